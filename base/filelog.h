@@ -1,0 +1,19 @@
+#pragma once
+// The one file logger of both programs. The destination comes from OVRE_LOGFILE:
+// "stderr", a file (appended), empty for no log, unset for Varnel.log beside the
+// executable. The level never filters; callers gate debug lines themselves.
+
+#include <cstdarg>
+#include <string>
+
+void filelog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void vfilelog(int level, const char* format, va_list args) __attribute__((format(printf, 2, 0)));
+
+namespace OVRE {
+namespace Backup {
+
+std::string stringf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string vstringf(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
+
+}  // namespace Backup
+}  // namespace OVRE

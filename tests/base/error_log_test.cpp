@@ -101,8 +101,12 @@ TEST(FileLog, LinesCarryLocalTimeStampAndOneNewline)
     std::string log = dir.path() + "/x.log";
     inChild([&] {
         setenv("OVRE_LOGFILE", log.c_str(), 1);
+        // The first line opens the log; errno must still be the caller's.
         errno = ENOENT;
         OVRE_LOG_ERR("open %s failed, %m", "/a");
+        if (errno != ENOENT) {
+            _exit(3);
+        }
         filelog(7, "plain");
     });
     std::string text = readAll(log);

@@ -1,11 +1,16 @@
 #pragma once
-// The test-image writer: turns a description (image_spec.h) into a real backup
+// The test-image writer: turns a description (image_description.h) into a real backup
 // target folder, byte for byte in the on-disk format, with SQLite, zlib, LZ4,
 // OpenSSL and jsoncpp called directly. It shares no code with the readers.
 //
 // One method per on-disk artefact; `writeTarget` runs them all in order. Each
 // method replaces its artefact, so a test may write a target and then rewrite
 // one file of it from a changed description.
+//
+// Adding an artefact (index files, buckets, file lists, keys): its switches go
+// into the description records, its method here and into `writeTarget`, its
+// code into a unit of its own (image_writer_<artefact>.cpp) with SQLite through
+// writer_sqlite.h and bytes through file_util.h.
 //
 // Target folder {repo}/{id}:
 //   {id}.bkpi                       empty marker file the user opens
@@ -20,7 +25,7 @@
 
 #include <string>
 
-#include "support/image_spec.h"
+#include "support/image_description.h"
 
 namespace TestSupport {
 

@@ -1,4 +1,4 @@
-#include "support/image_spec.h"
+#include "support/image_description.h"
 
 #include <stdexcept>
 

@@ -8,23 +8,13 @@
 #include <vector>
 
 #include "base/checksum.h"
+#include "hex.h"
 #include "log_capture.h"
 #include "support/temp_dir.h"
 
 using namespace OVRE::Backup;
 
 namespace {
-
-std::string hex(const std::string& bytes)
-{
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-    }
-    return out;
-}
 
 void writeFile(const std::string& path, const std::string& content)
 {
@@ -103,7 +93,7 @@ TEST(Md5, PublishedVectors)
         std::string raw, text = "prefix:";
         ASSERT_TRUE(getMD5(r.input, raw)) << r.input;
         EXPECT_EQ(raw.size(), 16u);
-        EXPECT_EQ(hex(raw), r.digest) << r.input;
+        EXPECT_EQ(TestHex::toHex(raw), r.digest) << r.input;
         ASSERT_TRUE(getMD5Hex(r.input, text));
         EXPECT_EQ(text, std::string("prefix:") + r.digest);
     }
@@ -125,7 +115,7 @@ TEST(Md5, FileDigestMatchesTheTextDigest)
 
     writeFile(dir.path() + "/empty", "");
     ASSERT_TRUE(getFileMD5(dir.path() + "/empty", out));
-    EXPECT_EQ(hex(out), "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(TestHex::toHex(out), "d41d8cd98f00b204e9800998ecf8427e");
 
     // Several read blocks and a short last one.
     std::string big;

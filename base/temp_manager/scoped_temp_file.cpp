@@ -91,22 +91,24 @@ bool ScopedTempFile::create(const std::string& path)
     close();
     unlink();
 
-    std::string name = TempPath::makeTemplate(path, kDefaultTemplate);
-    if (name.empty()) {
+    const std::string pattern = TempPath::makeTemplate(path, kDefaultTemplate);
+    if (pattern.empty()) {
         return false;
     }
     int savedErrno = errno;
+    std::string name = pattern;
     int fd = mkstemp(&name[0]);
     if (fd < 0) {
         if (errno != ENAMETOOLONG || path.empty() || TempPath::isTemplate(path)) {
-            TEMP_FILE_LOG(LOG_PRIO_DEBUG, "mkstemp failed, %m [%s]\n", name.c_str());
+            TEMP_FILE_LOG(LOG_PRIO_DEBUG, "mkstemp failed, %m [%s]\n", pattern.c_str());
             return false;
         }
         errno = savedErrno;
-        name = shortenedName(path) + ".XXXXXX";
+        const std::string shorter = shortenedName(path) + ".XXXXXX";
+        name = shorter;
         fd = mkstemp(&name[0]);
         if (fd < 0) {
-            TEMP_FILE_LOG(LOG_PRIO_ERR, "create_truncate_mkstemp failed, %m [%s]\n", name.c_str());
+            TEMP_FILE_LOG(LOG_PRIO_ERR, "create_truncate_mkstemp failed, %m [%s]\n", shorter.c_str());
             return false;
         }
     }

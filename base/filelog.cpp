@@ -39,8 +39,7 @@ void vfilelog(int /*level*/, const char* format, va_list args)
     if (!format) {
         return;
     }
-    // "%m" must name the caller's errno, and callers test errno after logging:
-    // opening the log or reading the time zone may change it.
+    // "%m" must name the caller's errno, not one left by opening the log.
     const int callerErrno = errno;
     std::lock_guard<std::mutex> guard(gLogLock);
     if (!ensureStream()) {

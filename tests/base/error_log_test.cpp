@@ -99,12 +99,17 @@ TEST(FileLog, LinesCarryLocalTimeStampAndOneNewline)
 {
     TestSupport::TempDir dir;
     std::string log = dir.path() + "/x.log";
-    inChild([&] {
+    int status = inChild([&] {
         setenv("OVRE_LOGFILE", log.c_str(), 1);
+        // The first line opens the log; errno must still be the caller's.
         errno = ENOENT;
         OVRE_LOG_ERR("open %s failed, %m", "/a");
+        if (errno != ENOENT) {
+            _exit(3);
+        }
         filelog(7, "plain");
     });
+    EXPECT_EQ(status, 0) << "errno changed by logging";
     std::string text = readAll(log);
     std::regex line1(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d \(\d+\) \[err\] tests/base/error_log_test\.cpp:\d+ open /a failed, No such file or directory\n)");
     EXPECT_TRUE(std::regex_search(text, line1)) << text;

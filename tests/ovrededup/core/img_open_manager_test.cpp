@@ -13,6 +13,9 @@
 #include "log_tail.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_open_manager.h"
+#include "ovrededup/core/img_layout.h"
+#include "support/file_util.h"
+#include "support/image_writer.h"
 #include "support/temp_dir.h"
 
 using OVRE::Backup::Path::basename;
@@ -306,4 +309,29 @@ TEST_F(OpenManagerTest, SystemCallFailuresRecordTheMappedPath)
     EXPECT_EQ(ImgOpenManager::openDb(nullptr, base + "/folder.db"), nullptr);
     EXPECT_EQ(record().opt1, base + "/folder.db");
     EXPECT_TRUE(log.contains("Error: sqlite open failed, err = ")) << log.text();
+}
+
+TEST(OpenManagerOnTarget, CatalogueOpensReadOnlyAndTheTargetStaysAsWritten)
+{
+    TestSupport::TempDir repo;
+    TestSupport::ImageWriter writer(repo.path());
+    TestSupport::TargetSpec spec;
+    spec.versionDb = TestSupport::DbFile::Missing;
+    spec.targetDb = TestSupport::DbFile::Garbage;
+    writer.writeTarget(spec);
+    const std::vector<std::string> before = TestSupport::listTree(repo.path());
+
+    ImgErrorCode::clearError();
+    sqlite3* db = ImgOpenManager::openDb(nullptr, VersionInfoDbPath(repo.path(), spec.id));
+    EXPECT_EQ(db, nullptr);
+    EXPECT_EQ(ImgErrorCode::getErrno(), ImgErrorCode::IMG_ERR_NOT_EXIST);
+
+    // A damaged catalogue opens (SQLite reads lazily) and fails on the first read.
+    db = ImgOpenManager::openDb(nullptr, TargetInfoDbPath(repo.path(), spec.id));
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(sqlite3_exec(db, "SELECT * FROM target_info;", nullptr, nullptr, nullptr), SQLITE_NOTADB);
+    sqlite3_close(db);
+
+    EXPECT_EQ(TestSupport::listTree(repo.path()), before);
+    ImgErrorCode::clearError();
 }

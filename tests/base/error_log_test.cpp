@@ -148,6 +148,25 @@ TEST(FileLog, UnwritableFolderIsSilentAndRetried)
     EXPECT_NE(text.find("second"), std::string::npos);
 }
 
+TEST(FileLog, LoggingKeepsTheCallersErrno)
+{
+    // Callers log a failure and then return it through errno.
+    TestSupport::TempDir dir;
+    std::string log = dir.path() + "/x.log";
+    int status = inChild([&] {
+        setenv("OVRE_LOGFILE", (dir.path() + "/missing/x.log").c_str(), 1);
+        errno = EACCES;
+        OVRE_LOG_ERR("lost, %m");  // the log cannot be opened
+        int afterLost = errno;
+        setenv("OVRE_LOGFILE", log.c_str(), 1);
+        errno = ENOENT;
+        OVRE_LOG_ERR("kept, %m");
+        _exit(afterLost == EACCES && errno == ENOENT ? 0 : 1);
+    });
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(readAll(log).find("kept, No such file or directory\n"), std::string::npos);
+}
+
 TEST(FileLog, StderrAndDefaultDestinations)
 {
     TestSupport::TempDir dir;

@@ -11,9 +11,12 @@
 #include <cstring>
 #include <memory>
 
-#include <json/json.h>
 
 #include "base/db_util.h"
+#include "base/json_util.h"
+#include "base/path/path_util.h"
+#include "base/temp_manager/scoped_temp_file.h"
+#include "base/temp_manager/scoped_temp_folder.h"
 
 namespace {
 
@@ -316,6 +319,88 @@ int PathExistCheck(const std::string& path, bool& exists, bool& isFolder)
     return -1;
 }
 
+namespace {
+
+// An empty file with a unique name from the template; kept when the guard ends.
+bool keepTempFile(const std::string& templ, std::string& out, int& err)
+{
+    OVRE::Backup::ScopedTempFile file(templ, true);
+    if (!file.isValid()) {
+        err = errno;
+        return false;
+    }
+    out = file.preserve();
+    return true;
+}
+
+}  // namespace
+
+int CreateTempFile(const std::string& path, std::string& out, int& err)
+{
+    if (keepTempFile(path, out, err)) {
+        return 0;
+    }
+    if (err == ENAMETOOLONG &&
+        keepTempFile(OVRE::Backup::Path::join(OVRE::Backup::Path::dirname(path), "r@XXXXXX"), out, err)) {
+        return 0;
+    }
+    errno = err;
+    IMGERR(1, "Error: creating temp file for %s failed", path.c_str());
+    return -1;
+}
+
+int FileRename(const std::string& from, const std::string& to, int& err)
+{
+    bool exists = false;
+    bool isFolder = false;
+    if (PathExistCheck(to, exists, isFolder) < 0) {
+        err = errno;
+        IMGERR(0, "Error: checking %s failed", to.c_str());
+        return -1;
+    }
+    std::string aside;
+    if (exists) {
+        if (isFolder) {
+            OVRE::Backup::ScopedTempFolder folder(to);
+            if (!folder.isValid()) {
+                err = errno;
+                IMGERR(1, "Error: creating temp folder for %s failed", to.c_str());
+                return -1;
+            }
+            aside = folder.preserve();
+        } else if (CreateTempFile(to, aside, err) < 0) {
+            return -1;
+        }
+        // Only the unique name was wanted: free it for the entry moved aside.
+        if (!OVRE::Backup::removeAll(aside)) {
+            err = errno;
+            IMGERR(1, "Error: deleting %s failed\n", aside.c_str());
+            return -1;
+        }
+        if (rename(to.c_str(), aside.c_str()) != 0) {
+            err = errno;
+            IMGERR(1, "Error: renaming %s as %s failed\n", to.c_str(), aside.c_str());
+            return -1;
+        }
+    }
+    if (rename(from.c_str(), to.c_str()) != 0) {
+        err = errno;
+        IMGERR(1, "Error: renaming %s as %s failed\n", from.c_str(), to.c_str());
+        // Put the old entry back under its name rather than leave it under a temporary one.
+        if (!aside.empty() && rename(aside.c_str(), to.c_str()) != 0) {
+            IMGERR(1, "Error: renaming %s as %s failed\n", aside.c_str(), to.c_str());
+        }
+        errno = err;
+        return -1;
+    }
+    if (!aside.empty() && !OVRE::Backup::removeAll(aside)) {
+        err = errno;
+        IMGERR(1, "Error: deleting %s (rename from %s) failed\n", aside.c_str(), to.c_str());
+        return -1;
+    }
+    return 0;
+}
+
 int FileUnLock(int /*fd*/, long long /*offset*/, long long /*length*/)
 {
     return -1;
@@ -462,8 +547,7 @@ bool JsonToMissingItems(const std::string& text, std::list<OVRE::Backup::Missing
         return false;
     }
     Json::Value root;
-    Json::Reader reader;
-    if (!reader.parse(text, root, true)) {
+    if (!Json::fromString(root, text)) {
         IMGERR(0, "failed to parse json string[%s]", text.c_str());
         return false;
     }
@@ -480,11 +564,11 @@ bool JsonToMissingItems(const std::string& text, std::list<OVRE::Backup::Missing
             return false;
         }
         OVRE::Backup::MissingItem item;
-        item.first = e[0u].asInt();
-        item.second = e[1u].asString();
-        item.third = e[2u].asInt();
+        item.first = Json::asInt(e[0u]);
+        item.second = Json::asString(e[1u]);
+        item.third = Json::asInt(e[2u]);
         if (e.size() == 4) {
-            item.fourth = e[3u].asString();
+            item.fourth = Json::asString(e[3u]);
         }
         out.push_back(item);
     }

@@ -8,8 +8,13 @@
 #include <cerrno>
 #include <climits>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
 
+#include "base/path/path_util.h"
 #include "ovrededup/core/util.h"
+#include "support/file_util.h"
 #include "support/temp_dir.h"
 
 using OVRE::Backup::MissingItem;
@@ -403,4 +408,75 @@ TEST(UtilMissingItems, RoundTripAndMalformedElements)
     // Items before the bad element stay appended; nothing is emptied.
     EXPECT_FALSE(JsonToMissingItems("[[1,\"x\",3],[2]]", out));
     EXPECT_EQ(out.size(), 4u);
+}
+
+namespace {
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST_F(UtilTest, TempFileBesideThePath)
+{
+    const std::string longName(250, 'n');  // with ".XXXXXX" too long for one name
+    for (const std::string& name : {std::string("dest.txt"), longName}) {
+        std::string out;
+        int err = 0;
+        ASSERT_EQ(CreateTempFile(dir.path() + "/" + name, out, err), 0) << name.size();
+        EXPECT_EQ(OVRE::Backup::Path::dirname(out), dir.path());
+        struct stat st;
+        ASSERT_EQ(stat(out.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        unlink(out.c_str());
+    }
+    std::string out = "keep";
+    int err = 0;
+    EXPECT_EQ(CreateTempFile(dir.path() + "/missing/dest", out, err), -1);
+    EXPECT_EQ(err, ENOENT);
+}
+
+TEST_F(UtilTest, RenameReplacesWhateverTheDestinationNames)
+{
+    const std::string src = dir.path() + "/src";
+    const std::string dst = dir.path() + "/dst";
+    struct Case {
+        const char* name;
+        std::function<void()> prepareDst;
+    };
+    const Case cases[] = {
+        {"missing", [] {}},
+        {"file", [&] { writeFile(dst, "old"); }},
+        {"folder", [&] {
+             mkdir(dst.c_str(), 0755);
+             mkdir((dst + "/sub").c_str(), 0755);
+             writeFile(dst + "/sub/x", "old");
+         }},
+        {"link", [&] { symlink("/nonexistent", dst.c_str()); }},
+    };
+    for (const Case& c : cases) {
+        c.prepareDst();
+        writeFile(src, "new");
+        int err = 0;
+        EXPECT_EQ(FileRename(src, dst, err), 0) << c.name;
+        EXPECT_EQ(readAll(dst), "new") << c.name;
+        // Nothing is left under a temporary name beside the destination.
+        EXPECT_EQ(TestSupport::listTree(dir.path()), std::vector<std::string>{"dst"}) << c.name;
+        unlink(dst.c_str());
+    }
+}
+
+TEST_F(UtilTest, FailedRenameKeepsTheOldEntryInPlace)
+{
+    const std::string dst = dir.path() + "/dst";
+    writeFile(dst, "old");
+    int err = 0;
+    EXPECT_EQ(FileRename(dir.path() + "/absent", dst, err), -1);
+    EXPECT_EQ(err, ENOENT);
+    EXPECT_EQ(readAll(dst), "old");
+    EXPECT_EQ(TestSupport::listTree(dir.path()), std::vector<std::string>{"dst"});
 }

@@ -12,6 +12,9 @@
 #include <memory>
 
 
+#include <openssl/evp.h>
+
+#include "base/checksum.h"
 #include "base/db_util.h"
 #include "base/json_util.h"
 #include "base/path/path_util.h"
@@ -398,6 +401,54 @@ int FileRename(const std::string& from, const std::string& to, int& err)
         IMGERR(1, "Error: deleting %s (rename from %s) failed\n", aside.c_str(), to.c_str());
         return -1;
     }
+    return 0;
+}
+
+bool getFileCRC32(const std::string& path, std::string& out)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        IMGERR(1, "Error: open %s failed", path.c_str());
+        ImgErrorCode::setError(path, "");
+        return false;
+    }
+    uint32_t crc = 0;
+    char block[4096];
+    for (;;) {
+        ssize_t n = read(fd, block, sizeof(block));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            IMGERR(1, "failed to read, flie[%s]\n", path.c_str());
+            ImgErrorCode::setError(path, "");
+            close(fd);
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        crc = crc32(crc, block, static_cast<size_t>(n));
+    }
+    close(fd);
+    uint32_t be = htobe32(crc);
+    out.assign(reinterpret_cast<const char*>(&be), sizeof(be));
+    return true;
+}
+
+int getMd5(const char* text, std::string& out)
+{
+    if (!text) {
+        IMGERR(0, "Error: the input path is NULL");
+        return -1;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    // The empty text has a digest too, so the library is asked directly.
+    if (EVP_Digest(text, strlen(text), digest, &length, EVP_md5(), nullptr) != 1) {
+        return -1;
+    }
+    out.assign(reinterpret_cast<const char*>(digest), length);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <endian.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "base/path/path_util.h"
+#include "base/checksum.h"
 #include "ovrededup/core/util.h"
 #include "support/file_util.h"
 #include "support/temp_dir.h"
@@ -479,4 +481,48 @@ TEST_F(UtilTest, FailedRenameKeepsTheOldEntryInPlace)
     EXPECT_EQ(err, ENOENT);
     EXPECT_EQ(readAll(dst), "old");
     EXPECT_EQ(TestSupport::listTree(dir.path()), std::vector<std::string>{"dst"});
+}
+
+TEST_F(UtilTest, FileChecksumIsBigEndianCrc32)
+{
+    const struct {
+        std::string content;
+        std::string crc;
+    } rows[] = {
+        {"", std::string(4, '\0')},
+        {"abc", std::string("\x35\x24\x41\xc2", 4)},
+        {"123456789", std::string("\xcb\xf4\x39\x26", 4)},
+    };
+    for (const auto& r : rows) {
+        const std::string path = dir.path() + "/f";
+        writeFile(path, r.content);
+        std::string out = "stale";
+        EXPECT_TRUE(getFileCRC32(path, out)) << r.content;
+        EXPECT_EQ(out, r.crc) << r.content;
+    }
+    // Across several read blocks the sum is that of the whole file.
+    const std::string big = TestSupport::deterministicBytes(7, 3 * 4096 + 17);
+    writeFile(dir.path() + "/big", big);
+    uint32_t whole = crc32(0u, big.data(), big.size());
+    std::string out;
+    ASSERT_TRUE(getFileCRC32(dir.path() + "/big", out));
+    uint32_t be;
+    memcpy(&be, out.data(), 4);
+    EXPECT_EQ(be32toh(be), whole);
+
+    EXPECT_FALSE(getFileCRC32(dir.path() + "/missing", out));
+    EXPECT_EQ(record().code, ImgErrorCode::IMG_ERR_NOT_EXIST);
+    EXPECT_EQ(record().opt1, dir.path() + "/missing");
+}
+
+TEST(UtilDigest, Md5OfTheTextUpToItsEnd)
+{
+    std::string out, hex;
+    ASSERT_EQ(getMd5("abc", out), 0);
+    StrToHex(out, hex);
+    EXPECT_EQ(hex, "900150983cd24fb0d6963f7d28e17f72");
+    ASSERT_EQ(getMd5("", out), 0);
+    StrToHex(out, hex);
+    EXPECT_EQ(hex, "d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(getMd5(nullptr, out), -1);
 }

@@ -1,15 +1,13 @@
 #include "ovrededup/index/file_index.h"
 
 #include <fcntl.h>
-#include <json/json.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
+#include "base/json_util.h"
 #include "base/path/path_util.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
@@ -38,17 +36,13 @@ bool readIndexFormatVersion(const std::string& repo, const std::string& target, 
     if (!exists) {
         return true;
     }
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
     Json::Value root;
-    Json::Reader reader;
-    if (!in || !reader.parse(text.str(), root) || !root.isObject()) {
+    if (!Json::fromFile(root, path) || !root.isObject()) {
         return false;
     }
     auto field = [&root](const char* key) {
         const Json::Value& v = root[key];
-        return v.isInt() ? v.asInt() : 0;
+        return Json::isConvertibleTo(v, Json::intValue) ? Json::asInt(v) : 0;
     };
     major = field("major");
     minor = field("minor");

@@ -1,5 +1,6 @@
 #include "ovrededup/index/index_version.h"
 
+#include "base/filelog.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/util.h"
 #include "ovrededup/index/file_index.h"
@@ -119,7 +120,7 @@ int decide_index_version(const IndexKindInfo& kind, const SeqIdQueryFunc& mapper
         }
     } else if (writeMode && kind.writeRefusal) {
         parse_version_number(kind, out.major, out.minor);
-        IMGERR(0, kind.writeRefusal, out.major, out.minor);
+        IMGERR(0, "%s", OVRE::Backup::stringf(kind.writeRefusal, out.major, out.minor).c_str());
     } else if (compareIndexVersion(out.major, out.minor, newest.major, newest.minor) < 0) {
         ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, "", "");
         IMGERR(0, "Error: unknown version[%d.%d]", out.major, out.minor);
@@ -129,7 +130,8 @@ int decide_index_version(const IndexKindInfo& kind, const SeqIdQueryFunc& mapper
         accept = true;
     } else {
         ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, "", "");
-        IMGERR(0, kind.futureLengthMessage, fixLen, static_cast<int>(newest.recordLen));
+        IMGERR(0, "%s",
+               OVRE::Backup::stringf(kind.futureLengthMessage, fixLen, static_cast<int>(newest.recordLen)).c_str());
     }
     if (!accept) {
         ImgErrorCode::addOpt(absPath + ":header");

@@ -148,6 +148,10 @@ int FileChunkAdapter::open(const std::string& repo, const std::string& target, c
         _ver = static_cast<IndexVersion>(
             get_index_ver(fileChunkIndexKind(), _setting.seqIdQuery, path, false, major, minor, fixLen));
         if (_ver == VERSION_UNKNOWN) {
+            // A probe that failed after reading the version still names a known one.
+            _ver = static_cast<IndexVersion>(known_version(fileChunkIndexKind(), major, minor));
+        }
+        if (_ver == VERSION_UNKNOWN) {
             if (mode == MODE_WRITE) {
                 IMGERR(0, "Error: try to write an unknown version file-chunk index");
                 return -1;
@@ -223,6 +227,10 @@ int FileChunkAdapter::prepare(long long offRecord, bool checkCrc, long long& pay
     if (ret < 0) {
         if (ret == -1) {
             IMGERR(0, "failed to prepare[%lld][%d]", offRecord, ret);
+            if (!_index->hasDivider()) {
+                // Every file-chunk record carries a divider: a header without the mode is damaged.
+                ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, recordText(offRecord), "");
+            }
         }
         return ret;
     }

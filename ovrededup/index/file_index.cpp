@@ -177,19 +177,24 @@ int FileIndex<KeyT>::Open(const std::string& repo, const std::string& target, co
         readIo_.io = new FileFullIndexIO(repo, target, file, accessMode, setting_, hook);
         headerIo_.io = new FileFullIndexIO(repo, target, file, accessMode, setting_, hook);
     }
+    // A missing index, or one without its header, is damaged target data;
+    // a failure with a cause of its own (permissions, I/O) keeps that cause.
     if (!readIo_.io->IsValid() || !headerIo_.io->IsValid()) {
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path_, "");
         IMGERR(0, "Error: opening index io for %s failed", path_.c_str());
         path_.clear();
         return -1;
     }
     openMode_ = mode;
     if (header_.Load(&headerIo_, 0, 0, 0, 0, 0, 0, 0) != 0) {
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path_, "");
         IMGERR(0, "Error: loading header failed\n");
         return -1;
     }
     // A header that disagrees with what the index kind expects is damage.
     long long headerFixLen = header_.FixLengGet();
     if (headerFixLen < 0) {
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path_, "");
         IMGERR(0, "Error: checking fixLeng from the header failed\n");
         return -1;
     }
@@ -201,6 +206,7 @@ int FileIndex<KeyT>::Open(const std::string& repo, const std::string& target, co
     }
     long long headerSubIdx = header_.SubIdxSize();
     if (headerSubIdx < 0) {
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path_, "");
         IMGERR(0, "Error: checking sub index size from the header failed");
         return -1;
     }
@@ -365,8 +371,10 @@ int FileIndex<KeyT>::PrepareMultiRecord(long long offRecord, int count, long lon
     }
     resetPrepared();
     length = -1;
-    // Offsets inside the header or its framing hold no record.
+    // Offsets inside the header or its framing hold no record: the reference
+    // that led here, or the header's framing, is damaged.
     if (offRecord < firstRecordOffset()) {
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path_ + ":" + std::to_string(offRecord), "");
         IMGERR(0, "Error: invalid read range offset=%lld", offRecord);
         return -1;
     }

@@ -56,6 +56,12 @@ const IndexKindInfo& bucketIndexKind()
     return kind;
 }
 
+int known_version(const IndexKindInfo& kind, int major, int minor)
+{
+    const IndexVersionRow* row = findRow(kind, major, minor);
+    return row ? row->value : 0;
+}
+
 int parse_version_number(const IndexKindInfo& kind, int major, int minor)
 {
     const IndexVersionRow* row = findRow(kind, major, minor);

@@ -32,6 +32,9 @@ const IndexKindInfo& bucketIndexKind();
 // Compares two record versions by major x 1000000 + minor x 1000: 1, 0 or -1.
 int compareIndexVersion(int aMajor, int aMinor, int bMajor, int bMinor);
 
+// The value of a known pair, or 0; records nothing.
+int known_version(const IndexKindInfo& kind, int major, int minor);
+
 // The value of a known pair; any other pair records error 8 and gives 0.
 int parse_version_number(const IndexKindInfo& kind, int major, int minor);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,32 @@ TEST_F(RecordFileTest, WriteSideRefusesAndLeavesTheIndexAlone)
     EXPECT_EQ(index.Close(), -1);
     EXPECT_EQ(readFileBytes(vfPath()), image.bytes);
     EXPECT_EQ(FileIndex<std::string>::setIndexVersion(vfPath(), 0, 2), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordFileTest, IndexPathsByKind)
+{
+    FILE_INDEX_OPEN_INFO info;
+    info.type = FILE_INDEX_OPEN_INFO::VIRTUAL_FILE;
+    EXPECT_EQ(info.PathGet(repo_, target_), vfPath());
+    EXPECT_EQ(info.PathGet(repo_, target_, 1), "");
+    info.type = FILE_INDEX_OPEN_INFO::CHUNK_INDEX;
+    EXPECT_EQ(info.PathGet(repo_, target_), chunkIndexPath());
+    std::unique_ptr<ImgGuard::IndexFile> file(info.newIdxFile());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->getIndex(), -777);
+    EXPECT_EQ(file->getPath(), "Pool/chunk_index");
+    info.type = FILE_INDEX_OPEN_INFO::FILE_CHUNK;
+    EXPECT_EQ(info.PathGet(repo_, target_, 3), fcPath(3));
+    EXPECT_EQ(info.PathGet(repo_, target_), "");
+    EXPECT_EQ(info.newIdxFile(), nullptr);
+    info.type = FILE_INDEX_OPEN_INFO::INVALID;
+    EXPECT_EQ(info.PathGet(repo_, target_), "");
+    EXPECT_EQ(ImgGuard::FileChunk(3, 5).getPath(), "Config/file_chunk3.index/5.idx");
+    EXPECT_EQ(ImgGuard::VirtualFile(-5).getPath(), "");
 }
 
 }  // namespace

@@ -5,9 +5,10 @@
 // writer's own copy of the key scheme's salts, so that a reader that derives a
 // key differently fails against it.
 //
-// Keys are the same for the same description in one process: the RSA key pair
-// is made once per process, the ECC pair comes from the password and unique
-// key, the version keys from the unique key and the version id.
+// Every run writes the same bytes for the same description: RSA targets share
+// one fixed test key pair, the ECC pair comes from the password and unique key,
+// the version keys from the unique key and the version id, and the randomness
+// of wrapping from the wrapped bytes.
 
 #include <cstdint>
 #include <map>

@@ -17,7 +17,7 @@
 namespace OVRE {
 namespace Backup {
 
-enum KeyWrapType {
+enum KeyWrapType : int {
     KEY_WRAP_RSA = 0,  // an RSA-2048 key pair; the private key is stored encrypted
     KEY_WRAP_ECC = 1,  // a Curve25519 key pair derived from the password each time
 };

@@ -118,7 +118,15 @@ public:
         if (at == std::string::npos) {
             return "<marker not found in " + dest_ + ">";
         }
-        return all.substr(all.find('\n', at) + 1);
+        // Tests of this program run in parallel into one log: keep this unit's lines.
+        std::istringstream rest(all.substr(all.find('\n', at) + 1));
+        std::string line, mine;
+        while (std::getline(rest, line)) {
+            if (line.find("base/section_config") != std::string::npos) {
+                mine += line + "\n";
+            }
+        }
+        return mine;
     }
 
 private:

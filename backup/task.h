@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <string>
 
 #include <json/json.h>
@@ -29,7 +30,8 @@ namespace Backup {
 enum TaskAction { TASK_ACTION_NONE = 0 };
 enum TaskState { TASK_STATE_NONE = 0 };
 
-// Elements of two refusing folder listings.
+// Elements of two refusing folder listings; the restore road also carries
+// path_with_filter lists in its source-data JSON.
 struct data_path {
     std::string path;
     bool fileOnly = false;
@@ -37,8 +39,10 @@ struct data_path {
 
 struct path_with_filter {
     std::string path;
-    std::list<std::string> whitelist;
-    std::list<std::string> excludeList;
+    int kind = 0;  // 0 a share path, 1 a share path whose files only are selected, 2 an application folder
+    std::set<std::string> priorWhitelist;
+    std::set<std::string> whitelist;
+    std::set<std::string> exceptionList;
 };
 
 class Task {

@@ -12,6 +12,7 @@
 
 #include "base/package.h"
 #include "base/system_query.h"
+#include "log_capture.h"
 #include "support/file_util.h"
 #include "support/temp_dir.h"
 
@@ -169,13 +170,16 @@ TEST(SystemQuery, FieldReader)
     EXPECT_EQ(fields["Neg"], -12);
 
     std::map<std::string, long long> missing = {{"MemTotal", 0}, {"Three", -1}, {"Spaced", -1}};
+    TestLog::Capture log;
     EXPECT_FALSE(getVmByFields(path, missing));
+    EXPECT_TRUE(log.has("Error: failed to parse path [" + path + "], left[2]")) << log.mine();
     EXPECT_EQ(missing["MemTotal"], 16000) << "found fields are stored even when others are missing";
     EXPECT_EQ(missing["Three"], -1);
     EXPECT_EQ(missing["Spaced"], -1);
 
     std::map<std::string, long long> none = {{"MemTotal", 0}};
     EXPECT_FALSE(getVmByFields(dir.path() + "/absent", none));
+    EXPECT_TRUE(log.has("failed to fopen " + dir.path() + "/absent")) << log.mine();
 
     std::map<std::string, long long> nothingWanted;
     EXPECT_TRUE(getVmByFields(path, nothingWanted));

@@ -1,5 +1,7 @@
 #include "ovrededup/guard/target_file.h"
 
+#include <climits>
+
 #include "base/path/path_util.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/core/util.h"
@@ -20,6 +22,20 @@ FileKey makeKey(FileType type, std::string name, long long idx)
     key.name = std::move(name);
     key.idx = idx;
     return key;
+}
+
+// Bucket files live below Pool; a temp base stands in for the Pool folder.
+std::string bucketPath(long long bucketId, const std::string& suffix, bool dup, bool hasTempBase)
+{
+    std::string path;
+    if (bucketId < 0 || bucketId > INT_MAX || Pool::BucketRelativePathGet(static_cast<int>(bucketId), path) != 0) {
+        return std::string();
+    }
+    path += suffix;
+    if (dup) {
+        path += kDupSuffix;
+    }
+    return hasTempBase ? OVRE::Backup::Path::relative(path, STR_POOL_FOLDER_NAME) : path;
 }
 
 }  // namespace
@@ -85,6 +101,9 @@ IndexFile* IndexFile::newIndexFile(const IndexFile& file)
     case FILE_TYPE_CHUNK_INDEX:
         copy = new ChunkIndex(key.idx);
         break;
+    case FILE_TYPE_BUCKET_INDEX:
+        copy = new BucketIndex(key.idx);
+        break;
     default:
         return nullptr;
     }
@@ -117,6 +136,26 @@ ChunkIndex::ChunkIndex(long long idx) : IndexFile(makeKey(FILE_TYPE_CHUNK_INDEX,
 std::string ChunkIndex::getPath() const
 {
     return indexPartPath(ChunkIndexPath());
+}
+
+BucketIndex::BucketIndex(long long bucketId) : IndexFile(makeKey(FILE_TYPE_BUCKET_INDEX, "", bucketId)) {}
+
+std::string BucketIndex::getPath() const
+{
+    if (!tempFile_.empty()) {
+        return tempFile_;
+    }
+    return bucketPath(key_.idx, STR_IMG_BUCKET_INDEX_POSTFIX, dup_, !tempBase_.empty());
+}
+
+BucketFile::BucketFile(long long bucketId) : TargetFile(makeKey(FILE_TYPE_BUCKET_FILE, "", bucketId)) {}
+
+std::string BucketFile::getPath() const
+{
+    if (!tempFile_.empty()) {
+        return tempFile_;
+    }
+    return bucketPath(key_.idx, STR_IMG_BUCKET_DATA_POSTFIX, dup_, !tempBase_.empty());
 }
 
 std::string get_index_path(const std::string& path, long long idx, bool dup)

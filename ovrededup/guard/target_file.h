@@ -102,6 +102,21 @@ public:
     std::string getPath() const override;
 };
 
+// The two files of bucket {idx}: Pool/{a}/{b}/{c}.index and .bucket. A temp
+// base stands in for the Pool folder.
+class BucketIndex : public IndexFile {
+public:
+    explicit BucketIndex(long long bucketId);
+    std::string getPath() const override;
+};
+
+class BucketFile : public TargetFile {
+public:
+    explicit BucketFile(long long bucketId);
+    std::string getPath() const override;
+    void setId(long long bucketId) { key_.idx = bucketId; }
+};
+
 // The path of part idx of the index at `path`; the path itself for -777.
 std::string get_index_path(const std::string& path, long long idx, bool dup);
 

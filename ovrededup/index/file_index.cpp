@@ -287,6 +287,8 @@ int FileIndex<KeyT>::Close()
         headerIo_.io = nullptr;
     }
     resetState();
+    iterOffset_ = -1;
+    iterLastEnd_ = -1;
     return result;
 }
 
@@ -317,6 +319,17 @@ template <typename KeyT>
 long long FileIndex<KeyT>::firstRecordOffset() const
 {
     return kHeaderSize + (divider_ ? DIVIDER_SIZE : 0) + (fixLen_ > 0 ? 0 : LENGTH_SIZE);
+}
+
+template <typename KeyT>
+bool FileIndex<KeyT>::isRecordBoundary(long long offRecord) const
+{
+    if (fixLen_ <= 0) {
+        return true;
+    }
+    long long first = firstRecordOffset();
+    long long unit = fixLen_ + (divider_ ? DIVIDER_SIZE : 0);
+    return offRecord >= first && (offRecord - first) % unit == 0;
 }
 
 template <typename KeyT>
@@ -649,6 +662,140 @@ int FileIndex<KeyT>::getIndexPath(long long offRecord, long long length, std::li
         return -1;
     }
     return readIo_.io->getIndexPath(offRecord - framing, length + framing, paths);
+}
+
+// ---------------------------------------------------------------------------
+// Iteration
+
+template <typename KeyT>
+int FileIndex<KeyT>::iterateCheck(long long& end, bool& useCache)
+{
+    if (fixLen_ <= 0) {
+        IMGERR(0, "Error: FileIndex iterator is only used for fix-length records");
+        return -1;
+    }
+    end = header_.OffsetGet();
+    if (end < 0) {
+        IMGERR(0, "Error: requesting header offset failed");
+        return -1;
+    }
+    // A grown index may have grown parts: look at the disk again.
+    useCache = end == iterLastEnd_;
+    iterLastEnd_ = end;
+    return 0;
+}
+
+template <typename KeyT>
+long long FileIndex<KeyT>::IterateOffsetGet(bool restart, bool& isHole)
+{
+    if (!isOpen()) {
+        IMGERR(0, "Error: no file-based index was opened");
+        return -1;
+    }
+    if (!restart && iterOffset_ < 0) {
+        IMGERR(0, "Error: IterateOffsetGet without starting");
+        return -1;
+    }
+    if (restart) {
+        iterOffset_ = kHeaderSize;
+    }
+    long long end = 0;
+    bool useCache = false;
+    if (iterateCheck(end, useCache) != 0) {
+        return -1;
+    }
+    if (iterOffset_ >= end) {
+        isHole = true;
+        return 0;
+    }
+    bool hasData = false;
+    if (readIo_.io->HasData(iterOffset_, static_cast<int>(std::min<long long>(fixLen_, INT_MAX)), useCache,
+                            hasData) != 0) {
+        IMGERR(0, "Error: check HasData() failed");
+        return -1;
+    }
+    isHole = !hasData;
+    long long offRecord = iterOffset_ + (divider_ ? DIVIDER_SIZE : 0);
+    iterOffset_ = offRecord + fixLen_;
+    return offRecord;
+}
+
+template <typename KeyT>
+long long FileIndex<KeyT>::IterateOffsetGet(bool restart, int bufSize, int& unit, bool& isHole, int& count)
+{
+    if (!isOpen()) {
+        IMGERR(0, "Error: no file-based index was opened");
+        return -1;
+    }
+    if (!restart && iterOffset_ < 0) {
+        IMGERR(0, "Error: IterateOffsetGet without starting");
+        return -1;
+    }
+    if (restart) {
+        iterOffset_ = kHeaderSize;
+    }
+    long long end = 0;
+    bool useCache = false;
+    if (iterateCheck(end, useCache) != 0) {
+        return -1;
+    }
+    count = 0;
+    if (iterOffset_ >= end) {
+        isHole = true;
+        return 0;
+    }
+    const long long d = divider_ ? DIVIDER_SIZE : 0;
+    const long long cbUnit = fixLen_ + d;
+    if (bufSize < 0 || cbUnit > INT_MAX) {
+        IMGERR(0, "Invalid parameters cbBuf[%d], recLeng[%lld]", bufSize, fixLen_);
+        return -1;
+    }
+    unit = static_cast<int>(cbUnit);
+    long long window = std::min(static_cast<long long>(bufSize) + d, end - iterOffset_);
+    if (window < cbUnit) {
+        IMGERR(0, "Error: offset[%lld], offMax[%lld], cbBuf[%d], cbUnit[%d]", iterOffset_, end, bufSize, unit);
+        if (end - iterOffset_ < cbUnit) {
+            // The end offset cuts a record in two.
+            ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path_ + ":header", "");
+            IMG_LOG_DAMAGE(path_, iterOffset_, "end offset inside a record");
+        }
+        return -1;
+    }
+    window -= window % cbUnit;
+    const long long start = iterOffset_;
+    bool first = true;
+    bool batchData = false;
+    long long covered = 0;
+    while (covered < window) {
+        bool hasData = false;
+        long long span = 0;
+        if (readIo_.io->HasData(start + covered, unit, useCache, hasData, span) != 0) {
+            IMGERR(0, "Error: check HasData() failed");
+            return -1;
+        }
+        if (first) {
+            batchData = hasData;
+            first = false;
+        } else if (hasData != batchData) {
+            break;
+        }
+        if (span <= 0) {
+            IMGERR(0, "Bug: impossible case");
+            return -1;
+        }
+        covered = span >= window - covered ? window : covered + span;
+        useCache = true;
+    }
+    // Whole records only: a record that is partly on disk belongs to the batch.
+    long long cbData = std::min(window, (covered + cbUnit - 1) / cbUnit * cbUnit);
+    if (cbData <= 0 || cbData % cbUnit != 0) {
+        IMGERR(0, "BUG: offset[%lld], cbData[%lld], offBuf[%d], cbUnit[%d]", start, cbData, 0, unit);
+        return -1;
+    }
+    isHole = !batchData;
+    count = static_cast<int>(cbData / cbUnit);
+    iterOffset_ = start + cbData;
+    return start + d;
 }
 
 // ---------------------------------------------------------------------------

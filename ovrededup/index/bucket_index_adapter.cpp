@@ -77,6 +77,14 @@ int BucketIndexAdapter::close()
     return 0;
 }
 
+void BucketIndexAdapter::saveSetting(const ImgVersionSetting& setting)
+{
+    _setting = setting;
+    if (_index) {
+        _index->saveSetting(setting);
+    }
+}
+
 bool BucketIndexAdapter::openedOrLog() const
 {
     if (!_index || !_index->isOpen()) {

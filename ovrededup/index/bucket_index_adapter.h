@@ -78,6 +78,9 @@ public:
     static long long calculateBucketSize(const std::string& repo, const std::string& target,
                                          const ImgGuard::BucketIndex& file, bool checkCrc, bool& lastNegative);
 
+    // The setting, also handed to an open record file.
+    void saveSetting(const ImgVersionSetting& setting);
+
     // Written by the owner before open.
     ImgVersionSetting _setting;
 

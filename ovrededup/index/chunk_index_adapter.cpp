@@ -66,6 +66,14 @@ int ChunkIndexAdapter::close()
     return 0;
 }
 
+void ChunkIndexAdapter::saveSetting(const ImgVersionSetting& setting)
+{
+    _setting = setting;
+    if (_index) {
+        _index->saveSetting(setting);
+    }
+}
+
 bool ChunkIndexAdapter::openedOrLog() const
 {
     if (!_index) {

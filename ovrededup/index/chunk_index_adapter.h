@@ -83,6 +83,9 @@ public:
     static int getIndexVer(const SeqIdQueryFunc& mapper, const std::string& repo, const std::string& target);
     static bool checkHeaderCRC(const SeqIdQueryFunc& mapper, const std::string& repo, const std::string& target);
 
+    // The setting, also handed to an open record file.
+    void saveSetting(const ImgVersionSetting& setting);
+
     // Written by the owner before open.
     ImgVersionSetting _setting;
 

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "log_tail.h"
+#include "ovrededup/core/img_error_code.h"
+
+namespace {
+
+class ImgErrorCodeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ImgErrorCode::clearError();
+        ImgErrorCode::clearClientError();
+    }
+    void TearDown() override
+    {
+        ImgErrorCode::clearError();
+        ImgErrorCode::clearClientError();
+        ImgBkpDbgLevelSet(-1);
+    }
+    static ImgErrorCode::ErrorInfo record()
+    {
+        ImgErrorCode::ErrorInfo info;
+        ImgErrorCode::getError(info);
+        return info;
+    }
+};
+
+const unsigned int kNoUid = static_cast<unsigned int>(-1);
+
+}  // namespace
+
+TEST_F(ImgErrorCodeTest, FirstErrorWinsUntilCleared)
+{
+    EXPECT_EQ(record().uid, kNoUid);
+    ImgErrorCode::setError(ImgErrorCode::IMG_ERR_IO, "/a", "x");
+    ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, "/b", "y");
+    errno = ENOSPC;
+    ImgErrorCode::setError("/c", "");
+    ImgErrorCode::setSqlError(SQLITE_CORRUPT, "/d", "");
+    ImgErrorCode::ErrorInfo info = record();
+    EXPECT_EQ(info.code, ImgErrorCode::IMG_ERR_IO);
+    EXPECT_EQ(info.uid, geteuid());
+    EXPECT_EQ(info.opt1, "/a");
+    EXPECT_EQ(info.opt2, "x");
+
+    // The explicit overwrite: clear, then record the new error.
+    ImgErrorCode::clearError();
+    info = record();
+    EXPECT_EQ(info.code, ImgErrorCode::IMG_ERR_NONE);
+    EXPECT_EQ(info.uid, kNoUid);
+    EXPECT_EQ(info.opt1, "");
+    ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, "/b", "");
+    EXPECT_EQ(record().code, ImgErrorCode::IMG_ERR_BAD_FILE);
+    EXPECT_EQ(record().opt1, "/b");
+}
+
+TEST_F(ImgErrorCodeTest, CodeZeroFillsOptionsButLeavesTheRecordEmpty)
+{
+    errno = EINVAL;  // maps to no code
+    ImgErrorCode::setError("/first", "one");
+    ImgErrorCode::ErrorInfo info = record();
+    EXPECT_EQ(info.code, ImgErrorCode::IMG_ERR_NONE);
+    EXPECT_EQ(info.uid, geteuid());
+    EXPECT_EQ(info.opt1, "/first");
+
+    ImgErrorCode::setError(ImgErrorCode::IMG_ERR_IO, "/second", "");
+    info = record();
+    EXPECT_EQ(info.code, ImgErrorCode::IMG_ERR_IO);
+    EXPECT_EQ(info.opt1, "/second");
+    EXPECT_EQ(info.opt2, "");
+}
+
+TEST_F(ImgErrorCodeTest, AddOptFillsFreeOptionsOfARecordedError)
+{
+    ImgErrorCode::addOpt("ignored");
+    EXPECT_EQ(record().opt1, "");
+    ImgErrorCode::setError(ImgErrorCode::IMG_ERR_IO, "", "");
+    ImgErrorCode::addOpt("one");
+    ImgErrorCode::addOpt("two");
+    ImgErrorCode::addOpt("three");
+    EXPECT_EQ(record().opt1, "one");
+    EXPECT_EQ(record().opt2, "two");
+}
+
+TEST_F(ImgErrorCodeTest, ErrnoMap)
+{
+    const struct {
+        int err;
+        ImgErrorCode::Error code;
+    } rows[] = {
+        {EPERM, ImgErrorCode::IMG_ERR_PERMISSION}, {ENOENT, ImgErrorCode::IMG_ERR_NOT_EXIST},
+        {EIO, ImgErrorCode::IMG_ERR_IO},           {EACCES, ImgErrorCode::IMG_ERR_PERMISSION},
+        {ENOSPC, ImgErrorCode::IMG_ERR_NO_SPACE},  {EROFS, ImgErrorCode::IMG_ERR_READ_ONLY_FS},
+        {EDQUOT, ImgErrorCode::IMG_ERR_QUOTA},     {EINVAL, ImgErrorCode::IMG_ERR_NONE},
+        {0, ImgErrorCode::IMG_ERR_NONE},           {ENOTDIR, ImgErrorCode::IMG_ERR_NONE},
+    };
+    for (const auto& r : rows) {
+        errno = r.err;
+        EXPECT_EQ(ImgErrorCode::transfer_errno(), r.code) << r.err;
+    }
+}
+
+TEST_F(ImgErrorCodeTest, SqliteMapReadsErrnoWhereItDecides)
+{
+    const struct {
+        int result;
+        int err;
+        ImgErrorCode::Error code;
+    } rows[] = {
+        {SQLITE_PERM, 0, ImgErrorCode::IMG_ERR_PERMISSION},
+        {SQLITE_READONLY, 0, ImgErrorCode::IMG_ERR_PERMISSION},
+        {SQLITE_IOERR, EDQUOT, ImgErrorCode::IMG_ERR_QUOTA},
+        {SQLITE_IOERR, ENOSPC, ImgErrorCode::IMG_ERR_NO_SPACE},
+        {SQLITE_IOERR, EINVAL, ImgErrorCode::IMG_ERR_IO},
+        {SQLITE_CORRUPT, 0, ImgErrorCode::IMG_ERR_BAD_FILE},
+        {SQLITE_FULL, EDQUOT, ImgErrorCode::IMG_ERR_QUOTA},
+        {SQLITE_FULL, 0, ImgErrorCode::IMG_ERR_NO_SPACE},
+        {SQLITE_CANTOPEN, ENOENT, ImgErrorCode::IMG_ERR_PERMISSION},
+        {SQLITE_CANTOPEN, EACCES, ImgErrorCode::IMG_ERR_PERMISSION},
+        {SQLITE_CANTOPEN, EPERM, ImgErrorCode::IMG_ERR_PERMISSION},
+        {SQLITE_CANTOPEN, EISDIR, ImgErrorCode::IMG_ERR_NONE},
+        {SQLITE_IOERR_READ, EIO, ImgErrorCode::IMG_ERR_NONE},  // extended codes match no row
+        {SQLITE_BUSY, 0, ImgErrorCode::IMG_ERR_NONE},
+        {SQLITE_OK, 0, ImgErrorCode::IMG_ERR_NONE},
+    };
+    for (const auto& r : rows) {
+        errno = r.err;
+        EXPECT_EQ(ImgErrorCode::transfer_sql_error(r.result), r.code) << r.result << "/" << r.err;
+    }
+    errno = ENOENT;
+    ImgErrorCode::setSqlError(SQLITE_CANTOPEN, "/db", "");
+    EXPECT_EQ(record().code, ImgErrorCode::IMG_ERR_PERMISSION);
+    ImgErrorCode::clearError();
+    errno = EDQUOT;
+    ImgErrorCode::setSqlError(SQLITE_IOERR, "/db", "");
+    EXPECT_EQ(record().code, ImgErrorCode::IMG_ERR_QUOTA);
+}
+
+TEST_F(ImgErrorCodeTest, MessagesAndTheShortGetter)
+{
+    const struct {
+        ImgErrorCode::Error code;
+        const char* text;
+    } rows[] = {
+        {ImgErrorCode::IMG_ERR_NONE, ""},
+        {ImgErrorCode::IMG_ERR_NO_SPACE, "insufficient space on "},
+        {ImgErrorCode::IMG_ERR_QUOTA, " has insufficient quota on "},
+        {ImgErrorCode::IMG_ERR_PERMISSION, " has no permission on accessing "},
+        {ImgErrorCode::IMG_ERR_NOT_EXIST, " not exist"},
+        {ImgErrorCode::IMG_ERR_DEST_NOT_READY, "backup destination not ready"},
+        {ImgErrorCode::IMG_ERR_INVALID_OWNER, "invalid owner of the destination"},
+        {ImgErrorCode::IMG_ERR_IO, "disk I/O error"},
+        {ImgErrorCode::IMG_ERR_BAD_FILE, "destination file [] was not existed or had invalid content"},
+        {ImgErrorCode::IMG_ERR_READ_ONLY_FS, " is on a read-only filesystem"},
+        {ImgErrorCode::IMG_ERR_MISSING, " not exist"},
+        {ImgErrorCode::IMG_ERR_DATA_CHECKSUM, "insufficient data checksum"},
+        {static_cast<ImgErrorCode::Error>(12), ""},
+    };
+    for (const auto& r : rows) {
+        ImgErrorCode::clearError();
+        ImgErrorCode::setError(r.code, "user", "/where");
+        EXPECT_EQ(ImgErrorCode::getErrMsg(true), r.text) << r.code;
+        EXPECT_EQ(ImgErrorCode::getErrno(), r.code);
+        ImgErrorCode::Error code = ImgErrorCode::IMG_ERR_NONE;
+        unsigned int uid = 0;
+        std::string text = "stale";
+        ImgErrorCode::getError(code, uid, text, true);
+        EXPECT_EQ(code, r.code);
+        EXPECT_EQ(uid, kNoUid);
+        EXPECT_EQ(text, "");
+    }
+}
+
+TEST_F(ImgErrorCodeTest, ClientRecordIsIndependent)
+{
+    ImgErrorCode::setError(ImgErrorCode::IMG_ERR_IO, "/engine", "keep");
+    errno = ENOSPC;
+    ImgErrorCode::setClientError("/dest/a");
+    ImgErrorCode::setClientError(ImgErrorCode::IMG_ERR_QUOTA, "/dest/b");
+    ImgErrorCode::setClientSqlError(SQLITE_CORRUPT, "/dest/c");
+    ImgErrorCode::addClientOpt("more");
+    ImgErrorCode::ErrorInfo client;
+    ImgErrorCode::getClientError(client);
+    EXPECT_EQ(client.code, ImgErrorCode::IMG_ERR_NO_SPACE);
+    EXPECT_EQ(client.opt1, "/dest/a");
+    EXPECT_EQ(client.opt2, "more");
+    EXPECT_EQ(client.uid, geteuid());
+    EXPECT_EQ(record().opt1, "/engine");
+
+    ImgErrorCode::Error code;
+    unsigned int uid = 0;
+    std::string text = "x";
+    ImgErrorCode::getClientError(code, uid, text);
+    EXPECT_EQ(code, ImgErrorCode::IMG_ERR_NO_SPACE);
+    EXPECT_EQ(uid, kNoUid);
+    EXPECT_EQ(text, "");
+    ImgErrorCode::clearClientError();
+    ImgErrorCode::getClientError(client);
+    EXPECT_EQ(client.code, ImgErrorCode::IMG_ERR_NONE);
+    EXPECT_EQ(record().code, ImgErrorCode::IMG_ERR_IO);
+}
+
+TEST_F(ImgErrorCodeTest, ErrLogsTheErrnoOfEntryAndKeepsIt)
+{
+    TestSupport::LogTail log;
+    errno = EACCES;
+    IMGERR(1, "Error: open %s failed", "/marker-errlog");
+    EXPECT_EQ(errno, EACCES);
+    IMGERR(0, "Warning: plain %d", 42);
+    std::string text = log.text();
+    std::string first = "]tests/ovrededup/core/img_error_code_test.cpp:";
+    ASSERT_NE(text.find("Error: open /marker-errlog failed\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(first), std::string::npos) << text;
+    std::string second = std::string("Error: ") + strerror(EACCES) + "\n\n";
+    EXPECT_NE(text.find(second), std::string::npos) << text;
+    EXPECT_NE(text.find("Warning: plain 42\n"), std::string::npos);
+    EXPECT_EQ(text.find(std::string("Warning: plain 42\n") + "Error:"), std::string::npos);
+}
+
+TEST_F(ImgErrorCodeTest, DebugLinesFollowTheLevel)
+{
+    TestSupport::LogTail log;
+    EXPECT_EQ(ImgBkpDbgLevelGet(), -1);
+    IMGDBG(0, "dbg-marker-hidden");
+    ImgBkpDbgLevelSet(0);
+    IMGDBG(0, "dbg-marker-shown");
+    IMGDBG(1, "dbg-marker-too-deep");
+    EXPECT_FALSE(log.contains("dbg-marker-hidden"));
+    EXPECT_TRUE(log.contains("dbg-marker-shown"));
+    EXPECT_FALSE(log.contains("dbg-marker-too-deep"));
+}

@@ -1,5 +1,6 @@
 #include "base/filelog.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -38,8 +39,11 @@ void vfilelog(int /*level*/, const char* format, va_list args)
     if (!format) {
         return;
     }
+    // "%m" must name the caller's errno, not one left by opening the log.
+    const int callerErrno = errno;
     std::lock_guard<std::mutex> guard(gLogLock);
     if (!ensureStream()) {
+        errno = callerErrno;
         return;
     }
     char stamp[32];
@@ -48,10 +52,12 @@ void vfilelog(int /*level*/, const char* format, va_list args)
     if (localtime_r(&now, &local) && strftime(stamp, sizeof(stamp), "%Y-%m-%dT%H:%M:%S ", &local) > 0) {
         fputs(stamp, _filelog_fp);
     }
+    errno = callerErrno;
     vfprintf(_filelog_fp, format, args);
     fputc('\n', _filelog_fp);
     fflush(_filelog_fp);
     fsync(fileno(_filelog_fp));
+    errno = callerErrno;
 }
 
 void filelog(int level, const char* format, ...)

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "base/filelog.h"
+#include "base/option_map.h"
 
 namespace {
 
@@ -48,6 +49,12 @@ void addOptTo(ImgErrorCode::ErrorInfo& info, const std::string& text)
     } else if (info.opt2.empty()) {
         info.opt2 = text;
     }
+}
+
+void setOpt(std::string& field, const std::string& text)
+{
+    std::lock_guard<std::mutex> guard(gRecordLock);
+    field = text;
 }
 
 ImgErrorCode::ErrorInfo copyOf(const ImgErrorCode::ErrorInfo& info)
@@ -135,6 +142,52 @@ std::string ImgErrorCode::getErrMsg(bool)
     default:
         return std::string();
     }
+}
+
+void ImgErrorCode::exportError(const std::string& path)
+{
+    const ErrorInfo info = copyOf(gInfo);
+    OVRE::Backup::OptionMap map;
+    if (!map.optSectionCreate(path, SECTION_NAME, false)) {
+        IMGERR(0, "Warning: creating option failed %s", path.c_str());
+        return;
+    }
+    if (!map.optSet(ERROR_KEY, static_cast<int>(info.code)) ||
+        !map.optSet(UID_KEY, static_cast<long long>(info.uid)) || !map.optSet(OPT1_KEY, info.opt1, false) ||
+        !map.optSet(OPT2_KEY, info.opt2, false)) {
+        IMGERR(0, "Warning: set option failed %s", path.c_str());
+        return;
+    }
+    if (!map.optSectionSave()) {
+        IMGERR(0, "Warning: save option failed %s", path.c_str());
+    }
+}
+
+void ImgErrorCode::importError(const std::string& path)
+{
+    OVRE::Backup::OptionMap map;
+    if (!map.optSectionLoad(path, SECTION_NAME, -1)) {
+        IMGERR(0, "Warning: loading option failed %s", path.c_str());
+        return;
+    }
+    int code = 0;
+    long long uid = 0;
+    std::string opt1;
+    std::string opt2;
+    if (!map.optGet(ERROR_KEY, code) || !map.optGet(UID_KEY, uid) || !map.optGet(OPT1_KEY, opt1, false)) {
+        IMGERR(0, "Warning: get option failed %s", path.c_str());
+        return;
+    }
+    // The texts land in the record as they are read; code and uid only when all are there.
+    setOpt(gInfo.opt1, opt1);
+    if (!map.optGet(OPT2_KEY, opt2, false)) {
+        IMGERR(0, "Warning: get option failed %s", path.c_str());
+        return;
+    }
+    std::lock_guard<std::mutex> guard(gRecordLock);
+    gInfo.opt2 = opt2;
+    gInfo.code = static_cast<Error>(code);
+    gInfo.uid = static_cast<unsigned int>(uid);
 }
 
 ImgErrorCode::Error ImgErrorCode::transfer_errno()

@@ -99,12 +99,17 @@ TEST(FileLog, LinesCarryLocalTimeStampAndOneNewline)
 {
     TestSupport::TempDir dir;
     std::string log = dir.path() + "/x.log";
-    inChild([&] {
+    int status = inChild([&] {
         setenv("OVRE_LOGFILE", log.c_str(), 1);
+        // The first line opens the log; errno must still be the caller's.
         errno = ENOENT;
         OVRE_LOG_ERR("open %s failed, %m", "/a");
+        if (errno != ENOENT) {
+            _exit(3);
+        }
         filelog(7, "plain");
     });
+    EXPECT_EQ(status, 0) << "errno changed by logging";
     std::string text = readAll(log);
     std::regex line1(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d \(\d+\) \[err\] tests/base/error_log_test\.cpp:\d+ open /a failed, No such file or directory\n)");
     EXPECT_TRUE(std::regex_search(text, line1)) << text;
@@ -141,6 +146,25 @@ TEST(FileLog, UnwritableFolderIsSilentAndRetried)
     std::string text = readAll(log);
     EXPECT_EQ(text.find("first"), std::string::npos);
     EXPECT_NE(text.find("second"), std::string::npos);
+}
+
+TEST(FileLog, LoggingKeepsTheCallersErrno)
+{
+    // Callers log a failure and then return it through errno.
+    TestSupport::TempDir dir;
+    std::string log = dir.path() + "/x.log";
+    int status = inChild([&] {
+        setenv("OVRE_LOGFILE", (dir.path() + "/missing/x.log").c_str(), 1);
+        errno = EACCES;
+        OVRE_LOG_ERR("lost, %m");  // the log cannot be opened
+        int afterLost = errno;
+        setenv("OVRE_LOGFILE", log.c_str(), 1);
+        errno = ENOENT;
+        OVRE_LOG_ERR("kept, %m");
+        _exit(afterLost == EACCES && errno == ENOENT ? 0 : 1);
+    });
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(readAll(log).find("kept, No such file or directory\n"), std::string::npos);
 }
 
 TEST(FileLog, StderrAndDefaultDestinations)

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "base/path/path_util.h"
+#include "support/as_nobody.h"
 #include "support/temp_dir.h"
 
 using namespace OVRE::Backup;
@@ -163,19 +164,35 @@ TEST(PathFiles, RemoveAllNeverFollowsLinksOutOfTheTree)
 
 TEST(PathFiles, RemoveAllReportsFirstFailureAndRemovesTheRest)
 {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root removes entries of a read-only folder";
-    }
+    // Root may unlink in a read-only folder, so the walk runs as a plain user.
     TestSupport::TempDir dir;
+    TestSupport::handToNobody(dir.path());
     std::string tree = dir.path() + "/tree";
-    ASSERT_EQ(mkdir(tree.c_str(), 0755), 0);
-    ASSERT_EQ(mkdir((tree + "/locked").c_str(), 0755), 0);
-    std::ofstream(tree + "/locked/f") << "x";
-    std::ofstream(tree + "/other") << "x";
-    ASSERT_EQ(chmod((tree + "/locked").c_str(), 0555), 0);
-    errno = 0;
-    EXPECT_FALSE(removeAll(tree));
-    EXPECT_EQ(errno, EACCES);
-    EXPECT_NE(access((tree + "/other").c_str(), F_OK), 0);
-    chmod((tree + "/locked").c_str(), 0755);
+    std::string failures = TestSupport::runAsNobody([&]() -> std::string {
+        if (mkdir(tree.c_str(), 0755) != 0 || mkdir((tree + "/locked").c_str(), 0755) != 0) {
+            return "cannot build the tree";
+        }
+        std::ofstream(tree + "/locked/f") << "x";
+        std::ofstream(tree + "/other") << "x";
+        if (chmod((tree + "/locked").c_str(), 0555) != 0) {
+            return "cannot lock the folder";
+        }
+        std::string out;
+        errno = 0;
+        if (removeAll(tree)) {
+            out += "removeAll succeeded; ";
+        }
+        if (errno != EACCES) {
+            out += "errno " + std::to_string(errno) + " instead of EACCES; ";
+        }
+        if (access((tree + "/other").c_str(), F_OK) == 0) {
+            out += "the removable file stayed; ";
+        }
+        if (access((tree + "/locked/f").c_str(), F_OK) != 0) {
+            out += "the locked file went; ";
+        }
+        chmod((tree + "/locked").c_str(), 0755);
+        return out;
+    });
+    EXPECT_EQ(failures, "");
 }

@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/option_map.h"
 #include "log_tail.h"
 #include "ovrededup/core/img_error_code.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -235,4 +237,78 @@ TEST_F(ImgErrorCodeTest, DebugLinesFollowTheLevel)
     EXPECT_FALSE(log.contains("dbg-marker-hidden"));
     EXPECT_TRUE(log.contains("dbg-marker-shown"));
     EXPECT_FALSE(log.contains("dbg-marker-too-deep"));
+}
+
+TEST_F(ImgErrorCodeTest, ExportAndImportCarryTheWholeRecord)
+{
+    TestSupport::TempDir dir;
+    const std::string file = dir.path() + "/err.conf";
+    ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, "/t/Pool/0/0/5.index", "second");
+    ImgErrorCode::exportError(file);
+
+    OVRE::Backup::OptionMap map;
+    ASSERT_TRUE(map.optSectionLoad(file, "ImgErrorInfo"));
+    int code = 0;
+    long long uid = 0;
+    EXPECT_TRUE(map.optGet("error", code));
+    EXPECT_TRUE(map.optGet("uid", uid));
+    EXPECT_EQ(code, 8);
+    EXPECT_EQ(uid, static_cast<long long>(geteuid()));
+    EXPECT_EQ(map.optString("opt1", ""), "/t/Pool/0/0/5.index");
+
+    // An import overwrites whatever is recorded.
+    ImgErrorCode::clearError();
+    ImgErrorCode::setError(ImgErrorCode::IMG_ERR_IO, "other", "");
+    ImgErrorCode::importError(file);
+    ImgErrorCode::ErrorInfo info = record();
+    EXPECT_EQ(info.code, ImgErrorCode::IMG_ERR_BAD_FILE);
+    EXPECT_EQ(info.uid, geteuid());
+    EXPECT_EQ(info.opt1, "/t/Pool/0/0/5.index");
+    EXPECT_EQ(info.opt2, "second");
+
+    // The section exists already: the export is refused and the file keeps its content.
+    ImgErrorCode::clearError();
+    TestSupport::LogTail log;
+    ImgErrorCode::exportError(file);
+    EXPECT_TRUE(log.contains("Warning: creating option failed " + file)) << log.text();
+    ImgErrorCode::importError(file);
+    EXPECT_EQ(record().code, ImgErrorCode::IMG_ERR_BAD_FILE);
+}
+
+TEST_F(ImgErrorCodeTest, EmptyRecordExportsNoUid)
+{
+    TestSupport::TempDir dir;
+    const std::string file = dir.path() + "/err.conf";
+    ImgErrorCode::exportError(file);
+    OVRE::Backup::OptionMap map;
+    ASSERT_TRUE(map.optSectionLoad(file, "ImgErrorInfo"));
+    long long uid = 0;
+    EXPECT_TRUE(map.optGet("uid", uid));
+    EXPECT_EQ(uid, 4294967295LL);
+}
+
+TEST_F(ImgErrorCodeTest, IncompleteImportKeepsCodeAndUid)
+{
+    TestSupport::TempDir dir;
+    const std::string file = dir.path() + "/err.conf";
+    OVRE::Backup::OptionMap map;
+    ASSERT_TRUE(map.optSectionCreate(file, "ImgErrorInfo", false));
+    map.optSet("error", 7);
+    map.optSet("uid", 12LL);
+    map.optSet("opt1", std::string("from-file"), false);
+    ASSERT_TRUE(map.optSectionSave());
+
+    ImgErrorCode::setError(ImgErrorCode::IMG_ERR_QUOTA, "old1", "old2");
+    TestSupport::LogTail log;
+    ImgErrorCode::importError(file);
+    ImgErrorCode::ErrorInfo info = record();
+    EXPECT_EQ(info.code, ImgErrorCode::IMG_ERR_QUOTA);
+    EXPECT_EQ(info.uid, geteuid());
+    EXPECT_EQ(info.opt1, "from-file");
+    EXPECT_EQ(info.opt2, "old2");
+    EXPECT_TRUE(log.contains("Warning: get option failed " + file)) << log.text();
+
+    ImgErrorCode::importError(dir.path() + "/missing.conf");
+    EXPECT_TRUE(log.contains("Warning: loading option failed " + dir.path() + "/missing.conf"));
+    EXPECT_EQ(record().opt1, "from-file");
 }

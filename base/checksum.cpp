@@ -1,0 +1,125 @@
+#include "base/checksum.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <openssl/evp.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "base/logging.h"
+
+namespace OVRE {
+namespace Backup {
+
+namespace {
+
+constexpr size_t kMd5Size = 16;
+constexpr size_t kFileBlock = 4096;
+
+struct MdCtxFree {
+    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+
+bool md5Digest(const std::string& input, unsigned char (&digest)[kMd5Size])
+{
+    unsigned int len = 0;
+    return EVP_Digest(input.data(), input.size(), digest, &len, EVP_md5(), nullptr) == 1 &&
+           len == kMd5Size;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd()
+    {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+bool getMD5(const std::string& input, std::string& out)
+{
+    unsigned char digest[kMd5Size];
+    if (input.empty() || !md5Digest(input, digest)) {
+        return false;
+    }
+    out.assign(reinterpret_cast<const char*>(digest), kMd5Size);
+    return true;
+}
+
+bool getMD5Hex(const std::string& input, std::string& out)
+{
+    static const char kHex[] = "0123456789abcdef";
+    unsigned char digest[kMd5Size];
+    if (input.empty() || !md5Digest(input, digest)) {
+        return false;
+    }
+    for (unsigned char byte : digest) {
+        out.push_back(kHex[byte >> 4]);
+        out.push_back(kHex[byte & 0x0F]);
+    }
+    return true;
+}
+
+bool getFileMD5(const std::string& path, std::string& out)
+{
+    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        OVRE_LOG_ERR("failed to open file[%s], %m", path.c_str());
+        return false;
+    }
+    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) {
+        OVRE_LOG_ERR("failed to init MD5");
+        return false;
+    }
+    char block[kFileBlock];
+    for (;;) {
+        ssize_t got = read(fd.get(), block, sizeof(block));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            OVRE_LOG_ERR("failed to read flie[%s], %m", path.c_str());
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        if (EVP_DigestUpdate(ctx.get(), block, static_cast<size_t>(got)) != 1) {
+            OVRE_LOG_ERR("failed to update MD5");
+            return false;
+        }
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(ctx.get(), digest, &len) != 1 || len != kMd5Size) {
+        OVRE_LOG_ERR("failed to final MD5");
+        return false;
+    }
+    out.assign(reinterpret_cast<const char*>(digest), kMd5Size);
+    return true;
+}
+
+}  // namespace Backup
+}  // namespace OVRE
+
+uint32_t crc32(uint32_t previousCrc32, const void* data, size_t length)
+{
+    if (length == 0) {
+        return previousCrc32;
+    }
+    // crc32_z takes a size_t length, so buffers beyond 4 GiB are not cut short.
+    return static_cast<uint32_t>(
+        crc32_z(previousCrc32, static_cast<const Bytef*>(data), static_cast<z_size_t>(length)));
+}

@@ -1,0 +1,29 @@
+#pragma once
+// MD5 (the check of cached version keys) and CRC-32 (the checksum of every
+// index record and file header of the image format).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace OVRE {
+namespace Backup {
+
+// out = the 16 raw bytes of the digest; false for an empty input (out untouched).
+bool getMD5(const std::string& input, std::string& out);
+// Appends the 32 lower-case hex digits of the digest; false for an empty input.
+bool getMD5Hex(const std::string& input, std::string& out);
+// out = the 16-byte digest of the whole file, read in 4096-byte blocks.
+bool getFileMD5(const std::string& path, std::string& out);
+
+}  // namespace Backup
+}  // namespace OVRE
+
+// The standard CRC-32 (ISO-HDLC, as zlib and PKZIP), continuing from a previous
+// value; 0 starts a fresh sum, and a length of 0 gives the previous value back.
+//
+// zlib declares its own C function of this name at global scope; this one is a
+// C++ overload beside it. A call with exactly these argument types
+// (uint32_t, const void*, size_t) reaches this one; a call with exactly zlib's
+// (uLong, const Bytef*, uInt) reaches zlib's. Both give the same value.
+uint32_t crc32(uint32_t previousCrc32, const void* data, size_t length);

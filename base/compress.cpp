@@ -1,0 +1,162 @@
+#include "base/compress.h"
+
+#include <climits>
+#include <lz4.h>
+#include <lz4hc.h>
+#include <memory>
+#include <new>
+#include <zlib.h>
+
+#include "base/logging.h"
+
+namespace OVRE {
+namespace Backup {
+
+namespace {
+
+constexpr int kLz4HcLevel = 9;
+
+std::unique_ptr<char[]> allocate(size_t size)
+{
+    return std::unique_ptr<char[]>(new (std::nothrow) char[size > 0 ? size : 1]);
+}
+
+bool isZlib(int method)
+{
+    return method == COMPRESS_ZLIB_1 || method == COMPRESS_ZLIB_6;
+}
+
+bool isLz4(int method)
+{
+    return method == COMPRESS_LZ4 || method == COMPRESS_LZ4_HC;
+}
+
+bool zlibDecompress(int rawLength, std::string& data)
+{
+    std::unique_ptr<char[]> out = allocate(static_cast<size_t>(rawLength));
+    if (!out) {
+        OVRE_LOG_ERR("failed to allocate buffer for decompression");
+        return false;
+    }
+    uLongf produced = static_cast<uLongf>(rawLength);
+    int rc = uncompress(reinterpret_cast<Bytef*>(out.get()), &produced,
+                        reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()));
+    // A chunk shorter than its recorded length is as damaged as a longer one.
+    if (rc != Z_OK || produced != static_cast<uLongf>(rawLength)) {
+        OVRE_LOG_ERR("failed to decompress chunk with zlib");
+        return false;
+    }
+    data.assign(out.get(), static_cast<size_t>(rawLength));
+    return true;
+}
+
+bool lz4Decompress(int rawLength, std::string& data)
+{
+    std::unique_ptr<char[]> out = allocate(static_cast<size_t>(rawLength));
+    if (!out) {
+        OVRE_LOG_ERR("failed to allocate buffer for decompression");
+        return false;
+    }
+    int produced = data.size() > static_cast<size_t>(INT_MAX)
+                       ? -1
+                       : LZ4_decompress_safe(data.data(), out.get(), static_cast<int>(data.size()), rawLength);
+    if (produced != rawLength) {
+        OVRE_LOG_ERR("failed to decompress chunk with lz4");
+        return false;
+    }
+    data.assign(out.get(), static_cast<size_t>(rawLength));
+    return true;
+}
+
+}  // namespace
+
+bool compress(int method, std::string& data)
+{
+    switch (method) {
+    case COMPRESS_LZ4:
+        return lz4_compress(false, data);
+    case COMPRESS_LZ4_HC:
+        return lz4_compress(true, data);
+    case COMPRESS_ZLIB_1:
+        return zlib_compress(1, data);
+    case COMPRESS_ZLIB_6:
+        return zlib_compress(6, data);
+    default:
+        return false;
+    }
+}
+
+bool lz4_compress(bool highCompression, std::string& data)
+{
+    if (data.empty()) {
+        return true;
+    }
+    // LZ4_compressBound gives 0 for inputs beyond what the block format takes.
+    int bound = data.size() > static_cast<size_t>(LZ4_MAX_INPUT_SIZE)
+                    ? 0
+                    : LZ4_compressBound(static_cast<int>(data.size()));
+    std::unique_ptr<char[]> out = bound > 0 ? allocate(static_cast<size_t>(bound)) : nullptr;
+    if (bound > 0 && !out) {
+        OVRE_LOG_ERR("failed to allocate buffer for compression");
+        return false;
+    }
+    int written = 0;
+    if (out) {
+        const int inputSize = static_cast<int>(data.size());
+        written = highCompression
+                      ? LZ4_compress_HC(data.data(), out.get(), inputSize, bound, kLz4HcLevel)
+                      : LZ4_compress_default(data.data(), out.get(), inputSize, bound);
+    }
+    if (written <= 0) {
+        if (highCompression) {
+            OVRE_LOG_ERR("failed to compress chunk, lz4-hc");
+        } else {
+            OVRE_LOG_ERR("failed to compress chunk, lz4");
+        }
+        return false;
+    }
+    data.assign(out.get(), static_cast<size_t>(written));
+    return true;
+}
+
+bool zlib_compress(int level, std::string& data)
+{
+    if (data.empty()) {
+        return true;
+    }
+    uLong bound = compressBound(static_cast<uLong>(data.size()));
+    std::unique_ptr<char[]> out = allocate(bound);
+    if (!out) {
+        OVRE_LOG_ERR("failed to allocate buffer for compression");
+        return false;
+    }
+    uLongf written = bound;
+    int rc = compress2(reinterpret_cast<Bytef*>(out.get()), &written,
+                       reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), level);
+    if (rc != Z_OK) {
+        OVRE_LOG_ERR("failed to compress chunk, zlib[%d]", level);
+        return false;
+    }
+    data.assign(out.get(), static_cast<size_t>(written));
+    return true;
+}
+
+bool decompress(int method, int rawLength, std::string& data)
+{
+    if (rawLength < 0 || (rawLength == 0 && !data.empty())) {
+        OVRE_LOG_ERR("Invalid raw length[%d]", rawLength);
+        return false;
+    }
+    if (!isZlib(method) && !isLz4(method)) {
+        return false;
+    }
+    if (data.empty() && rawLength == 0) {
+        return true;
+    }
+    // An empty chunk that should hold bytes falls through to the decompressor,
+    // which refuses it: no compressor makes empty output from non-empty input.
+    return isZlib(method) ? zlibDecompress(rawLength, data) : lz4Decompress(rawLength, data);
+}
+
+}  // namespace Backup
+}  // namespace OVRE

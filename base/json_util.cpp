@@ -1,0 +1,554 @@
+#include "base/json_util.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+#include <locale>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+// The helpers below read the library's strict accessors only after checking the
+// value's kind, so those calls cannot throw.
+
+namespace Json {
+
+namespace {
+
+const CharReaderBuilder& readerBuilder()
+{
+    // The reader's default features: comments allowed, any root, nothing beyond
+    // plain JSON. Comments are dropped; a byte-order mark is not skipped.
+    static const CharReaderBuilder builder = [] {
+        CharReaderBuilder b;
+        b["collectComments"] = false;
+        b["allowComments"] = true;
+        b["allowTrailingCommas"] = false;
+        b["strictRoot"] = false;
+        b["allowDroppedNullPlaceholders"] = false;
+        b["allowNumericKeys"] = false;
+        b["allowSingleQuotes"] = false;
+        b["failIfExtra"] = false;
+        b["rejectDupKeys"] = false;
+        b["allowSpecialFloats"] = false;
+        b["skipBom"] = false;
+        return b;
+    }();
+    return builder;
+}
+
+const StreamWriterBuilder& compactWriterBuilder()
+{
+    // Same bytes as FastWriter without its line end, except that string bytes
+    // pass unchanged: FastWriter turns bytes that are not UTF-8 into U+FFFD.
+    static const StreamWriterBuilder builder = [] {
+        StreamWriterBuilder b;
+        b["indentation"] = "";
+        b["commentStyle"] = "None";
+        b["emitUTF8"] = true;
+        b["enableYAMLCompatibility"] = false;
+        b["dropNullPlaceholders"] = false;
+        b["useSpecialFloats"] = false;
+        return b;
+    }();
+    return builder;
+}
+
+std::string styledText(const Value& value)
+{
+    // StyledWriter's layout differs from any StreamWriterBuilder setting.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    StyledWriter writer;
+    return writer.write(value);
+#pragma GCC diagnostic pop
+}
+
+// A string value's text up to its first zero byte.
+std::string cText(const Value& value)
+{
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    if (!value.getString(&begin, &end)) {
+        return std::string();
+    }
+    return std::string(begin, std::find(begin, end, '\0'));
+}
+
+// One number at the start of `text` (after blanks) in the classic locale; the
+// rest is ignored. Unsigned kinds refuse a minus sign rather than wrap it.
+template <typename T>
+bool parseNumber(const std::string& text, T& out)
+{
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    if (std::is_unsigned<T>::value) {
+        in >> std::ws;
+        if (in.peek() == '-') {
+            return false;
+        }
+    }
+    in >> out;
+    return !in.fail();
+}
+
+template <typename T>
+T parseOrThrow(const Value& value, const char* message)
+{
+    T out{};
+    if (!parseNumber(cText(value), out)) {
+        throw std::runtime_error(message);
+    }
+    return out;
+}
+
+constexpr double kTwoTo63 = 9223372036854775808.0;
+constexpr double kTwoTo64 = 18446744073709551616.0;
+
+// The reals that lie exactly on 2^63 and 2^64 pass the range test but have no
+// exact 64-bit image; they give the largest value of the type.
+Value::Int64 realToInt64(double d)
+{
+    return d >= kTwoTo63 ? std::numeric_limits<Value::Int64>::max() : static_cast<Value::Int64>(d);
+}
+
+Value::UInt64 realToUInt64(double d)
+{
+    return d >= kTwoTo64 ? std::numeric_limits<Value::UInt64>::max() : static_cast<Value::UInt64>(d);
+}
+
+bool writeAll(int fd, const std::string& text)
+{
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Closes the descriptor and unlinks the temporary name when the write ends;
+// after a successful rename the name is gone and errno is kept.
+class TempFileCleanup {
+public:
+    TempFileCleanup(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    ~TempFileCleanup()
+    {
+        int saved = errno;
+        ::close(fd_);
+        ::unlink(name_.c_str());
+        errno = saved;
+    }
+    TempFileCleanup(const TempFileCleanup&) = delete;
+    TempFileCleanup& operator=(const TempFileCleanup&) = delete;
+
+private:
+    int fd_;
+    std::string name_;
+};
+
+}  // namespace
+
+bool fromString(Value& value, const std::string& text)
+{
+    std::unique_ptr<CharReader> reader(readerBuilder().newCharReader());
+    try {
+        return reader->parse(text.data(), text.data() + text.size(), &value, nullptr);
+    } catch (const std::exception&) {
+        // Nesting beyond the reader's stack limit throws; to us it is bad input.
+        return false;
+    }
+}
+
+bool fromFile(Value& value, const std::string& path)
+{
+    if (path.empty()) {
+        return false;
+    }
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in.is_open()) {
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return fromString(value, text.str());
+}
+
+std::string toString(const Value& value)
+{
+    return writeString(compactWriterBuilder(), value);
+}
+
+bool toFile(const Value& value, const std::string& path, bool styled)
+{
+    if (path.empty()) {
+        return false;
+    }
+    std::string tempName = path + ".XXXXXX";
+    int fd = mkstemp(&tempName[0]);
+    if (fd < 0) {
+        return false;
+    }
+    // We write through mkstemp's own descriptor: reopening the name would
+    // let a swapped-in link redirect the write.
+    TempFileCleanup cleanup(fd, tempName);
+
+    struct stat old;
+    bool existed = stat(path.c_str(), &old) == 0;
+
+    if (!writeAll(fd, styled ? styledText(value) : toString(value))) {
+        return false;
+    }
+    if (existed) {
+        // Best effort, as a caller without the rights still wants the new content.
+        if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+        }
+        if (fchmod(fd, old.st_mode & 07777) != 0) {
+        }
+    }
+    return ::rename(tempName.c_str(), path.c_str()) == 0;
+}
+
+int searchArrayIndex(const Value& array, const Value& item)
+{
+    if (!array.isArray()) {
+        return -1;
+    }
+    for (ArrayIndex i = array.size(); i > 0; --i) {
+        if (array[i - 1] == item) {
+            return static_cast<int>(i - 1);
+        }
+    }
+    return -1;
+}
+
+std::string asString(const Value& value)
+{
+    switch (value.type()) {
+    case nullValue:
+        return std::string();
+    case intValue:
+        return std::to_string(value.asInt64());
+    case uintValue:
+        return std::to_string(value.asUInt64());
+    case realValue: {
+        std::ostringstream out;
+        out.imbue(std::locale::classic());
+        out << value.asDouble();  // %g: 6 significant digits
+        return out.str();
+    }
+    case stringValue:
+        return cText(value);
+    case booleanValue:
+        return value.asBool() ? "true" : "false";
+    default:
+        throw std::runtime_error("Type is not convertible to string");
+    }
+}
+
+Value::Int asInt(const Value& value)
+{
+    switch (value.type()) {
+    case nullValue:
+        return 0;
+    case intValue: {
+        Value::Int64 v = value.asInt64();
+        if (v < std::numeric_limits<Value::Int>::min() || v > std::numeric_limits<Value::Int>::max()) {
+            throw std::runtime_error("unsigned integer out of signed int range");
+        }
+        return static_cast<Value::Int>(v);
+    }
+    case uintValue: {
+        Value::UInt64 v = value.asUInt64();
+        if (v > static_cast<Value::UInt64>(std::numeric_limits<Value::Int>::max())) {
+            throw std::runtime_error("unsigned integer out of signed int range");
+        }
+        return static_cast<Value::Int>(v);
+    }
+    case realValue: {
+        double d = value.asDouble();
+        if (!(d >= -2147483648.0 && d <= 2147483647.0)) {
+            throw std::runtime_error("Real out of signed integer range");
+        }
+        return static_cast<Value::Int>(d);
+    }
+    case stringValue:
+        return parseOrThrow<Value::Int>(value, "Content is out of int range");
+    case booleanValue:
+        return value.asBool() ? 1 : 0;
+    default:
+        throw std::runtime_error("Type is not convertible to int");
+    }
+}
+
+Value::UInt asUInt(const Value& value)
+{
+    switch (value.type()) {
+    case nullValue:
+        return 0;
+    case intValue: {
+        Value::Int64 v = value.asInt64();
+        if (v < 0) {
+            throw std::runtime_error("Negative integer can not be converted to unsigned integer");
+        }
+        if (v > static_cast<Value::Int64>(std::numeric_limits<Value::UInt>::max())) {
+            throw std::runtime_error("signed integer out of UInt range");
+        }
+        return static_cast<Value::UInt>(v);
+    }
+    case uintValue: {
+        Value::UInt64 v = value.asUInt64();
+        if (v > std::numeric_limits<Value::UInt>::max()) {
+            throw std::runtime_error("unsigned integer out of UInt range");
+        }
+        return static_cast<Value::UInt>(v);
+    }
+    case realValue: {
+        double d = value.asDouble();
+        if (!(d >= 0.0 && d <= 4294967295.0)) {
+            throw std::runtime_error("Real out of unsigned integer range");
+        }
+        return static_cast<Value::UInt>(d);
+    }
+    case stringValue:
+        return parseOrThrow<Value::UInt>(value, "Content is out of UInt range");
+    case booleanValue:
+        return value.asBool() ? 1 : 0;
+    default:
+        throw std::runtime_error("Type is not convertible to uint");
+    }
+}
+
+Value::Int64 asInt64(const Value& value)
+{
+    switch (value.type()) {
+    case nullValue:
+        return 0;
+    case intValue:
+        return value.asInt64();
+    case uintValue: {
+        Value::UInt64 v = value.asUInt64();
+        if (v > static_cast<Value::UInt64>(std::numeric_limits<Value::Int64>::max())) {
+            throw std::runtime_error("unsigned integer out of Int64 range");
+        }
+        return static_cast<Value::Int64>(v);
+    }
+    case realValue: {
+        double d = value.asDouble();
+        if (!(d >= -kTwoTo63 && d <= kTwoTo63)) {
+            throw std::runtime_error("Real out of Int64 range");
+        }
+        return realToInt64(d);
+    }
+    case stringValue:
+        return parseOrThrow<Value::Int64>(value, "Content is out of Int64 range");
+    case booleanValue:
+        return value.asBool() ? 1 : 0;
+    default:
+        throw std::runtime_error("Type is not convertible to Int64");
+    }
+}
+
+Value::UInt64 asUInt64(const Value& value)
+{
+    switch (value.type()) {
+    case nullValue:
+        return 0;
+    case intValue: {
+        Value::Int64 v = value.asInt64();
+        if (v < 0) {
+            throw std::runtime_error("Negative integer can not be converted to UInt64");
+        }
+        return static_cast<Value::UInt64>(v);
+    }
+    case uintValue:
+        return value.asUInt64();
+    case realValue: {
+        double d = value.asDouble();
+        if (!(d >= 0.0 && d <= kTwoTo64)) {
+            throw std::runtime_error("Real out of UInt64 range");
+        }
+        return realToUInt64(d);
+    }
+    case stringValue:
+        return parseOrThrow<Value::UInt64>(value, "Content is out of UInt64 range");
+    case booleanValue:
+        return value.asBool() ? 1 : 0;
+    default:
+        throw std::runtime_error("Type is not convertible to UInt64");
+    }
+}
+
+Value::LargestInt asLargestInt(const Value& value)
+{
+    return asInt64(value);
+}
+
+Value::LargestUInt asLargestUInt(const Value& value)
+{
+    return asUInt64(value);
+}
+
+double asDouble(const Value& value)
+{
+    switch (value.type()) {
+    case nullValue:
+        return 0.0;
+    case intValue:
+        return static_cast<double>(value.asInt64());
+    case uintValue:
+        return static_cast<double>(value.asUInt64());
+    case realValue:
+        return value.asDouble();
+    case stringValue:
+        return parseOrThrow<double>(value, "Content is out of double range");
+    case booleanValue:
+        return value.asBool() ? 1.0 : 0.0;
+    default:
+        throw std::runtime_error("Type is not convertible to double");
+    }
+}
+
+float asFloat(const Value& value)
+{
+    switch (value.type()) {
+    case nullValue:
+        return 0.0f;
+    case intValue:
+        return static_cast<float>(value.asInt64());
+    case uintValue:
+        return static_cast<float>(value.asUInt64());
+    case realValue:
+        return static_cast<float>(value.asDouble());
+    case stringValue:
+        return parseOrThrow<float>(value, "Content is out of float range");
+    case booleanValue:
+        return value.asBool() ? 1.0f : 0.0f;
+    default:
+        throw std::runtime_error("Type is not convertible to float");
+    }
+}
+
+bool asBool(const Value& value)
+{
+    switch (value.type()) {
+    case nullValue:
+        return false;
+    case intValue:
+        return value.asInt64() != 0;
+    case uintValue:
+        return value.asUInt64() != 0;
+    case realValue:
+        return value.asDouble() != 0.0;
+    case stringValue:
+        return !cText(value).empty();
+    case booleanValue:
+        return value.asBool();
+    case arrayValue:
+    case objectValue:
+        return value.size() > 0;
+    }
+    return false;
+}
+
+bool isConvertibleTo(const Value& value, ValueType kind)
+{
+    switch (value.type()) {
+    case nullValue:
+        return true;
+    case intValue: {
+        Value::Int64 v = value.asInt64();
+        switch (kind) {
+        case nullValue:
+            return v == 0;
+        case uintValue:
+            return v >= 0;
+        case intValue:
+        case realValue:
+        case stringValue:
+        case booleanValue:
+            return true;
+        default:
+            return false;
+        }
+    }
+    case uintValue: {
+        Value::UInt64 v = value.asUInt64();
+        switch (kind) {
+        case nullValue:
+            return v == 0;
+        case intValue:
+            return v <= static_cast<Value::UInt64>(std::numeric_limits<Value::Int>::max());
+        case uintValue:
+        case realValue:
+        case stringValue:
+        case booleanValue:
+            return true;
+        default:
+            return false;
+        }
+    }
+    case realValue: {
+        double d = value.asDouble();
+        switch (kind) {
+        case nullValue:
+            return d == 0.0;
+        case intValue:
+            return d >= -2147483648.0 && d <= 2147483647.0;
+        case uintValue:
+            return d >= 0.0 && d <= 4294967295.0;
+        case realValue:
+        case stringValue:
+        case booleanValue:
+            return true;
+        default:
+            return false;
+        }
+    }
+    case stringValue:
+        switch (kind) {
+        case nullValue:
+            return cText(value).empty();
+        case arrayValue:
+        case objectValue:
+            return false;
+        default:
+            return true;
+        }
+    case booleanValue:
+        switch (kind) {
+        case nullValue:
+            return !value.asBool();
+        case arrayValue:
+        case objectValue:
+            return false;
+        default:
+            return true;
+        }
+    case arrayValue:
+        return kind == arrayValue || (kind == nullValue && value.size() == 0);
+    case objectValue:
+        return kind == objectValue || (kind == nullValue && value.size() == 0);
+    }
+    return false;
+}
+
+}  // namespace Json

@@ -1,0 +1,95 @@
+#include "support/as_nobody.h"
+
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace TestSupport {
+
+namespace {
+
+std::string dropRights()
+{
+    if (geteuid() != 0) {
+        return std::string();
+    }
+    if (setgroups(0, nullptr) != 0 || setgid(kNobodyGid) != 0 || setuid(kNobodyUid) != 0) {
+        return std::string("dropping to uid 65534 failed: ") + strerror(errno);
+    }
+    return std::string();
+}
+
+void writeAll(int fd, const std::string& text)
+{
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n <= 0 && errno != EINTR) {
+            return;
+        }
+        done += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+}
+
+}  // namespace
+
+std::string runAsNobody(const std::function<std::string()>& body)
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return "pipe failed";
+    }
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return "fork failed";
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        std::string result = dropRights();
+        if (result.empty()) {
+            try {
+                result = body();
+            } catch (const std::exception& e) {
+                result = std::string("exception: ") + e.what();
+            }
+        }
+        writeAll(fds[1], result);
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string result;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof(buffer))) != 0) {
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        result.append(buffer, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        result += " (child ended abnormally, status " + std::to_string(status) + ")";
+    }
+    return result;
+}
+
+void handToNobody(const std::string& path)
+{
+    if (geteuid() == 0 && chown(path.c_str(), kNobodyUid, kNobodyGid) != 0) {
+        throw std::runtime_error("chown to 65534 failed: " + path);
+    }
+}
+
+}  // namespace TestSupport

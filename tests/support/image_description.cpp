@@ -1,0 +1,148 @@
+#include "support/image_description.h"
+
+#include <stdexcept>
+
+namespace TestSupport {
+
+namespace {
+
+void splitPath(const std::string& path, std::string& parent, std::string& name)
+{
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        parent.clear();
+        name = path;
+    } else {
+        parent = path.substr(0, slash);
+        name = path.substr(slash + 1);
+    }
+}
+
+EntrySpec fromPath(EntryKind kind, const std::string& path, std::string content)
+{
+    EntrySpec e;
+    e.kind = kind;
+    splitPath(path, e.parent, e.name);
+    e.content = std::move(content);
+    return e;
+}
+
+}  // namespace
+
+std::string EntrySpec::path() const
+{
+    return parent.empty() ? name : parent + "/" + name;
+}
+
+uint32_t EntrySpec::permissions() const
+{
+    if (mode != 0) {
+        return mode;
+    }
+    switch (kind) {
+    case EntryKind::Folder:
+        return 0755;
+    case EntryKind::Symlink:
+        return 0777;
+    case EntryKind::File:
+        break;
+    }
+    return 0644;
+}
+
+EntrySpec EntrySpec::file(const std::string& path, std::string content)
+{
+    return fromPath(EntryKind::File, path, std::move(content));
+}
+
+EntrySpec EntrySpec::emptyFile(const std::string& path)
+{
+    return fromPath(EntryKind::File, path, std::string());
+}
+
+EntrySpec EntrySpec::folder(const std::string& path)
+{
+    return fromPath(EntryKind::Folder, path, std::string());
+}
+
+EntrySpec EntrySpec::symlink(const std::string& path, std::string target)
+{
+    return fromPath(EntryKind::Symlink, path, std::move(target));
+}
+
+EntrySpec EntrySpec::named(EntryKind kind, std::string parent, std::string name, std::string content)
+{
+    EntrySpec e;
+    e.kind = kind;
+    e.parent = std::move(parent);
+    e.name = std::move(name);
+    e.content = std::move(content);
+    return e;
+}
+
+ShareSpec ShareSpec::make(std::string name, std::vector<EntrySpec> entries)
+{
+    ShareSpec s;
+    s.name = std::move(name);
+    s.entries = std::move(entries);
+    return s;
+}
+
+VersionSpec VersionSpec::make(int id, std::string status, int64_t timestamp)
+{
+    VersionSpec v;
+    v.id = id;
+    v.status = std::move(status);
+    v.timestamp = timestamp;
+    return v;
+}
+
+VersionFileSpec VersionFileSpec::of(int major, int minor, int subMinor)
+{
+    VersionFileSpec f;
+    f.major = major;
+    f.minor = minor;
+    f.subMinor = subMinor;
+    return f;
+}
+
+VersionFileSpec VersionFileSpec::missing()
+{
+    VersionFileSpec f;
+    f.present = false;
+    return f;
+}
+
+VersionFileSpec VersionFileSpec::raw(std::string bytes)
+{
+    VersionFileSpec f;
+    f.rawText = std::move(bytes);
+    return f;
+}
+
+VersionColumns VersionColumns::oldest()
+{
+    VersionColumns c;
+    c.locked = c.missingSrc = c.hasSuspendDup = c.suspendHistory = false;
+    c.encCksum = c.deposeTime = c.badShare = c.internalShare = false;
+    return c;
+}
+
+void resolveVersions(TargetSpec& target)
+{
+    int previous = 0;
+    for (VersionSpec& v : target.versions) {
+        if (v.id == 0) {
+            v.id = previous + 1;
+        }
+        if (v.id < 0) {
+            throw std::invalid_argument("version id below 0: " + std::to_string(v.id));
+        }
+        if (!v.timestamp) {
+            v.timestamp = kTimeBase + static_cast<int64_t>(v.id) * kVersionTimeStep;
+        }
+        previous = v.id;
+    }
+}
+
+}  // namespace TestSupport

@@ -1,0 +1,265 @@
+#pragma once
+// The declarative description of a test repository: targets, their versions,
+// shares and entries, and the switches that make damaged or older variants.
+// `ImageWriter` turns a description into a real target folder on disk.
+//
+// These records belong to the tests alone: they share nothing with the readers'
+// own types, so that a misread layout is not mirrored by the test that checks it.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace TestSupport {
+
+// Default times: a fixed base, so that every run writes the same bytes.
+constexpr int64_t kTimeBase = 1600000000;   // 2020-09-13T12:26:40Z
+constexpr int64_t kVersionTimeStep = 86400; // one version a day
+
+// ---------------------------------------------------------------------------
+// Entries and shares
+
+enum class EntryKind { File, Folder, Symlink };
+
+// One entry of a share as a version holds it. The stored name is `name`, byte
+// for byte; `parent` is the share-relative folder ("" for the share's root,
+// names joined by "/"), so a hostile name ("..", "a/b", "") can be described.
+struct EntrySpec {
+    EntryKind kind = EntryKind::File;
+    std::string parent;
+    std::string name;
+    std::string content;      // a file's bytes; a link's target text
+    uint32_t mode = 0;        // permission bits; 0 gives 0644, 0755 or 0777 by kind
+    int64_t mtimeSec = kTimeBase;
+    int32_t mtimeNsec = 0;
+    int64_t ctimeSec = kTimeBase;
+    int32_t ctimeNsec = 0;
+    int64_t crtimeSec = kTimeBase;
+    char change = 'N';        // the version-list change letter: U, N, C or M
+
+    // parent and name joined by "/" (the name alone at the share's root).
+    std::string path() const;
+    // Permission bits with the kind's default applied.
+    uint32_t permissions() const;
+
+    // Factories split the path at its last "/" into parent and name.
+    static EntrySpec file(const std::string& path, std::string content);
+    static EntrySpec emptyFile(const std::string& path);
+    static EntrySpec folder(const std::string& path);
+    static EntrySpec symlink(const std::string& path, std::string target);
+    // For names that a path cannot carry.
+    static EntrySpec named(EntryKind kind, std::string parent, std::string name, std::string content = {});
+};
+
+// One share of a version. Its name is also the name of its folder under
+// Config/@Share ("@AppConfig" for the application configuration, "@AppShare_..."
+// for an application share).
+struct ShareSpec {
+    std::string name;
+    std::string meta;         // this share's part of "share_info"; a version's shares all have the same size
+    bool bad = false;         // listed in "bad_share"
+    std::vector<EntrySpec> entries;
+
+    static ShareSpec make(std::string name, std::vector<EntrySpec> entries = {});
+};
+
+// ---------------------------------------------------------------------------
+// Versions
+
+// The per-group counters of a version's statistics ("summary" members).
+struct SummaryCounts {
+    int64_t totalCnt = 0, newCnt = 0, unchCnt = 0, modCnt = 0, delCnt = 0;
+    int64_t totalSize = 0, newSize = 0, unchSize = 0, modSize = 0, delSize = 0;
+};
+
+// The statistics JSON of a version row ("statistics" column).
+struct VersionStatistics {
+    int64_t newFileSize = 0, unchFileSize = 0, modFileSize = 0;
+    int64_t newChunkSize = 0, unchChunkSize = 0;
+    int64_t compressSize = 0, uncompressSize = 0;
+    int64_t trgIncreaseSize = -1;
+    SummaryCounts app, share, ea;
+};
+
+// One row of "version_info" and what the version holds.
+struct VersionSpec {
+    int id = 0;                            // 0: one above the previous version's id (the first is 1)
+    std::string name;
+    std::string status = "Complete";       // stored as is: "Complete", "Incomplete", "Suspend", ...
+    std::optional<int64_t> timestamp;      // unset: kTimeBase + id * kVersionTimeStep
+    int64_t diffSize = 0;
+    VersionStatistics statistics;
+    std::optional<std::string> statisticsText;  // stored instead of the statistics' JSON
+    std::string source;
+    bool locked = false;
+    std::string missingSrc;
+    bool hasSuspendDup = false;
+    std::string suspendHistory;
+    std::string encCksum;
+    int64_t deposeTime = 0;
+    std::string tagDbMagic;
+    int64_t tagDbFileSizeThr = 0;
+    std::vector<ShareSpec> shares;
+    std::vector<std::string> internalShares;    // "internal_share", joined by ","
+    std::optional<std::string> shareText;       // "share" as stored, instead of the names joined by ","
+    std::optional<std::string> shareInfo;       // "share_info" as stored, instead of the metas end to end
+    std::set<std::string> nullColumns;          // columns of the row stored as NULL
+
+    static VersionSpec make(int id, std::string status, int64_t timestamp);
+};
+
+// ---------------------------------------------------------------------------
+// Catalogue files
+
+// A format version file, Config/target_ver.json or Config/index_ver.json.
+struct VersionFileSpec {
+    bool present = true;
+    int major = 0;
+    int minor = 0;
+    int subMinor = 0;
+    std::optional<std::string> rawText;    // written byte for byte instead of the JSON line
+
+    static VersionFileSpec of(int major, int minor, int subMinor);
+    static VersionFileSpec missing();
+    static VersionFileSpec raw(std::string bytes);
+};
+
+// How a catalogue database lies on disk.
+enum class DbFile {
+    Normal,   // written from the description
+    Missing,  // absent
+    Empty,    // a file of 0 bytes
+    Garbage,  // 4096 fixed bytes that are no SQLite database
+};
+
+// The columns of "version_info" that older writers lacked. Readers probe for
+// them; the rest ("id" to "share_info") are always there.
+struct VersionColumns {
+    bool locked = true;
+    bool missingSrc = true;
+    bool hasSuspendDup = true;
+    bool suspendHistory = true;
+    bool encCksum = true;
+    bool deposeTime = true;
+    bool badShare = true;
+    bool internalShare = true;
+    bool tagDb = true;        // "tag_db_magic" and "tag_db_file_size_thr"
+
+    static VersionColumns all() { return VersionColumns(); }
+    // Every probed column absent; "tag_db_*" kept (see tagDb).
+    static VersionColumns oldest();
+};
+
+// The one row of "target_info".
+struct TargetInfoSpec {
+    bool hasRow = true;                    // false: the table is empty
+    std::optional<std::string> name;       // unset: the target's name
+    std::string apps;
+    std::string option;
+    std::string status = "ready";          // a status text, stored as is
+    std::string pcmd;
+    std::string savePcmd;
+    std::string fileChunkIndexSize;
+    bool ovreeabkp = false;
+    int64_t authUser = 0;
+    int pid = 0;
+    int savePid = 0;
+    std::string privilege;
+    std::set<std::string> nullColumns;
+};
+
+// The task configuration "_Ovre_TaskConfig" in the target folder: one section
+// whose keys the writer derives from the target, then `extra`, minus `omit`.
+struct TaskConfigSpec {
+    bool present = true;
+    std::string sectionName = "task_config";
+    std::string ip;                        // written when not empty
+    std::string hostName;                  // "host_name", written when not empty
+    std::optional<std::vector<std::string>> backupFolders;  // unset: "/" + each share name of the versions
+    std::optional<std::vector<std::string>> backupApps;
+    std::optional<bool> enableThumb;
+    std::map<std::string, std::string> extra;   // key -> value text as written (need not be valid JSON)
+    std::set<std::string> omit;                 // derived keys left out
+    std::optional<std::string> rawText;         // the whole file instead
+};
+
+// The backup information store "ovrebkpinfo.db" in the target folder.
+struct BkpInfoSpec {
+    bool present = true;
+    std::string bkpVersion;                // "bkpVersion", written when not empty
+    std::string bkpType = "image";
+    std::string formatType = "image";
+    std::string hostName;                  // written when not empty
+    std::string bkpAuthUser;               // written when not empty
+    bool enableXattr = false;
+    std::map<std::string, std::string> values;  // stored instead of the derived value of a key (or as a new key)
+    std::set<std::string> omit;                 // keys left out
+};
+
+// ---------------------------------------------------------------------------
+// Encryption
+
+// How the target's keys are wrapped: an RSA-2048 key pair whose private key
+// is stored encrypted under the password, or a Curve25519 key pair derived
+// from the password and the unique key.
+enum class KeyWrap { Rsa = 0, Ecc = 1 };
+
+// The key database Pool/vkey.db: one row per version with its data key and IV,
+// each wrapped with the target's key pair, and a checksum of both.
+struct VKeyDbSpec {
+    bool present = true;
+    bool ivColumn = true;                  // false: the oldest schema, (version_id, rsa_vkey) only
+    std::set<int> missingRows;             // versions without a row
+    std::set<int> legacyIv;                // rsa_vkey_iv NULL: the version's data uses the legacy IV
+    std::set<int> noChecksum;              // checksum stored empty
+    std::map<int, std::string> checksum;   // stored instead of the computed checksum
+    std::set<int> damagedKey;              // rsa_vkey XOR 0xFF at one byte, after the checksum was made
+};
+
+// The key files Config/encKeys and Config/public.pem and the key database.
+struct EncryptionSpec {
+    KeyWrap wrap = KeyWrap::Rsa;
+    uint16_t keyFileVersion = 2;           // stored as is, also unsupported values
+    bool publicKeyFile = true;             // false: no Config/public.pem
+    VKeyDbSpec vkeyDb;
+};
+
+// ---------------------------------------------------------------------------
+// Targets and repositories
+
+struct TargetSpec {
+    std::string id = "target1";            // the folder name inside the repository
+    std::string name = "task1";            // the task's and the target's name
+    bool encrypted = false;                // key files, vkey.db and encrypted names (encryption, password)
+    std::string password = "Blue-Kettle-42";
+    EncryptionSpec encryption;
+    bool compressed = true;
+    std::string linkKey = "link-0123456789abcdef";
+    std::string uniKey = "uni-0123456789abcdef";
+    std::optional<std::string> bkpiName;   // unset: "<id>.bkpi"; empty: no .bkpi file
+
+    VersionFileSpec dbVersion = VersionFileSpec::of(0, 3, 0);
+    VersionFileSpec indexVersion = VersionFileSpec::of(0, 9, 0);
+    DbFile targetDb = DbFile::Normal;
+    DbFile versionDb = DbFile::Normal;
+    TargetInfoSpec info;
+    VersionColumns versionColumns;
+    bool timeIndex = true;                 // "time_index" on version_info (timestamp)
+    std::optional<int> lastSequence;       // "sqlite_sequence" value, instead of the highest id written
+    TaskConfigSpec task;
+    BkpInfoSpec bkpInfo;
+    std::vector<VersionSpec> versions;
+};
+
+struct RepositorySpec {
+    std::vector<TargetSpec> targets;
+};
+
+// Fills every version's id and timestamp the way the writer does, so that a
+// test knows them before it writes.
+void resolveVersions(TargetSpec& target);
+
+}  // namespace TestSupport

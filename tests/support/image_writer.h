@@ -1,0 +1,88 @@
+#pragma once
+// The test-image writer: turns a description (image_description.h) into a real backup
+// target folder, byte for byte in the on-disk format, with SQLite, zlib, LZ4,
+// OpenSSL and jsoncpp called directly. It shares no code with the readers.
+//
+// One method per on-disk artefact; `writeTarget` runs them all in order. Each
+// method replaces its artefact, so a test may write a target and then rewrite
+// one file of it from a changed description.
+//
+// Adding an artefact (index files, buckets, file lists, keys): its switches go
+// into the description records, its method here and into `writeTarget`, its
+// code into a unit of its own (image_writer_<artefact>.cpp) with SQLite through
+// writer_sqlite.h and bytes through file_util.h.
+//
+// Target folder {repo}/{id}:
+//   {id}.bkpi                       empty marker file the user opens
+//   ovrebkpinfo.db                  backup information store
+//   _Ovre_TaskConfig                section "task_config"
+//   Config/target_ver.json          {"major":0,"minor":3,"sub_minor":0}
+//   Config/index_ver.json           {"major":0,"minor":9,"sub_minor":0}
+//   Config/target_info.db           table target_info, one row
+//   Config/version_info.db          table version_info, one row per version
+//   Config/@Share/{share}/          one folder per share name of the versions
+//   Config/encKeys, public.pem      key files of an encrypted target
+//   Pool/vkey.db                    wrapped version keys of an encrypted target
+//   Pool/ Control/ Versionlog/ Guard/
+
+#include <string>
+
+#include "support/image_description.h"
+#include "support/key_writer.h"
+
+namespace TestSupport {
+
+class ImageWriter {
+public:
+    // The repository folder; created when missing.
+    explicit ImageWriter(std::string repoPath);
+
+    const std::string& repoPath() const { return repoPath_; }
+    std::string targetPath(const TargetSpec& target) const;
+
+    void writeRepository(const RepositorySpec& repo);
+    // Every artefact of the target; returns the target folder.
+    std::string writeTarget(const TargetSpec& target);
+
+    // The folders of the layout: the target folder, Config, Config/@Share,
+    // Pool, Control, Versionlog and Guard.
+    void writeLayout(const TargetSpec& target);
+    void writeBkpiFile(const TargetSpec& target);
+    void writeTargetDbVersionFile(const TargetSpec& target);
+    void writeIndexVersionFile(const TargetSpec& target);
+    void writeTargetInfoDb(const TargetSpec& target);
+    void writeVersionInfoDb(const TargetSpec& target);
+    // Config/@Share/{share} for every share name of every version that is one
+    // plain path component; hostile names stay in the catalogue only.
+    void writeShareFolders(const TargetSpec& target);
+    void writeTaskConfig(const TargetSpec& target);
+    void writeBkpInfoDb(const TargetSpec& target);
+    // Config/encKeys and Config/public.pem of an encrypted target (removed for
+    // a plain one); the keys come from KeyWriter::keysFor.
+    void writeKeyFiles(const TargetSpec& target);
+    // Pool/vkey.db of an encrypted target (removed for a plain one or when absent).
+    void writeVKeyDb(const TargetSpec& target);
+    // The client copy of the key files ("cli" encKeys and public.pem) into a
+    // folder, the way the client key cache keeps it.
+    static void writeClientKeyFiles(const TargetSpec& target, const std::string& folder);
+    // The keys the writer uses for this target, for tests that check what a
+    // reader recovers.
+    static TargetKeys targetKeys(const TargetSpec& target);
+
+    // The texts as written, for tests that compare bytes.
+    static std::string versionFileText(const VersionFileSpec& file);
+    static std::string statisticsText(const VersionStatistics& stats);
+    static std::string taskConfigText(const TargetSpec& target);
+    // The CREATE TABLE statement of version_info for these columns.
+    static std::string versionInfoSchema(const VersionColumns& columns);
+    static const char* targetInfoSchema();
+    static const char* bkpInfoSchema();
+
+private:
+    std::string configPath(const TargetSpec& target) const;
+    void writeDbFileState(const std::string& path, DbFile state);
+
+    std::string repoPath_;
+};
+
+}  // namespace TestSupport

@@ -13,6 +13,8 @@
 
 #include "base/filelog.h"
 #include "base/logging.h"
+#include "base/option_map.h"
+#include "base/path/path_util.h"
 #include "ovrededup/core/img_error_code.h"
 
 int gDebugLvl = -1;
@@ -63,6 +65,36 @@ void DebugHelper::SetDebugLevel(char* spec)
     }
     *comma = '\0';
     SetDebugLevel(spec, atoi(comma + 1));
+}
+
+std::string DebugHelper::DebugFilePath()
+{
+    using OVRE::Backup::Path::dirname;
+    using OVRE::Backup::Path::getBinPath;
+    using OVRE::Backup::Path::join;
+    return join(dirname(getBinPath()), ".Varnel.cfg");
+}
+
+bool DebugHelper::DebugEnable(int& level)
+{
+    OVRE::Backup::OptionMap options;
+    if (!options.optSectionLoad(DebugFilePath(), "general", -1)) {
+        return false;
+    }
+    const std::string text = options.optString("debug_level", "");
+    if (text.empty()) {
+        return false;
+    }
+    level = static_cast<int>(strtol(text.c_str(), nullptr, 10));
+    return true;
+}
+
+bool DebugHelper::DebugEnable(std::string& option)
+{
+    int level = -1;
+    const bool found = DebugEnable(level);
+    option = "-Dproto," + std::to_string(level);
+    return found;
 }
 
 void DebugHelper::Init(const std::string& name)

@@ -31,6 +31,12 @@ public:
     void SetDebugLevel(const char* name, int level);
     // "name,level"; the comma in `spec` is overwritten with a terminating zero.
     void SetDebugLevel(char* spec);
+    // The hidden debug file beside the executable: section "general", key
+    // "debug_level". True with `level` set when the key is there and not empty.
+    bool DebugEnable(int& level);
+    // Sets `option` to "-Dproto," and the level (-1 when the file gives none).
+    bool DebugEnable(std::string& option);
+    static std::string DebugFilePath();
     void Init(const std::string& name);
     const std::string& GetName() const { return _name; }
 

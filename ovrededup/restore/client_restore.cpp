@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "ovrededup/core/img_error_code.h"
+#include "ovrededup/core/util.h"
 #include "ovrededup/restore/dest_folder.h"
 #include "ovrededup/restore/file_timestamp.h"
 
@@ -30,44 +31,6 @@ ClientRestore::Error kindFromEngine(ImgErrorCode::Error code)
         return ClientRestore::ERR_BAD_CONTENT;
     default:
         return ClientRestore::ERR_OTHER;
-    }
-}
-
-// The engine code of a failed write.
-ImgErrorCode::Error writeErrnoCode(int err)
-{
-    switch (err) {
-    case ENOSPC:
-        return ImgErrorCode::IMG_ERR_NO_SPACE;
-    case EROFS:
-        return ImgErrorCode::IMG_ERR_READ_ONLY_FS;
-    case EDQUOT:
-        return ImgErrorCode::IMG_ERR_QUOTA;
-    default:
-        return ImgErrorCode::IMG_ERR_IO;
-    }
-}
-
-int writeAll(int fd, const char* buf, size_t len)
-{
-    while (len > 0) {
-        const ssize_t n = write(fd, buf, len);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return -1;
-        }
-        buf += n;
-        len -= static_cast<size_t>(n);
-    }
-    return 0;
-}
-
-void stripTrailingSlashes(std::string& path)
-{
-    while (path.size() > 1 && path.back() == '/') {
-        path.pop_back();
     }
 }
 
@@ -111,7 +74,7 @@ void ClientRestore::setErrorFromErrno(int err)
 // tells this failure.
 void ClientRestore::setErrorFromEngine()
 {
-    const ImgErrorCode::Error code = writeErrnoCode(errno);
+    const ImgErrorCode::Error code = write_file_errno();
     ImgErrorCode::setError(code, _workPath, "");
     _error = kindFromEngine(code);
 }
@@ -119,7 +82,7 @@ void ClientRestore::setErrorFromEngine()
 int ClientRestore::SetDestRoot(const std::string& folder)
 {
     std::string root = folder;
-    stripTrailingSlashes(root);
+    PathStrip(root);
     struct stat st;
     int err = 0;
     if (root.empty()) {
@@ -177,7 +140,7 @@ int ClientRestore::Open(std::string path, IMG_OVERWRITE_OPT opt, FileType type)
             return -1;
         }
     }
-    stripTrailingSlashes(path);
+    PathStrip(path);
     if (_destRoot.empty()) {
         _error = ERR_OTHER;
         IMGERR(0, "BUG: no destination folder set before opening %s", path.c_str());
@@ -372,7 +335,7 @@ int ClientRestore::DataWrite(const char* buf, int len, bool sparse)
             IMGERR(1, "Error: seeking file offset %d failed\n", len);
             return -1;
         }
-    } else if (writeAll(_fd, buf, static_cast<size_t>(len)) != 0) {
+    } else if (WriteToFile(_fd, buf, len, true) != 0) {
         setErrorFromEngine();
         IMGERR(1, "Error: writing restored file %s failed", _workPath.c_str());
         return -1;

@@ -173,3 +173,52 @@ TEST(DaemonHelper, WaitChildren)
 }
 
 }  // namespace
+
+namespace {
+
+// The debug file lives beside the test program; each case writes its own.
+class DebugFile : public ::testing::Test {
+protected:
+    void TearDown() override { unlink(DebugHelper::DebugFilePath().c_str()); }
+    void write(const std::string& text)
+    {
+        FILE* f = fopen(DebugHelper::DebugFilePath().c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fputs(text.c_str(), f);
+        fclose(f);
+    }
+    DebugHelper debug;
+};
+
+TEST_F(DebugFile, Levels)
+{
+    unlink(DebugHelper::DebugFilePath().c_str());
+    int level = -1;
+    std::string option;
+    EXPECT_FALSE(debug.DebugEnable(level));
+    EXPECT_FALSE(debug.DebugEnable(option));
+    EXPECT_EQ(option, "-Dproto,-1");
+
+    const struct {
+        const char* file;
+        bool found;
+        int level;
+    } cases[] = {
+        {"[general]\ndebug_level=2\n", true, 2},
+        {"[general]\ndebug_level=\"3\"\n", true, 3},
+        {"[general]\ndebug_level=\"x1\"\n", true, 0},
+        {"[general]\ndebug_level=\"\"\n", false, -1},
+        {"[general]\nother=1\n", false, -1},
+        {"[other]\ndebug_level=2\n", false, -1},
+    };
+    for (const auto& c : cases) {
+        write(c.file);
+        level = -1;
+        EXPECT_EQ(debug.DebugEnable(level), c.found) << c.file;
+        EXPECT_EQ(level, c.level) << c.file;
+        EXPECT_EQ(debug.DebugEnable(option), c.found) << c.file;
+        EXPECT_EQ(option, "-Dproto," + std::to_string(c.level)) << c.file;
+    }
+}
+
+}  // namespace

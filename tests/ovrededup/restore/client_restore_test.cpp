@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -569,6 +571,41 @@ TEST_F(ClientRestoreTest, PermissionDeniedIsItsOwnKind)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     chmod(dest.c_str(), 0755);
+    expectOnly({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClientRestoreTest, FailedWriteIsReportedAndDiscardLeavesNothing)
+{
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // A file size limit makes the write fail like a full disk would.
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit = {10, 10};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            _exit(10);
+        }
+        ClientRestore child;
+        if (child.SetDestRoot(dest) != 0 || child.Open(at("big"), IMG_OVERWRITE_ALL, FILE_TYPE_REG) != 0) {
+            _exit(11);
+        }
+        const std::string data(100, 'd');
+        if (child.DataWrite(data.data(), 100, false) != -1) {
+            _exit(12);
+        }
+        if (child.GetError() != ClientRestore::ERR_IO) {
+            _exit(13);
+        }
+        _exit(child.Close(ClientRestore::CLOSE_DISCARD) == 0 ? 0 : 14);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     expectOnly({});
 }
 

@@ -52,19 +52,19 @@ void DebugHelper::SetDebugLevel(const char* name, int level)
     }
 }
 
-void DebugHelper::SetDebugLevel(char* spec)
+void DebugHelper::SetDebugLevel(char* setting)
 {
-    if (!spec) {
+    if (!setting) {
         syslog(LOG_PRIO_ERR, "BUG: bad debug parameter: [NULL]");
         return;
     }
-    char* comma = strchr(spec, ',');
+    char* comma = strchr(setting, ',');
     if (!comma) {
-        syslog(LOG_PRIO_ERR, "BUG: bad debug parameter: [%s]", spec);
+        syslog(LOG_PRIO_ERR, "BUG: bad debug parameter: [%s]", setting);
         return;
     }
     *comma = '\0';
-    SetDebugLevel(spec, atoi(comma + 1));
+    SetDebugLevel(setting, atoi(comma + 1));
 }
 
 std::string DebugHelper::DebugFilePath()

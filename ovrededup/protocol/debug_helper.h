@@ -29,8 +29,8 @@ class DebugHelper {
 public:
     // "proto" sets gDebugLvl, "lib" the image engine's level; other names nothing.
     void SetDebugLevel(const char* name, int level);
-    // "name,level"; the comma in `spec` is overwritten with a terminating zero.
-    void SetDebugLevel(char* spec);
+    // "name,level"; the comma in `setting` is overwritten with a terminating zero.
+    void SetDebugLevel(char* setting);
     // The hidden debug file beside the executable: section "general", key
     // "debug_level". True with `level` set when the key is there and not empty.
     bool DebugEnable(int& level);

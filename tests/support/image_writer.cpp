@@ -287,6 +287,7 @@ std::string ImageWriter::writeTarget(const TargetSpec& spec)
     writeShareFolders(target);
     writeTaskConfig(target);
     writeBkpInfoDb(target);
+    writeCloudCacheNames(target);
     return targetPath(target);
 }
 

@@ -22,6 +22,10 @@
 //   Config/version_info.db          table version_info, one row per version
 //   Config/@Share/{share}/          one folder per share name of the versions
 //   Pool/ Control/ Versionlog/ Guard/
+//
+// A cloud image kept on a local disk (TargetSpec::cacheSeqId) stores each file
+// below Config and Pool as {name}.{sequence id}, the id of the writer's commit
+// that wrote it; a reader takes the highest id not above the committed one.
 
 #include <string>
 
@@ -54,6 +58,11 @@ public:
     void writeShareFolders(const TargetSpec& target);
     void writeTaskConfig(const TargetSpec& target);
     void writeBkpInfoDb(const TargetSpec& target);
+    // With cacheSeqId set: renames every file below Config and Pool to
+    // {name}.{cacheSeqId}, replacing one of that name; files that already
+    // carry a sequence id stay. Runs last in writeTarget, and again after a
+    // test rewrote one artefact.
+    void writeCloudCacheNames(const TargetSpec& target);
 
     // The texts as written, for tests that compare bytes.
     static std::string versionFileText(const VersionFileSpec& file);

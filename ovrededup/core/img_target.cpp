@@ -78,6 +78,7 @@ void ImgTarget::setSeqIdQueryFunc(const std::string& repoPath, const std::string
     seqIdFunc_ = [cache](const std::string& path, std::string& realPath, bool& notExist) {
         return cache->getFileSeqID(path, realPath, notExist);
     };
+    vkeyDb_.bind(repoPath_, targetId_, seqIdFunc_);
 }
 
 void ImgTarget::closeCatalogue()
@@ -168,6 +169,8 @@ int ImgTarget::Load(const std::string& repoPath, const std::string& targetId, bo
         return fail(-1);
     }
     sqlite3_busy_timeout(versionDb_, kBusyTimeoutMs);
+    // Names only: the key database itself opens on first use.
+    vkeyDb_.bind(repoPath_, targetId_, seqIdFunc_);
 
     if (restoreOnly_) {
         return 0;
@@ -194,13 +197,21 @@ int ImgTarget::FreeAll()
 {
     bool ok = closeHandle(targetDb_);
     ok = closeHandle(versionDb_) && ok;
-    if (vkeyStmt_) {
-        if (sqlite3_finalize(vkeyStmt_) != SQLITE_OK) {
-            IMGERR(0, "failed to finalize[%s]", vkeyDb_ ? sqlite3_errmsg(vkeyDb_) : "");
-            ok = false;
-        }
-        vkeyStmt_ = nullptr;
-    }
-    ok = closeHandle(vkeyDb_) && ok;
+    ok = vkeyDb_.close() == 0 && ok;
     return ok ? 0 : -1;
+}
+
+bool ImgTarget::loadVKeyDb(bool& hasIv)
+{
+    return vkeyDb_.loadVKeyDb(hasIv);
+}
+
+int ImgTarget::checkVKeyDB(bool& hasIv) const
+{
+    return vkeyDb_.checkVKeyDB(hasIv);
+}
+
+bool ImgTarget::getDistinctVKey(int versionId, VKeyPair& pair)
+{
+    return vkeyDb_.getDistinctVKey(versionId, pair);
 }

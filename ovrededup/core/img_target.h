@@ -20,6 +20,8 @@
 #include "ovrededup/core/img_open_manager.h"
 #include "ovrededup/core/img_target_status.h"
 #include "ovrededup/core/img_version_info.h"
+#include "ovrededup/core/img_vkey_db.h"
+#include "ovrededup/core/vkey_pair.h"
 #include "ovrededup/restore/img_recycle.h"
 
 namespace OVRE {
@@ -29,9 +31,6 @@ class SequenceIdMapCache;
 }  // namespace Cloud
 }  // namespace Dedup
 }  // namespace OVRE
-
-// A version's wrapped data key and IV, as the key database holds them.
-struct VKeyPair;
 
 class ImgTarget {
 public:
@@ -154,7 +153,7 @@ public:
     static int getTargetDetectTime(const std::string& repoPath, const std::string& targetId, long long& time);
     int waitSavePointProcess();
 
-    // ---- version keys (Pool/vkey.db; defined with the key database) --------
+    // ---- version keys (Pool/vkey.db, img_vkey_db.h) ------------------------
 
     bool loadVKeyDb(bool& hasIv);
     int checkVKeyDB(bool& hasIv) const;
@@ -172,13 +171,9 @@ private:
     std::string targetId_;
     sqlite3* targetDb_ = nullptr;
     sqlite3* versionDb_ = nullptr;
-    sqlite3* vkeyDb_ = nullptr;            // opened on first use
-    sqlite3_stmt* vkeyStmt_ = nullptr;     // the per-version key query, prepared on first use
+    ImgVKeyDb vkeyDb_;                     // opened on first use; bound to the names and function
     bool restoreOnly_ = false;
     bool oldFormat_ = false;
-    std::set<int> vkeyHandedOut_;          // versions whose key was returned
-    int lastVkeyVersion_ = -1;
-    bool vkeyHasIv_ = false;               // the key table has rsa_vkey_iv
     SeqIdQueryFunc seqIdFunc_;
     std::shared_ptr<OVRE::Dedup::Cloud::SequenceIdMapCache> seqIdCache_;
     ImgRecycle recycle_;

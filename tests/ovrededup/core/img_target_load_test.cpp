@@ -310,3 +310,28 @@ TEST_F(TargetLoadTest, RepositoryHandle)
     repository.PathGet(path);
     EXPECT_EQ(path, "");
 }
+
+TEST_F(TargetLoadTest, VersionKeysComeFromTheTargetsKeyDatabase)
+{
+    TargetSpec t;
+    t.encrypted = true;
+    t.versions = {VersionSpec::make(1, "Complete", 100), VersionSpec::make(2, "Complete", 200)};
+    const std::string root = write(t);
+
+    ImgTarget target;
+    ASSERT_EQ(target.Load(repo, "target1", true), 0);
+    EXPECT_EQ(openFilesBelow(root), 2);  // the key database waits for its first use
+    VKeyPair pair;
+    ASSERT_TRUE(target.getDistinctVKey(2, pair));
+    EXPECT_EQ(pair.key.size(), 256u);  // RSA-wrapped
+    EXPECT_EQ(pair.iv.size(), 256u);
+    EXPECT_EQ(openFilesBelow(root), 3);
+    ASSERT_TRUE(target.getDistinctVKey(2, pair));
+    EXPECT_TRUE(pair.empty());  // handed out once per target object
+    bool hasIv = false;
+    EXPECT_EQ(target.checkVKeyDB(hasIv), 0);
+    EXPECT_TRUE(hasIv);
+
+    EXPECT_EQ(target.FreeAll(), 0);
+    EXPECT_EQ(openFilesBelow(root), 0);
+}

@@ -71,6 +71,7 @@ TargetSpec richTarget(const std::string& id)
 {
     TargetSpec t;
     t.id = id;
+    t.encrypted = true;
     t.info.status = "backing-up";
     VersionSpec v1 = VersionSpec::make(1, "Complete", 1600000000);
     v1.shares = {ShareSpec::make("photo")};
@@ -120,6 +121,12 @@ void exercise(ImgTarget& target)
     target.VersionSeqGet(err);
     target.getLastTagDbInfo(text, big);
     target.PrevCompleteVersionIDGetFromVersionInfo(number);
+    for (int id = 0; id <= 4; ++id) {
+        VKeyPair pair;
+        target.getDistinctVKey(id, pair);
+    }
+    target.loadVKeyDb(flag);
+    target.checkVKeyDB(flag);
 
     target.NameSet("x");
     target.AppSet("x");

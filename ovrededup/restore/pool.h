@@ -28,6 +28,7 @@
 #include "ovrededup/guard/target_file.h"
 #include "ovrededup/index/bucket_index_adapter.h"
 #include "ovrededup/index/chunk_index_adapter.h"
+#include "ovrededup/restore/img_recycle.h"
 
 class Pool {
 public:
@@ -106,6 +107,7 @@ private:
 
     std::string repoPath;
     std::string targetId;
+    ImgRecycle recycle;
     bool restoreOnly = false;
     bool skipChunkIndex = false;
     ChunkIndexAdapter chunkIndex;

@@ -763,31 +763,42 @@ long long FileIndex<KeyT>::IterateOffsetGet(bool restart, int bufSize, int& unit
     }
     window -= window % cbUnit;
     const long long start = iterOffset_;
-    bool first = true;
-    bool batchData = false;
+    bool hasData = false;
+    long long span = 0;
+    if (readIo_.io->HasData(start, unit, useCache, hasData, span) != 0) {
+        IMGERR(0, "Error: check HasData() failed");
+        return -1;
+    }
+    const bool batchData = hasData;
+    // A data batch must fit the buffer; a hole is never read, so it may reach
+    // as far as the hole does, up to the end offset.
+    long long limit = window;
+    if (!batchData) {
+        limit = std::min(end - start, (INT_MAX / cbUnit) * cbUnit);
+        limit -= limit % cbUnit;
+    }
     long long covered = 0;
-    while (covered < window) {
-        bool hasData = false;
-        long long span = 0;
-        if (readIo_.io->HasData(start + covered, unit, useCache, hasData, span) != 0) {
-            IMGERR(0, "Error: check HasData() failed");
-            return -1;
-        }
-        if (first) {
-            batchData = hasData;
-            first = false;
-        } else if (hasData != batchData) {
-            break;
-        }
+    while (true) {
         if (span <= 0) {
             IMGERR(0, "Bug: impossible case");
             return -1;
         }
-        covered = span >= window - covered ? window : covered + span;
-        useCache = true;
+        covered = span >= limit - covered ? limit : covered + span;
+        if (covered >= limit) {
+            break;
+        }
+        if (readIo_.io->HasData(start + covered, unit, true, hasData, span) != 0) {
+            IMGERR(0, "Error: check HasData() failed");
+            return -1;
+        }
+        if (hasData != batchData) {
+            break;
+        }
     }
-    // Whole records only: a record that is partly on disk belongs to the batch.
-    long long cbData = std::min(window, (covered + cbUnit - 1) / cbUnit * cbUnit);
+    // Whole records only: a record partly on disk belongs to a data batch, never
+    // to a hole; a hole batch holds at least its first record.
+    long long cbData = batchData ? std::min(limit, (covered + cbUnit - 1) / cbUnit * cbUnit)
+                                 : std::max(cbUnit, covered - covered % cbUnit);
     if (cbData <= 0 || cbData % cbUnit != 0) {
         IMGERR(0, "BUG: offset[%lld], cbData[%lld], offBuf[%d], cbUnit[%d]", start, cbData, 0, unit);
         return -1;

@@ -60,6 +60,11 @@ int BucketIndexAdapter::open(const std::string& repo, const std::string& target,
         IMGERR(0, "failed to open bucket index[%d]", _bucketIndexId);
         return -1;
     }
+    // Every record before the end offset is then on disk: none reads as zeros.
+    if (_index->checkEndOnDisk() != 0) {
+        IMGERR(0, "failed to open bucket index[%d]", _bucketIndexId);
+        return -1;
+    }
     return 0;
 }
 

@@ -49,8 +49,11 @@ int ChunkIndexAdapter::open(const std::string& repo, const std::string& target, 
     _blFutureVer = decision.futureVer;
     _index.reset(new FileIndex<std::string>(decision.recordLen, false));
     _index->saveSetting(_setting);
-    return _index->Open(repo, target, file, FILE_INDEX_DB_OPEN_READ, subIdxSize, mode == MODE_WRITE ? 2 : 0, hook,
-                        decision.major, decision.minor);
+    if (_index->Open(repo, target, file, FILE_INDEX_DB_OPEN_READ, subIdxSize, mode == MODE_WRITE ? 2 : 0, hook,
+                     decision.major, decision.minor) != 0) {
+        return -1;
+    }
+    return _index->checkEndOnDisk();
 }
 
 int ChunkIndexAdapter::close()

@@ -232,6 +232,7 @@ int FileIndex<KeyT>::Open(const std::string& repo, const std::string& target, co
         return -1;
     }
     divider_ = header_.HasMode(FileIndexHeader::MODE_DIVIDER);
+    partSize_ = subIdxSize;
     long long unit = fixLen_ + (divider_ ? DIVIDER_SIZE : 0);
     appendCapacity_ = fixLen_ > 0 ? unit * (kAppendBufferBase / unit + 1) : kAppendBufferBase;
     return 0;
@@ -682,6 +683,28 @@ int FileIndex<KeyT>::iterateCheck(long long& end, bool& useCache)
     // A grown index may have grown parts: look at the disk again.
     useCache = end == iterLastEnd_;
     iterLastEnd_ = end;
+    return 0;
+}
+
+template <typename KeyT>
+int FileIndex<KeyT>::checkEndOnDisk()
+{
+    if (!openedOrLog()) {
+        return -1;
+    }
+    if (partSize_ > 0) {
+        return 0;
+    }
+    long long end = header_.OffsetGet();
+    bool hasData = false;
+    if (end < kHeaderSize || readIo_.io->HasData(end - 1, 1, false, hasData) != 0) {
+        return -1;
+    }
+    if (!hasData) {
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path_ + ":header", "");
+        IMG_LOG_DAMAGE(path_, end, "the file ends before its end offset");
+        return -1;
+    }
     return 0;
 }
 

@@ -110,6 +110,9 @@ public:
     long long IterateOffsetGet(bool restart, int bufSize, int& unit, bool& isHole, int& count);
     // The end offset, and whether the part sizes cached by the IO still hold.
     int iterateCheck(long long& end, bool& useCache);
+    // An index kept in one file must hold every byte up to its end offset: a
+    // shorter file is truncated (error 8). Parts of a folder may be absent.
+    int checkEndOnDisk();
 
     static long long SubIdxSizeParse(const std::string& repo, const std::string& target,
                                      const std::string& indexPath, long long defaultSize);
@@ -165,6 +168,7 @@ private:
     long long updateLow_ = 0;
     long long updateHigh_ = INT64_MAX;
     FILE_INDEX_DB_OPEN_MODE openMode_ = FILE_INDEX_DB_OPEN_SINGLE;
+    long long partSize_ = 0;       // 0: one file
     long long iterOffset_ = -1;    // where the next record's framing starts; -1 before a walk
     long long iterLastEnd_ = -1;   // the end offset seen by the last step
     ImgVersionSetting setting_;

@@ -310,6 +310,11 @@ int FileIndexIterator::Open(const std::string& repo, const std::string& target, 
                      hook, major_, minor_) != 0) {
         return -1;
     }
+    // A one-file index cut short would otherwise walk an endless hole.
+    if (index_->checkEndOnDisk() != 0) {
+        index_->Close();
+        return -1;
+    }
     path_ = path;
     end_ = false;
     empty_ = false;

@@ -29,9 +29,28 @@ bool decryptChunk(const std::string& key, const std::string& iv, std::string& da
 
 RestoreKey::~RestoreKey()
 {
+    wipeVersionKeys();
+}
+
+RestoreKey& RestoreKey::operator=(const RestoreKey& other)
+{
+    if (this != &other) {
+        BrowseKey::operator=(other);
+        unwrapper_ = other.unwrapper_;
+        // The keys held so far go before their nodes are reused or freed.
+        wipeVersionKeys();
+        versionKeys_ = other.versionKeys_;
+        legacyIv_ = other.legacyIv_;
+    }
+    return *this;
+}
+
+void RestoreKey::wipeVersionKeys()
+{
     for (auto& entry : versionKeys_) {
         wipePair(entry.second);
     }
+    versionKeys_.clear();
     OVRE::Backup::wipeSecret(legacyIv_);
 }
 

@@ -21,7 +21,7 @@ class RestoreKey : public BrowseKey {
 public:
     RestoreKey() = default;
     RestoreKey(const RestoreKey&) = default;
-    RestoreKey& operator=(const RestoreKey&) = default;
+    RestoreKey& operator=(const RestoreKey& other);
     ~RestoreKey();
 
     // Derives the file-name key, its IV and the legacy IV from the unique
@@ -42,6 +42,8 @@ public:
     const KeyUnwrapper& getUnwrapper() const { return unwrapper_; }
 
 private:
+    void wipeVersionKeys();
+
     KeyUnwrapper unwrapper_;
     std::map<int, VKeyPair> versionKeys_;
     std::string legacyIv_;

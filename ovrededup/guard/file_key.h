@@ -17,7 +17,7 @@ enum FileType : int32_t {
     FILE_TYPE_NONE = 0,
     FILE_TYPE_TARGET_FILE = 1,   // name: path relative to the target folder, idx -1
     FILE_TYPE_VERSION_LIST = 2,  // name: share-folder name, idx: version id
-    FILE_TYPE_VIRTUAL_FILE = 3,  // idx: index part, or INDEX_WHOLE_FILE
+    FILE_TYPE_VIRTUAL_FILE = 3,  // idx: index part, or WHOLE_INDEX
     FILE_TYPE_FILE_CHUNK = 4,    // name: file-chunk index number, idx: index part
     FILE_TYPE_CHUNK_INDEX = 5,   // idx: index part
     FILE_TYPE_BUCKET_INDEX = 6,  // idx: bucket id
@@ -28,7 +28,7 @@ enum FileType : int32_t {
 };
 
 // The idx that names an index file as a whole rather than one of its parts.
-constexpr long long INDEX_WHOLE_FILE = -777;
+constexpr long long WHOLE_INDEX = -777;
 
 struct FileKey {
     FileType type = FILE_TYPE_NONE;

@@ -39,7 +39,7 @@ std::string bucketRelPath(long long bucketId)
 std::string get_index_path(const std::string& path, long long idx, bool dup)
 {
     std::string out;
-    if (idx == INDEX_WHOLE_FILE) {
+    if (idx == WHOLE_INDEX) {
         out = path;
     } else if (idx >= 0) {
         out = FileSubIndexIO::getSubIndexPath(path, idx);

@@ -129,7 +129,7 @@ public:
     std::string getPath() const override;
 };
 
-// idx INDEX_WHOLE_FILE: the path itself; idx 0 or more: that part of the index
+// idx WHOLE_INDEX: the path itself; idx 0 or more: that part of the index
 // stored at path; any other idx: empty. "_dup" appended when dup is set.
 std::string get_index_path(const std::string& path, long long idx, bool dup);
 

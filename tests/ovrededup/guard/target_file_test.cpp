@@ -15,7 +15,7 @@ TEST(GuardFileKey, TextFormRoundTrips)
         FileKey key;
         std::string text;
     } cases[] = {
-        {FileKey(FILE_TYPE_VIRTUAL_FILE, "", INDEX_WHOLE_FILE), "<3|-777|>"},
+        {FileKey(FILE_TYPE_VIRTUAL_FILE, "", WHOLE_INDEX), "<3|-777|>"},
         {FileKey(FILE_TYPE_FILE_CHUNK, "5", 12), "<4|12|5>"},
         {FileKey(FILE_TYPE_TARGET_FILE, "Config/a|b>c<", -1), "<1|-1|Config/a|b>c<>"},
         {FileKey(FILE_TYPE_VERSION_LIST, "photo", 2147483648LL), "<2|2147483648|photo>"},
@@ -92,7 +92,7 @@ TEST(GuardTargetFile, PathPerKindPlainAndDup)
         {"version list without version", make<VersionList>(std::string("photo"), -1), "", ""},
         {"version list leaving its folder", make<VersionList>(std::string(".."), 3), "", ""},
         {"empty version list", make<VersionList>(), "", ""},
-        {"virtual file whole", make<VirtualFile>(INDEX_WHOLE_FILE), "Config/virtual_file.index",
+        {"virtual file whole", make<VirtualFile>(WHOLE_INDEX), "Config/virtual_file.index",
          "Config/virtual_file.index_dup"},
         {"virtual file part 0", make<VirtualFile>(0LL), "Config/virtual_file.index/0.idx",
          "Config/virtual_file.index/0.idx_dup"},
@@ -100,11 +100,11 @@ TEST(GuardTargetFile, PathPerKindPlainAndDup)
          "Config/virtual_file.index/1/4096.idx_dup"},
         {"virtual file negative", make<VirtualFile>(-5LL), "", ""},
         {"virtual file -1", make<VirtualFile>(-1LL), "", ""},
-        {"file chunk whole", make<FileChunk>(5, INDEX_WHOLE_FILE), "Config/file_chunk5.index",
+        {"file chunk whole", make<FileChunk>(5, WHOLE_INDEX), "Config/file_chunk5.index",
          "Config/file_chunk5.index_dup"},
         {"file chunk part", make<FileChunk>(2, 12LL), "Config/file_chunk2.index/12.idx",
          "Config/file_chunk2.index/12.idx_dup"},
-        {"chunk index whole", make<ChunkIndex>(INDEX_WHOLE_FILE), "Pool/chunk_index", "Pool/chunk_index_dup"},
+        {"chunk index whole", make<ChunkIndex>(WHOLE_INDEX), "Pool/chunk_index", "Pool/chunk_index_dup"},
         {"chunk index part", make<ChunkIndex>(4194304LL), "Pool/chunk_index/1/0/4194304.idx",
          "Pool/chunk_index/1/0/4194304.idx_dup"},
         {"bucket index", make<BucketIndex>(2048LL + 5), "Pool/0/1/5.index", "Pool/0/1/5.index_dup"},
@@ -199,7 +199,7 @@ TEST(GuardTargetFile, Redirections)
     EXPECT_EQ(data.getAbsPath("/repo", "t1"), "/iso/0/0/5.bucket");
 
     // For other kinds the temp base stands in for the target folder.
-    VirtualFile vf(INDEX_WHOLE_FILE);
+    VirtualFile vf(WHOLE_INDEX);
     vf.setTempBase("/other");
     EXPECT_EQ(vf.getAbsPath("/repo", "t1"), "/other/Config/virtual_file.index");
 
@@ -208,7 +208,7 @@ TEST(GuardTargetFile, Redirections)
     EXPECT_TRUE(ci.setAttr("", "/tmp/ci", false, true));
     EXPECT_EQ(ci.getPath(), "/tmp/ci/3.idx");
     EXPECT_EQ(ci.getAbsTempPath(), "/tmp/ci/3.idx");
-    ci.setIndex(INDEX_WHOLE_FILE);
+    ci.setIndex(WHOLE_INDEX);
     EXPECT_EQ(ci.getPath(), "/tmp/ci");
     ci.setIndex(-3);
     EXPECT_EQ(ci.getPath(), "");
@@ -237,7 +237,7 @@ TEST(GuardTargetFile, NewIndexFileCopiesClassAndAttributes)
 {
     VirtualFile vf(4);
     FileChunk fc(3, 2);
-    ChunkIndex ci(INDEX_WHOLE_FILE);
+    ChunkIndex ci(WHOLE_INDEX);
     BucketIndex bi(6);
     for (IndexFile* file : std::vector<IndexFile*>{&vf, &fc, &ci, &bi}) {
         file->setAttr("/base", "", true, true);

@@ -25,6 +25,9 @@
 
 namespace ImgGuard {
 
+// The guard front (file_hook.h) that every reader of a target file carries.
+class FileHook;
+
 class TargetFile {
 public:
     explicit TargetFile(const std::string& path);

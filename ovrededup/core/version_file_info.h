@@ -34,8 +34,8 @@ struct MiddleFileInfo {
     int64_t ctimeSec = 0;
     int32_t ctimeNsec = 0;
     int64_t size = 0;
-    int64_t storedLength = 0;   // plain bytes of the chunks stored so far
-    int64_t storedChunks = 0;
+    long long storedLength = 0;  // plain bytes of the chunks stored so far
+    long long storedChunks = 0;
     int32_t fileChunkIndexId = -1;
     std::string middleFilePath;
     int32_t changeStatus = -1;

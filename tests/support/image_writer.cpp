@@ -289,6 +289,8 @@ std::string ImageWriter::writeTarget(const TargetSpec& spec)
     writeBkpInfoDb(target);
     writeKeyFiles(target);
     writeVKeyDb(target);
+    writeIndexFiles(target);
+    writeVersionLogs(target);
     writeCloudCacheNames(target);
     return targetPath(target);
 }

@@ -169,6 +169,15 @@ struct IndexFilesSpec {
     bool filePool = true;           // Pool/file_pool/file_pool_map.db and file_id.counter
 };
 
+// The integrity guard's folder and its state file Guard/config.json, one JSON
+// line {"state":text,"version":n}.
+struct GuardSpec {
+    bool folder = true;                     // the Guard folder exists
+    std::optional<int> version;             // config.json written when version or state is set
+    std::optional<std::string> state;
+    std::optional<std::string> configText;  // config.json byte for byte instead
+};
+
 // The one row of "target_info".
 struct TargetInfoSpec {
     bool hasRow = true;                    // false: the table is empty
@@ -269,6 +278,7 @@ struct TargetSpec {
     BkpInfoSpec bkpInfo;
     std::vector<VersionSpec> versions;
     std::optional<IndexFilesSpec> indexFiles;   // unset: no index files, no file pool
+    GuardSpec guard;
     // Set: a cloud image kept on a local disk, whose files under Config and
     // Pool are stored as {name}.{cacheSeqId}.
     std::optional<int> cacheSeqId;

@@ -291,6 +291,7 @@ std::string ImageWriter::writeTarget(const TargetSpec& spec)
     writeVKeyDb(target);
     writeIndexFiles(target);
     writeVersionLogs(target);
+    writeGuard(target);
     writeCloudCacheNames(target);
     return targetPath(target);
 }

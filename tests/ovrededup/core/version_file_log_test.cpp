@@ -63,11 +63,20 @@ TEST(VersionFileLog, WritingOperationsRefuseAndLeaveTheFolderAlone)
     TestSupport::TempDir dir;
     ImageWriter writer(dir.path());
     TargetSpec target;
+    TestSupport::VersionSpec v = TestSupport::VersionSpec::make(3, "Complete", 1700000000);
+    v.fileLog = "plain";
+    v.fileLogZip = "zip";
+    target.versions = {v};
     const std::string root = writer.writeTarget(target);
     const std::string logs = root + "/Versionlog";
-    TestSupport::writeFileBytes(logs + "/log_3", "plain");
-    TestSupport::writeFileBytes(logs + "/log_3.zip", "zip");
     const auto before = TestSupport::listTree(logs);
+    // The names this unit builds are the files the writer made.
+    EXPECT_EQ(TestSupport::readFileBytes(VersionFileLog::getLogZipPath(dir.path(), target.id, 3)), "zip");
+    EXPECT_EQ(TestSupport::readFileBytes(VersionFileLog::getLogPath(dir.path(), target.id, 3)), "plain");
+    EXPECT_EQ(TestSupport::readFileBytes(root + "/" + VersionFileLog::getTrgRelLogPath(3)), "zip");
+    int id = -1;
+    EXPECT_TRUE(VersionFileLog::getVersionId(VersionFileLog::getLogZipPath(dir.path(), target.id, 3), id));
+    EXPECT_EQ(id, 3);
 
     {
         VersionFileLog log;

@@ -1,0 +1,687 @@
+// Opening a file-list database, its schema probes and per-entry lookups.
+
+#include "ovrededup/filelist/img_version_list_db.h"
+
+#include <unistd.h>
+
+#include "base/db_util.h"
+#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/core/img_layout.h"
+#include "ovrededup/core/util.h"
+#include "ovrededup/filelist/version_list_sql.h"
+
+namespace {
+
+const int kBusyTimeoutMs = 360000;
+const int kProtocolRetries = 10;
+
+void fillBrowseInfo(sqlite3_stmt* stmt, int first, BROWSE_INFO& out)
+{
+    out.mtime_sec = sqlite3_column_int64(stmt, first);
+    out.mtime_nsec = sqlite3_column_int(stmt, first + 1);
+    out.size = sqlite3_column_int64(stmt, first + 2);
+    out.type = BROWSE_INFO::typeFromMode(sqlite3_column_int64(stmt, first + 3));
+    out.chtime_sec = sqlite3_column_int64(stmt, first + 4);
+    out.chtime_nsec = sqlite3_column_int(stmt, first + 5);
+    if (out.mtime_nsec == ImgVersionListDb::INCONSISTENT_MTIME_NSEC) {
+        out.inconsistent = true;
+        out.mtime_nsec = 0;
+    }
+}
+
+}  // namespace
+
+ImgVersionListDb::ImgVersionListDb() = default;
+
+ImgVersionListDb::~ImgVersionListDb()
+{
+    close();
+}
+
+int ImgVersionListDb::openRead(const std::string& repoPath, const std::string& targetId,
+                               const ImgGuard::VersionList& key, SeqIdQueryFunc mapping, Version::VersionError& err)
+{
+    return open(repoPath, targetId, key, std::move(mapping), &err);
+}
+
+int ImgVersionListDb::openRead(const std::string& repoPath, const std::string& targetId,
+                               const ImgGuard::VersionList& key, SeqIdQueryFunc mapping)
+{
+    return open(repoPath, targetId, key, std::move(mapping), nullptr);
+}
+
+int ImgVersionListDb::openWrite(const std::string& repoPath, const std::string& targetId,
+                                const ImgGuard::VersionList& key)
+{
+    // A backup target is only ever read: no write open, no write statements.
+    IMGERR(0, "Bug: this function is not unavailable for read-only mode");
+    IMGERR(0, "Error: version_list db %s open failed", key.getAbsPath(repoPath, targetId).c_str());
+    return -1;
+}
+
+int ImgVersionListDb::open(const std::string& repoPath, const std::string& targetId,
+                           const ImgGuard::VersionList& key, SeqIdQueryFunc mapping, Version::VersionError* err)
+{
+    const std::string path = key.getAbsPath(repoPath, targetId);
+    if (close() != 0) {
+        return -1;
+    }
+    db_ = path.empty() ? nullptr : ImgOpenManager::openDb(std::move(mapping), path, SQLITE_OPEN_READONLY);
+    if (db_ == nullptr) {
+        IMGERR(0, "Error: version_list db %s open failed", path.c_str());
+        if (err != nullptr) {
+            *err = ImgErrorCode::getErrno() == ImgErrorCode::IMG_ERR_NOT_EXIST ? Version::VERSION_ERR_NOT_FOUND
+                                                                              : Version::VERSION_ERR_GENERAL;
+        }
+        return -1;
+    }
+    path_ = path;
+    readOnly_ = true;
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (probeColumns() != 0 || prepareReadStmt() != 0) {
+        return -1;
+    }
+    fsCache_.clear();
+    return 0;
+}
+
+int ImgVersionListDb::probeColumns()
+{
+    bool v2 = false;
+    bool v1 = false;
+    if (hasDbColumn(db_, "version_list", STR_NAME_ID_DB_COLUMN_V2, v2) != 0 ||
+        (!v2 && hasDbColumn(db_, "version_list", STR_NAME_ID_DB_COLUMN_V1, v1) != 0)) {
+        IMGERR(0, "Error: query version-list DB column failed");
+        return -1;
+    }
+    if (!v2 && !v1) {
+        IMGERR(0, "Error: unknown name-id version");
+        return -1;
+    }
+    nameIdVer_ = v2 ? NAME_ID_V2 : NAME_ID_V1;
+
+    const char* names[] = {"inode", "tag", "cr_time", "disk_entry_tag", "nlink", "fs_id", "middle_file_path"};
+    bool has[7] = {};
+    for (int i = 0; i < 7; ++i) {
+        if (hasDbColumn(db_, "version_list", names[i], has[i]) != 0) {
+            IMGERR(0, "Error: query version-list DB column failed");
+            return -1;
+        }
+    }
+    const bool group1 = has[0] && has[1] && has[2];
+    if (!group1 && (has[0] || has[1] || has[2])) {
+        IMGERR(0, "Bug: impossilbe colume case [inode:%d, tag:%d, cr-time=%d]", has[0], has[1], has[2]);
+        IMGERR(0, "IF YOU SEE THIS LOG IN THE DEVELOPMENT PHASE OF NAVOS6.1, PLEASE REMOVE THE BACKUP TASK AND "
+                  "TARGET CREATED BEFORE THE CURRENT PACKAGE VERSION");
+        return -1;
+    }
+    const bool group2 = has[3] && has[4] && has[5];
+    if ((has[3] || has[4] || has[5]) && !(group2 && group1)) {
+        IMGERR(0, "Bug: impossilbe colume case [diskEntryTag:%d, nlink:%d, fsid[%d], HasInodeTag[%d]]", has[3],
+               has[4], has[5], group1);
+        return -1;
+    }
+    _blHasInodeTag = group1;
+    _blHasDiskEntryTagNlink = group2;
+    hasMiddlePath_ = has[6];
+    return 0;
+}
+
+const char* ImgVersionListDb::nameColumn() const
+{
+    return nameIdVer_ == NAME_ID_V2 ? STR_NAME_ID_DB_COLUMN_V2.c_str() : STR_NAME_ID_DB_COLUMN_V1.c_str();
+}
+
+const char* ImgVersionListDb::folderColumn() const
+{
+    return nameIdVer_ == NAME_ID_V2 ? STR_P_NAME_ID_DB_COLUMN_V2.c_str() : STR_P_NAME_ID_DB_COLUMN_V1.c_str();
+}
+
+int ImgVersionListDb::prepareStmt(Stmt which, char* text)
+{
+    SqlText sql(text);
+    if (sql.text == nullptr) {
+        IMGERR(0, "Error: sqlite3_mprintf failed");
+        return -1;
+    }
+    const int rc = sqlite3_prepare_v2(db_, sql.text, -1, &stmts_[which], nullptr);
+    if (rc != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB failed (%s) (%s)", sqlite3_errmsg(db_), sql.text);
+        ImgErrorCode::setSqlError(rc, path_, "");
+        return -1;
+    }
+    return 0;
+}
+
+int ImgVersionListDb::prepareReadStmt()
+{
+    if (nameIdVer_ != NAME_ID_V1 && nameIdVer_ != NAME_ID_V2) {
+        IMGERR(0, "Bug: invalid name-id version[%d]", nameIdVer_);
+        return -1;
+    }
+    const char* name = nameColumn();
+    const char* folder = folderColumn();
+    if (prepareStmt(STMT_STAT_QUERY,
+                    sqlite3_mprintf("SELECT off_virtual_file, file_name, mtime_sec, mtime_nsec, size, mode, "
+                                    "ctime_sec, ctime_nsec %s %s FROM version_list WHERE %s=?1;",
+                                    _blHasInodeTag ? ",inode,tag" : "",
+                                    _blHasDiskEntryTagNlink ? ",disk_entry_tag,nlink,fs_id" : "", name)) != 0 ||
+        prepareStmt(STMT_CHILD_LIST,
+                    sqlite3_mprintf("SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, ctime_nsec "
+                                    "FROM version_list WHERE %s=?1 ORDER BY file_name ASC;",
+                                    folder)) != 0 ||
+        prepareStmt(STMT_TRAVERSE_LIST,
+                    sqlite3_mprintf("SELECT file_name, %s, off_virtual_file, mode FROM version_list WHERE %s=?1;",
+                                    name, folder)) != 0 ||
+        prepareStmt(STMT_VF_OFFSET_QUERY,
+                    sqlite3_mprintf("SELECT off_virtual_file %s FROM version_list WHERE %s=?1;",
+                                    _blHasDiskEntryTagNlink ? ",fs_id" : "", name)) != 0 ||
+        prepareStmt(STMT_PATH_STEP_QUERY,
+                    sqlite3_mprintf("SELECT file_name, %s FROM version_list WHERE %s=?1;", folder, name)) != 0 ||
+        prepareStmt(STMT_MIDDLE_QUERY,
+                    sqlite3_mprintf("SELECT %s, mtime_sec, mtime_nsec, size, ctime_sec, ctime_nsec, "
+                                    "off_virtual_file, mode, status %s%s FROM version_list WHERE version_id=%d;",
+                                    name, _blHasInodeTag ? ",inode,tag,cr_time" : "",
+                                    hasMiddlePath_ ? ",middle_file_path" : "", MIDDLE_FILE_VERSION_ID)) != 0) {
+        return -1;
+    }
+    if (_blHasDiskEntryTagNlink &&
+        (prepareStmt(STMT_FS_ID_QUERY, sqlite3_mprintf("SELECT %s FROM file_system_list WHERE %s=?1 AND %s=?2;",
+                                                       "fs_id", "device", "fs_uuid")) != 0 ||
+         prepareStmt(STMT_FS_DEV_QUERY, sqlite3_mprintf("SELECT %s, %s FROM file_system_list WHERE %s=?1;",
+                                                        "device", "fs_uuid", "fs_id")) != 0)) {
+        return -1;
+    }
+    return 0;
+}
+
+int ImgVersionListDb::close()
+{
+    int result = 0;
+    for (sqlite3_stmt*& stmt : stmts_) {
+        if (stmt != nullptr && sqlite3_finalize(stmt) != SQLITE_OK) {
+            IMGERR(0, "Error: sqlite3_finalize failed (%s)", sqlite3_errmsg(db_));
+            result = -1;
+        }
+        stmt = nullptr;
+    }
+    if (db_ != nullptr) {
+        if (!readOnly_ && doDbSync(db_, IMG_DB_SYNC_FULL) != 0) {
+            IMGERR(0, "Error: do db sync %s", path_.c_str());
+            result = -1;
+        }
+        if (closeDb(db_) != 0) {
+            IMGERR(0, "Error: close db %s", path_.c_str());
+            result = -1;
+        }
+    }
+    db_ = nullptr;
+    path_.clear();
+    nameIdVer_ = 0;
+    readOnly_ = false;
+    _blHasInodeTag = false;
+    _blHasDiskEntryTagNlink = false;
+    hasMiddlePath_ = false;
+    fsCache_.clear();
+    return result;
+}
+
+int ImgVersionListDb::getNameIdVer(const std::string& dbPath)
+{
+    // Read-only like every other open: the file must exist and stays untouched.
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        ImgErrorCode::setSqlError(rc, dbPath, "");
+        IMGERR(0, "Error: version_list db open failed");
+        sqlite3_close(db);
+        return 0;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    int version = 0;
+    bool v2 = false;
+    bool v1 = false;
+    if (hasDbColumn(db, "version_list", STR_NAME_ID_DB_COLUMN_V2, v2) != 0 ||
+        (!v2 && hasDbColumn(db, "version_list", STR_NAME_ID_DB_COLUMN_V1, v1) != 0)) {
+        IMGERR(0, "Error: query version-list DB column failed");
+    } else if (v2 || v1) {
+        version = v2 ? NAME_ID_V2 : NAME_ID_V1;
+    } else {
+        IMGERR(0, "Error: unknown name-id version");
+    }
+    if (closeDb(db) != 0) {
+        IMGERR(0, "Error: close db %s", dbPath.c_str());
+    }
+    return version;
+}
+
+int ImgVersionListDb::bindId(sqlite3_stmt* stmt, int index, const ImgNameId& id)
+{
+    // The caller's id outlives the step: bound without a copy.
+    return sqlite3_bind_blob(stmt, index, id.c_str(idVersion()), id.length(idVersion()), SQLITE_STATIC);
+}
+
+int ImgVersionListDb::doStatStmt(const ImgNameId& id)
+{
+    sqlite3_stmt* stmt = stmts_[STMT_STAT_QUERY];
+    if (bindId(stmt, 1, id) != SQLITE_OK) {
+        IMGERR(0, "Error: binding name ID for version-list DB query failed %s", sqlite3_errmsg(db_));
+        return -1;
+    }
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        return 0;
+    }
+    if (rc == SQLITE_DONE) {
+        return -2;
+    }
+    ImgErrorCode::setSqlError(rc, path_, "");
+    IMGERR(0, "Error: version-list DB file-info query failed %s", sqlite3_errmsg(db_));
+    return -1;
+}
+
+int ImgVersionListDb::stat(const ImgNameId& id, FILE_INFO& info)
+{
+    if (!id.isValid()) {
+        IMGERR(0, "Error: invalid name");
+        return -1;
+    }
+    sqlite3_stmt* stmt = stmts_[STMT_STAT_QUERY];
+    if (stmt == nullptr) {
+        IMGERR(0, "Error: statement is not prepared");
+        return -1;
+    }
+    int result = doStatStmt(id);
+    if (result == 0) {
+        info.mtime_sec = sqlite3_column_int64(stmt, 2);
+        info.mtime_nsec = sqlite3_column_int(stmt, 3);
+        info.size = sqlite3_column_int64(stmt, 4);
+        info.mode = sqlite3_column_int(stmt, 5) & 0xFFFF;
+        info.chtime_sec = sqlite3_column_int64(stmt, 6);
+        info.chtime_nsec = sqlite3_column_int(stmt, 7);
+        info.virtual_idx_offset = sqlite3_column_int64(stmt, 0);
+        info.path.clear();
+        info.name_id = id;
+        if (info.mtime_nsec == INCONSISTENT_MTIME_NSEC) {
+            info.is_bad = true;
+            info.mtime_nsec = 0;
+        }
+        if (_blHasInodeTag) {
+            info.inode = sqlite3_column_int64(stmt, 8);
+            if (sqlite3_column_bytes(stmt, 9) > 0) {
+                info.tag = columnBlob(stmt, 9);
+            }
+        }
+        if (_blHasDiskEntryTagNlink) {
+            if (sqlite3_column_type(stmt, 10) != SQLITE_NULL) {
+                info.disk_entry_tag = columnBlob(stmt, 10);
+            }
+            if (sqlite3_column_type(stmt, 11) != SQLITE_NULL) {
+                info.nlink = sqlite3_column_int64(stmt, 11);
+            }
+            if (sqlite3_column_type(stmt, 12) != SQLITE_NULL) {
+                info.fs_id = sqlite3_column_int64(stmt, 12);
+            }
+            if (info.fs_id > 0) {
+                uint64_t device = 0;
+                result = queryFileFs(info.fs_id, device, info.fsUuid);
+                info.device = static_cast<int64_t>(device);
+            }
+        }
+    }
+    sqlite3_reset(stmt);
+    return result;
+}
+
+int ImgVersionListDb::stat(const ImgNameId& id, BROWSE_INFO& out)
+{
+    if (!id.isValid()) {
+        IMGERR(0, "Error: invalid name");
+        return -1;
+    }
+    sqlite3_stmt* stmt = stmts_[STMT_STAT_QUERY];
+    if (stmt == nullptr) {
+        IMGERR(0, "Error: statement is not prepared");
+        return -1;
+    }
+    const int result = doStatStmt(id);
+    if (result == 0) {
+        out.name = columnText(stmt, 1);
+        fillBrowseInfo(stmt, 2, out);
+    }
+    sqlite3_reset(stmt);
+    return result;
+}
+
+int step_borwse_stmt(sqlite3_stmt* stmt, std::list<BROWSE_INFO>& out)
+{
+    out.clear();
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        out.emplace_back();
+        BROWSE_INFO& info = out.back();
+        info.name = columnText(stmt, 0);
+        fillBrowseInfo(stmt, 1, info);
+    }
+    if (rc != SQLITE_DONE) {
+        ImgErrorCode::setSqlError(rc, "", "");
+        IMGERR(0, "Error: version-list DB file-info query failed %d", rc);
+        return -1;
+    }
+    return 0;
+}
+
+int ImgVersionListDb::listDir(const ImgNameId& folder, std::list<BROWSE_INFO>& out)
+{
+    if (!folder.isValid()) {
+        IMGERR(0, "Error: invalid name");
+        return -1;
+    }
+    sqlite3_stmt* stmt = stmts_[STMT_CHILD_LIST];
+    if (stmt == nullptr) {
+        IMGERR(0, "Error: statement is not prepared");
+        return -1;
+    }
+    if (bindId(stmt, 1, folder) != SQLITE_OK) {
+        IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    if (step_borwse_stmt(stmt, out) != 0) {
+        ImgErrorCode::addOpt(path_);
+        IMGERR(0, "Error: step failed %s", path_.c_str());
+        sqlite3_reset(stmt);
+        return -1;
+    }
+    if (sqlite3_reset(stmt) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_reset failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    return 0;
+}
+
+int ImgVersionListDb::listDir(const ImgNameId& folder, const std::string& condition, const std::string& order,
+                              int64_t offset, int64_t limit, std::list<BROWSE_INFO>& out)
+{
+    if (!folder.isValid()) {
+        IMGERR(0, "Error: invalid name-id");
+        return -1;
+    }
+    if (db_ == nullptr) {
+        IMGERR(0, "Error: db is not opened");
+        return -1;
+    }
+    // The condition is SQL that FILTER_INFO built with every user value quoted;
+    // the ordering clause is quoted once more on its way in.
+    SqlText sql(sqlite3_mprintf("SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, ctime_nsec "
+                                "FROM version_list WHERE %s = ?1 AND %s  %q LIMIT %lld OFFSET %lld;",
+                                folderColumn(), condition.c_str(), order.c_str(), static_cast<long long>(limit),
+                                static_cast<long long>(offset)));
+    if (sql.text == nullptr) {
+        IMGERR(0, "Error: sqlite3_mprintf failed");
+        return -1;
+    }
+    StmtHolder stmt;
+    if (sqlite3_prepare_v2(db_, sql.text, -1, &stmt.stmt, nullptr) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    if (bindId(stmt.stmt, 1, folder) != SQLITE_OK) {
+        IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    if (step_borwse_stmt(stmt.stmt, out) != 0) {
+        ImgErrorCode::addOpt(path_);
+        IMGERR(0, "Error: step failed %s", path_.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int ImgVersionListDb::listDir(const ImgNameId& folder, std::list<TraverseInfo>& out)
+{
+    if (!folder.isValid()) {
+        IMGERR(0, "Error: invalid name");
+        return -1;
+    }
+    sqlite3_stmt* stmt = stmts_[STMT_TRAVERSE_LIST];
+    if (stmt == nullptr) {
+        IMGERR(0, "Error: statement is not prepared");
+        return -1;
+    }
+    if (bindId(stmt, 1, folder) != SQLITE_OK) {
+        IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        out.emplace_back();
+        TraverseInfo& info = out.back();
+        info.name = columnText(stmt, 0);
+        const std::string id = columnBlob(stmt, 1);
+        if (info.nameId.saveId(id.data(), static_cast<int>(id.size())) != 0) {
+            IMGERR(0, "Error: save name-id failed [%s]", info.name.c_str());
+            sqlite3_reset(stmt);
+            return -1;
+        }
+        info.virtualFileOffset = sqlite3_column_int64(stmt, 2);
+        info.mode = sqlite3_column_int(stmt, 3);
+    }
+    if (rc != SQLITE_DONE) {
+        ImgErrorCode::setSqlError(rc, path_, "");
+        IMGERR(0, "Error: version-list DB list traverse failed [%s]", sqlite3_errmsg(db_));
+        sqlite3_reset(stmt);
+        return -1;
+    }
+    if (sqlite3_reset(stmt) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_reset failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    return 0;
+}
+
+int64_t ImgVersionListDb::getCount(const ImgNameId& folder, const std::string& condition)
+{
+    if (!folder.isValid()) {
+        IMGERR(0, "Error: invalid name-id");
+        return -1;
+    }
+    if (db_ == nullptr) {
+        IMGERR(0, "Error: db is not opened");
+        return -1;
+    }
+    SqlText sql(sqlite3_mprintf("SELECT COUNT(*) FROM version_list WHERE %s = ?1 AND %s;", folderColumn(),
+                                condition.c_str()));
+    if (sql.text == nullptr) {
+        IMGERR(0, "Error: sqlite3_mprintf failed");
+        return -1;
+    }
+    StmtHolder stmt;
+    if (sqlite3_prepare_v2(db_, sql.text, -1, &stmt.stmt, nullptr) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    if (bindId(stmt.stmt, 1, folder) != SQLITE_OK) {
+        IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    const int rc = sqlite3_step(stmt.stmt);
+    if (rc != SQLITE_ROW) {
+        ImgErrorCode::setSqlError(rc, path_, "");
+        IMGERR(0, "Error: version-list DB file-info query failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    return sqlite3_column_int64(stmt.stmt, 0);
+}
+
+int64_t ImgVersionListDb::getCountAll()
+{
+    if (db_ == nullptr) {
+        IMGERR(0, "Error: db is not opened");
+        return -1;
+    }
+    StmtHolder stmt;
+    if (sqlite3_prepare_v2(db_, "SELECT COUNT(*) FROM version_list;", -1, &stmt.stmt, nullptr) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    const int rc = sqlite3_step(stmt.stmt);
+    if (rc != SQLITE_ROW) {
+        ImgErrorCode::setSqlError(rc, path_, "");
+        IMGERR(0, "Error: version-list DB file-info query failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    return sqlite3_column_int64(stmt.stmt, 0);
+}
+
+// Up to ten attempts while SQLite answers SQLITE_PROTOCOL, one second apart;
+// every attempt resets and binds afresh. The step's result, or -3 when the
+// bind failed or the retries ran out (both logged).
+int ImgVersionListDb::stepWithRetry(sqlite3_stmt* stmt, const std::function<bool()>& bind)
+{
+    for (int attempt = 0; attempt < kProtocolRetries; ++attempt) {
+        if (attempt > 0) {
+            sleep(1);
+            IMGERR(0, "Warning: do sqlite retry (%d times)", attempt);
+        }
+        sqlite3_reset(stmt);
+        if (!bind()) {
+            return -3;
+        }
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_PROTOCOL) {
+            return rc;
+        }
+    }
+    IMGERR(0, "Error: sqlite retry too many times");
+    return -3;
+}
+
+// A single-row answer: 0 after reading the row, -2 for none, -1 on failure.
+int ImgVersionListDb::finishSingleRow(sqlite3_stmt* stmt, int rc, const char* failure,
+                                      const std::function<void()>& read)
+{
+    if (rc == -3) {
+        return -1;
+    }
+    if (rc == SQLITE_ROW) {
+        read();
+        if (sqlite3_reset(stmt) != SQLITE_OK) {
+            IMGERR(0, "Error: sqlite3_reset failed (%s)", sqlite3_errmsg(db_));
+            return -1;
+        }
+        return 0;
+    }
+    sqlite3_reset(stmt);
+    if (rc == SQLITE_DONE) {
+        return -2;
+    }
+    ImgErrorCode::setSqlError(rc, path_, "");
+    IMGERR(0, "%s %s", failure, sqlite3_errmsg(db_));
+    return -1;
+}
+
+int ImgVersionListDb::queryVfOffsetFsId(const ImgNameId& id, int64_t& offset, int64_t& fsId)
+{
+    if (!id.isValid()) {
+        IMGERR(0, "Error: invalid name");
+        return -1;
+    }
+    sqlite3_stmt* stmt = stmts_[STMT_VF_OFFSET_QUERY];
+    if (stmt == nullptr) {
+        IMGERR(0, "Error: statement is not prepared");
+        return -1;
+    }
+    const int rc = stepWithRetry(stmt, [&] {
+        if (bindId(stmt, 1, id) == SQLITE_OK) {
+            return true;
+        }
+        IMGERR(0, "Error: binding name ID for version-list query failed %d %s", sqlite3_errcode(db_),
+               sqlite3_errmsg(db_));
+        return false;
+    });
+    return finishSingleRow(stmt, rc, "Error: version-list DB query vf-offset failed", [&] {
+        offset = sqlite3_column_int64(stmt, 0);
+        if (_blHasDiskEntryTagNlink && sqlite3_column_type(stmt, 1) != SQLITE_NULL) {
+            fsId = sqlite3_column_int64(stmt, 1);
+        }
+    });
+}
+
+int ImgVersionListDb::queryFileFs(int64_t fsId, uint64_t& device, std::string& fsUuid)
+{
+    if (fsId < 0) {
+        IMGERR(0, "Error: 0 > fsId[%lld]", static_cast<long long>(fsId));
+        return -1;
+    }
+    if (fsCache_.queryDevFsUuid(fsId, device, fsUuid)) {
+        return 0;
+    }
+    const int result = queryFsDevFsUuid(fsId, device, fsUuid);
+    if (result != 0) {
+        IMGERR(0, "queryFsDevFsUuid failed fsId[%lld]", static_cast<long long>(fsId));
+        return result;
+    }
+    fsCache_.insert(fsId, device, fsUuid);
+    return 0;
+}
+
+int ImgVersionListDb::queryFsDevFsUuid(int64_t fsId, uint64_t& device, std::string& fsUuid)
+{
+    sqlite3_stmt* stmt = stmts_[STMT_FS_DEV_QUERY];
+    if (stmt == nullptr) {
+        IMGERR(0, "Error: statement is not prepared");
+        return -1;
+    }
+    const int rc = stepWithRetry(stmt, [&] {
+        if (sqlite3_bind_int64(stmt, 1, fsId) == SQLITE_OK) {
+            return true;
+        }
+        IMGERR(0, "Error: binding fsid for file_system_list query failed %d %s", sqlite3_errcode(db_),
+               sqlite3_errmsg(db_));
+        return false;
+    });
+    return finishSingleRow(stmt, rc, "Error: version-list DB query fs_id failed", [&] {
+        device = static_cast<uint64_t>(sqlite3_column_int64(stmt, 0));
+        fsUuid = columnText(stmt, 1);
+    });
+}
+
+int ImgVersionListDb::queryFsId(uint64_t device, const std::string& fsUuid, int64_t& fsId)
+{
+    sqlite3_stmt* stmt = stmts_[STMT_FS_ID_QUERY];
+    if (stmt == nullptr) {
+        IMGERR(0, "Error: statement is not prepared");
+        return -1;
+    }
+    const int rc = stepWithRetry(stmt, [&] {
+        if (sqlite3_bind_int64(stmt, 1, static_cast<sqlite3_int64>(device)) == SQLITE_OK &&
+            sqlite3_bind_text(stmt, 2, fsUuid.data(), static_cast<int>(fsUuid.size()), SQLITE_STATIC) ==
+                SQLITE_OK) {
+            return true;
+        }
+        IMGERR(0, "Error: binding device & strFsUuid for file_system_list query failed %d %s",
+               sqlite3_errcode(db_), sqlite3_errmsg(db_));
+        return false;
+    });
+    return finishSingleRow(stmt, rc, "Error: version-list DB query fs_id failed",
+                           [&] { fsId = sqlite3_column_int64(stmt, 0); });
+}
+
+int ImgVersionListDb::queryFileXattr(const ImgNameId&, FILE_INFO&)
+{
+    // Nothing in this system reads extended attributes from the list.
+    return hasXattrTable_ ? -1 : -2;
+}
+
+int ImgVersionListDb::getMagicString(std::string& out)
+{
+    if (db_ == nullptr) {
+        IMGERR(0, "Error: db is not opened");
+        return -1;
+    }
+    if (DBMagicStringGet(db_, out) != 0) {
+        IMGERR(0, "failed to get db magic, path[%s]", path_.c_str());
+        return -1;
+    }
+    return 0;
+}

@@ -62,8 +62,8 @@ public:
     };
 
     // The version id that marks middle-file rows; the mtime_nsec of an inconsistent row.
-    static const int MIDDLE_FILE_VERSION_ID = -71298;
-    static const int INCONSISTENT_MTIME_NSEC = -777;
+    static constexpr int MIDDLE_FILE_VERSION_ID = -71298;
+    static constexpr int INCONSISTENT_MTIME_NSEC = -777;
 
     // One child for a traversal.
     struct TraverseInfo {

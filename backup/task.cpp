@@ -1,7 +1,12 @@
 #include "backup/task.h"
 
+#include <unistd.h>
+
 #include "backup/backup_config.h"
 #include "backup/option_read.h"
+#include "base/client_key.h"
+#include "base/enc_info.h"
+#include "base/enc_key.h"
 #include "base/json_util.h"
 #include "base/logging.h"
 #include "base/path/path_util.h"
@@ -130,6 +135,22 @@ bool Task::saveTo(const std::string& path, const std::string& sectionName) const
         return false;
     }
     return true;
+}
+
+bool Task::loadEncInfoByCache(bool& noCache, EncInfo& info) const
+{
+    noCache = false;
+    if (!isDataEnc()) {
+        OVRE_LOG_ERR("bad parameter");
+        return false;
+    }
+    const std::string folder = getClientKeyDir(getUniKey());
+    if (access(getEncKeyPath(folder).c_str(), F_OK) != 0 ||
+        access(getPubKeyPath(folder).c_str(), F_OK) != 0) {
+        noCache = true;
+        return false;
+    }
+    return info.loadFromClient(folder);
 }
 
 bool Task::isValid() const

@@ -45,6 +45,8 @@ struct path_with_filter {
     std::set<std::string> exceptionList;
 };
 
+class EncInfo;
+
 class Task {
 public:
     static constexpr const char* SZF_TASKCONFIG_NAME = "_Ovre_TaskConfig";
@@ -122,6 +124,9 @@ public:
     bool loadFromJsonString(const std::string& text);
     // Writes the task as section `sectionName` of another file; only a bound task.
     bool saveTo(const std::string& path, const std::string& sectionName) const;
+    // Key information of the task's target from the client key cache; noCache
+    // tells a cache without the key or public key file from a failed load.
+    bool loadEncInfoByCache(bool& noCache, EncInfo& info) const;
 
     bool isValid() const;  // bound to a section
     int getId() const;     // -1 when not bound

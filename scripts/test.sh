@@ -8,3 +8,7 @@ build=${OVRE_BUILD_DIR:-$top/build}
 "$top/scripts/build.sh"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 600
+
+# The index readers take damaged input from disk: run their tests once more
+# under AddressSanitizer and UndefinedBehaviorSanitizer.
+"$top/scripts/sanitize-index.sh"

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -101,35 +102,41 @@ std::vector<Seen> parseText(const std::string& text)
     return seen;
 }
 
-// The log text written after a marker line: the stream is opened by the
-// marker here, so a child that shares it logs into the same file.
+// The log lines of this test: every process of the test (the test itself and
+// any child) writes a marker line first, and only lines from the processes
+// that wrote a marker count, since tests of this program log into one file.
 class LogWindow {
 public:
     LogWindow() : tag_("window-" + std::to_string(getpid()) + "-" + std::to_string(rand()))
     {
         dest_ = OVRE::Backup::Path::getLogPath();
-        OVRE_LOG_DEBUG("%s", tag_.c_str());
+        mark();
     }
+    void mark() const { OVRE_LOG_DEBUG("%s", tag_.c_str()); }
     bool checkable() const { return !dest_.empty() && dest_ != "stderr"; }
     std::string text() const
     {
-        std::string all = readFile(dest_);
-        std::string::size_type at = all.find(tag_);
-        if (at == std::string::npos) {
-            return "<marker not found in " + dest_ + ">";
-        }
-        // Tests of this program run in parallel into one log: keep this unit's lines.
-        std::istringstream rest(all.substr(all.find('\n', at) + 1));
+        std::istringstream all(readFile(dest_));
+        std::set<std::string> pids;
         std::string line, mine;
-        while (std::getline(rest, line)) {
-            if (line.find("base/section_config") != std::string::npos) {
+        while (std::getline(all, line)) {
+            std::string pid = pidOf(line);
+            if (line.find(tag_) != std::string::npos) {
+                pids.insert(pid);
+            } else if (pids.count(pid)) {
                 mine += line + "\n";
             }
         }
-        return mine;
+        return pids.empty() ? "<marker not found in " + dest_ + ">" : mine;
     }
 
 private:
+    static std::string pidOf(const std::string& line)
+    {
+        std::string::size_type open = line.find(" ("), close = line.find(')', open);
+        return open == std::string::npos || close == std::string::npos ? "" : line.substr(open + 2, close - open - 2);
+    }
+
     std::string tag_;
     std::string dest_;
 };
@@ -464,6 +471,7 @@ TEST(SectionConfigWrite, ReadOnlyFileFailsQuietly)
 
     LogWindow log;
     std::string failures = TestSupport::runAsNobody([&]() -> std::string {
+        log.mark();
         std::string out;
         Json::Value values;
         values["k"] = 2;

@@ -200,12 +200,42 @@ struct BkpInfoSpec {
 };
 
 // ---------------------------------------------------------------------------
+// Encryption
+
+// How the target's keys are wrapped: an RSA-2048 key pair whose private key
+// is stored encrypted under the password, or a Curve25519 key pair derived
+// from the password and the unique key.
+enum class KeyWrap { Rsa = 0, Ecc = 1 };
+
+// The key database Pool/vkey.db: one row per version with its data key and IV,
+// each wrapped with the target's key pair, and a checksum of both.
+struct VKeyDbSpec {
+    bool present = true;
+    bool ivColumn = true;                  // false: the oldest schema, (version_id, rsa_vkey) only
+    std::set<int> missingRows;             // versions without a row
+    std::set<int> legacyIv;                // rsa_vkey_iv NULL: the version's data uses the legacy IV
+    std::set<int> noChecksum;              // checksum stored empty
+    std::map<int, std::string> checksum;   // stored instead of the computed checksum
+    std::set<int> damagedKey;              // rsa_vkey XOR 0xFF at one byte, after the checksum was made
+};
+
+// The key files Config/encKeys and Config/public.pem and the key database.
+struct EncryptionSpec {
+    KeyWrap wrap = KeyWrap::Rsa;
+    uint16_t keyFileVersion = 2;           // stored as is, also unsupported values
+    bool publicKeyFile = true;             // false: no Config/public.pem
+    VKeyDbSpec vkeyDb;
+};
+
+// ---------------------------------------------------------------------------
 // Targets and repositories
 
 struct TargetSpec {
     std::string id = "target1";            // the folder name inside the repository
     std::string name = "task1";            // the task's and the target's name
-    bool encrypted = false;
+    bool encrypted = false;                // key files, vkey.db and encrypted names (encryption, password)
+    std::string password = "Blue-Kettle-42";
+    EncryptionSpec encryption;
     bool compressed = true;
     std::string linkKey = "link-0123456789abcdef";
     std::string uniKey = "uni-0123456789abcdef";

@@ -287,6 +287,8 @@ std::string ImageWriter::writeTarget(const TargetSpec& spec)
     writeShareFolders(target);
     writeTaskConfig(target);
     writeBkpInfoDb(target);
+    writeKeyFiles(target);
+    writeVKeyDb(target);
     return targetPath(target);
 }
 

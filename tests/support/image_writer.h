@@ -21,11 +21,14 @@
 //   Config/target_info.db           table target_info, one row
 //   Config/version_info.db          table version_info, one row per version
 //   Config/@Share/{share}/          one folder per share name of the versions
+//   Config/encKeys, public.pem      key files of an encrypted target
+//   Pool/vkey.db                    wrapped version keys of an encrypted target
 //   Pool/ Control/ Versionlog/ Guard/
 
 #include <string>
 
 #include "support/image_description.h"
+#include "support/key_writer.h"
 
 namespace TestSupport {
 
@@ -54,6 +57,17 @@ public:
     void writeShareFolders(const TargetSpec& target);
     void writeTaskConfig(const TargetSpec& target);
     void writeBkpInfoDb(const TargetSpec& target);
+    // Config/encKeys and Config/public.pem of an encrypted target (removed for
+    // a plain one); the keys come from KeyWriter::keysFor.
+    void writeKeyFiles(const TargetSpec& target);
+    // Pool/vkey.db of an encrypted target (removed for a plain one or when absent).
+    void writeVKeyDb(const TargetSpec& target);
+    // The client copy of the key files ("cli" encKeys and public.pem) into a
+    // folder, the way the client key cache keeps it.
+    static void writeClientKeyFiles(const TargetSpec& target, const std::string& folder);
+    // The keys the writer uses for this target, for tests that check what a
+    // reader recovers.
+    static TargetKeys targetKeys(const TargetSpec& target);
 
     // The texts as written, for tests that compare bytes.
     static std::string versionFileText(const VersionFileSpec& file);

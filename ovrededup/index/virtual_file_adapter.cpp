@@ -1,0 +1,212 @@
+#include "ovrededup/index/virtual_file_adapter.h"
+
+#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/index/index_version.h"
+#include "ovrededup/index/virtual_file_record_wrapper.h"
+
+namespace {
+
+using V01 = VirtualFileRecordWrapperV01;
+using V02 = VirtualFileRecordWrapperV02;
+
+}  // namespace
+
+VirtualFileAdapter::~VirtualFileAdapter()
+{
+    close();
+}
+
+int VirtualFileAdapter::open(const std::string& repo, const std::string& target, const ImgGuard::VirtualFile& file,
+                             int subIdxSize, int, OpenMode mode, const std::shared_ptr<ImgGuard::FileHook>& hook)
+{
+    std::string path = file.getAbsPath(repo, target);
+    if (path.empty()) {
+        IMGERR(0, "Error: empty path");
+        return -1;
+    }
+    if (close() != 0) {
+        IMGERR(0, "Error: closing failed");
+        return -1;
+    }
+    _mode = mode;
+    IndexVersionDecision decision;
+    if (decide_index_version(virtualFileIndexKind(), _setting.seqIdQuery, path, mode == MODE_WRITE, decision) != 0) {
+        return -1;
+    }
+    _ver = static_cast<IndexVersion>(decision.ver);
+    _blFutureVer = decision.futureVer;
+    _index.reset(new FileIndex<std::string>(decision.recordLen, false));
+    _index->saveSetting(_setting);
+    return _index->Open(repo, target, file, FILE_INDEX_DB_OPEN_READ, subIdxSize, mode == MODE_WRITE ? 2 : 0, hook,
+                        decision.major, decision.minor);
+}
+
+int VirtualFileAdapter::close()
+{
+    if (_index && _index->isOpen() && _index->Close() != 0) {
+        IMGERR(0, "Error: closing failed");
+        return -1;
+    }
+    _index.reset();
+    _mode = MODE_READ;
+    _ver = VERSION_UNKNOWN;
+    _blFutureVer = false;
+    return 0;
+}
+
+bool VirtualFileAdapter::openedOrLog() const
+{
+    if (!_index) {
+        IMGERR(0, "Error: index was not opened");
+        return false;
+    }
+    return true;
+}
+
+int VirtualFileAdapter::getVirtualFileInfo(long long offRecord, bool checkCrc, VirtualFileRecord& record)
+{
+    if (!openedOrLog()) {
+        return -1;
+    }
+    if (_ver != VERSION_01 && _ver != VERSION_02) {
+        IMGERR(0, "Error: invalid version number");
+        return -1;
+    }
+    record.reset();
+    long long length = 0;
+    int ret = _index->Prepare(offRecord, length);
+    if (ret == -1) {
+        IMGERR(0, "Error: prepare to read virtual file index failed");
+        IMGERR(0, "Error: failed to read record");
+        return -1;
+    }
+    if (ret < 0) {
+        return ret;
+    }
+    char buf[RECORD_LENGTH];
+    long long left = 0;
+    if (_index->Read(buf, RECORD_LENGTH, left) != RECORD_LENGTH) {
+        IMGERR(0, "Error: reading virtual file index failed (unread size=%lld, offset=%lld)", length, offRecord);
+        IMGERR(0, "Error: failed to read record");
+        return -1;
+    }
+    if (readFields(buf, offRecord, record) != 0) {
+        return -1;
+    }
+    if (_ver != VERSION_02 || !checkCrc || !_setting.checkRecordCrc() || _blFutureVer) {
+        return 0;
+    }
+    if (V02::checkCrc(buf, RECORD_LENGTH)) {
+        record.crcChecked = true;
+        return 0;
+    }
+    std::string where = ImgGuard::VirtualFile(ImgGuard::WHOLE_INDEX).getPath() + ":" + std::to_string(offRecord);
+    IMGERR(0, "Bad crc: [%s]", where.c_str());
+    ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, where, "");
+    return -1;
+}
+
+int VirtualFileAdapter::readFields(const char* buf, long long, VirtualFileRecord& record)
+{
+    const int len = RECORD_LENGTH;
+    auto failed = [this](const char* field) {
+        IMGERR(0, "failed to virtual-file get%s, [_ver=%d]", field, static_cast<int>(_ver));
+        return -1;
+    };
+    long long chunkOffset = 0;
+    if (V01::getFileChunkOffset(buf, len, chunkOffset) != 0) {
+        return failed("FileChunkOffset");
+    }
+    record.fileChunkOffset = chunkOffset;
+    record.hasFileChunkOffset = true;
+    int refCount = 0;
+    if (V01::getRefCount(buf, len, refCount) != 0) {
+        return failed("RefCount");
+    }
+    record.refCount = refCount;
+    record.hasRefCount = true;
+    VirtualFileRecord meta;
+    if (V01::getUid(buf, len, meta.uid) != 0) {
+        return failed("Uid");
+    }
+    if (V01::getGid(buf, len, meta.gid) != 0) {
+        return failed("Gid");
+    }
+    if (V01::getAtimeSec(buf, len, meta.atimeSec) != 0) {
+        return failed("AtimeSec");
+    }
+    if (V01::getAtimeNSec(buf, len, meta.atimeNSec) != 0) {
+        return failed("AtimeNSec");
+    }
+    if (V01::getCrtimeSec(buf, len, meta.crtimeSec) != 0) {
+        return failed("CrtimeSec");
+    }
+    if (V01::getCrtimeNSec(buf, len, meta.crtimeNSec) != 0) {
+        return failed("CrtimeNSec");
+    }
+    record.uid = meta.uid;
+    record.gid = meta.gid;
+    record.atimeSec = meta.atimeSec;
+    record.atimeNSec = meta.atimeNSec;
+    record.crtimeSec = meta.crtimeSec;
+    record.crtimeNSec = meta.crtimeNSec;
+    record.hasMeta = true;
+    if (_ver == VERSION_01) {
+        int modVer = 0;
+        if (V01::getModVer(buf, len, modVer) != 0) {
+            return failed("ModVer");
+        }
+        record.modVer = modVer;
+        record.hasModVer = true;
+    }
+    long long aclOffset = 0;
+    if (V01::getAclOffset(buf, len, aclOffset) != 0) {
+        return failed("AclOffset");
+    }
+    record.aclOffset = aclOffset;
+    record.hasAclOffset = true;
+    return 0;
+}
+
+int VirtualFileAdapter::getIndexPath(long long offRecord, std::list<std::string>& paths)
+{
+    return openedOrLog() ? _index->getIndexPath(offRecord, paths) : -1;
+}
+
+int VirtualFileAdapter::clear(long long offRecord)
+{
+    return openedOrLog() ? _index->Clear(offRecord, 1) : -1;
+}
+
+int VirtualFileAdapter::appendFlush()
+{
+    return openedOrLog() ? _index->AppendFlush() : -1;
+}
+
+int VirtualFileAdapter::updateFlush()
+{
+    return openedOrLog() ? _index->UpdateFlush() : -1;
+}
+
+int VirtualFileAdapter::getIndexVer(const SeqIdQueryFunc& mapper, const std::string& indexPath)
+{
+    int major = -1;
+    int minor = -1;
+    long long fixLen = -1;
+    return get_index_ver(virtualFileIndexKind(), mapper, indexPath, false, major, minor, fixLen);
+}
+
+int VirtualFileAdapter::getIndexVer(const SeqIdQueryFunc& mapper, const std::string& repo, const std::string& target)
+{
+    return getIndexVer(mapper, ImgGuard::VirtualFile(ImgGuard::WHOLE_INDEX).getAbsPath(repo, target));
+}
+
+bool VirtualFileAdapter::checkHeaderCRC(const SeqIdQueryFunc& mapper, const std::string& repo,
+                                        const std::string& target)
+{
+    int major = -1;
+    int minor = -1;
+    long long fixLen = -1;
+    std::string path = ImgGuard::VirtualFile(ImgGuard::WHOLE_INDEX).getAbsPath(repo, target);
+    return get_index_ver(virtualFileIndexKind(), mapper, path, true, major, minor, fixLen) != 0;
+}

@@ -1,0 +1,186 @@
+// Index IO over real files: one file, and folders of parts with absent and
+// short parts, nested part folders and the descriptor window.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <list>
+#include <memory>
+#include <string>
+
+#include "index_fixture.h"
+#include "ovrededup/core/log_tail.h"
+#include "ovrededup/index/file_index_io.h"
+#include "support/index_writer.h"
+
+using namespace TestSupport;
+
+namespace {
+
+class IndexIOTest : public IndexFixture {
+protected:
+    std::unique_ptr<FileSubIndexIO> subIO(long long partSize)
+    {
+        return std::unique_ptr<FileSubIndexIO>(new FileSubIndexIO(repo_, target_, ImgGuard::VirtualFile(-777),
+                                                                  partSize, 0, ImgVersionSetting(), nullptr));
+    }
+    std::unique_ptr<FileFullIndexIO> fullIO()
+    {
+        return std::unique_ptr<FileFullIndexIO>(
+            new FileFullIndexIO(repo_, target_, ImgGuard::VirtualFile(-777), 0, ImgVersionSetting(), nullptr));
+    }
+    std::string readSub(FileSubIndexIO& io, long long offset, long long len)
+    {
+        std::string out(static_cast<size_t>(len), '\x55');
+        EXPECT_EQ(io.Read(&out[0], len, offset), 0);
+        return out;
+    }
+};
+
+TEST_F(IndexIOTest, AbsentPartReadsAsZerosAndLeavesNoError)
+{
+    const long long part = 8 * 1024 * 1024;
+    IndexWriter::writeBytes(vfPath(), deterministicBytes(1, 64), part);
+    auto io = subIO(part);
+    ASSERT_TRUE(io->IsValid());
+    EXPECT_EQ(readSub(*io, part, 32), std::string(32, '\0'));
+    EXPECT_EQ(lastError(), 0);
+    // An error recorded before stays: the absent part clears only its own.
+    ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, "earlier", "");
+    EXPECT_EQ(readSub(*io, 3 * part, 8), std::string(8, '\0'));
+    EXPECT_EQ(lastError(), 8);
+}
+
+TEST_F(IndexIOTest, ReadsAcrossPartsAndShortPartsEndInZeros)
+{
+    std::string bytes = deterministicBytes(2, 600);  // parts of 256, 256 and 88 bytes
+    IndexWriter::writeBytes(vfPath(), bytes, 256);
+    auto io = subIO(256);
+    ASSERT_TRUE(io->IsValid());
+    EXPECT_EQ(readSub(*io, 246, 100), bytes.substr(246, 100));
+    EXPECT_EQ(io->windowFirst(), 0);
+    EXPECT_EQ(io->windowLast(), 1);
+    EXPECT_EQ(readSub(*io, 512 + 80, 50), bytes.substr(592, 8) + std::string(42, '\0'));
+    EXPECT_EQ(readSub(*io, 10, 1000), bytes.substr(10) + std::string(410, '\0'));
+}
+
+TEST_F(IndexIOTest, WindowKeepsSharedPartsAndClosesTheRest)
+{
+    IndexWriter::writeBytes(vfPath(), deterministicBytes(3, 1024), 256);
+    auto io = subIO(256);
+    ASSERT_TRUE(io->IsValid());
+    readSub(*io, 200, 100);  // parts 0 and 1
+    int part1 = io->windowFd(1);
+    ASSERT_GE(part1, 0);
+    readSub(*io, 260, 10);  // inside the window
+    EXPECT_EQ(io->windowFirst(), 0);
+    EXPECT_EQ(io->windowLast(), 1);
+    readSub(*io, 500, 100);  // parts 1 and 2
+    EXPECT_EQ(io->windowFirst(), 1);
+    EXPECT_EQ(io->windowLast(), 2);
+    EXPECT_EQ(io->windowFd(1), part1);
+    readSub(*io, 5 * 256, 10);  // part 5 alone, absent
+    EXPECT_EQ(io->windowFirst(), 5);
+    EXPECT_EQ(io->windowLast(), 5);
+    EXPECT_EQ(io->windowFd(5), ABSENT_PART_FD);
+}
+
+TEST_F(IndexIOTest, NestedPartFoldersAreWhereTheNamingRuleSays)
+{
+    TestSupport::makeDirs(vfPath());
+    for (long long part : {0LL, 4095LL, 4096LL, 4194304LL}) {
+        std::string path = vfPath() + "/" + IndexWriter::partRelativePath(part);
+        TestSupport::makeDirs(path.substr(0, path.rfind('/')));
+        TestSupport::writeFileBytes(path, "p" + std::to_string(part % 10));
+    }
+    auto io = subIO(2);
+    ASSERT_TRUE(io->IsValid());
+    EXPECT_EQ(readSub(*io, 4095 * 2, 2), "p5");
+    EXPECT_EQ(readSub(*io, 4096 * 2, 2), "p6");
+    EXPECT_EQ(readSub(*io, 4194304LL * 2, 2), "p4");
+    std::list<std::string> paths;
+    ASSERT_EQ(io->getIndexPath(4095 * 2 + 1, 2, paths), 0);
+    EXPECT_EQ(paths, (std::list<std::string>{vfPath() + "/4095.idx", vfPath() + "/1/4096.idx"}));
+    EXPECT_EQ(ImgGuard::VirtualFile(4194304).getAbsPath(repo_, target_), vfPath() + "/1/0/4194304.idx");
+}
+
+TEST_F(IndexIOTest, PartFolderValidity)
+{
+    TestSupport::makeDirs(vfPath());
+    const struct {
+        long long partSize;
+        bool valid;
+    } rows[] = {{1, false}, {2, true}, {3, false}, {256, true}, {1000, false}, {0, false}, {-8, false}};
+    for (const auto& r : rows) {
+        EXPECT_EQ(subIO(r.partSize)->IsValid(), r.valid) << r.partSize;
+    }
+    TestSupport::writeFileBytes(fcPath(1), "x");
+    FileSubIndexIO onFile(repo_, target_, ImgGuard::FileChunk(1, -777), 256, 0, ImgVersionSetting(), nullptr);
+    EXPECT_FALSE(onFile.IsValid());
+    FileSubIndexIO missing(repo_, target_, ImgGuard::ChunkIndex(-777), 256, 0, ImgVersionSetting(), nullptr);
+    EXPECT_FALSE(missing.IsValid());
+}
+
+TEST_F(IndexIOTest, SingleFileIndex)
+{
+    EXPECT_FALSE(fullIO()->IsValid());  // absent
+    std::string bytes = deterministicBytes(4, 100);
+    TestSupport::writeFileBytes(vfPath(), bytes);
+    auto io = fullIO();
+    ASSERT_TRUE(io->IsValid());
+    std::string out(30, '\x55');
+    ASSERT_EQ(io->Read(&out[0], 30, 90), 0);
+    EXPECT_EQ(out, bytes.substr(90) + std::string(20, '\0'));
+    bool has = false;
+    long long span = 0;
+    ASSERT_EQ(io->HasData(99, 1, false, has, span), 0);
+    EXPECT_TRUE(has);
+    EXPECT_EQ(span, 1);
+    ASSERT_EQ(io->HasData(100, 1, true, has, span), 0);
+    EXPECT_FALSE(has);
+    EXPECT_EQ(io->Clear(0, 10), -1);
+    EXPECT_EQ(TestSupport::readFileBytes(vfPath()), bytes);
+}
+
+TEST_F(IndexIOTest, WriteAccessNeedsAHookAndNothingOpens)
+{
+    TestSupport::writeFileBytes(vfPath(), deterministicBytes(5, 100));
+    LogTail log;
+    for (int mode : {1, 2}) {
+        FileFullIndexIO io(repo_, target_, ImgGuard::VirtualFile(-777), mode, ImgVersionSetting(), nullptr);
+        EXPECT_FALSE(io.IsValid());
+    }
+    EXPECT_TRUE(log.contains("Error: write action without FileHook"));
+}
+
+TEST_F(IndexIOTest, HasDataLooksAtTheCurrentPartSize)
+{
+    IndexWriter::writeBytes(vfPath(), deterministicBytes(6, 100), 256);
+    auto io = subIO(256);
+    bool has = false;
+    ASSERT_EQ(io->HasData(50, 10, false, has), 0);
+    EXPECT_TRUE(has);
+    ASSERT_EQ(io->HasData(150, 10, false, has), 0);
+    EXPECT_FALSE(has);
+    ASSERT_EQ(io->HasData(300, 10, false, has), 0);  // part 1 absent
+    EXPECT_FALSE(has);
+    EXPECT_EQ(lastError(), 0);
+}
+
+TEST_F(IndexIOTest, MappingFallsBackToAHeapCopyWhereFilesCannotBeMapped)
+{
+    std::string expected = TestSupport::readFileBytes("/proc/self/cmdline").substr(0, 4);
+    int fd = open("/proc/self/cmdline", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    MemMapper mapper;
+    void* p = mapper.mmap(fd, 0, 0, 4);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(mapper.isHeapCopy());
+    EXPECT_EQ(std::string(static_cast<char*>(p), 4), expected);
+    EXPECT_TRUE(mapper.munmap());
+    EXPECT_EQ(mapper.address(), nullptr);
+    close(fd);
+}
+
+}  // namespace

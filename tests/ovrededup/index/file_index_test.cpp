@@ -1,0 +1,325 @@
+// The record file over writer-made indexes: every framing kind as one file and
+// as a folder of parts, the end of the index, dividers, reads and seeks, the
+// open checks and the refusing write side.
+
+#include <gtest/gtest.h>
+
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "index_fixture.h"
+#include "ovrededup/core/log_tail.h"
+#include "ovrededup/index/file_index.h"
+#include "support/index_writer.h"
+
+using namespace TestSupport;
+
+namespace {
+
+class RecordFileTest : public IndexFixture {
+protected:
+    int open(FileIndex<std::string>& index, long long partSize, int major = 0, int minor = 1)
+    {
+        return index.Open(repo_, target_, ImgGuard::VirtualFile(-777), FILE_INDEX_DB_OPEN_READ, partSize, 0,
+                          nullptr, major, minor);
+    }
+    // Prepares and reads a whole record.
+    int readRecord(FileIndex<std::string>& index, long long off, std::string& out)
+    {
+        long long length = 0;
+        int ret = index.Prepare(off, length);
+        if (ret != 0) {
+            return ret;
+        }
+        out.assign(static_cast<size_t>(length), '\0');
+        long long left = 0;
+        return index.Read(&out[0], length, left) == length && left == 0 ? 0 : -1;
+    }
+    static IndexFileSpec records(long long fixedLength, bool divider, int count)
+    {
+        IndexFileSpec spec;
+        spec.fixedLength = fixedLength;
+        spec.divider = divider;
+        for (int i = 0; i < count; ++i) {
+            IndexRecordSpec rec =
+                IndexRecordSpec::of(deterministicBytes(100 + i, fixedLength ? fixedLength : 1 + (i * 7) % 40));
+            rec.status0 = static_cast<uint8_t>(i);
+            rec.status1 = static_cast<uint8_t>(0x80 | i);
+            spec.records.push_back(rec);
+        }
+        return spec;
+    }
+};
+
+TEST_F(RecordFileTest, EveryFramingReadsBackAsOneFileAndAsParts)
+{
+    const struct {
+        long long fixedLength;
+        bool divider;
+        long long firstOffset;
+    } framings[] = {{16, false, 64}, {16, true, 68}, {0, false, 68}, {0, true, 72}};
+    for (long long partSize : {0LL, 128LL}) {
+        for (const auto& f : framings) {
+            SCOPED_TRACE("part size " + std::to_string(partSize) + " fixed " + std::to_string(f.fixedLength) +
+                         " divider " + std::to_string(f.divider));
+            TempDir::removeTree(vfPath());
+            IndexFileSpec spec = records(f.fixedLength, f.divider, 12);
+            spec.partSize = partSize;
+            IndexImage image = IndexWriter::write(vfPath(), spec);
+            ASSERT_EQ(image.recordOffsets.front(), f.firstOffset);
+            ASSERT_EQ(IndexWriter::firstRecordOffset(f.fixedLength > 0, f.divider), f.firstOffset);
+
+            FileIndex<std::string> index(f.fixedLength, false);
+            ASSERT_EQ(open(index, partSize), 0);
+            EXPECT_EQ(index.hasDivider(), f.divider);
+            EXPECT_EQ(index.SizeGet(), image.endOffset);
+            for (size_t i = 0; i < spec.records.size(); ++i) {
+                std::string payload;
+                ASSERT_EQ(readRecord(index, image.recordOffsets[i], payload), 0) << i;
+                EXPECT_EQ(payload, spec.records[i].stored) << i;
+                if (f.divider) {
+                    long long length = 0;
+                    char status[2] = {0, 0};
+                    ASSERT_EQ(index.Prepare(image.recordOffsets[i], length, status, 2), 0);
+                    EXPECT_EQ(static_cast<uint8_t>(status[0]), spec.records[i].status0);
+                    EXPECT_EQ(static_cast<uint8_t>(status[1]), spec.records[i].status1);
+                }
+            }
+            long long length = 0;
+            EXPECT_EQ(index.Prepare(image.endOffset, length), -2);
+            EXPECT_EQ(index.Prepare(image.endOffset + 1000, length), -2);
+            EXPECT_EQ(lastError(), 0);
+        }
+    }
+}
+
+TEST_F(RecordFileTest, AnAbsentMiddlePartReadsAsZeros)
+{
+    IndexFileSpec spec = records(16, false, 20);  // bytes 64..384: parts 0, 1, 2
+    spec.partSize = 128;
+    spec.absentParts = {1};
+    IndexImage image = IndexWriter::write(vfPath(), spec);
+    ASSERT_FALSE(pathExists(vfPath() + "/1.idx"));
+    FileIndex<std::string> index(16, false);
+    ASSERT_EQ(open(index, 128), 0);
+    for (size_t i = 0; i < spec.records.size(); ++i) {
+        long long off = image.recordOffsets[i];
+        std::string expected = image.bytes.substr(static_cast<size_t>(off), 16);
+        for (long long b = off; b < off + 16; ++b) {
+            if (b >= 128 && b < 256) {
+                expected[static_cast<size_t>(b - off)] = '\0';
+            }
+        }
+        std::string payload;
+        ASSERT_EQ(readRecord(index, off, payload), 0);
+        EXPECT_EQ(payload, expected) << i;
+    }
+    EXPECT_EQ(lastError(), 0);
+    std::list<std::string> paths;
+    ASSERT_EQ(index.getIndexPath(image.recordOffsets[3], paths), 0);  // bytes 112..128
+    EXPECT_EQ(paths, (std::list<std::string>{vfPath() + "/0.idx"}));
+    paths.clear();
+    ASSERT_EQ(index.getIndexPath(image.recordOffsets[4], paths), 0);  // bytes 128..144
+    EXPECT_EQ(paths, (std::list<std::string>{vfPath() + "/1.idx"}));
+}
+
+TEST_F(RecordFileTest, OpenRefusesAHeaderThatDisagrees)
+{
+    const struct {
+        long long headerFixLen, expectFixLen, headerPart, givenPart;
+        int headerMinor;
+        const char* message;
+    } rows[] = {
+        {56, 16, 0, 0, 1, "length setting 56 is different the given setting 16"},
+        {16, 16, 8388608, 4194304, 1, "sub index setting 8388608 is different the given setting 4194304"},
+        {16, 16, 0, 0, 2, "version:0.2 is different the given setting 0.1"},
+    };
+    for (const auto& r : rows) {
+        TempDir::removeTree(vfPath());
+        ImgErrorCode::clearError();
+        IndexFileSpec spec = records(16, false, 2);
+        spec.headerFixedLength = r.headerFixLen;
+        spec.minor = r.headerMinor;
+        spec.partSize = r.headerPart;
+        std::string bytes = IndexWriter::build(spec).bytes;
+        IndexWriter::writeBytes(vfPath(), bytes, r.givenPart);
+        LogTail log;
+        FileIndex<std::string> index(r.expectFixLen, false);
+        EXPECT_EQ(open(index, r.givenPart), -1) << r.message;
+        EXPECT_TRUE(log.contains(r.message)) << log.text();
+        EXPECT_EQ(lastError(), 8);
+    }
+}
+
+TEST_F(RecordFileTest, EmptyIndexesDoNotOpen)
+{
+    makeDirs(vfPath());
+    LogTail log;
+    FileIndex<std::string> folder(16, false);
+    EXPECT_EQ(open(folder, 128), -1);
+    EXPECT_TRUE(log.contains("Error: call write in recovery tool"));
+    TempDir::removeTree(vfPath());
+    FileIndex<std::string> missing(16, false);
+    EXPECT_EQ(open(missing, 0), -1);
+    EXPECT_TRUE(log.contains("Error: opening index io for"));
+}
+
+TEST_F(RecordFileTest, VariableRecordMustEndBeforeTheEndOffset)
+{
+    IndexFileSpec spec;
+    spec.divider = true;
+    spec.records = {IndexRecordSpec::of("abcde")};
+    spec.endOffset = 77;
+    IndexWriter::write(vfPath(), spec);
+    FileIndex<std::string> index(0, true);
+    ASSERT_EQ(open(index, 0), 0);
+    long long length = 0;
+    ASSERT_EQ(index.Prepare(72, length), 0);
+    EXPECT_EQ(length, 5);
+
+    // One byte short: a record that starts before the end must end before it.
+    spec.endOffset = 76;
+    IndexWriter::write(vfPath(), spec);
+    FileIndex<std::string> shortIndex(0, true);
+    ASSERT_EQ(open(shortIndex, 0), 0);
+    LogTail log;
+    EXPECT_EQ(shortIndex.Prepare(72, length), -1);
+    EXPECT_EQ(lastError(), 8);
+    EXPECT_TRUE(log.contains("at offset 72"));
+    EXPECT_EQ(shortIndex.Prepare(76, length), -2);
+}
+
+TEST_F(RecordFileTest, BadDividerMagicIsDamage)
+{
+    IndexFileSpec spec = records(16, true, 3);
+    IndexImage image = IndexWriter::write(vfPath(), spec);
+    flipByte(vfPath(), image.recordOffsets[1] - 4);
+    FileIndex<std::string> index(16, false);
+    ASSERT_EQ(open(index, 0), 0);
+    LogTail log;
+    long long length = 0;
+    EXPECT_EQ(index.Prepare(image.recordOffsets[0], length), 0);
+    EXPECT_EQ(index.Prepare(image.recordOffsets[1], length), -1);
+    EXPECT_TRUE(log.contains("Error: invalid divider magic\n"));
+    EXPECT_EQ(lastError(), 8);
+    EXPECT_EQ(lastOpt1(), vfPath());
+}
+
+TEST_F(RecordFileTest, ReadsAndSeeksStayInsideTheRecord)
+{
+    IndexFileSpec spec;
+    spec.records = {IndexRecordSpec::of("abcde"), IndexRecordSpec::of("fg")};
+    IndexImage image = IndexWriter::write(vfPath(), spec);
+    FileIndex<std::string> index(0, false);
+    ASSERT_EQ(open(index, 0), 0);
+    LogTail log;
+    char buf[8] = {};
+    long long left = -1;
+    EXPECT_EQ(index.Read(buf, 3, left), -1);
+    EXPECT_TRUE(log.contains("Error: please call prepare() to notify the targeted record before reading\n"));
+    long long length = 0;
+    EXPECT_EQ(index.Prepare(60, length), -1);
+    ASSERT_EQ(index.Prepare(image.recordOffsets[0], length), 0);
+    EXPECT_EQ(index.Read(buf, 3, left), 3);
+    EXPECT_EQ(left, 2);
+    EXPECT_EQ(std::string(buf, 3), "abc");
+    EXPECT_EQ(index.Read(buf, 3, left), 2);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(std::string(buf, 2), "de");
+    EXPECT_EQ(index.Read(buf, 3, left), 0);
+    EXPECT_EQ(index.Seek(-10, 1), 0);
+    EXPECT_EQ(index.Seek(100, 1), 5);
+    EXPECT_EQ(index.Seek(0, 0), -1);
+    EXPECT_TRUE(log.contains("Bug: not support!"));
+    EXPECT_EQ(index.Read(1, buf, 4), 0);
+    EXPECT_EQ(std::string(buf, 4), "bcde");
+    EXPECT_EQ(index.Read(2, buf, 4), -1);
+    EXPECT_EQ(index.Length(image.recordOffsets[1]), 2);
+}
+
+TEST_F(RecordFileTest, RunsOfFixedRecords)
+{
+    IndexFileSpec spec = records(16, true, 4);
+    IndexImage image = IndexWriter::write(vfPath(), spec);
+    FileIndex<std::string> index(16, false);
+    ASSERT_EQ(open(index, 0), 0);
+    long long length = 0;
+    ASSERT_EQ(index.PrepareMultiRecord(image.recordOffsets[0], 3, length), 0);
+    EXPECT_EQ(length, 3 * 20 - 4);
+    EXPECT_EQ(index.PrepareMultiRecord(image.recordOffsets[2], 3, length), -2);
+    EXPECT_EQ(IndexWriter::fixedRecordOffset(16, true, 3), image.recordOffsets[3]);
+}
+
+TEST_F(RecordFileTest, PartSizeOfAnIndex)
+{
+    using FI = FileIndex<std::string>;
+    const long long def = FI::DEFAULT_SUB_INDEX_SIZE;
+    writeFileBytes(vfPath(), "x");
+    makeDirs(chunkIndexPath());
+    EXPECT_EQ(FI::SubIdxSizeParse(repo_, target_, vfPath(), def), 0);
+    EXPECT_EQ(FI::SubIdxSizeParse(repo_, target_, chunkIndexPath(), def), def);
+    EXPECT_EQ(FI::SubIdxSizeParse(repo_, target_, fcPath(1), def), 0);  // no index_ver.json: 0.0.0
+    writeFileBytes(abs("Config/index_ver.json"), "{\"major\":0,\"minor\":0,\"sub_minor\":0}");
+    EXPECT_EQ(FI::SubIdxSizeParse(repo_, target_, fcPath(1), def), 0);
+    writeFileBytes(abs("Config/index_ver.json"), "{\"major\":0,\"minor\":9,\"sub_minor\":0}");
+    EXPECT_EQ(FI::SubIdxSizeParse(repo_, target_, fcPath(1), def), def);
+    writeFileBytes(abs("Config/index_ver.json"), "not json");
+    EXPECT_EQ(FI::SubIdxSizeParse(repo_, target_, fcPath(1), def), -1);
+    EXPECT_EQ(FI::SubIdxSizeParse(repo_, target_, "", def), -1);
+}
+
+TEST_F(RecordFileTest, WriteSideRefusesAndLeavesTheIndexAlone)
+{
+    IndexFileSpec spec = records(16, true, 2);
+    IndexImage image = IndexWriter::write(vfPath(), spec);
+    FileIndex<std::string> index(16, false);
+    ASSERT_EQ(open(index, 0), 0);
+    LogTail log;
+    EXPECT_EQ(index.setAppendPos(image.endOffset), -1);
+    EXPECT_EQ(index.setHeaderOffset(200), -1);
+    EXPECT_EQ(index.Clear(image.recordOffsets[0], 1), -1);
+    EXPECT_EQ(index.AppendFlush(), 0);
+    EXPECT_EQ(index.UpdateFlush(), 0);
+    ASSERT_EQ(index.Update(image.recordOffsets[0], 8, 4, 7, FILE_INDEX_UPDATE_SET), 0);
+    ASSERT_EQ(index.UpdateStatus(image.recordOffsets[0], 1, 9), 0);
+    std::string record = spec.records[0].stored;
+    ASSERT_EQ(index.ExecuteUpdateOperation(&record[0], 16, image.recordOffsets[0]), 0);
+    EXPECT_EQ(record.substr(8, 4), std::string("\0\0\0\x07", 4));
+    long long length = 0;
+    EXPECT_EQ(index.Prepare(image.recordOffsets[0], length), -1);
+    EXPECT_TRUE(log.contains("Error: call update in recovery tool"));
+    EXPECT_TRUE(log.contains("Error: flushing update operations before preparing failed\n"));
+    EXPECT_EQ(index.Close(), -1);
+    EXPECT_EQ(readFileBytes(vfPath()), image.bytes);
+    EXPECT_EQ(FileIndex<std::string>::setIndexVersion(vfPath(), 0, 2), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RecordFileTest, IndexPathsByKind)
+{
+    FILE_INDEX_OPEN_INFO info;
+    info.type = FILE_INDEX_OPEN_INFO::VIRTUAL_FILE;
+    EXPECT_EQ(info.PathGet(repo_, target_), vfPath());
+    EXPECT_EQ(info.PathGet(repo_, target_, 1), "");
+    info.type = FILE_INDEX_OPEN_INFO::CHUNK_INDEX;
+    EXPECT_EQ(info.PathGet(repo_, target_), chunkIndexPath());
+    std::unique_ptr<ImgGuard::IndexFile> file(info.newIdxFile());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->getIndex(), -777);
+    EXPECT_EQ(file->getPath(), "Pool/chunk_index");
+    info.type = FILE_INDEX_OPEN_INFO::FILE_CHUNK;
+    EXPECT_EQ(info.PathGet(repo_, target_, 3), fcPath(3));
+    EXPECT_EQ(info.PathGet(repo_, target_), "");
+    EXPECT_EQ(info.newIdxFile(), nullptr);
+    info.type = FILE_INDEX_OPEN_INFO::INVALID;
+    EXPECT_EQ(info.PathGet(repo_, target_), "");
+    EXPECT_EQ(ImgGuard::FileChunk(3, 5).getPath(), "Config/file_chunk3.index/5.idx");
+    EXPECT_EQ(ImgGuard::VirtualFile(-5).getPath(), "");
+}
+
+}  // namespace

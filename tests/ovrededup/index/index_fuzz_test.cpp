@@ -1,0 +1,248 @@
+// Damaged copies of every writer-made index go through the readers: each one
+// cut short at chosen lengths and each byte flipped in turn (XOR 0xFF). The
+// readers must not crash, read out of range or fail for any reason but damage:
+// every failure leaves error 8 in the engine's record.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "index_fixture.h"
+#include "ovrededup/index/file_chunk_adapter.h"
+#include "ovrededup/index/file_index.h"
+#include "ovrededup/index/virtual_file_adapter.h"
+#include "support/index_writer.h"
+
+using namespace TestSupport;
+
+namespace {
+
+enum class Reader { VirtualFile, FileChunk, RecordFile };
+
+struct FuzzIndex {
+    std::string name;
+    Reader reader;
+    IndexFileSpec spec;
+};
+
+std::vector<FuzzIndex> catalogue()
+{
+    std::vector<FuzzIndex> out;
+    auto vf = [](int minor, bool divider, long long partSize) {
+        IndexFileSpec s;
+        s.minor = minor;
+        s.fixedLength = 56;
+        s.divider = divider;
+        s.partSize = partSize;
+        for (int i = 0; i < 4; ++i) {
+            VirtualFileFields f;
+            f.fileChunkOffset = fileChunkPosition(1, 72 + 40 * i);
+            f.refCount = i;
+            f.uid = 1000;
+            f.atimeSec = 1600000000 + i;
+            f.aclOffset = i ? 0 : fileChunkPosition(2, 72);
+            s.records.push_back(IndexRecordSpec::of(minor == 1 ? virtualFileRecordV01(f) : virtualFileRecordV02(f)));
+        }
+        return s;
+    };
+    out.push_back({"vf 0.1", Reader::VirtualFile, vf(1, false, 0)});
+    out.push_back({"vf 0.2 divider", Reader::VirtualFile, vf(2, true, 0)});
+    out.push_back({"vf 0.2 parts", Reader::VirtualFile, vf(2, false, 128)});
+    auto fc = [](int major, int minor, long long partSize) {
+        IndexFileSpec s;
+        s.major = major;
+        s.minor = minor;
+        s.divider = true;
+        s.partSize = partSize;
+        const FileChunkCrc kinds[] = {FileChunkCrc::None, FileChunkCrc::StatusByte, FileChunkCrc::Tail,
+                                      FileChunkCrc::Both};
+        for (int i = 0; i < 4; ++i) {
+            s.records.push_back(fileChunkRecord(chunkListPayload({64 + 29 * i, 93, 122 + i}), kinds[i]));
+        }
+        s.records.push_back(fileChunkRecord(deterministicBytes(3, 21), FileChunkCrc::Tail));
+        return s;
+    };
+    out.push_back({"fc 1.0", Reader::FileChunk, fc(1, 0, 0)});
+    out.push_back({"fc 0.1 parts", Reader::FileChunk, fc(0, 1, 128)});
+    for (long long fixed : {0LL, 16LL}) {
+        for (bool divider : {false, true}) {
+            IndexFileSpec s;
+            s.fixedLength = fixed;
+            s.divider = divider;
+            for (int i = 0; i < 6; ++i) {
+                IndexRecordSpec rec = IndexRecordSpec::of(deterministicBytes(10 + i, fixed ? 16 : 3 + 5 * i));
+                rec.status0 = static_cast<uint8_t>(i);
+                s.records.push_back(rec);
+            }
+            out.push_back({"record file fixed " + std::to_string(fixed) + " divider " + std::to_string(divider),
+                           Reader::RecordFile, s});
+        }
+    }
+    return out;
+}
+
+class IndexFuzzTest : public IndexFixture {
+protected:
+    // A failure must be damage; anything else is a count, 0 or -2.
+    void expectOnlyDamage(long long ret, const std::string& what)
+    {
+        if (ret == -1) {
+            ++failures_;
+            EXPECT_EQ(lastError(), 8) << what;
+        } else {
+            EXPECT_TRUE(ret >= 0 || ret == -2) << what << " returned " << ret;
+        }
+        ImgErrorCode::clearError();
+    }
+
+    void readVirtualFile(const FuzzIndex& idx, const IndexImage& image, const std::string& what)
+    {
+        VirtualFileAdapter reader;
+        int ret = reader.open(repo_, target_, ImgGuard::VirtualFile(-777), static_cast<int>(idx.spec.partSize), 0,
+                              VirtualFileAdapter::MODE_READ, nullptr);
+        expectOnlyDamage(ret, what + " open");
+        if (ret != 0) {
+            return;
+        }
+        std::vector<int64_t> offsets = image.recordOffsets;
+        offsets.push_back(image.endOffset);
+        for (int64_t off : offsets) {
+            VirtualFileRecord record;
+            expectOnlyDamage(reader.getVirtualFileInfo(off, true, record), what + " read");
+        }
+    }
+
+    void readFileChunk(const FuzzIndex& idx, const IndexImage& image, const std::string& what)
+    {
+        FileChunkAdapter reader;
+        int ret = reader.open(repo_, target_, ImgGuard::FileChunk(1, -777), static_cast<int>(idx.spec.partSize), 0,
+                              FileChunkAdapter::MODE_READ, FILE_INDEX_DB_OPEN_READ, nullptr,
+                              FileChunkAdapter::VERSION_UNKNOWN);
+        expectOnlyDamage(ret, what + " open");
+        if (ret != 0) {
+            return;
+        }
+        std::vector<int64_t> offsets = image.recordOffsets;
+        offsets.push_back(image.endOffset);
+        for (size_t i = 0; i < offsets.size(); ++i) {
+            const int64_t off = offsets[i];
+            long long payloadLen = 0;
+            // The last record is a blob: only the others are chunk lists.
+            int prepared = i + 2 == offsets.size() ? -3 : reader.prepareChunkIndexOffset(off, true, payloadLen, 16);
+            if (prepared != -3) {
+                expectOnlyDamage(prepared, what + " prepare list");
+            }
+            for (int guard = 0; prepared == 0 && guard < 4096; ++guard) {
+                long long value = 0;
+                int got = reader.readChunkIndexOffset(value);
+                expectOnlyDamage(got, what + " list");
+                if (got <= 0) {
+                    break;
+                }
+            }
+            prepared = reader.prepareRead(off, true, payloadLen);
+            expectOnlyDamage(prepared, what + " prepare raw");
+            char buf[64];
+            for (int guard = 0; prepared == 0 && guard < 4096; ++guard) {
+                long long got = reader.read(buf, sizeof(buf));
+                expectOnlyDamage(got, what + " raw");
+                if (got <= 0) {
+                    break;
+                }
+            }
+        }
+    }
+
+    // Walks the records from the first offset, as far as their framing leads.
+    void walkRecordFile(const FuzzIndex& idx, long long fileSize, const std::string& what)
+    {
+        FileIndex<std::string> index(idx.spec.fixedLength, false);
+        int ret = index.Open(repo_, target_, ImgGuard::ChunkIndex(-777), FILE_INDEX_DB_OPEN_READ,
+                             idx.spec.partSize, 0, nullptr, idx.spec.major, idx.spec.minor);
+        if (ret != 0 && fileSize == 0) {
+            ImgErrorCode::clearError();  // no header at all: refused as a creation
+            return;
+        }
+        expectOnlyDamage(ret, what + " open");
+        if (ret != 0) {
+            return;
+        }
+        long long off = index.firstRecordOffset();
+        const long long framing = index.firstRecordOffset() - FileIndexHeader::HEADER_SIZE;
+        for (int step = 0; step < 64; ++step) {
+            long long length = 0;
+            ret = index.Prepare(off, length);
+            expectOnlyDamage(ret, what + " prepare " + std::to_string(off));
+            if (ret != 0) {
+                return;
+            }
+            char buf[256];
+            long long left = 0;
+            for (int guard = 0; guard < 1024; ++guard) {
+                long long got = index.Read(buf, sizeof(buf), left);
+                expectOnlyDamage(got, what + " read");
+                if (got <= 0) {
+                    break;
+                }
+            }
+            off += length + framing;
+        }
+    }
+
+    int failures_ = 0;
+
+    // The number of failed calls.
+    int run(const FuzzIndex& idx, const std::string& bytes, const IndexImage& image, const std::string& what)
+    {
+        ImgErrorCode::clearError();
+        failures_ = 0;
+        switch (idx.reader) {
+        case Reader::VirtualFile:
+            TempDir::removeTree(vfPath());
+            IndexWriter::writeBytes(vfPath(), bytes, idx.spec.partSize);
+            readVirtualFile(idx, image, what);
+            break;
+        case Reader::FileChunk:
+            TempDir::removeTree(fcPath(1));
+            IndexWriter::writeBytes(fcPath(1), bytes, idx.spec.partSize);
+            readFileChunk(idx, image, what);
+            break;
+        case Reader::RecordFile:
+            TempDir::removeTree(chunkIndexPath());
+            IndexWriter::writeBytes(chunkIndexPath(), bytes, idx.spec.partSize);
+            walkRecordFile(idx, static_cast<long long>(bytes.size()), what);
+            break;
+        }
+        return failures_;
+    }
+};
+
+TEST_F(IndexFuzzTest, TruncatedAndFlippedCopiesGiveOnlyDamage)
+{
+    for (const FuzzIndex& idx : catalogue()) {
+        IndexImage image = IndexWriter::build(idx.spec);
+        const std::string& good = image.bytes;
+        EXPECT_EQ(run(idx, good, image, idx.name + " intact"), 0) << idx.name << ": the intact index reads cleanly";
+
+        std::vector<size_t> cuts = {0, 1, 32, 63, 64, 65, good.size() - 1};
+        for (int64_t off : image.recordOffsets) {
+            for (int64_t delta : {-5, -1, 0, 1, 9}) {
+                if (off + delta > 0 && static_cast<size_t>(off + delta) < good.size()) {
+                    cuts.push_back(static_cast<size_t>(off + delta));
+                }
+            }
+        }
+        for (size_t cut : cuts) {
+            run(idx, good.substr(0, cut), image, idx.name + " cut at " + std::to_string(cut));
+        }
+        for (size_t byte = 0; byte < good.size(); ++byte) {
+            std::string damaged = good;
+            damaged[byte] = static_cast<char>(damaged[byte] ^ 0xFF);
+            run(idx, damaged, image, idx.name + " byte " + std::to_string(byte) + " flipped");
+        }
+    }
+}
+
+}  // namespace

@@ -252,6 +252,9 @@ struct TargetSpec {
     TaskConfigSpec task;
     BkpInfoSpec bkpInfo;
     std::vector<VersionSpec> versions;
+    // Set: a cloud image kept on a local disk, whose files under Config and
+    // Pool are stored as {name}.{cacheSeqId}.
+    std::optional<int> cacheSeqId;
 };
 
 struct RepositorySpec {

@@ -289,6 +289,7 @@ std::string ImageWriter::writeTarget(const TargetSpec& spec)
     writeBkpInfoDb(target);
     writeKeyFiles(target);
     writeVKeyDb(target);
+    writeCloudCacheNames(target);
     return targetPath(target);
 }
 

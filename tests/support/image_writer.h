@@ -24,6 +24,10 @@
 //   Config/encKeys, public.pem      key files of an encrypted target
 //   Pool/vkey.db                    wrapped version keys of an encrypted target
 //   Pool/ Control/ Versionlog/ Guard/
+//
+// A cloud image kept on a local disk (TargetSpec::cacheSeqId) stores each file
+// below Config and Pool as {name}.{sequence id}, the id of the writer's commit
+// that wrote it; a reader takes the highest id not above the committed one.
 
 #include <string>
 
@@ -68,6 +72,11 @@ public:
     // The keys the writer uses for this target, for tests that check what a
     // reader recovers.
     static TargetKeys targetKeys(const TargetSpec& target);
+    // With cacheSeqId set: renames every file below Config and Pool to
+    // {name}.{cacheSeqId}, replacing one of that name; files that already
+    // carry a sequence id stay. Runs last in writeTarget, and again after a
+    // test rewrote one artefact.
+    void writeCloudCacheNames(const TargetSpec& target);
 
     // The texts as written, for tests that compare bytes.
     static std::string versionFileText(const VersionFileSpec& file);

@@ -747,3 +747,31 @@ TEST(FileUtil, FlipJoinAndDeterministicBytes)
     makeDirs(dir.path() + "/x/y/z");
     EXPECT_EQ(listTree(dir.path()), (std::vector<std::string>{"f", "x/", "x/y/", "x/y/z/"}));
 }
+
+TEST(ImageWriterCloudCache, FilesBelowConfigAndPoolCarryTheSequenceId)
+{
+    TempDir dir;
+    ImageWriter writer(dir.path());
+    TargetSpec t = sampleTarget();
+    t.cacheSeqId = 7;
+    const std::string root = writer.writeTarget(t);
+    std::vector<std::string> config;
+    for (const std::string& rel : listTree(root + "/Config")) {
+        config.push_back(rel);
+    }
+    EXPECT_EQ(config, (std::vector<std::string>{"@Share/", "@Share/@AppConfig/", "@Share/@AppShare_db/",
+                                                "@Share/music/", "@Share/photo/", "index_ver.json.7",
+                                                "target_info.db.7", "target_ver.json.7", "version_info.db.7"}));
+    // Outside Config and Pool names stay plain.
+    EXPECT_TRUE(pathExists(root + "/ovrebkpinfo.db"));
+    EXPECT_TRUE(pathExists(root + "/_Ovre_TaskConfig"));
+    EXPECT_EQ(ReadDb(root + "/Config/version_info.db.7").one("SELECT COUNT(*) FROM version_info;"), "2");
+
+    // One artefact rewritten: the plain file takes the id, the others keep theirs.
+    t.dbVersion = VersionFileSpec::of(0, 3, 4);
+    writer.writeTargetDbVersionFile(t);
+    writer.writeCloudCacheNames(t);
+    EXPECT_FALSE(pathExists(root + "/Config/target_ver.json"));
+    EXPECT_EQ(readFileBytes(root + "/Config/target_ver.json.7"), "{\"major\":0,\"minor\":3,\"sub_minor\":4}\n");
+    EXPECT_FALSE(pathExists(root + "/Config/target_info.db.7.7"));
+}

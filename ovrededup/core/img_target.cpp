@@ -1,0 +1,217 @@
+#include "ovrededup/core/img_target.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "backup/target_path.h"
+#include "base/db_util.h"
+#include "ovrededup/cloud/manage_target.h"
+#include "ovrededup/cloud/sequence_id_mapping_generator.h"
+#include "ovrededup/core/img_data_ver.h"
+#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/core/img_layout.h"
+#include "ovrededup/core/util.h"
+
+namespace {
+
+const int kBusyTimeoutMs = 360000;
+
+std::string dbFileName(sqlite3* db)
+{
+    const char* name = sqlite3_db_filename(db, "main");
+    return name ? name : "";
+}
+
+// Closes and empties the handle; false when the close failed.
+bool closeHandle(sqlite3*& db)
+{
+    if (!db) {
+        return true;
+    }
+    const std::string path = dbFileName(db);
+    const bool ok = closeDb(db) == 0;
+    db = nullptr;
+    if (!ok) {
+        IMGERR(0, "Error: close db %s", path.c_str());
+    }
+    return ok;
+}
+
+}  // namespace
+
+ImgTarget::ImgTarget() = default;
+
+ImgTarget::~ImgTarget()
+{
+    FreeAll();
+    seqIdFunc_ = nullptr;
+    seqIdCache_.reset();
+}
+
+bool ImgTarget::IsImageTarget(SeqIdQueryFunc func, const std::string& repoPath, const std::string& targetId,
+                              std::string& path)
+{
+    path.clear();
+    const std::string dbPath = TargetInfoDbPath(repoPath, targetId);
+    struct stat st;
+    if (ImgOpenManager::doStat(std::move(func), dbPath, st) != 0) {
+        path = dbPath;
+        return false;
+    }
+    return st.st_size > 0;
+}
+
+bool ImgTarget::IsImageTarget(SeqIdQueryFunc func, const std::string& repoPath, const std::string& targetId)
+{
+    std::string path;
+    return IsImageTarget(std::move(func), repoPath, targetId, path);
+}
+
+void ImgTarget::setSeqIdQueryFunc(const std::string& repoPath, const std::string& targetId)
+{
+    const int committed = OVRE::Dedup::Cloud::getLocalCommitedSeqId(repoPath, targetId);
+    seqIdCache_ = std::make_shared<OVRE::Dedup::Cloud::SequenceIdMapCache>(committed);
+    // The function holds the cache too, so a copy handed on stays valid.
+    std::shared_ptr<OVRE::Dedup::Cloud::SequenceIdMapCache> cache = seqIdCache_;
+    seqIdFunc_ = [cache](const std::string& path, std::string& realPath, bool& notExist) {
+        return cache->getFileSeqID(path, realPath, notExist);
+    };
+    vkeyDb_.bind(repoPath_, targetId_, seqIdFunc_);
+}
+
+void ImgTarget::closeCatalogue()
+{
+    closeHandle(targetDb_);
+    closeHandle(versionDb_);
+}
+
+int ImgTarget::Load(const std::string& repoPath, const std::string& targetId, bool restoreOnly)
+{
+    repoPath_ = repoPath;
+    PathStrip(repoPath_);
+
+    auto fail = [this](int result) {
+        repoPath_.clear();
+        targetId_.clear();
+        closeCatalogue();
+        return result;
+    };
+
+    if (!OVRE::Backup::isTargetPathValid(repoPath_, targetId)) {
+        IMGERR(0, "Error: invalid input");
+        return fail(-1);
+    }
+    targetId_ = targetId;
+    restoreOnly_ = restoreOnly;
+
+    if (restoreOnly_) {
+        bool unloadable = false;
+        const std::string versionDbPath = VersionInfoDbPath(repoPath_, targetId_);
+        const std::string targetVerPath = TargetDbVerPath(repoPath_, targetId_);
+        std::string statPath;
+        if (ImgOpenManager::accessFile(seqIdFunc_, versionDbPath, F_OK) != 0) {
+            ImgErrorCode::setError(versionDbPath, "");
+            unloadable = true;
+        } else if (!IsImageTarget(seqIdFunc_, repoPath_, targetId_, statPath)) {
+            if (statPath.empty()) {
+                // There but empty: a damaged catalogue, not a stale errno.
+                ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, TargetInfoDbPath(repoPath_, targetId_), "");
+            } else {
+                ImgErrorCode::setError(statPath, "");
+            }
+            unloadable = true;
+        } else if (ImgOpenManager::accessFile(seqIdFunc_, targetVerPath, F_OK) != 0) {
+            ImgErrorCode::setError(targetVerPath, "");
+            unloadable = true;
+        }
+        if (unloadable) {
+            IMGERR(0, "Error: repository %s.%s is unloadable, has _pFuncSeqId[%d]", repoPath_.c_str(),
+                   targetId_.c_str(), seqIdFunc_ ? 1 : 0);
+            return fail(-2);
+        }
+    }
+
+    oldFormat_ = false;
+    DATA_VER ver;
+    bool versionOk = false;
+    if (!TargetDbVerCheck(seqIdFunc_, repoPath_, targetId_, ver)) {
+        IMGERR(0, "Error: %s:%s target DB version check failed", repoPath_.c_str(), targetId_.c_str());
+    } else if (ver.type > DATA_VER_OLDER_SUB || ver.type < DATA_VER_NONE) {
+        IMGERR(0, "Error: impossilbe case");
+    } else if (ver.type == DATA_VER_NONE || ver.type == DATA_VER_NEWER_UNSUPPORTED ||
+               ver.type == DATA_VER_OLDER_MAJOR) {
+        IMGERR(0, "Error: %s:%s target version not support (%d)", repoPath_.c_str(), targetId_.c_str(), ver.type);
+    } else {
+        versionOk = true;
+        oldFormat_ = ver.type == DATA_VER_OLDER || ver.type == DATA_VER_OLDER_SUB;
+    }
+    if (!versionOk) {
+        IMGERR(0, "Error: invalid target version in Target.Load");
+        return fail(-1);
+    }
+
+    closeCatalogue();
+
+    targetDb_ = ImgOpenManager::openDb(seqIdFunc_, TargetInfoDbPath(repoPath_, targetId_));
+    if (!targetDb_) {
+        IMGERR(0, "Error: target_info db open failed");
+        return fail(-1);
+    }
+    sqlite3_busy_timeout(targetDb_, kBusyTimeoutMs);
+
+    const std::string versionDbPath = VersionInfoDbPath(repoPath_, targetId_);
+    versionDb_ = ImgOpenManager::openDb(seqIdFunc_, versionDbPath);
+    if (!versionDb_) {
+        ImgErrorCode::setSqlError(-1, versionDbPath, "");
+        IMGERR(0, "Error: version_info db open failed\n");
+        return fail(-1);
+    }
+    sqlite3_busy_timeout(versionDb_, kBusyTimeoutMs);
+    // Names only: the key database itself opens on first use.
+    vkeyDb_.bind(repoPath_, targetId_, seqIdFunc_);
+
+    if (restoreOnly_) {
+        return 0;
+    }
+
+    // The schema upgrade of a writing loader. The handles are read-only, so on
+    // a schema that lacks any of it this refuses instead of writing.
+    if (AddDbColumn(versionDb_, "version_info", "locked", "INTEGER", "NOT NULL default 0") < 0) {
+        ImgErrorCode::addOpt(versionDbPath);
+        IMGERR(0, "Error: failed to add/check column \"locked\" of \"version_info\"\n");
+        return fail(-1);
+    }
+    char* errMsg = nullptr;
+    if (sqlite3_exec(versionDb_, "CREATE INDEX IF NOT EXISTS time_index ON version_info (timestamp);", nullptr,
+                     nullptr, &errMsg) != SQLITE_OK) {
+        IMGERR(0, "Error: creating time index (%s) failed", errMsg ? errMsg : "");
+        sqlite3_free(errMsg);
+        return fail(-1);
+    }
+    return 0;
+}
+
+int ImgTarget::FreeAll()
+{
+    bool ok = closeHandle(targetDb_);
+    ok = closeHandle(versionDb_) && ok;
+    ok = vkeyDb_.close() == 0 && ok;
+    return ok ? 0 : -1;
+}
+
+bool ImgTarget::loadVKeyDb(bool& hasIv)
+{
+    return vkeyDb_.loadVKeyDb(hasIv);
+}
+
+int ImgTarget::checkVKeyDB(bool& hasIv) const
+{
+    return vkeyDb_.checkVKeyDB(hasIv);
+}
+
+bool ImgTarget::getDistinctVKey(int versionId, VKeyPair& pair)
+{
+    return vkeyDb_.getDistinctVKey(versionId, pair);
+}

@@ -1,0 +1,180 @@
+#pragma once
+// One backup target opened for reading: {repo}/{target}, with its catalogue
+//
+//   Config/target_info.db    table target_info: the target's properties, one row
+//   Config/version_info.db   table version_info: one row per backup version
+//   Config/target_ver.json   the format version of the two (img_data_ver.h)
+//   Pool/vkey.db             wrapped version keys of an encrypted target
+//
+// Every database opens read-only and is never created; every setter refuses.
+// Operations that take a TARGET_ERR set it to TARGET_ERR_GENERAL on entry and
+// to TARGET_ERR_NONE on success.
+
+#include <sqlite3.h>
+
+#include <list>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "ovrededup/core/img_open_manager.h"
+#include "ovrededup/core/img_target_status.h"
+#include "ovrededup/core/img_version_info.h"
+#include "ovrededup/core/img_vkey_db.h"
+#include "ovrededup/core/vkey_pair.h"
+#include "ovrededup/restore/img_recycle.h"
+
+namespace OVRE {
+namespace Dedup {
+namespace Cloud {
+class SequenceIdMapCache;
+}  // namespace Cloud
+}  // namespace Dedup
+}  // namespace OVRE
+
+class ImgTarget {
+public:
+    enum TARGET_ERR : int {
+        TARGET_ERR_NONE = 0,
+        TARGET_ERR_GENERAL = 1,
+        TARGET_ERR_BUSY = 2,
+        TARGET_ERR_PERMISSION = 3,
+        TARGET_ERR_REPO_PERMISSION = 4,
+        TARGET_ERR_NEED_ROLLBACK = 5,
+        TARGET_ERR_BROKEN = 6,
+        TARGET_ERR_CHECKING = 7,
+        TARGET_ERR_NOT_FOUND = 8,
+        TARGET_ERR_RESERVED_9 = 9,
+        TARGET_ERR_RESERVED_10 = 10,
+        TARGET_ERR_VERSION_LOCKED = 11,
+        TARGET_ERR_INVALID = 12,
+        TARGET_ERR_NOT_OWNER = 13,
+        TARGET_ERR_NOT_SUPPORT = 14,
+        TARGET_ERR_RESERVED_15 = 15,
+        TARGET_ERR_SUSPENDED = 16,
+        TARGET_ERR_NO_SPACE = 17,
+        TARGET_ERR_QUOTA = 18,
+        TARGET_ERR_CANCEL = 19,
+        TARGET_ERR_NEED_CHECK = 20,
+    };
+
+    ImgTarget();
+    ~ImgTarget();
+    ImgTarget(const ImgTarget&) = delete;
+    ImgTarget& operator=(const ImgTarget&) = delete;
+
+    // ---- loading -----------------------------------------------------------
+
+    // Config/target_info.db exists and is not empty; path receives the
+    // database's path when it cannot be stat-ed.
+    static bool IsImageTarget(SeqIdQueryFunc func, const std::string& repoPath, const std::string& targetId,
+                              std::string& path);
+    static bool IsImageTarget(SeqIdQueryFunc func, const std::string& repoPath, const std::string& targetId);
+
+    // Opens every file of the target under the name a local cloud cache holds.
+    void setSeqIdQueryFunc(const std::string& repoPath, const std::string& targetId);
+
+    // 0 loaded; -2 a required file is missing or empty (restore-only); -1 any
+    // other failure, the format version refused among them.
+    int Load(const std::string& repoPath, const std::string& targetId, bool restoreOnly);
+    // Closes every database; names, mode and query function stay. 0, or -1
+    // when a close failed.
+    int FreeAll();
+
+    // True for a target format older than 0.3.0, which loads but whose versions do not.
+    bool isOldFormat() const { return oldFormat_; }
+
+    // ---- target information -----------------------------------------------
+
+    // One field of target_info. out points at: std::string for name, apps,
+    // option, status, pcmd, save_pcmd, file_chunk_index_size and privilege;
+    // bool for ovreeabkp; long long for auth_user; int for pid and save_pid;
+    // unsigned int for "owner_id" (the target folder's owner).
+    int TargetInfoGet(const std::string& field, void* out, TARGET_ERR& err);
+    int NameGet(std::string& name);
+    int AppGet(std::string& apps);
+    int OptionGet(std::string& option, TARGET_ERR& err);
+    int StatusGet(ImgTargetStatus& status, TARGET_ERR& err);
+    int EabkpGet(bool& eabkp);
+    int PidGet(int& pid);
+    int PcmdGet(std::string& pcmd);
+    int SavePointProcessInfoGet(int& pid, std::string& pcmd);
+    int FileChunkIndexSizeGet(std::string& size);
+    // Empty when not loaded.
+    std::string TargetIDGet();
+    int PathGet(std::string& repoPath);
+    std::string TargetAbsPathGet();
+
+    static int OwnerGet(const std::string& repoPath, const std::string& targetId, unsigned int& uid,
+                        TARGET_ERR& err);
+    int OwnerGet(unsigned int& uid, TARGET_ERR& err);
+    static int OwnerGroupGet(const std::string& repoPath, const std::string& targetId, unsigned int& gid);
+    // Which of the three files a load needs are absent, as full paths.
+    static int enumTargetLoadLackFile(const std::string& repoPath, const std::string& targetId,
+                                      std::set<std::string>& missing);
+    int getCloudBackupRollBackType(int versionId, bool& complete);
+
+    // ---- version queries --------------------------------------------------
+
+    // TARGET_ERR_NOT_FOUND when the version has no row.
+    int VersionInfoGet(int id, VersionDetailType detail, VERSION_INFO& info, TARGET_ERR& err);
+    int VersionInfoGet(int id, VERSION_INFO& info, TARGET_ERR& err);
+    int SourceGet(int id, std::string& source, TARGET_ERR& err);
+    int VersionSummaryGet(VERSION_SUMMARY& summary, TARGET_ERR& err);
+    // The last id the version table's AUTOINCREMENT handed out; 0 when none, -1 on failure.
+    int VersionSeqGet(TARGET_ERR& err);
+    int getLastTagDbInfo(std::string& magic, long long& threshold);
+    // The second newest complete version, -1 when there is none.
+    int PrevCompleteVersionIDGetFromVersionInfo(int& id);
+    // A target is never being backed up here: 0, out untouched.
+    int IsBackingUp(bool& backingUp);
+    // -1, out untouched.
+    int IsVersionDeleting(bool& deleting);
+    void checkVersionDelStatus(std::list<VERSION_INFO>& versions);
+    void checkVersionDelStatus(VERSION_INFO& version);
+
+    // ---- refused changes --------------------------------------------------
+
+    int NameSet(const std::string& name);
+    int AppSet(const std::string& apps);
+    int OptionSet(const std::string& option);
+    int EabkpSet(bool eabkp);
+    int VersionLock(int id, bool locked, TARGET_ERR& err);
+    int resetDeposeTimeOnLastVersion();
+    int setSuspendDupOnLastVersion();
+    int TargetInfoSet(const std::string& field, const void* value);
+    int StatusSet(ImgTargetStatus status);
+    int PidSet(int pid);
+    int PcmdSet(const std::string& pcmd);
+    int FileChunkIndexSizeSet(const std::string& size);
+    int SavePointProcessInfoSet();
+    int SavePointProcessInfoClear();
+    int IsSavePointProcessRunning();
+    static int getTargetDetectTime(const std::string& repoPath, const std::string& targetId, long long& time);
+    int waitSavePointProcess();
+
+    // ---- version keys (Pool/vkey.db, img_vkey_db.h) ------------------------
+
+    bool loadVKeyDb(bool& hasIv);
+    int checkVKeyDB(bool& hasIv) const;
+    bool getDistinctVKey(int versionId, VKeyPair& pair);
+
+private:
+    // Logs and fails unless both catalogue databases are open.
+    bool loadedCheck() const;
+    // Logs the RESTORE_ONLY refusal of a setter; always -1.
+    int refuseRestoreOnly() const;
+    void closeCatalogue();
+    int probeColumn(const char* column, bool& found, const char* failText);
+
+    std::string repoPath_;
+    std::string targetId_;
+    sqlite3* targetDb_ = nullptr;
+    sqlite3* versionDb_ = nullptr;
+    ImgVKeyDb vkeyDb_;                     // opened on first use; bound to the names and function
+    bool restoreOnly_ = false;
+    bool oldFormat_ = false;
+    SeqIdQueryFunc seqIdFunc_;
+    std::shared_ptr<OVRE::Dedup::Cloud::SequenceIdMapCache> seqIdCache_;
+    ImgRecycle recycle_;
+};

@@ -1,0 +1,102 @@
+#include "ovrededup/core/img_version_info.h"
+
+#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/core/img_sql.h"
+
+namespace {
+
+const char kIncomplete[] = "Incomplete";
+const char kFailure[] = "Failure";
+
+std::string columnText(sqlite3_stmt* stmt, int column)
+{
+    const unsigned char* text = sqlite3_column_text(stmt, column);
+    const int bytes = sqlite3_column_bytes(stmt, column);
+    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes)) : std::string();
+}
+
+std::string columnBlob(sqlite3_stmt* stmt, int column)
+{
+    const void* blob = sqlite3_column_blob(stmt, column);
+    const int bytes = sqlite3_column_bytes(stmt, column);
+    return blob ? std::string(static_cast<const char*>(blob), static_cast<size_t>(bytes)) : std::string();
+}
+
+// Text columns are taken only when they hold something.
+void readTextIfAny(sqlite3_stmt* stmt, int column, std::string& out)
+{
+    if (sqlite3_column_bytes(stmt, column) > 0) {
+        out = columnText(stmt, column);
+    }
+}
+
+}  // namespace
+
+int VersionInfoRowRead(sqlite3_stmt* stmt, VERSION_INFO& info, int maxVersionId, bool isBackingUp,
+                       const VersionRowColumns& selected, VersionDetailType detail)
+{
+    if (!stmt) {
+        IMGERR(0, "Error: null input\n");
+        return -1;
+    }
+    info.id = sqlite3_column_int(stmt, 0);
+    readTextIfAny(stmt, 1, info.name);
+    readTextIfAny(stmt, 2, info.status);
+    readTextIfAny(stmt, 3, info.statistics);
+    info.timestamp = sqlite3_column_int64(stmt, 4);
+    info.diff_size = sqlite3_column_int64(stmt, 5);
+    info.locked = false;
+
+    // Only the version a running backup is writing is really incomplete.
+    if (info.status == kIncomplete && !(info.id == maxVersionId && isBackingUp)) {
+        info.status = kFailure;
+    }
+
+    int column = 6;
+    if (selected.locked) {
+        info.locked = sqlite3_column_int(stmt, column++) != 0;
+    }
+    if (selected.missingSrc) {
+        if (sqlite3_column_bytes(stmt, column) > 0) {
+            std::string missing = columnText(stmt, column);
+            if (detail == VERSION_DETAIL_SOURCE) {
+                info.missing_src = missing.empty() ? std::string() : "T";
+            } else if (detail == VERSION_DETAIL_FULL) {
+                info.missing_src = missing;
+            }
+        }
+        ++column;
+    }
+    info.has_suspend_dup = selected.hasSuspendDup ? sqlite3_column_int(stmt, column++) != 0 : false;
+    if (selected.source) {
+        readTextIfAny(stmt, column++, info.source);
+    }
+    if (selected.suspendHistory) {
+        info.suspend_history = columnText(stmt, column++);
+    }
+    if (selected.encCksum) {
+        if (sqlite3_column_bytes(stmt, column) > 0) {
+            info.enc_cksum = columnBlob(stmt, column);
+        }
+        ++column;
+    }
+    info.depose_time = selected.deposeTime ? sqlite3_column_int64(stmt, column++) : -1;
+    return 0;
+}
+
+int MaxVersionIdGet(sqlite3* versionDb)
+{
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(versionDb, "SELECT MAX(id) FROM version_info;", -1, &raw, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(raw);
+        IMGERR(0, "Error: sqlite3_prepare_v2 error");
+        return -1;
+    }
+    ImgSqlStmt stmt(raw);
+    const int rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_ROW) {
+        IMGERR(0, "Error: query version failed %d", rc);
+        return -1;
+    }
+    return sqlite3_column_int(stmt.get(), 0);
+}

@@ -1,0 +1,565 @@
+#include "ovrededup/restore/client_restore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/core/util.h"
+#include "ovrededup/restore/dest_folder.h"
+#include "ovrededup/restore/file_timestamp.h"
+
+namespace {
+
+const size_t kMaxFolderTemplate = 4096;
+const char kFolderTemplateTail[] = ".restore_XXXXXX";
+
+ClientRestore::Error kindFromEngine(ImgErrorCode::Error code)
+{
+    switch (code) {
+    case ImgErrorCode::IMG_ERR_NO_SPACE:
+        return ClientRestore::ERR_NO_SPACE;
+    case ImgErrorCode::IMG_ERR_QUOTA:
+        return ClientRestore::ERR_QUOTA;
+    case ImgErrorCode::IMG_ERR_PERMISSION:
+        return ClientRestore::ERR_PERMISSION;
+    case ImgErrorCode::IMG_ERR_IO:
+        return ClientRestore::ERR_IO;
+    case ImgErrorCode::IMG_ERR_BAD_FILE:
+        return ClientRestore::ERR_BAD_CONTENT;
+    default:
+        return ClientRestore::ERR_OTHER;
+    }
+}
+
+}  // namespace
+
+bool isSafeRestoreName(const std::string& name)
+{
+    return RestoreDest::isSafeName(name);
+}
+
+ClientRestore::~ClientRestore()
+{
+    if (_fd >= 0 || !_finalPath.empty()) {
+        Close(CLOSE_DISCARD);
+    }
+}
+
+void ClientRestore::setErrorFromErrno(int err)
+{
+    switch (err) {
+    case EPERM:
+    case EACCES:
+        _error = ERR_PERMISSION;
+        break;
+    case ENOSPC:
+        _error = ERR_NO_SPACE;
+        break;
+    case EDQUOT:
+        _error = ERR_QUOTA;
+        break;
+    case ENAMETOOLONG:
+        _error = ERR_NAME_TOO_LONG;
+        break;
+    default:
+        _error = ERR_OTHER;
+        break;
+    }
+}
+
+// A failed write: the engine record keeps its first error, the kind always
+// tells this failure.
+void ClientRestore::setErrorFromEngine()
+{
+    const ImgErrorCode::Error code = write_file_errno();
+    ImgErrorCode::setError(code, _workPath, "");
+    _error = kindFromEngine(code);
+}
+
+int ClientRestore::SetDestRoot(const std::string& folder)
+{
+    std::string root = folder;
+    PathStrip(root);
+    struct stat st;
+    int err = 0;
+    if (root.empty()) {
+        err = ENOENT;
+    } else if (stat(root.c_str(), &st) != 0) {
+        err = errno;
+    } else if (!S_ISDIR(st.st_mode)) {
+        err = ENOTDIR;
+    }
+    if (err != 0) {
+        setErrorFromErrno(err);
+        errno = err;
+        IMGERR(1, "Error: destination folder [%s] is not a folder", folder.c_str());
+        return -1;
+    }
+    _destRoot = root;
+    return 0;
+}
+
+void ClientRestore::forgetItem()
+{
+    if (_dirFd >= 0) {
+        close(_dirFd);
+        _dirFd = -1;
+    }
+    _workPath.clear();
+    _finalPath.clear();
+    _linkTarget.clear();
+    _workName.clear();
+    _finalName.clear();
+    _type = FILE_TYPE_NONE;
+    _opt = IMG_OVERWRITE_SKIP;
+}
+
+void ClientRestore::removeTemp()
+{
+    if (_dirFd < 0 || inPlace()) {
+        return;
+    }
+    if (RestoreDest::removeTreeAt(_dirFd, _workName) != 0) {
+        IMGERR(1, "Error: removing %s failed", _workPath.c_str());
+    }
+}
+
+int ClientRestore::Open(std::string path, IMG_OVERWRITE_OPT opt, FileType type)
+{
+    _written = 0;
+    if (type == FILE_TYPE_NONE || path.empty() || opt < IMG_OVERWRITE_ALL || opt > IMG_OVERWRITE_SKIP) {
+        IMGERR(0, "Invalid parameters[%s][%d]", path.c_str(), (int)type);
+        return -1;
+    }
+    if (_fd >= 0 || !_finalPath.empty()) {
+        if (Close(CLOSE_COMMIT) != 0) {
+            IMGERR(0, "Error: close err\n");
+            return -1;
+        }
+    }
+    PathStrip(path);
+    if (_destRoot.empty()) {
+        _error = ERR_OTHER;
+        IMGERR(0, "BUG: no destination folder set before opening %s", path.c_str());
+        return -1;
+    }
+
+    RestoreDest::Fd parent;
+    std::string name;
+    switch (RestoreDest::openParent(_destRoot, path, parent, name)) {
+    case RestoreDest::RESOLVE_OK:
+        break;
+    case RestoreDest::RESOLVE_OUTSIDE:
+        _error = ERR_BAD_CONTENT;
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path, "");
+        IMGERR(0, "Error: refusing restored name [%s]: it does not stay below the destination folder [%s]",
+               path.c_str(), _destRoot.c_str());
+        return -1;
+    case RestoreDest::RESOLVE_FAILED:
+        setErrorFromErrno(errno);
+        IMGERR(1, "Error: opening the folders on the way to %s failed (a symbolic link is never followed)",
+               path.c_str());
+        return -1;
+    }
+
+    struct stat st;
+    bool exists = false;
+    bool isFolder = false;
+    if (fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        exists = true;
+        isFolder = S_ISDIR(st.st_mode);
+    } else if (errno != ENOENT && errno != ENOTDIR) {
+        setErrorFromErrno(errno);
+        IMGERR(1, "Error: lstat() on %s failed [%d/%m]\n", path.c_str(), errno);
+        return -1;
+    }
+    if (type == FILE_TYPE_DIR && exists && isFolder && opt == IMG_OVERWRITE_ALL) {
+        opt = IMG_OVERWRITE_META;
+    }
+
+    _finalPath = path;
+    _opt = opt;
+    _type = type;
+    _dirFd = parent.release();
+    _finalName = name;
+
+    int rc;
+    if (exists && opt == IMG_OVERWRITE_SKIP) {
+        _error = ERR_SKIPPED;
+        rc = -1;
+    } else if (exists && opt == IMG_OVERWRITE_META) {
+        rc = openExisting();
+    } else if (exists || type != FILE_TYPE_DIR) {
+        rc = createTemp();
+    } else {
+        rc = createFolder();
+    }
+    if (rc != 0) {
+        if (_fd >= 0) {
+            close(_fd);
+            _fd = -1;
+        }
+        removeTemp();
+        forgetItem();
+        return -1;
+    }
+    return 0;
+}
+
+int ClientRestore::openExisting()
+{
+    _workPath = _finalPath;
+    _workName = _finalName;
+    switch (static_cast<int>(_type)) {
+    case FILE_TYPE_REG:
+    case FILE_TYPE_DIR:
+        // Never through a link: a link found here is refused.
+        _fd = openat(_dirFd, _finalName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (_fd < 0) {
+            setErrorFromErrno(errno);
+            IMGERR(1, "Error: fopening %s failed\n", _finalPath.c_str());
+            return -1;
+        }
+        return 0;
+    case FILE_TYPE_SYMLINK:
+    case FILE_TYPE_UNKNOWN:
+    case 5:
+    case 6:
+        return 0;
+    default:
+        IMGERR(1, "Error: opening %s failed\n", _finalPath.c_str());
+        return -1;
+    }
+}
+
+int ClientRestore::createTemp()
+{
+    const std::string folder = _finalPath.substr(0, _finalPath.size() - _finalName.size());
+    std::string tempName;
+    if (_type == FILE_TYPE_DIR) {
+        if (_finalPath.size() + sizeof(kFolderTemplateTail) - 1 >= kMaxFolderTemplate) {
+            _error = ERR_OTHER;
+            IMGERR(0, "Error: path too long (%s)", _finalPath.c_str());
+            return -1;
+        }
+        if (RestoreDest::createTempFolderAt(_dirFd, _finalName, tempName) != 0) {
+            setErrorFromErrno(errno);
+            IMGERR(1, "Error: creating temporal directory %s failed\n", (_finalPath + kFolderTemplateTail).c_str());
+            return -1;
+        }
+        _workName = tempName;
+        _workPath = folder + tempName;
+        _fd = openat(_dirFd, tempName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (_fd < 0) {
+            setErrorFromErrno(errno);
+            IMGERR(1, "Error: opening temporal directory %s failed\n", _workPath.c_str());
+            return -1;
+        }
+        return 0;
+    }
+
+    const int fd = RestoreDest::createTempFileAt(_dirFd, _finalName, tempName);
+    if (fd < 0) {
+        setErrorFromErrno(errno);
+        IMGERR(1, "Error: creating temp file for %s failed", _finalPath.c_str());
+        return -1;
+    }
+    _workName = tempName;
+    _workPath = folder + tempName;
+    if (_type == FILE_TYPE_REG) {
+        _fd = fd;
+    } else {
+        // Only a reserved name: a link is made there at commit.
+        close(fd);
+    }
+    return 0;
+}
+
+int ClientRestore::createFolder()
+{
+    _workPath = _finalPath;
+    _workName = _finalName;
+    if (mkdirat(_dirFd, _finalName.c_str(), 0755) != 0) {
+        setErrorFromErrno(errno);
+        IMGERR(1, "Error: creating directory %s failed\n", _finalPath.c_str());
+        return -1;
+    }
+    _fd = openat(_dirFd, _finalName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (_fd < 0) {
+        setErrorFromErrno(errno);
+        IMGERR(1, "Error: opening dir %s failed\n", _finalPath.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int ClientRestore::DataWrite(const char* buf, int len, bool sparse)
+{
+    const bool isLink = _type == FILE_TYPE_SYMLINK && !_finalPath.empty();
+    if (_fd < 0 && !isLink) {
+        IMGERR(0, "Error: please call ClientRestore::Open() before calling ClientRestore::DataWrite()\n");
+        return -1;
+    }
+    if (_opt == IMG_OVERWRITE_META) {
+        IMGERR(0, "Error: %s is opened as IMG_OVERWRITE_META that is not allowed to write content\n",
+               _finalPath.c_str());
+        return -1;
+    }
+    if (len < 0 || (len > 0 && !buf && !sparse)) {
+        IMGERR(0, "Invalid parameters[%s][%d]", _finalPath.c_str(), len);
+        return -1;
+    }
+    if (isLink) {
+        if (sparse) {
+            _linkTarget.append(static_cast<size_t>(len), '\0');
+        } else {
+            _linkTarget.append(buf, static_cast<size_t>(len));
+        }
+        _written += len;
+        return len;
+    }
+    if (_type == FILE_TYPE_DIR) {
+        IMGERR(0, "Error: %s is a directory that is not allowed to write content\n", _finalPath.c_str());
+        return -1;
+    }
+    if (_type != FILE_TYPE_REG) {
+        IMGERR(0, "Error: please call ClientRestore::Open() before calling ClientRestore::DataWrite()\n");
+        return -1;
+    }
+    if (sparse) {
+        if (lseek(_fd, len, SEEK_CUR) < 0) {
+            setErrorFromErrno(errno);
+            IMGERR(1, "Error: seeking file offset %d failed\n", len);
+            return -1;
+        }
+    } else if (WriteToFile(_fd, buf, len, true) != 0) {
+        setErrorFromEngine();
+        IMGERR(1, "Error: writing restored file %s failed", _workPath.c_str());
+        return -1;
+    }
+    _written += len;
+    return len;
+}
+
+int ClientRestore::EndWrite()
+{
+    if (_type != FILE_TYPE_REG || _fd < 0 || _opt == IMG_OVERWRITE_META || _written <= 0) {
+        return 0;
+    }
+    // Seeking past the end does not extend a file: rewrite the last byte, a zero
+    // when the content ended with a sparse block.
+    char last = 0;
+    ssize_t n;
+    do {
+        n = pread(_fd, &last, 1, _written - 1);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        setErrorFromErrno(errno);
+        IMGERR(1, "Error: reading the last byte failed\n");
+        return -1;
+    }
+    if (n == 0) {
+        last = 0;
+    }
+    do {
+        n = pwrite(_fd, &last, 1, _written - 1);
+    } while (n < 0 && errno == EINTR);
+    if (n != 1) {
+        if (n >= 0) {
+            errno = EIO;
+        }
+        setErrorFromEngine();
+        IMGERR(1, "Error: writing the last byte failed");
+        return -1;
+    }
+    return 0;
+}
+
+int ClientRestore::Close(CLOSE_TYPE type)
+{
+    if (_fd >= 0) {
+        int failed = EndWrite();
+        if (failed == 0 && close(_fd) != 0) {
+            setErrorFromErrno(errno);
+            IMGERR(1, "Error: fclose failed");
+            failed = -1;
+        } else if (failed != 0) {
+            close(_fd);
+        }
+        _fd = -1;
+        if (failed != 0) {
+            // The item is incomplete: it never reaches its final name.
+            if (type != CLOSE_LEAVE) {
+                removeTemp();
+            }
+            forgetItem();
+            return -1;
+        }
+    }
+    if (inPlace()) {
+        forgetItem();
+        return 0;
+    }
+    if (_workName.empty() || _finalName.empty()) {
+        IMGERR(0, "Error: invalid case\n");
+        forgetItem();
+        return -1;
+    }
+
+    int rc = 0;
+    switch (type) {
+    case CLOSE_LEAVE:
+        break;
+    case CLOSE_DISCARD:
+        if (RestoreDest::removeTreeAt(_dirFd, _workName) != 0) {
+            IMGERR(1, "Error: removing %s failed", _workPath.c_str());
+            rc = -1;
+        }
+        break;
+    case CLOSE_COMMIT:
+        rc = commit();
+        break;
+    default:
+        IMGERR(0, "Error: unknown close type %d", (int)type);
+        removeTemp();
+        rc = -1;
+        break;
+    }
+    forgetItem();
+    return rc;
+}
+
+int ClientRestore::commit()
+{
+    if (_type == FILE_TYPE_SYMLINK) {
+        if (_linkTarget.find('\0') != std::string::npos) {
+            _error = ERR_BAD_CONTENT;
+            ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, _finalPath, "");
+            IMGERR(0, "Error: symbolic link target of %s holds a NUL byte", _finalPath.c_str());
+            removeTemp();
+            return -1;
+        }
+        if (unlinkat(_dirFd, _workName.c_str(), 0) != 0 && errno != ENOENT) {
+            setErrorFromErrno(errno);
+            IMGERR(1, "failed to unlink temp file[%s]", _workPath.c_str());
+            return -1;
+        }
+        if (symlinkat(_linkTarget.c_str(), _dirFd, _workName.c_str()) != 0) {
+            setErrorFromErrno(errno);
+            IMGERR(1, "failed to create symlink[%s]", _workPath.c_str());
+            return -1;
+        }
+    }
+
+    RestoreDest::RenameStep step;
+    std::string aside;
+    if (RestoreDest::replaceAt(_dirFd, _workName, _finalName, step, aside) == 0) {
+        return 0;
+    }
+    const int err = errno;
+    setErrorFromErrno(err);
+    const std::string folder = _finalPath.substr(0, _finalPath.size() - _finalName.size());
+    errno = err;
+    switch (step) {
+    case RestoreDest::RENAME_CHECK:
+        IMGERR(1, "Error: checking %s failed", _finalPath.c_str());
+        break;
+    case RestoreDest::RENAME_ASIDE:
+        IMGERR(1, "Error: renaming %s as %s failed\n", _finalPath.c_str(), (folder + aside).c_str());
+        break;
+    case RestoreDest::RENAME_MOVE:
+        IMGERR(1, "Error: renaming %s as %s failed\n", _workPath.c_str(), _finalPath.c_str());
+        break;
+    case RestoreDest::RENAME_CLEANUP:
+        // The new item is in place; what it replaced could not be removed.
+        IMGERR(1, "Error: deleting %s (rename from %s) failed\n", (folder + aside).c_str(), _finalPath.c_str());
+        return -1;
+    }
+    removeTemp();
+    return -1;
+}
+
+int ClientRestore::MetaWrite(const FILE_INFO& info)
+{
+    if (_type == FILE_TYPE_REG || _type == FILE_TYPE_DIR) {
+        if (_fd < 0) {
+            IMGERR(0, "Error: please call ClientRestore::Open() before calling ClientRestore::DataWrite()\n");
+            return -1;
+        }
+        if (!restoreFdTime(_fd, _workPath, info, RESTORE_TIME_CRTIME | RESTORE_TIME_ATIME | RESTORE_TIME_MTIME)) {
+            IMGERR(1, "Error: failed to restore file timestamp [%s]\n", _workPath.c_str());
+            return -1;
+        }
+        return 0;
+    }
+    if (_type == FILE_TYPE_SYMLINK) {
+        if (_finalPath.empty() || _dirFd < 0) {
+            IMGERR(0, "Error: invalid usage");
+            return -1;
+        }
+        if (!restoreLinkTimeAt(_dirFd, _finalName, _finalPath, info, RESTORE_TIME_ATIME | RESTORE_TIME_MTIME)) {
+            IMGERR(1, "Error: failed to restore symbolic link file timestamp [%s]\n", _finalPath.c_str());
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int ClientRestore::MetaSet(int, const FILE_INFO& info)
+{
+    const unsigned all = RESTORE_TIME_CRTIME | RESTORE_TIME_ATIME | RESTORE_TIME_MTIME;
+    bool ok;
+    if (_fd >= 0) {
+        ok = restoreFdTime(_fd, _workPath, info, all);
+    } else if (_dirFd >= 0) {
+        // An item without descriptor is a link or a reserved name: never followed.
+        ok = restoreLinkTimeAt(_dirFd, _workName, _workPath, info, all);
+    } else {
+        ok = restoreFileTime(_workPath, info, all);
+    }
+    if (!ok) {
+        IMGERR(1, "Error: failed to restore file timestamp [%s]\n", _workPath.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int64_t ClientRestore::getFileSize()
+{
+    if (_type == FILE_TYPE_SYMLINK) {
+        if (!_linkTarget.empty()) {
+            return static_cast<int64_t>(_linkTarget.size());
+        }
+        struct stat st;
+        if (_dirFd < 0 || fstatat(_dirFd, _workName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            setErrorFromErrno(_dirFd < 0 ? ENOENT : errno);
+            IMGERR(1, "Error: lstat failed");
+            return -1;
+        }
+        return st.st_size;
+    }
+    if (_fd < 0) {
+        IMGERR(0, "Error: no file was opened");
+        return -1;
+    }
+    if (_type != FILE_TYPE_REG && _type != FILE_TYPE_DIR) {
+        IMGERR(0, "Error: fstat failed");
+        return -1;
+    }
+    const off_t pos = lseek(_fd, 0, SEEK_CUR);
+    if (pos < 0) {
+        setErrorFromErrno(errno);
+        IMGERR(1, "Error: lseek failed");
+        return -1;
+    }
+    struct stat st;
+    if (fstat(_fd, &st) != 0) {
+        setErrorFromErrno(errno);
+        IMGERR(1, "Error: fstat failed");
+        return -1;
+    }
+    return pos > st.st_size ? static_cast<int64_t>(pos) : static_cast<int64_t>(st.st_size);
+}

@@ -1,0 +1,109 @@
+#pragma once
+// Writes one restored item at a time into the user's destination: a regular
+// file, a folder or a symbolic link. A new item is built under a temporary name
+// beside its final path and renamed onto it when committed; until then the final
+// path keeps what it had. Nothing is ever written outside the destination folder
+// (SetDestRoot): a name that could leave it is refused as damaged data, and no
+// symbolic link on the way from the destination to an item is followed.
+//
+// Only content and times are restored; modes stay as creation gives them.
+
+#include <cstdint>
+#include <string>
+
+#include "ovrededup/filelist/file_info.h"
+
+// What to do when something already exists at the final path.
+enum IMG_OVERWRITE_OPT : int {
+    IMG_OVERWRITE_ALL = 0,   // replace it
+    IMG_OVERWRITE_META = 1,  // keep it and only write its metadata
+    IMG_OVERWRITE_SKIP = 2,  // leave it alone
+};
+
+enum FileType : int {
+    FILE_TYPE_NONE = 0,
+    FILE_TYPE_REG = 1,
+    FILE_TYPE_DIR = 2,
+    FILE_TYPE_UNKNOWN = 3,
+    FILE_TYPE_SYMLINK = 4,
+};
+
+// A name of one entry that stays inside its folder: not empty, not "." or "..",
+// without "/" and without NUL. The walk of a restore checks every name with it.
+bool isSafeRestoreName(const std::string& name);
+
+class ClientRestore {
+public:
+    enum Error {
+        ERR_OTHER = 0,
+        ERR_PERMISSION = 1,
+        ERR_NO_SPACE = 2,
+        ERR_QUOTA = 3,
+        ERR_SKIPPED = 4,  // the item exists and the option is IMG_OVERWRITE_SKIP
+        ERR_NAME_TOO_LONG = 5,
+        ERR_IO = 6,
+        ERR_BAD_CONTENT = 7,  // destination file missing, or damaged data such as a hostile name
+    };
+
+    enum CLOSE_TYPE {
+        CLOSE_COMMIT = 1,
+        CLOSE_DISCARD = 2,
+        CLOSE_LEAVE = 3,  // forget the item and leave any temporary where it is
+    };
+
+    ClientRestore() = default;
+    // An item still open is discarded.
+    ~ClientRestore();
+    ClientRestore(const ClientRestore&) = delete;
+    ClientRestore& operator=(const ClientRestore&) = delete;
+
+    // The destination folder that every item must lie below. It must exist; it
+    // is the user's choice, so a link there is followed. 0 or -1.
+    int SetDestRoot(const std::string& folder);
+    const std::string& GetDestRoot() const { return _destRoot; }
+
+    int Open(std::string path, IMG_OVERWRITE_OPT opt, FileType type);
+    // The length written (sparse blocks are skipped over), or -1.
+    int DataWrite(const char* buf, int len, bool sparse);
+    // Gives a regular file its full length when it ends with sparse blocks.
+    int EndWrite();
+    int MetaWrite(const FILE_INFO& info);
+    int MetaSet(int unused, const FILE_INFO& info);
+    int AclSet(int, const char*, int) { return 0; }
+    int ArchiveBitsSet(int, unsigned int) { return 0; }
+    int XattrSet(int, const std::string&, const std::string&) { return 0; }
+    int Close(CLOSE_TYPE type);
+    // The item's size so far (a link: its target's length), or -1.
+    int64_t getFileSize();
+
+    // The kind of the latest failure that names one.
+    Error GetError() const { return _error; }
+    const std::string& GetFinalPath() const { return _finalPath; }
+    const std::string& GetWorkPath() const { return _workPath; }
+    FileType GetType() const { return _type; }
+
+private:
+    int openExisting();
+    int createTemp();
+    int createFolder();
+    int commit();
+    void forgetItem();
+    void setErrorFromErrno(int err);
+    void setErrorFromEngine();
+    void removeTemp();
+    bool inPlace() const { return _workName == _finalName; }
+
+    std::string _workPath;
+    std::string _finalPath;
+    std::string _linkTarget;
+    int _fd = -1;
+    FileType _type = FILE_TYPE_NONE;
+    IMG_OVERWRITE_OPT _opt = IMG_OVERWRITE_SKIP;
+    int64_t _written = 0;
+    Error _error = ERR_OTHER;
+
+    std::string _destRoot;
+    int _dirFd = -1;         // the open item's parent folder
+    std::string _finalName;  // the item's name in that folder
+    std::string _workName;   // the temporary's name there, or _finalName in place
+};

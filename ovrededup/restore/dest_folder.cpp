@@ -1,0 +1,251 @@
+#include "ovrededup/restore/dest_folder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "ovrededup/restore/platform/file_times.h"
+
+namespace RestoreDest {
+
+namespace {
+
+const int kTempAttempts = 100;
+// Room left for ".XXXXXX" inside one name.
+const size_t kShortenedName = 248;
+
+std::string randomSuffix()
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string out(6, 'X');
+    for (char& c : out) {
+        c = alphabet[arc4random_uniform(sizeof(alphabet) - 1)];
+    }
+    return out;
+}
+
+// Cuts at most `limit` bytes, never inside a UTF-8 sequence.
+std::string cutUtf8(const std::string& text, size_t limit)
+{
+    if (text.size() <= limit) {
+        return text;
+    }
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    return text.substr(0, end);
+}
+
+}  // namespace
+
+bool isSafeName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..") {
+        return false;
+    }
+    return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+}
+
+void Fd::reset(int fd)
+{
+    if (_fd >= 0) {
+        close(_fd);
+    }
+    _fd = fd;
+}
+
+ResolveStatus openParent(const std::string& root, const std::string& path, Fd& parent, std::string& name)
+{
+    if (root.empty()) {
+        return RESOLVE_OUTSIDE;
+    }
+    const std::string prefix = root == "/" ? root : root + "/";
+    if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) {
+        return RESOLVE_OUTSIDE;
+    }
+    std::vector<std::string> parts;
+    size_t start = prefix.size();
+    while (true) {
+        const size_t slash = path.find('/', start);
+        parts.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    for (const std::string& part : parts) {
+        if (!isSafeName(part)) {
+            return RESOLVE_OUTSIDE;
+        }
+    }
+
+    Fd dir(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) {
+        return RESOLVE_FAILED;
+    }
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        Fd next(openat(dir.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next.valid()) {
+            // A link on the way reports ELOOP or ENOTDIR; say ELOOP for both.
+            const int err = errno;
+            struct stat st;
+            if (fstatat(dir.get(), parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+                errno = ELOOP;
+            } else {
+                errno = err;
+            }
+            return RESOLVE_FAILED;
+        }
+        dir = std::move(next);
+    }
+    parent = std::move(dir);
+    name = parts.back();
+    return RESOLVE_OK;
+}
+
+int createTempFileAt(int dirFd, const std::string& name, std::string& tempName)
+{
+    std::string base = name;
+    if (base.size() + 7 > NAME_MAX) {
+        base = cutUtf8(base, kShortenedName);
+    }
+    bool lastResort = false;
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        const std::string candidate = (lastResort ? std::string("r@") : base + ".") + randomSuffix();
+        const int fd = openat(dirFd, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            tempName = candidate;
+            return fd;
+        }
+        if (errno == ENAMETOOLONG && !lastResort) {
+            lastResort = true;
+            continue;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int createTempFolderAt(int dirFd, const std::string& name, std::string& tempName)
+{
+    for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
+        const std::string candidate = name + ".restore_" + randomSuffix();
+        if (mkdirat(dirFd, candidate.c_str(), 0700) == 0) {
+            tempName = candidate;
+            return 0;
+        }
+        if (errno != EEXIST) {
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int removeTreeAt(int dirFd, const std::string& name)
+{
+    struct stat st;
+    if (fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? 0 : -1;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return (unlinkat(dirFd, name.c_str(), 0) == 0 || errno == ENOENT) ? 0 : -1;
+    }
+    const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    std::vector<std::string> children;
+    while (struct dirent* entry = readdir(dir)) {
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {
+            children.push_back(entry->d_name);
+        }
+    }
+    int result = 0;
+    for (const std::string& child : children) {
+        if (removeTreeAt(fd, child) != 0) {
+            result = -1;
+            break;
+        }
+    }
+    const int err = errno;
+    closedir(dir);
+    if (result != 0) {
+        errno = err;
+        return -1;
+    }
+    return (unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) ? 0 : -1;
+}
+
+int replaceAt(int dirFd, const std::string& from, const std::string& to, RenameStep& step, std::string& aside)
+{
+    aside.clear();
+    struct stat target;
+    step = RENAME_CHECK;
+    if (fstatat(dirFd, to.c_str(), &target, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT) {
+            return -1;
+        }
+        step = RENAME_MOVE;
+        return renameat(dirFd, from.c_str(), dirFd, to.c_str());
+    }
+    struct stat source;
+    if (fstatat(dirFd, from.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0) {
+        return -1;
+    }
+    // Neither side a folder: one rename replaces the old item atomically.
+    if (!S_ISDIR(target.st_mode) && !S_ISDIR(source.st_mode)) {
+        step = RENAME_MOVE;
+        return renameat(dirFd, from.c_str(), dirFd, to.c_str());
+    }
+
+    step = RENAME_ASIDE;
+    bool moved = false;
+    for (int attempt = 0; attempt < kTempAttempts && !moved; ++attempt) {
+        aside = cutUtf8(to, kShortenedName) + "." + randomSuffix();
+        if (RestorePlatform::renameNoReplaceAt(dirFd, to.c_str(), aside.c_str()) == 0) {
+            moved = true;
+        } else if (errno != EEXIST) {
+            aside.clear();
+            return -1;
+        }
+    }
+    if (!moved) {
+        aside.clear();
+        errno = EEXIST;
+        return -1;
+    }
+
+    step = RENAME_MOVE;
+    if (renameat(dirFd, from.c_str(), dirFd, to.c_str()) != 0) {
+        const int err = errno;
+        // The old item goes back under its own name.
+        if (renameat(dirFd, aside.c_str(), dirFd, to.c_str()) == 0) {
+            aside.clear();
+        }
+        errno = err;
+        return -1;
+    }
+    step = RENAME_CLEANUP;
+    return removeTreeAt(dirFd, aside);
+}
+
+}  // namespace RestoreDest

@@ -1,0 +1,219 @@
+// Loading and querying a target leaves it exactly as written: every file keeps
+// its bytes, size and modification time, and no file appears (no SQLite
+// journal, WAL or shared-memory file either).
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ovrededup/cloud/sequence_id_mapping_generator.h"
+#include "ovrededup/core/img_data_ver.h"
+#include "ovrededup/core/img_repository.h"
+#include "ovrededup/core/img_target.h"
+#include "support/file_util.h"
+#include "support/image_writer.h"
+#include "support/temp_dir.h"
+
+using namespace TestSupport;
+
+namespace {
+
+struct FileState {
+    std::string sha256;
+    long long size = 0;
+    long long mtimeSec = 0;
+    long long mtimeNsec = 0;
+
+    bool operator==(const FileState& o) const
+    {
+        return sha256 == o.sha256 && size == o.size && mtimeSec == o.mtimeSec && mtimeNsec == o.mtimeNsec;
+    }
+};
+
+std::string sha256(const std::string& bytes)
+{
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr) != 1) {
+        throw std::runtime_error("sha256 failed");
+    }
+    return std::string(reinterpret_cast<const char*>(md), len);
+}
+
+// Every entry below the folder; folders by their names alone.
+std::map<std::string, FileState> snapshot(const std::string& folder)
+{
+    std::map<std::string, FileState> out;
+    for (const std::string& rel : listTree(folder)) {
+        FileState state;
+        if (rel.back() != '/') {
+            const std::string path = folder + "/" + rel;
+            struct stat st;
+            if (lstat(path.c_str(), &st) != 0) {
+                throw std::runtime_error("lstat " + path);
+            }
+            state.sha256 = sha256(readFileBytes(path));
+            state.size = st.st_size;
+            state.mtimeSec = st.st_mtim.tv_sec;
+            state.mtimeNsec = st.st_mtim.tv_nsec;
+        }
+        out[rel] = state;
+    }
+    return out;
+}
+
+TargetSpec richTarget(const std::string& id)
+{
+    TargetSpec t;
+    t.id = id;
+    t.encrypted = true;
+    t.info.status = "backing-up";
+    VersionSpec v1 = VersionSpec::make(1, "Complete", 1600000000);
+    v1.shares = {ShareSpec::make("photo")};
+    VersionSpec v2 = VersionSpec::make(2, "Incomplete", 1600100000);
+    v2.missingSrc = "/photo/a";
+    v2.locked = true;
+    v2.deposeTime = 5;
+    VersionSpec v3 = VersionSpec::make(3, "Complete", 1600200000);
+    v3.hasSuspendDup = true;
+    t.versions = {v1, v2, v3};
+    return t;
+}
+
+// Every read and every refused write a loaded target offers.
+void exercise(ImgTarget& target)
+{
+    using Err = ImgTarget::TARGET_ERR;
+    Err err;
+    std::string text;
+    bool flag = false;
+    int number = 0;
+    long long big = 0;
+    unsigned int uid = 0;
+    ImgTargetStatus status;
+    for (const char* field : {"name", "apps", "option", "status", "pcmd", "save_pcmd", "file_chunk_index_size",
+                              "privilege"}) {
+        target.TargetInfoGet(field, &text, err);
+    }
+    target.TargetInfoGet("ovreeabkp", &flag, err);
+    target.TargetInfoGet("auth_user", &big, err);
+    target.TargetInfoGet("pid", &number, err);
+    target.TargetInfoGet("owner_id", &uid, err);
+    target.TargetInfoGet("no_such_column", &text, err);
+    target.StatusGet(status, err);
+    target.SavePointProcessInfoGet(number, text);
+    target.OwnerGet(uid, err);
+    for (int id = 0; id <= 4; ++id) {
+        for (VersionDetailType d : {VERSION_DETAIL_BASIC, VERSION_DETAIL_SOURCE, VERSION_DETAIL_FULL}) {
+            VERSION_INFO info;
+            target.VersionInfoGet(id, d, info, err);
+        }
+        target.SourceGet(id, text, err);
+        target.getCloudBackupRollBackType(id, flag);
+    }
+    VERSION_SUMMARY summary;
+    target.VersionSummaryGet(summary, err);
+    target.VersionSeqGet(err);
+    target.getLastTagDbInfo(text, big);
+    target.PrevCompleteVersionIDGetFromVersionInfo(number);
+    for (int id = 0; id <= 4; ++id) {
+        VKeyPair pair;
+        target.getDistinctVKey(id, pair);
+    }
+    target.loadVKeyDb(flag);
+    target.checkVKeyDB(flag);
+
+    target.NameSet("x");
+    target.AppSet("x");
+    target.OptionSet("x");
+    target.EabkpSet(true);
+    target.VersionLock(1, true, err);
+    target.resetDeposeTimeOnLastVersion();
+    target.setSuspendDupOnLastVersion();
+    target.TargetInfoSet("name", "x");
+    target.StatusSet(TARGET_STATUS_RESTORING);
+    target.PidSet(1);
+    target.PcmdSet("x");
+    target.FileChunkIndexSizeSet("1");
+    target.SavePointProcessInfoSet();
+    target.SavePointProcessInfoClear();
+    target.waitSavePointProcess();
+}
+
+}  // namespace
+
+TEST(TargetReadOnly, LoadingAndQueryingChangeNothing)
+{
+    TempDir dir;
+    const std::string repo = dir.path() + "/repo";
+    ImageWriter writer(repo);
+    writer.writeTarget(richTarget("target1"));
+    TargetSpec old = richTarget("old");
+    old.versionColumns = VersionColumns::oldest();
+    for (VersionSpec& v : old.versions) {
+        v.missingSrc.clear();
+        v.locked = v.hasSuspendDup = false;
+        v.deposeTime = 0;
+    }
+    old.timeIndex = false;
+    writer.writeTarget(old);
+    TargetSpec broken = richTarget("broken");
+    broken.versionDb = DbFile::Missing;
+    broken.dbVersion = VersionFileSpec::raw("{\"major\":\"x\"}");
+    writer.writeTarget(broken);
+    TargetSpec cached = richTarget("cached");
+    cached.cacheSeqId = 8;
+    writer.writeTarget(cached);
+
+    const auto before = snapshot(dir.path());
+    {
+        ImgTarget target;
+        ASSERT_EQ(target.Load(repo, "target1", true), 0);
+        exercise(target);
+        ImgTarget writing;
+        ASSERT_EQ(writing.Load(repo, "target1", false), 0);
+        exercise(writing);
+        ImgTarget oldWriting;
+        EXPECT_EQ(oldWriting.Load(repo, "old", false), -1);
+        ImgTarget oldTarget;
+        ASSERT_EQ(oldTarget.Load(repo, "old", true), 0);
+        exercise(oldTarget);
+        ImgTarget brokenTarget;
+        EXPECT_EQ(brokenTarget.Load(repo, "broken", true), -2);
+        EXPECT_EQ(brokenTarget.Load(repo, "broken", false), -1);
+        ImgTarget cachedTarget;
+        cachedTarget.setSeqIdQueryFunc(repo, "cached");
+        EXPECT_EQ(cachedTarget.Load(repo, "cached", true), -2);
+
+        auto cache = std::make_shared<OVRE::Dedup::Cloud::SequenceIdMapCache>(8);
+        SeqIdQueryFunc func = [cache](const std::string& p, std::string& real, bool& notExist) {
+            return cache->getFileSeqID(p, real, notExist);
+        };
+        EXPECT_TRUE(ImgTarget::IsImageTarget(func, repo, "cached"));
+        DATA_VER ver;
+        EXPECT_TRUE(TargetDbVerCheck(func, repo, "cached", ver));
+        EXPECT_TRUE(TargetIndexVerCheck(func, repo, "cached", true, ver));
+        std::set<std::string> missing;
+        EXPECT_EQ(ImgTarget::enumTargetLoadLackFile(repo, "broken", missing), 0);
+        ImgRepository::REPO_ERR repoErr;
+        EXPECT_EQ(ImgRepository::IsExist(repo, repoErr), 1);
+
+        // While the targets are still open nothing has appeared either.
+        EXPECT_EQ(snapshot(dir.path()), before);
+    }
+    const auto after = snapshot(dir.path());
+    EXPECT_EQ(after, before);
+    for (const auto& entry : after) {
+        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+            const std::string& name = entry.first;
+            EXPECT_FALSE(name.size() > strlen(suffix) && name.compare(name.size() - strlen(suffix), std::string::npos,
+                                                                      suffix) == 0)
+                << name;
+        }
+    }
+}

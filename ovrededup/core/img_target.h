@@ -58,6 +58,23 @@ public:
         TARGET_ERR_NEED_CHECK = 20,
     };
 
+    // What an action needs on the target folder and which repository action it
+    // implies (target_privilege.cpp): 1 rwx and ownership / 1, 2 r-x / 3,
+    // 3 and 4 rwx / 6, 5 r-x / 7, 6 r-x / 8, 7 rwx / 9, 8 rwx / 10, 9 rwx / 11;
+    // above 9 the repository check refuses.
+    enum TARGET_ACT : int {
+        TARGET_ACT_INVALID = 0,
+        TARGET_ACT_OWNER = 1,
+        TARGET_ACT_READ = 2,
+        TARGET_ACT_3 = 3,
+        TARGET_ACT_4 = 4,
+        TARGET_ACT_5 = 5,
+        TARGET_ACT_6 = 6,
+        TARGET_ACT_7 = 7,
+        TARGET_ACT_8 = 8,
+        TARGET_ACT_9 = 9,
+    };
+
     ImgTarget();
     ~ImgTarget();
     ImgTarget(const ImgTarget&) = delete;
@@ -152,6 +169,18 @@ public:
     int IsSavePointProcessRunning();
     static int getTargetDetectTime(const std::string& repoPath, const std::string& targetId, long long& time);
     int waitSavePointProcess();
+
+    // ---- privileges (target_privilege.cpp) ---------------------------------
+
+    // Whether the user may take the action on the target: err 0 allowed, 13 not
+    // the owner, 4 the repository refused, 3 denied or no switch to the user,
+    // 8 no target folder; action 0 leaves err as it was.
+    static bool PrivilegeActCheck(const std::string& repoPath, const std::string& targetId, unsigned int uid,
+                                  TARGET_ACT action, TARGET_ERR& err);
+    // Action 1 when ownerLevel, else 2.
+    static bool PrivilegeActCheck(const std::string& repoPath, const std::string& targetId, unsigned int uid,
+                                  bool ownerLevel, TARGET_ERR& err);
+    bool PrivilegeActCheck(unsigned int uid, TARGET_ACT action, TARGET_ERR& err);
 
     // ---- version keys (Pool/vkey.db, img_vkey_db.h) ------------------------
 

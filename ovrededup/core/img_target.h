@@ -169,6 +169,9 @@ public:
     int IsSavePointProcessRunning();
     static int getTargetDetectTime(const std::string& repoPath, const std::string& targetId, long long& time);
     int waitSavePointProcess();
+    // The read-only system never writes a status: -1, err untouched, no log line.
+    int StatusChange(ImgTargetStatus status, TARGET_ERR& err);
+    int StatusChange(ImgTargetStatus status, const std::list<int>& versionIds, TARGET_ERR& err);
 
     // ---- privileges (target_privilege.cpp) ---------------------------------
 
@@ -207,3 +210,8 @@ private:
     std::shared_ptr<OVRE::Dedup::Cloud::SequenceIdMapCache> seqIdCache_;
     ImgRecycle recycle_;
 };
+
+// Whether a restore from the version may start while the target is in `status`
+// (target_status_change.cpp): a TARGET_ERR, 0 when it may. Some statuses decide
+// alone; the others admit only a "Complete" version.
+int is_allow_to_restore(ImgTarget& target, ImgTargetStatus status, int versionId);

@@ -1,8 +1,11 @@
 #pragma once
-// What the process logged since this object was made: the log file is the one
-// OVRE_LOGFILE names (CTest gives each test program its own).
+// What this process logged since this object was made. CTest gives each test
+// program one log file, but runs its tests in parallel processes, so a line
+// whose prefix names a process ("(pid)" or "[pid]" after the time stamp)
+// counts only when that is this process; lines without one are kept.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -20,13 +23,36 @@ public:
     {
         std::ifstream in(path_);
         in.seekg(start_);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
+        const std::string pid = std::to_string(getpid());
+        std::string line, mine;
+        while (std::getline(in, line)) {
+            std::string owner = ownerOf(line);
+            if (owner.empty() || owner == pid) {
+                mine += line + "\n";
+            }
+        }
+        return mine;
     }
     bool contains(const std::string& needle) const { return text().find(needle) != std::string::npos; }
 
 private:
+    // The process id right after the "YYYY-MM-DDTHH:MM:SS " stamp, or "".
+    static std::string ownerOf(const std::string& line)
+    {
+        const std::string::size_type at = 20;
+        if (line.size() <= at + 2 || line[at - 1] != ' ' || line[10] != 'T' ||
+            (line[at] != '(' && line[at] != '[')) {
+            return std::string();
+        }
+        const char close = line[at] == '(' ? ')' : ']';
+        std::string::size_type end = line.find(close, at + 1);
+        if (end == std::string::npos || end == at + 1 ||
+            line.find_first_not_of("0123456789", at + 1) != end) {
+            return std::string();
+        }
+        return line.substr(at + 1, end - at - 1);
+    }
+
     long size() const
     {
         struct stat st;

@@ -17,6 +17,8 @@
 #include <set>
 #include <string>
 
+#include "backup/share_info.h"
+#include "ovrededup/core/img_filter_opt.h"
 #include "ovrededup/core/img_open_manager.h"
 #include "ovrededup/core/img_target_status.h"
 #include "ovrededup/core/img_version_info.h"
@@ -149,6 +151,19 @@ public:
     int IsVersionDeleting(bool& deleting);
     void checkVersionDelStatus(std::list<VERSION_INFO>& versions);
     void checkVersionDelStatus(VERSION_INFO& version);
+
+    // ---- version listing (img_target_version_list.cpp) ---------------------
+
+    // The versions the filter selects, ordered and paged, appended to the list.
+    int VersionInfoGet(const IMG_FILTER_OPT& opt, VersionDetailType detail, std::list<VERSION_INFO>& versions,
+                       TARGET_ERR& err);
+    int VersionInfoGet(const IMG_FILTER_OPT& opt, std::list<VERSION_INFO>& versions, TARGET_ERR& err);
+    // The number of versions the filter selects; order, offset and limit do not apply.
+    int VersionTotalGet(const IMG_FILTER_OPT& opt, TARGET_ERR& err);
+    // The shares of a version, appended with their metadata and bad flags;
+    // "@AppConfig" and the internal shares only with includeInternal.
+    int ShareListGet(int versionId, std::list<OVRE::Backup::ShareInfo>& shares, bool& hasMeta, TARGET_ERR& err,
+                     bool includeInternal);
 
     // ---- refused changes --------------------------------------------------
 

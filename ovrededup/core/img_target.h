@@ -165,6 +165,19 @@ public:
     int ShareListGet(int versionId, std::list<OVRE::Backup::ShareInfo>& shares, bool& hasMeta, TARGET_ERR& err,
                      bool includeInternal);
 
+    // ---- resuming and status transitions ------------------------------------
+
+    // Whether the newest version is a stopped backup that can be continued
+    // (target_version_resume.cpp): on success versionId is its id, or -1 when
+    // it cannot be resumed; 0, or -1 with both outputs untouched.
+    int isResumable(bool& resumable, int& versionId);
+    // Whether a process may move the target from `current` to `next`
+    // (target_status_change.cpp): a TARGET_ERR, 0 when allowed. The holder is
+    // the process the target records as holding `current`.
+    int validChangeStatus(ImgTargetStatus current, ImgTargetStatus next, int holderPid, int callerPid,
+                          const std::string& holderCmd, const std::string& callerCmd, bool holderAlive,
+                          const std::list<int>& versionIds);
+
     // ---- refused changes --------------------------------------------------
 
     int NameSet(const std::string& name);

@@ -60,7 +60,7 @@ bool toFileJsonParam(const Json::Value& value, const std::string& filePath)
 
 bool fromFileJsonParam(const std::string& filePath, Json::Value& value)
 {
-    FILE* file = fopen(filePath.c_str(), "re");
+    FILE* file = fopen(filePath.c_str(), "r");
     if (!file) {
         IMGERR(0, "failed to fopen [%s], errno=[%m]", filePath.c_str());
         return false;

@@ -21,6 +21,23 @@ public:
         REPO_ERR_BROKEN = 10,
     };
 
+    // What an action needs on the repository folder (repository_privilege.cpp):
+    // rwx for 1, 2, 6, 9, 10, 11; r-x for 3, 4, 7, 8; existence for 5 and above 11.
+    enum REPO_ACT : int {
+        REPO_ACT_INVALID = 0,
+        REPO_ACT_OWNER = 1,
+        REPO_ACT_2 = 2,
+        REPO_ACT_READ = 3,
+        REPO_ACT_4 = 4,
+        REPO_ACT_5 = 5,
+        REPO_ACT_6 = 6,
+        REPO_ACT_7 = 7,
+        REPO_ACT_8 = 8,
+        REPO_ACT_9 = 9,
+        REPO_ACT_10 = 10,
+        REPO_ACT_11 = 11,
+    };
+
     ImgRepository() = default;
     ~ImgRepository() = default;
 
@@ -32,6 +49,12 @@ public:
     // ImgTarget::Load of {path}/{targetId}, and its result.
     int TargetGet(const std::string& targetId, ImgTarget& target, bool restoreOnly);
     void FreeAll();
+
+    // Whether the user has the action's access on the folder, tested under the
+    // user's own identity; root passes untested, a user the password database
+    // does not know fails.
+    static bool PrivilegeActCheck(const std::string& repoPath, unsigned int uid, REPO_ACT action);
+    bool PrivilegeActCheck(unsigned int uid, REPO_ACT action);
 
 private:
     std::string path_;

@@ -17,6 +17,8 @@
 #include <set>
 #include <string>
 
+#include "backup/share_info.h"
+#include "ovrededup/core/img_filter_opt.h"
 #include "ovrededup/core/img_open_manager.h"
 #include "ovrededup/core/img_target_status.h"
 #include "ovrededup/core/img_version_info.h"
@@ -56,6 +58,23 @@ public:
         TARGET_ERR_QUOTA = 18,
         TARGET_ERR_CANCEL = 19,
         TARGET_ERR_NEED_CHECK = 20,
+    };
+
+    // What an action needs on the target folder and which repository action it
+    // implies (target_privilege.cpp): 1 rwx and ownership / 1, 2 r-x / 3,
+    // 3 and 4 rwx / 6, 5 r-x / 7, 6 r-x / 8, 7 rwx / 9, 8 rwx / 10, 9 rwx / 11;
+    // above 9 the repository check refuses.
+    enum TARGET_ACT : int {
+        TARGET_ACT_INVALID = 0,
+        TARGET_ACT_OWNER = 1,
+        TARGET_ACT_READ = 2,
+        TARGET_ACT_3 = 3,
+        TARGET_ACT_4 = 4,
+        TARGET_ACT_5 = 5,
+        TARGET_ACT_6 = 6,
+        TARGET_ACT_7 = 7,
+        TARGET_ACT_8 = 8,
+        TARGET_ACT_9 = 9,
     };
 
     ImgTarget();
@@ -133,6 +152,32 @@ public:
     void checkVersionDelStatus(std::list<VERSION_INFO>& versions);
     void checkVersionDelStatus(VERSION_INFO& version);
 
+    // ---- version listing (img_target_version_list.cpp) ---------------------
+
+    // The versions the filter selects, ordered and paged, appended to the list.
+    int VersionInfoGet(const IMG_FILTER_OPT& opt, VersionDetailType detail, std::list<VERSION_INFO>& versions,
+                       TARGET_ERR& err);
+    int VersionInfoGet(const IMG_FILTER_OPT& opt, std::list<VERSION_INFO>& versions, TARGET_ERR& err);
+    // The number of versions the filter selects; order, offset and limit do not apply.
+    int VersionTotalGet(const IMG_FILTER_OPT& opt, TARGET_ERR& err);
+    // The shares of a version, appended with their metadata and bad flags;
+    // "@AppConfig" and the internal shares only with includeInternal.
+    int ShareListGet(int versionId, std::list<OVRE::Backup::ShareInfo>& shares, bool& hasMeta, TARGET_ERR& err,
+                     bool includeInternal);
+
+    // ---- resuming and status transitions ------------------------------------
+
+    // Whether the newest version is a stopped backup that can be continued
+    // (target_version_resume.cpp): on success versionId is its id, or -1 when
+    // it cannot be resumed; 0, or -1 with both outputs untouched.
+    int isResumable(bool& resumable, int& versionId);
+    // Whether a process may move the target from `current` to `next`
+    // (target_status_change.cpp): a TARGET_ERR, 0 when allowed. The holder is
+    // the process the target records as holding `current`.
+    int validChangeStatus(ImgTargetStatus current, ImgTargetStatus next, int holderPid, int callerPid,
+                          const std::string& holderCmd, const std::string& callerCmd, bool holderAlive,
+                          const std::list<int>& versionIds);
+
     // ---- refused changes --------------------------------------------------
 
     int NameSet(const std::string& name);
@@ -152,6 +197,21 @@ public:
     int IsSavePointProcessRunning();
     static int getTargetDetectTime(const std::string& repoPath, const std::string& targetId, long long& time);
     int waitSavePointProcess();
+    // The read-only system never writes a status: -1, err untouched, no log line.
+    int StatusChange(ImgTargetStatus status, TARGET_ERR& err);
+    int StatusChange(ImgTargetStatus status, const std::list<int>& versionIds, TARGET_ERR& err);
+
+    // ---- privileges (target_privilege.cpp) ---------------------------------
+
+    // Whether the user may take the action on the target: err 0 allowed, 13 not
+    // the owner, 4 the repository refused, 3 denied or no switch to the user,
+    // 8 no target folder; action 0 leaves err as it was.
+    static bool PrivilegeActCheck(const std::string& repoPath, const std::string& targetId, unsigned int uid,
+                                  TARGET_ACT action, TARGET_ERR& err);
+    // Action 1 when ownerLevel, else 2.
+    static bool PrivilegeActCheck(const std::string& repoPath, const std::string& targetId, unsigned int uid,
+                                  bool ownerLevel, TARGET_ERR& err);
+    bool PrivilegeActCheck(unsigned int uid, TARGET_ACT action, TARGET_ERR& err);
 
     // ---- version keys (Pool/vkey.db, img_vkey_db.h) ------------------------
 
@@ -178,3 +238,8 @@ private:
     std::shared_ptr<OVRE::Dedup::Cloud::SequenceIdMapCache> seqIdCache_;
     ImgRecycle recycle_;
 };
+
+// Whether a restore from the version may start while the target is in `status`
+// (target_status_change.cpp): a TARGET_ERR, 0 when it may. Some statuses decide
+// alone; the others admit only a "Complete" version.
+int is_allow_to_restore(ImgTarget& target, ImgTargetStatus status, int versionId);

@@ -11,7 +11,7 @@ struct ImgVersionSetting {
     SeqIdQueryFunc seqIdQuery;           // empty: paths are used unchanged
     int32_t option = 0;
     std::string isolateBucketFolder;     // buckets are read from here instead of the pool
-    char flags[4] = {0, 1, 0, 1};        // byte 1: check record CRCs; 0, 2 and 3 concern the write side
+    char flags[4] = {0, 1, 1, 1};        // byte 1: check record CRCs; 0, 2 and 3 concern the write side
 
     bool checkRecordCrc() const { return flags[1] != 0; }
     // Any of the write-side bytes set.

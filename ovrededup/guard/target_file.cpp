@@ -1,32 +1,65 @@
 #include "ovrededup/guard/target_file.h"
 
+#include <climits>
+#include <memory>
+
 #include "base/path/path_util.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/core/util.h"
+#include "ovrededup/core/version_file_log.h"
 #include "ovrededup/index/file_index_io.h"
+#include "ovrededup/restore/file_pool.h"
 #include "ovrededup/restore/pool.h"
 #include "ovrededup/restore/virtual_file.h"
+
+namespace Path = OVRE::Backup::Path;
 
 namespace ImgGuard {
 
 namespace {
 
-const char kDupSuffix[] = "_dup";
+const std::string kDupSuffix = "_dup";
 
-FileKey makeKey(FileType type, std::string name, long long idx)
+bool fitsInt(long long value)
 {
-    FileKey key;
-    key.type = type;
-    key.name = std::move(name);
-    key.idx = idx;
-    return key;
+    return value >= INT_MIN && value <= INT_MAX;
+}
+
+std::string bucketRelPath(long long bucketId)
+{
+    std::string out;
+    if (!fitsInt(bucketId) || Pool::BucketRelativePathGet(static_cast<int>(bucketId), out) != 0) {
+        return std::string();
+    }
+    return out;
 }
 
 }  // namespace
 
-TargetFile::TargetFile(const std::string& path) : key_(makeKey(FILE_TYPE_TARGET_FILE, path, -1)) {}
+std::string get_index_path(const std::string& path, long long idx, bool dup)
+{
+    std::string out;
+    if (idx == WHOLE_INDEX) {
+        out = path;
+    } else if (idx >= 0) {
+        out = FileSubIndexIO::getSubIndexPath(path, idx);
+    }
+    if (out.empty()) {
+        return out;
+    }
+    return dup ? out + kDupSuffix : out;
+}
+
+// ---- TargetFile ------------------------------------------------------------
+
+TargetFile::TargetFile(const std::string& path) : key_(FILE_TYPE_TARGET_FILE, path, -1) {}
 
 TargetFile::TargetFile(const FileKey& key) : key_(key) {}
+
+std::string TargetFile::withDup(const std::string& path) const
+{
+    return dupFlag_ && !path.empty() ? path + kDupSuffix : path;
+}
 
 std::string TargetFile::getPath() const
 {
@@ -34,77 +67,175 @@ std::string TargetFile::getPath() const
         return tempFile_;
     }
     if (key_.type == FILE_TYPE_TARGET_FILE) {
-        return dup_ ? key_.name + kDupSuffix : key_.name;
+        return withDup(key_.name);
     }
-    return std::string();
+    return getPathByKey(key_);
 }
 
-std::string TargetFile::getAbsPath(const std::string& repo, const std::string& target) const
+std::string TargetFile::getAbsPath(const std::string& repoPath, const std::string& targetId) const
 {
-    std::string rel = getPath();
-    if (rel.empty()) {
+    const std::string path = getPath();
+    if (path.empty()) {
+        return path;
+    }
+    if (!tempBase_.empty()) {
+        return Path::join(tempBase_, path);
+    }
+    const std::string root = RepoTargetPath(repoPath, targetId);
+    // An invalid pair has no target folder: never hand out the bare relative path.
+    return root.empty() ? root : Path::join(root, path);
+}
+
+std::string TargetFile::getAbsTempPath() const
+{
+    if (!isTemp()) {
         return std::string();
     }
     if (!tempBase_.empty()) {
-        return OVRE::Backup::Path::join(tempBase_, rel);
+        return Path::join(tempBase_, getPath());
     }
-    std::string top = RepoTargetPath(repo, target);
-    if (top.empty()) {
-        return std::string();
-    }
-    return OVRE::Backup::Path::join(top, rel);
+    return getPath();
 }
 
-std::string IndexFile::indexPartPath(const std::string& indexPath) const
+bool TargetFile::setDup(bool dup)
+{
+    dupFlag_ = dup;
+    return true;
+}
+
+bool TargetFile::setAttr(const std::string& tempBase, const std::string& tempFile, bool temp, bool dup)
+{
+    tempBase_ = tempBase;
+    tempFile_ = tempFile;
+    tempFlag_ = temp;
+    dupFlag_ = dup;
+    return true;
+}
+
+std::string TargetFile::getPathByKey(const FileKey& key)
+{
+    std::unique_ptr<TargetFile> file;
+    switch (key.type) {
+    case FILE_TYPE_TARGET_FILE:
+        file.reset(new TargetFile(key.name));
+        break;
+    case FILE_TYPE_VERSION_LIST:
+        file.reset(new VersionList());
+        break;
+    case FILE_TYPE_VIRTUAL_FILE:
+        file.reset(new VirtualFile(key.idx));
+        break;
+    case FILE_TYPE_FILE_CHUNK:
+        file.reset(new FileChunk(0, key.idx));
+        break;
+    case FILE_TYPE_CHUNK_INDEX:
+        file.reset(new ChunkIndex(key.idx));
+        break;
+    case FILE_TYPE_BUCKET_INDEX:
+        file.reset(new BucketIndex(key.idx));
+        break;
+    case FILE_TYPE_BUCKET_FILE:
+        file.reset(new BucketFile(key.idx));
+        break;
+    case FILE_TYPE_POOL_FILE:
+        file.reset(new PoolFile(key.idx));
+        break;
+    case FILE_TYPE_VERSION_LOG:
+        file.reset(new VersionLogFile(key.idx));
+        break;
+    default:
+        return std::string();
+    }
+    // The key as given: a name such as a file-chunk number is kept byte for byte.
+    file->key_ = key;
+    return file->getPath();
+}
+
+std::string TargetFile::getAbsPathByKey(const std::string& repoPath, const std::string& targetId,
+                                        const FileKey& key)
+{
+    const std::string path = getPathByKey(key);
+    if (path.empty()) {
+        return path;
+    }
+    const std::string root = RepoTargetPath(repoPath, targetId);
+    return root.empty() ? root : Path::join(root, path);
+}
+
+// ---- VersionList -----------------------------------------------------------
+
+VersionList::VersionList() : TargetFile(FileKey(FILE_TYPE_VERSION_LIST, std::string(), -1)) {}
+
+VersionList::VersionList(const std::string& share, int versionId)
+    : TargetFile(FileKey(FILE_TYPE_VERSION_LIST, share, versionId))
+{
+}
+
+bool VersionList::init(const std::string& share, int versionId)
+{
+    key_ = FileKey(FILE_TYPE_VERSION_LIST, share, versionId);
+    setAttr(std::string(), std::string(), false, false);
+    return true;
+}
+
+std::string VersionList::getPath() const
+{
+    if (!tempFile_.empty()) {
+        return tempFile_;
+    }
+    if (key_.name.empty() || key_.idx == -1 || !fitsInt(key_.idx)) {
+        return std::string();
+    }
+    return withDup(VersionListDbPath(key_.name, static_cast<int>(key_.idx)));
+}
+
+// ---- index files -----------------------------------------------------------
+
+bool IndexFile::setIndex(long long idx)
+{
+    key_.idx = idx;
+    return true;
+}
+
+namespace {
+
+template <typename T>
+IndexFile* copyIndexFile(const IndexFile& file)
+{
+    const T* same = dynamic_cast<const T*>(&file);
+    return same == nullptr ? nullptr : new T(*same);
+}
+
+}  // namespace
+
+IndexFile* IndexFile::newIndexFile(const IndexFile& file)
+{
+    switch (file.key_.type) {
+    case FILE_TYPE_VIRTUAL_FILE:
+        return copyIndexFile<VirtualFile>(file);
+    case FILE_TYPE_FILE_CHUNK:
+        return copyIndexFile<FileChunk>(file);
+    case FILE_TYPE_CHUNK_INDEX:
+        return copyIndexFile<ChunkIndex>(file);
+    case FILE_TYPE_BUCKET_INDEX:
+        return copyIndexFile<BucketIndex>(file);
+    default:
+        return nullptr;
+    }
+}
+
+VirtualFile::VirtualFile(long long idx) : IndexFile(FileKey(FILE_TYPE_VIRTUAL_FILE, std::string(), idx)) {}
+
+std::string VirtualFile::getPath() const
 {
     if (!tempFile_.empty()) {
         return get_index_path(tempFile_, key_.idx, false);
     }
-    return get_index_path(indexPath, key_.idx, dup_);
+    return get_index_path(VirtualFileIndexPath(), key_.idx, dupFlag_);
 }
 
-void IndexFile::copyAttributes(const IndexFile& from)
+FileChunk::FileChunk(int procId, long long idx) : IndexFile(FileKey(FILE_TYPE_FILE_CHUNK, IntToStr(procId), idx))
 {
-    tempBase_ = from.tempBase_;
-    tempFile_ = from.tempFile_;
-    temp_ = from.temp_;
-    dup_ = from.dup_;
-}
-
-IndexFile* IndexFile::newIndexFile(const IndexFile& file)
-{
-    IndexFile* copy = nullptr;
-    FileKey key = file.getKey();
-    switch (key.type) {
-    case FILE_TYPE_VIRTUAL_FILE:
-        copy = new VirtualFile(key.idx);
-        break;
-    case FILE_TYPE_FILE_CHUNK:
-        copy = new FileChunk(StrToInt(key.name), key.idx);
-        break;
-    case FILE_TYPE_CHUNK_INDEX:
-        copy = new ChunkIndex(key.idx);
-        break;
-    default:
-        return nullptr;
-    }
-    copy->key_ = key;
-    copy->copyAttributes(file);
-    return copy;
-}
-
-VirtualFile::VirtualFile(long long idx) : IndexFile(makeKey(FILE_TYPE_VIRTUAL_FILE, "", idx)) {}
-
-std::string VirtualFile::getPath() const
-{
-    return indexPartPath(VirtualFileIndexPath());
-}
-
-FileChunk::FileChunk(int procId, long long idx) : IndexFile(makeKey(FILE_TYPE_FILE_CHUNK, IntToStr(procId), idx)) {}
-
-std::string FileChunk::getPath() const
-{
-    return indexPartPath(FileChunkIndexPath(getProcId()));
 }
 
 int FileChunk::getProcId() const
@@ -112,24 +243,92 @@ int FileChunk::getProcId() const
     return StrToInt(key_.name);
 }
 
-ChunkIndex::ChunkIndex(long long idx) : IndexFile(makeKey(FILE_TYPE_CHUNK_INDEX, "", idx)) {}
+std::string FileChunk::getPath() const
+{
+    if (!tempFile_.empty()) {
+        return get_index_path(tempFile_, key_.idx, false);
+    }
+    return get_index_path(FileChunkIndexPath(getProcId()), key_.idx, dupFlag_);
+}
+
+ChunkIndex::ChunkIndex(long long idx) : IndexFile(FileKey(FILE_TYPE_CHUNK_INDEX, std::string(), idx)) {}
 
 std::string ChunkIndex::getPath() const
 {
-    return indexPartPath(ChunkIndexPath());
+    if (!tempFile_.empty()) {
+        return get_index_path(tempFile_, key_.idx, false);
+    }
+    return get_index_path(ChunkIndexPath(), key_.idx, dupFlag_);
 }
 
-std::string get_index_path(const std::string& path, long long idx, bool dup)
+// ---- buckets, pool files and version logs ----------------------------------
+
+namespace {
+
+// Bucket files live below Pool; a temp base stands in for the Pool folder.
+std::string bucketPath(long long bucketId, const std::string& suffix, bool dup, bool hasTempBase)
 {
-    std::string out;
-    if (idx == WHOLE_INDEX) {
-        out = path;
-    } else if (idx < 0) {
-        return std::string();
-    } else {
-        out = FileSubIndexIO::getSubIndexPath(path, idx);
+    std::string path = bucketRelPath(bucketId);
+    if (path.empty()) {
+        return path;
     }
-    return dup && !out.empty() ? out + kDupSuffix : out;
+    path += suffix;
+    if (dup) {
+        path += kDupSuffix;
+    }
+    return hasTempBase ? Path::relative(path, STR_POOL_FOLDER_NAME) : path;
+}
+
+}  // namespace
+
+BucketIndex::BucketIndex(long long bucketId)
+    : IndexFile(FileKey(FILE_TYPE_BUCKET_INDEX, std::string(), bucketId))
+{
+}
+
+std::string BucketIndex::getPath() const
+{
+    if (!tempFile_.empty()) {
+        return tempFile_;
+    }
+    return bucketPath(key_.idx, STR_IMG_BUCKET_INDEX_POSTFIX, dupFlag_, !tempBase_.empty());
+}
+
+BucketFile::BucketFile(long long bucketId) : TargetFile(FileKey(FILE_TYPE_BUCKET_FILE, std::string(), bucketId)) {}
+
+std::string BucketFile::getPath() const
+{
+    if (!tempFile_.empty()) {
+        return tempFile_;
+    }
+    return bucketPath(key_.idx, STR_IMG_BUCKET_DATA_POSTFIX, dupFlag_, !tempBase_.empty());
+}
+
+PoolFile::PoolFile(long long poolFileId) : TargetFile(FileKey(FILE_TYPE_POOL_FILE, std::string(), poolFileId)) {}
+
+std::string PoolFile::getPath() const
+{
+    if (!tempFile_.empty()) {
+        return tempFile_;
+    }
+    std::string path;
+    if (FilePool::getRelPoolFilePath(key_.idx, path) != 0) {
+        return std::string();
+    }
+    return withDup(path);
+}
+
+VersionLogFile::VersionLogFile(long long versionId)
+    : TargetFile(FileKey(FILE_TYPE_VERSION_LOG, std::string(), versionId))
+{
+}
+
+std::string VersionLogFile::getPath() const
+{
+    if (!tempFile_.empty()) {
+        return tempFile_;
+    }
+    return fitsInt(key_.idx) ? VersionFileLog::getTrgRelLogPath(static_cast<int>(key_.idx)) : std::string();
 }
 
 }  // namespace ImgGuard

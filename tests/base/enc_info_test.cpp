@@ -277,6 +277,139 @@ TEST_F(KeyFileDamage, ShortOversizedAndMissingFiles)
     }
 }
 
+// Each key file the writer makes, whole, with the loader that takes it.
+struct WholeKeyFile {
+    const char* name;
+    KeyWrap wrap;
+    bool client;
+};
+
+const std::vector<WholeKeyFile> kWholeFiles = {
+    {"client RSA", KeyWrap::Rsa, true},
+    {"client ECC", KeyWrap::Ecc, true},
+    {"target RSA", KeyWrap::Rsa, false},
+};
+
+class KeyFileCuts : public ::testing::Test {
+protected:
+    // Writes the file's bytes with the right public key beside them; returns the folder.
+    std::string folderFor(const WholeKeyFile& f, std::string& bytes)
+    {
+        TargetSpec target = encryptedTarget(f.wrap);
+        const TargetKeys keys = ImageWriter::targetKeys(target);
+        const std::string folder = joinPath({temp.path(), f.name});
+        makeDirs(folder);
+        writeFileBytes(joinPath({folder, "public.pem"}), keys.publicKey);
+        bytes = (f.client ? KeyWriter::clientKeyFile(target, keys) : KeyWriter::targetKeyFile(target, keys)).bytes();
+        return folder;
+    }
+
+    static bool load(const WholeKeyFile& f, const std::string& folder, EncInfo& info)
+    {
+        setError(ERR_NONE);
+        return f.client ? info.loadFromClient(folder) : info.loadFromTarget(folder);
+    }
+
+    TempDir temp;
+};
+
+TEST_F(KeyFileCuts, EveryTruncationIsRefusedAsDamage)
+{
+    for (const WholeKeyFile& f : kWholeFiles) {
+        SCOPED_TRACE(f.name);
+        std::string whole;
+        const std::string folder = folderFor(f, whole);
+        const std::string keyPath = joinPath({folder, "encKeys"});
+        for (size_t length = 0; length < whole.size(); ++length) {
+            SCOPED_TRACE(length);
+            writeFileBytes(keyPath, whole.substr(0, length));
+            TestLog::Capture log;
+            EncInfo info;
+            ASSERT_FALSE(load(f, folder, info));
+            ASSERT_EQ(getError(), ERR_TARGET_BROKEN);
+            const std::string lines = log.mine();
+            const char* expected = length < 9 ? "Invalid enc key file" : "enc key [";
+            ASSERT_NE(lines.find(expected), std::string::npos) << lines;
+        }
+        writeFileBytes(keyPath, whole);
+        EncInfo info;
+        EXPECT_TRUE(load(f, folder, info));
+    }
+
+    // A target ECC file is its header: cut inside the first nine bytes it is refused.
+    TargetSpec target = encryptedTarget(KeyWrap::Ecc);
+    ImageWriter writer(temp.path());
+    const std::string config = joinPath({writer.writeTarget(target), "Config"});
+    const std::string header = KeyWriter::targetKeyFile(target, ImageWriter::targetKeys(target)).bytes();
+    ASSERT_EQ(header.size(), 16u);
+    for (size_t length = 0; length < 9; ++length) {
+        SCOPED_TRACE(length);
+        writeFileBytes(joinPath({config, "encKeys"}), header.substr(0, length));
+        EncInfo info;
+        setError(ERR_NONE);
+        EXPECT_FALSE(info.loadFromTarget(config));
+        EXPECT_EQ(getError(), ERR_TARGET_BROKEN);
+    }
+}
+
+TEST_F(KeyFileCuts, GarbageIsRefusedAsDamage)
+{
+    for (const WholeKeyFile& f : kWholeFiles) {
+        SCOPED_TRACE(f.name);
+        std::string whole;
+        const std::string folder = folderFor(f, whole);
+        const std::string keyPath = joinPath({folder, "encKeys"});
+        const std::string header = whole.substr(0, 16);
+        for (uint32_t seed = 1; seed <= 40; ++seed) {
+            SCOPED_TRACE(seed);
+            const size_t size = (seed * 37) % 300;
+            // Garbage alone, then garbage where the records belong.
+            for (const std::string& bytes : {deterministicBytes(seed, size), header + deterministicBytes(seed, size)}) {
+                writeFileBytes(keyPath, bytes);
+                EncInfo info;
+                ASSERT_FALSE(load(f, folder, info));
+                ASSERT_EQ(getError(), ERR_TARGET_BROKEN);
+            }
+        }
+    }
+}
+
+TEST_F(KeyFileCuts, FlippedBytesFailOrLoadWithTheirValue)
+{
+    // Client RSA: header 0-15 (reserved 9-15), then tag, length and value of
+    // "enfn" (48 bytes), "shpw" (32) and "shpv" (32).
+    const WholeKeyFile f = kWholeFiles[0];
+    std::string whole;
+    const std::string folder = folderFor(f, whole);
+    ASSERT_EQ(whole.size(), 152u);
+    const TargetSpec target = encryptedTarget(f.wrap);
+    auto inRange = [](size_t at, size_t from, size_t to) { return at >= from && at < to; };
+
+    for (size_t at = 0; at < whole.size(); ++at) {
+        SCOPED_TRACE(at);
+        std::string bytes = whole;
+        bytes[at] ^= static_cast<char>(0xFF);
+        writeFileBytes(joinPath({folder, "encKeys"}), bytes);
+        EncInfo info;
+        const bool loaded = load(f, folder, info);
+        const bool reserved = inRange(at, 9, 16);
+        const bool inValue = inRange(at, 24, 72) || inRange(at, 80, 112) || inRange(at, 120, 152);
+        ASSERT_EQ(loaded, reserved || inValue);
+        if (!loaded) {
+            // Byte 7 turns version 2 into 253, which is only too new.
+            ASSERT_EQ(getError(), at == 7 ? ERR_TARGET_NOT_SUPPORT : ERR_TARGET_BROKEN);
+            continue;
+        }
+        // A flipped digest never lets the right password or key through.
+        EXPECT_EQ(info.verifyPasswd(target.uniKey, target.password), inRange(at, 80, 112) ? 0 : 1);
+        EXPECT_EQ(info.verifyPrivate(ImageWriter::targetKeys(target).privateKey), inRange(at, 120, 152) ? 0 : 1);
+        std::string fnKey;
+        if (inRange(at, 24, 72) && info.decryptFnKey(target.uniKey, fnKey)) {
+            EXPECT_NE(fnKey, ImageWriter::targetKeys(target).fileNameKey);
+        }
+    }
+}
+
 TEST_F(KeyFileDamage, KeyFileThatIsAFifoOrFolderFailsAtOnce)
 {
     const std::string folder = temp.path();

@@ -18,6 +18,7 @@
 
 #include "base/privilege/proc_privilege.h"
 #include "base/privilege/user_info.h"
+#include "log_capture.h"
 #include "support/file_util.h"
 #include "support/temp_dir.h"
 
@@ -105,16 +106,6 @@ bool dropToNobody()
            setresuid(kNobody, kNobody, kNobody) == 0;
 }
 
-size_t logSize()
-{
-    const char* log = getenv("OVRE_LOGFILE");
-    if (!log || !*log || std::string(log) == "stderr") {
-        return 0;
-    }
-    struct stat st;
-    return stat(log, &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
-}
-
 class PrivilegeTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -143,10 +134,10 @@ TEST(UserInfoTest, KnownAndUnknownUsers)
     EXPECT_EQ(nobody.getGid(), kNogroup);
     EXPECT_FALSE(nobody.isAdminUser());
 
-    size_t before = logSize();
+    TestLog::Capture log;  // other test processes write to the same file
     UserInfo unknown;
     EXPECT_FALSE(unknown.loadByUid(kUnknownUid));
-    EXPECT_EQ(logSize(), before);
+    EXPECT_EQ(log.mine(), "");
     EXPECT_EQ(unknown.getUid(), static_cast<uid_t>(-1));
     EXPECT_EQ(unknown.getGid(), static_cast<gid_t>(-1));
     EXPECT_EQ(unknown.getName(), "");

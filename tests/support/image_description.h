@@ -107,6 +107,8 @@ struct VersionSpec {
     std::optional<std::string> shareText;       // "share" as stored, instead of the names joined by ","
     std::optional<std::string> shareInfo;       // "share_info" as stored, instead of the metas end to end
     std::set<std::string> nullColumns;          // columns of the row stored as NULL
+    std::optional<std::string> fileLogZip;      // Versionlog/log_{id}.zip, written when set
+    std::optional<std::string> fileLog;         // Versionlog/log_{id}, written when set
 
     static VersionSpec make(int id, std::string status, int64_t timestamp);
 };
@@ -151,6 +153,29 @@ struct VersionColumns {
     static VersionColumns all() { return VersionColumns(); }
     // Every probed column absent; "tag_db_*" kept (see tagDb).
     static VersionColumns oldest();
+};
+
+// The target's index files and file pool as a version load needs them: the
+// virtual-file index and the chunk index, each a folder of parts holding only
+// the 64-byte header (no version has stored a chunk yet), and the file pool's
+// map database and id counter.
+struct IndexFilesSpec {
+    bool virtualFileIndex = true;   // Config/virtual_file.index/0.idx
+    int virtualFileMinor = 2;       // record format 0.1 or 0.2 (56 bytes)
+    bool chunkIndex = true;         // Pool/chunk_index/0.idx
+    int chunkIndexMajor = 0;        // 0.1 and 0.2: 16 bytes; 1.0: 29 bytes, records may cite others
+    int chunkIndexMinor = 2;
+    int64_t partSize = 8388608;     // the parts' size in the header
+    bool filePool = true;           // Pool/file_pool/file_pool_map.db and file_id.counter
+};
+
+// The integrity guard's folder and its state file Guard/config.json, one JSON
+// line {"state":text,"version":n}.
+struct GuardSpec {
+    bool folder = true;                     // the Guard folder exists
+    std::optional<int> version;             // config.json written when version or state is set
+    std::optional<std::string> state;
+    std::optional<std::string> configText;  // config.json byte for byte instead
 };
 
 // The one row of "target_info".
@@ -252,6 +277,8 @@ struct TargetSpec {
     TaskConfigSpec task;
     BkpInfoSpec bkpInfo;
     std::vector<VersionSpec> versions;
+    std::optional<IndexFilesSpec> indexFiles;   // unset: no index files, no file pool
+    GuardSpec guard;
     // Set: a cloud image kept on a local disk, whose files under Config and
     // Pool are stored as {name}.{cacheSeqId}.
     std::optional<int> cacheSeqId;

@@ -289,6 +289,9 @@ std::string ImageWriter::writeTarget(const TargetSpec& spec)
     writeBkpInfoDb(target);
     writeKeyFiles(target);
     writeVKeyDb(target);
+    writeIndexFiles(target);
+    writeVersionLogs(target);
+    writeGuard(target);
     writeCloudCacheNames(target);
     return targetPath(target);
 }

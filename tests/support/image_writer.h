@@ -61,6 +61,15 @@ public:
     void writeShareFolders(const TargetSpec& target);
     void writeTaskConfig(const TargetSpec& target);
     void writeBkpInfoDb(const TargetSpec& target);
+    // With indexFiles set: the index headers and the file pool
+    // (image_writer_indexes.cpp).
+    void writeIndexFiles(const TargetSpec& target);
+    // Guard/config.json as the guard spec says; removes the Guard folder when
+    // the spec has none (image_writer_guard.cpp).
+    void writeGuard(const TargetSpec& target);
+    // Versionlog/log_{id} and log_{id}.zip of the versions that set them
+    // (image_writer_version_logs.cpp).
+    void writeVersionLogs(const TargetSpec& target);
     // Config/encKeys and Config/public.pem of an encrypted target (removed for
     // a plain one); the keys come from KeyWriter::keysFor.
     void writeKeyFiles(const TargetSpec& target);

@@ -448,6 +448,15 @@ std::string encryptPath(const TargetKeys& keys, const std::string& path)
     return out;
 }
 
+std::string encryptChunk(const TargetKeys& keys, int versionId, const std::string& chunk)
+{
+    auto found = keys.versionKeys.find(versionId);
+    if (found == keys.versionKeys.end()) {
+        fail("no key for version " + std::to_string(versionId));
+    }
+    return aesEncrypt(chunk, found->second.key, found->second.iv);
+}
+
 std::string clientVKeyFileBytes(const std::string& unikey, int version, const std::string& key,
                                 const std::string& iv)
 {

@@ -79,6 +79,10 @@ std::string encryptName(const TargetKeys& keys, const std::string& name);
 std::string encryptPath(const TargetKeys& keys, const std::string& path);
 // AES-256-CBC with PKCS #7 padding, for data and tests alike.
 std::string aesEncrypt(const std::string& plain, const std::string& key, const std::string& iv);
+// A chunk of a version as an encrypted target stores it (after any
+// compression): AES-256-CBC under the version's key and IV, the legacy IV for
+// a version without its own.
+std::string encryptChunk(const TargetKeys& keys, int versionId, const std::string& chunk);
 
 // The bytes of a client's cached version key "encVKeyIV".
 std::string clientVKeyFileBytes(const std::string& unikey, int version, const std::string& key,

@@ -2,7 +2,8 @@
 // What this process logged since this object was made. CTest gives each test
 // program one log file, but runs its tests in parallel processes, so a line
 // whose prefix names a process ("(pid)" or "[pid]" after the time stamp)
-// counts only when that is this process; lines without one are kept.
+// counts only when that is this process, with the lines that continue it;
+// stamped lines without a process id are kept.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,9 +25,12 @@ public:
         std::ifstream in(path_);
         in.seekg(start_);
         const std::string pid = std::to_string(getpid());
-        std::string line, mine;
+        std::string line, mine, owner;
         while (std::getline(in, line)) {
-            std::string owner = ownerOf(line);
+            // A line without a time stamp continues the line before it.
+            if (hasStamp(line)) {
+                owner = ownerOf(line);
+            }
             if (owner.empty() || owner == pid) {
                 mine += line + "\n";
             }
@@ -36,6 +40,12 @@ public:
     bool contains(const std::string& needle) const { return text().find(needle) != std::string::npos; }
 
 private:
+    static bool hasStamp(const std::string& line)
+    {
+        return line.size() >= 20 && line[4] == '-' && line[7] == '-' && line[10] == 'T' && line[13] == ':' &&
+               line[16] == ':' && line[19] == ' ';
+    }
+
     // The process id right after the "YYYY-MM-DDTHH:MM:SS " stamp, or "".
     static std::string ownerOf(const std::string& line)
     {

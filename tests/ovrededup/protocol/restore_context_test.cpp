@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/crypt.h"
 #include "ovrededup/core/log_tail.h"
 #include "ovrededup/protocol/progress_download.h"
 #include "ovrededup/protocol/restore_context.h"
@@ -7,6 +8,35 @@
 using namespace Protocol;
 
 namespace {
+
+using OVRE::Backup::Crypt;
+
+const std::string kChunkKey(32, 'k');
+const std::string kChunkIv(16, 'i');
+
+// A holder with the data key of version 7, unwrapped as a restore does it.
+RestoreKey keyWithVersion7()
+{
+    const std::string secret(32, 's');
+    std::string publicKey, wrappedKey, wrappedIv;
+    RestoreKey key;
+    if (!key.init("uni", OVRE::Backup::KEY_WRAP_ECC, secret) || !Crypt::deriveECCPublicKey(secret, publicKey) ||
+        !Crypt::ECCEncrypt(kChunkKey, publicKey, wrappedKey) || !Crypt::ECCEncrypt(kChunkIv, publicKey, wrappedIv) ||
+        !key.unwrapEmplace(7, wrappedKey, wrappedIv)) {
+        ADD_FAILURE() << "cannot build a restore key";
+    }
+    return key;
+}
+
+// Whether the holder decrypts a chunk of version 7.
+bool decryptsVersion7(const RestoreKey& key)
+{
+    std::string chunk;
+    if (!Crypt::AES_encrypt("chunk of version 7", kChunkKey, kChunkIv, chunk)) {
+        return false;
+    }
+    return key.decryptChunk(7, chunk) && chunk == "chunk of version 7";
+}
 
 RestorePathInfo pathInfo(const std::string& relative, const std::string& destination)
 {
@@ -30,7 +60,8 @@ TEST(RestoreContext, FreshRecords)
     EXPECT_FALSE(ctx.transferAgent);
     EXPECT_EQ(ctx.repoType, RestoreContext::REPO_LOCAL);
     EXPECT_TRUE(ctx.repoJson.empty());
-    EXPECT_TRUE(ctx.restoreKey.versionKeys.empty());
+    EXPECT_FALSE(ctx.restoreKey.hasVKey(7));
+    EXPECT_FALSE(ctx.restoreKey.getUnwrapper().hasPrivateKey());
     EXPECT_TRUE(ctx.paths.empty());
 
     // Skips what exists, restores metadata, recurses, creates and annotates
@@ -65,9 +96,7 @@ TEST(RestoreContext, CopiesShareTheSinkAndCopyTheRest)
     ctx.repoInfo.kind = ImgRepoInfo::KIND_ABS_PATH;
     ctx.repoInfo.path = "/repo";
     ctx.repoJson = "{\"name\":\"r\"}";
-    ctx.restoreKey.fileNameKey = std::string(32, 'k');
-    ctx.restoreKey.versionKeys[7].key = "key7";
-    ctx.restoreKey.legacyIv = std::string(16, 'i');
+    ctx.restoreKey = keyWithVersion7();
     ctx.repoType = RestoreContext::REPO_CLOUD;
     ctx.paths = {pathInfo("a/b", "/dest"), pathInfo(".", "/dest/docs")};
 
@@ -78,24 +107,26 @@ TEST(RestoreContext, CopiesShareTheSinkAndCopyTheRest)
     EXPECT_EQ(copy.versionId, 7);
     EXPECT_EQ(copy.repoInfo.getPath(), "/repo");
     EXPECT_EQ(copy.repoJson, ctx.repoJson);
-    EXPECT_EQ(copy.restoreKey.fileNameKey, ctx.restoreKey.fileNameKey);
-    EXPECT_EQ(copy.restoreKey.versionKeys.at(7).key, "key7");
-    EXPECT_EQ(copy.restoreKey.legacyIv, ctx.restoreKey.legacyIv);
+    EXPECT_TRUE(decryptsVersion7(copy.restoreKey));
+    std::string name = "a", copyName = "a";
+    ASSERT_TRUE(ctx.restoreKey.encryptFileName(name));
+    ASSERT_TRUE(copy.restoreKey.encryptFileName(copyName));
+    EXPECT_EQ(copyName, name);
     EXPECT_EQ(copy.repoType, RestoreContext::REPO_CLOUD);
     ASSERT_EQ(copy.paths.size(), 2u);
     EXPECT_EQ(copy.paths[0].path.relative_path, "a/b");
     EXPECT_EQ(copy.paths[1].destination, "/dest/docs");
 
     // The copy is independent.
-    copy.restoreKey.versionKeys.clear();
+    copy.restoreKey = RestoreKey();
     copy.paths.clear();
-    EXPECT_EQ(ctx.restoreKey.versionKeys.size(), 1u);
+    EXPECT_TRUE(decryptsVersion7(ctx.restoreKey));
     EXPECT_EQ(ctx.paths.size(), 2u);
 
     // Assigned to itself nothing changes.
     RestoreContext& self = ctx;
     ctx = self;
-    EXPECT_EQ(ctx.restoreKey.versionKeys.at(7).key, "key7");
+    EXPECT_TRUE(decryptsVersion7(ctx.restoreKey));
     ASSERT_EQ(ctx.paths.size(), 2u);
     EXPECT_EQ(ctx.paths[0].patterns.front(), "**");
     EXPECT_EQ(ctx.progress.use_count(), 2);

@@ -1,0 +1,304 @@
+// Lists of a loaded target's versions, filtered by time window and status
+// class, ordered and paged, and the shares one version holds.
+
+#include <set>
+#include <vector>
+
+#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/core/img_layout.h"
+#include "ovrededup/core/img_sql.h"
+#include "ovrededup/core/img_target.h"
+#include "ovrededup/core/util.h"
+
+namespace {
+
+const char kAppConfigShare[] = "@AppConfig";
+
+int prepareStmt(sqlite3* db, const char* sql, ImgSqlStmt& out)
+{
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sql == nullptr ? SQLITE_NOMEM : sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    out.reset(raw);
+    return rc;
+}
+
+const char* orderText(int order)
+{
+    switch (order) {
+    case IMG_FILTER_OPT::ORDER_ID_ASC:
+        return "ORDER BY id ASC";
+    case IMG_FILTER_OPT::ORDER_ID_DESC:
+        return "ORDER BY id DESC";
+    case IMG_FILTER_OPT::ORDER_TIME_ASC:
+        return "ORDER BY timestamp ASC";
+    case IMG_FILTER_OPT::ORDER_TIME_DESC:
+        return "ORDER BY timestamp DESC";
+    default:
+        return "";
+    }
+}
+
+// The pieces of a "," list in order; empty pieces are dropped.
+std::vector<std::string> splitNames(const unsigned char* text, int bytes)
+{
+    std::vector<std::string> names;
+    if (text == nullptr) {
+        return names;
+    }
+    const std::string all(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes));
+    std::string::size_type begin = 0;
+    while (begin <= all.size()) {
+        const std::string::size_type comma = all.find(',', begin);
+        const std::string::size_type end = comma == std::string::npos ? all.size() : comma;
+        if (end > begin) {
+            names.push_back(all.substr(begin, end - begin));
+        }
+        if (comma == std::string::npos) {
+            break;
+        }
+        begin = comma + 1;
+    }
+    return names;
+}
+
+std::vector<std::string> columnNames(sqlite3_stmt* stmt, int column)
+{
+    return splitNames(sqlite3_column_text(stmt, column), sqlite3_column_bytes(stmt, column));
+}
+
+}  // namespace
+
+std::string ConstrainFilterSql(const IMG_FILTER_OPT& opt, bool hasSuspendDup, bool hasLocked)
+{
+    std::string s;
+    auto add = [&s](const std::string& clause) {
+        if (!s.empty()) {
+            s += " AND ";
+        }
+        s += clause;
+    };
+    if (opt.startTime > 0) {
+        add("timestamp >=" + std::to_string(opt.startTime));
+    }
+    if (opt.endTime >= 0) {
+        add("timestamp <=" + std::to_string(opt.endTime));
+    }
+    switch (opt.statusClass) {
+    case IMG_FILTER_OPT::STATUS_COMPLETE:
+        add("status='Complete' ");
+        break;
+    case IMG_FILTER_OPT::STATUS_COMPLETE_UNLOCKED:
+        // Without the column no version was ever locked.
+        add(hasLocked ? "status='Complete' and locked = 0 " : "status='Complete' ");
+        break;
+    case IMG_FILTER_OPT::STATUS_BROWSABLE:
+        add("status in ('Complete', 'Incomplete', 'Need-unlink', 'Compacting', 'Suspend', 'Nodup-Suspend') ");
+        break;
+    case IMG_FILTER_OPT::STATUS_COMPLETE_OR_SUSPENDED:
+        add(std::string("(status in ('Complete', 'Suspend', 'Nodup-Suspend')") +
+            (hasSuspendDup ? " or has_suspend_dup = 1" : "") + ")");
+        break;
+    default:
+        break;
+    }
+    return s.empty() ? s : "WHERE " + s + " ";
+}
+
+int ImgTarget::VersionInfoGet(const IMG_FILTER_OPT& opt, std::list<VERSION_INFO>& versions, TARGET_ERR& err)
+{
+    return VersionInfoGet(opt, VERSION_DETAIL_BASIC, versions, err);
+}
+
+int ImgTarget::VersionInfoGet(const IMG_FILTER_OPT& opt, VersionDetailType detail, std::list<VERSION_INFO>& versions,
+                              TARGET_ERR& err)
+{
+    err = TARGET_ERR_GENERAL;
+    if (!loadedCheck()) {
+        return -1;
+    }
+    if (opt.offset < 0) {
+        IMGERR(0, "Error: invalid offset %d", opt.offset);
+        return -1;
+    }
+    if (detail != VERSION_DETAIL_BASIC && detail != VERSION_DETAIL_SOURCE && detail != VERSION_DETAIL_FULL) {
+        IMGERR(0, "Error: invalid version detail type %d", static_cast<int>(detail));
+        return -1;
+    }
+    bool hasLocked = false;
+    bool hasSuspendDup = false;
+    bool hasEncCksum = false;
+    bool hasDeposeTime = false;
+    if (probeColumn("locked", hasLocked, "failed to check column [locked] for version_info table") < 0 ||
+        probeColumn("has_suspend_dup", hasSuspendDup, "failed to check column [suspend_dup] for version_info table") <
+            0 ||
+        probeColumn("enc_cksum", hasEncCksum, "failed to check column [enc_cksum] for version_info table") < 0 ||
+        probeColumn("depose_time", hasDeposeTime, "failed to check column [depose_time] for version_info table") <
+            0) {
+        return -1;
+    }
+    const std::string filter = ConstrainFilterSql(opt, hasSuspendDup, hasLocked);
+
+    VersionRowColumns selected;
+    selected.locked = hasLocked;
+    selected.hasSuspendDup = hasSuspendDup;
+    ImgSqlText sql;
+    if (detail == VERSION_DETAIL_BASIC) {
+        sql.reset(sqlite3_mprintf("SELECT id, name, status, statistics,timestamp, diff_size%s%s FROM version_info "
+                                  "%s%s LIMIT %d OFFSET %d;",
+                                  hasLocked ? ", locked" : "", hasSuspendDup ? ", has_suspend_dup" : "",
+                                  filter.c_str(), orderText(opt.order), opt.limit, opt.offset));
+    } else {
+        bool hasMissingSrc = false;
+        bool hasSuspendHistory = false;
+        if (probeColumn("missing_src", hasMissingSrc, "failed to check column for version_info table") < 0 ||
+            probeColumn("suspend_history", hasSuspendHistory, "failed to check column for version_info table") < 0) {
+            return -1;
+        }
+        selected.missingSrc = hasMissingSrc;
+        selected.source = true;
+        selected.suspendHistory = hasSuspendHistory;
+        selected.encCksum = hasEncCksum;
+        selected.deposeTime = hasDeposeTime;
+        sql.reset(sqlite3_mprintf("SELECT id, name, status, statistics,timestamp, diff_size%s%s%s, source%s%s%s "
+                                  "FROM version_info %s%s LIMIT %d OFFSET %d;",
+                                  hasLocked ? ", locked" : "", hasMissingSrc ? ", missing_src" : "",
+                                  hasSuspendDup ? ", has_suspend_dup" : "",
+                                  hasSuspendHistory ? ", suspend_history" : "", hasEncCksum ? ", enc_cksum" : "",
+                                  hasDeposeTime ? ", depose_time" : "", filter.c_str(), orderText(opt.order),
+                                  opt.limit, opt.offset));
+    }
+
+    const int maxId = MaxVersionIdGet(versionDb_);
+    if (maxId < 0) {
+        return -1;
+    }
+    ImgSqlStmt stmt;
+    if (prepareStmt(versionDb_, sql.get(), stmt) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_prepare_v2 error %s", sql ? sql.get() : "");
+        return -1;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        versions.emplace_back();
+        if (VersionInfoRowRead(stmt.get(), versions.back(), maxId, false, selected, detail) < 0) {
+            return -1;
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        ImgErrorCode::setSqlError(rc, VersionInfoDbPath(repoPath_, targetId_), "");
+        IMGERR(0, "Error: querying version info. failed\n");
+        return -1;
+    }
+    err = TARGET_ERR_NONE;
+    return 0;
+}
+
+int ImgTarget::VersionTotalGet(const IMG_FILTER_OPT& opt, TARGET_ERR& err)
+{
+    err = TARGET_ERR_GENERAL;
+    if (!loadedCheck()) {
+        return -1;
+    }
+    bool hasSuspendDup = false;
+    bool hasLocked = false;
+    if (probeColumn("has_suspend_dup", hasSuspendDup, "failed to check column [suspend_dup] for version_info table") <
+            0 ||
+        probeColumn("locked", hasLocked, "failed to check column [locked] for version_info table") < 0) {
+        return -1;
+    }
+    ImgSqlText sql(sqlite3_mprintf("SELECT COUNT(*) FROM version_info %s;",
+                                   ConstrainFilterSql(opt, hasSuspendDup, hasLocked).c_str()));
+    ImgSqlStmt stmt;
+    if (prepareStmt(versionDb_, sql.get(), stmt) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_prepare_v2 error\n");
+        return -1;
+    }
+    const int rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_ROW) {
+        ImgErrorCode::setSqlError(rc, VersionInfoDbPath(repoPath_, targetId_), "");
+        IMGERR(0, "Error: querying version info. failed\n");
+        return -1;
+    }
+    err = TARGET_ERR_NONE;
+    return sqlite3_column_int(stmt.get(), 0);
+}
+
+int ImgTarget::ShareListGet(int versionId, std::list<OVRE::Backup::ShareInfo>& shares, bool& hasMeta,
+                            TARGET_ERR& err, bool includeInternal)
+{
+    err = TARGET_ERR_GENERAL;
+    hasMeta = false;
+    if (!loadedCheck()) {
+        return -1;
+    }
+    bool hasBad = false;
+    bool hasInternal = false;
+    if (hasDbColumn(versionDb_, "version_info", "bad_share", hasBad) < 0 ||
+        hasDbColumn(versionDb_, "version_info", "internal_share", hasInternal) < 0) {
+        IMGERR(0, "failed to check version info db column[%d]", versionId);
+        return -1;
+    }
+    ImgSqlText sql(sqlite3_mprintf("SELECT share, share_info%s%s FROM version_info WHERE id=%d;",
+                                   hasBad ? ", bad_share" : "", hasInternal ? ", internal_share" : "", versionId));
+    ImgSqlStmt stmt;
+    if (prepareStmt(versionDb_, sql.get(), stmt) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_prepare_v2 error (%s)", sqlite3_errmsg(versionDb_));
+        return -1;
+    }
+    const int rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_DONE) {
+        IMGERR(0, "Error: version (%d) does not exist\n", versionId);
+        return -1;
+    }
+    if (rc != SQLITE_ROW) {
+        ImgErrorCode::setSqlError(rc, VersionInfoDbPath(repoPath_, targetId_), "");
+        IMGERR(0, "Error: share query for version %d failed %d\n", versionId, rc);
+        return -1;
+    }
+
+    const std::vector<std::string> names = columnNames(stmt.get(), 0);
+    const char* meta = static_cast<const char*>(sqlite3_column_blob(stmt.get(), 1));
+    const size_t metaSize = static_cast<size_t>(sqlite3_column_bytes(stmt.get(), 1));
+    size_t part = 0;
+    if (metaSize > 0 && !names.empty()) {
+        if (metaSize % names.size() != 0) {
+            IMGERR(0, "Error: wrong share meta size[%zu]\n", metaSize);
+            return -1;
+        }
+        part = metaSize / names.size();
+        hasMeta = true;
+    }
+    int column = 2;
+    std::set<std::string> bad;
+    if (hasBad) {
+        const std::vector<std::string> badNames = columnNames(stmt.get(), column++);
+        bad.insert(badNames.begin(), badNames.end());
+    }
+    std::vector<std::string> internal;
+    if (hasInternal) {
+        internal = columnNames(stmt.get(), column++);
+    }
+
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        if (!includeInternal && name == kAppConfigShare) {
+            continue;
+        }
+        OVRE::Backup::ShareInfo share(name);
+        if (hasMeta && !share.importMeta(std::string(meta + i * part, part))) {
+            IMGERR(0, "failed to import meta, name [%s] version[%d]\n", name.c_str(), versionId);
+            return -1;
+        }
+        share.setBad(bad.count(name) > 0);
+        shares.push_back(share);
+    }
+    if (includeInternal) {
+        for (const std::string& name : internal) {
+            OVRE::Backup::ShareInfo share(name);
+            share.setBad(bad.count(name) > 0);
+            shares.push_back(share);
+        }
+    }
+    err = TARGET_ERR_NONE;
+    return 0;
+}

@@ -1,0 +1,130 @@
+#pragma once
+// One version of a target opened for reading what it holds, {repo}/{target}:
+//
+//   Config/version_info.db        the version's row of table version_info
+//   Config/target_ver.json        format checks before the load
+//   Config/index_ver.json
+//   Config/virtual_file.index     the file store (virtual-file index, chunk pool)
+//   Pool/chunk_index
+//   Config/@Share/{share}/{id}.db the version's file list of each share
+//
+// Every load in this program is for restore only (readOnly true): the
+// operations that would serve a backup refuse, and the guard hook is loaded
+// without a guard.
+
+#include <sqlite3.h>
+
+#include <list>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "ovrededup/core/img_local_db_info.h"
+#include "ovrededup/core/img_open_manager.h"
+#include "ovrededup/core/img_version_setting.h"
+#include "ovrededup/core/target_enc.h"
+#include "ovrededup/core/version_file_info.h"
+#include "ovrededup/filelist/img_name_id.h"
+#include "ovrededup/restore/virtual_file.h"
+
+class ImgVersionListDb;
+
+namespace ImgGuard {
+class FileHook;
+}  // namespace ImgGuard
+
+namespace OVRE {
+namespace Dedup {
+namespace Cloud {
+class SequenceIdMapCache;
+}  // namespace Cloud
+}  // namespace Dedup
+}  // namespace OVRE
+
+class Version {
+public:
+    enum VersionError : int32_t {
+        VERSION_ERR_GENERAL = 0,          // a database failure
+        VERSION_ERR_INVALID_INPUT = 1,
+        VERSION_ERR_RESERVED_2 = 2,
+        VERSION_ERR_NOT_SUPPORTED = 3,    // a refused format version
+        VERSION_ERR_RESERVED_4 = 4,
+        VERSION_ERR_RESERVED_5 = 5,
+        VERSION_ERR_BROKEN_DB = 6,        // version_info.db cannot be reached
+        VERSION_ERR_VERSION_INVALID = 7,  // no row for the version; the file store does not load
+        VERSION_ERR_NOT_FOUND = 8,        // a share's file list does not exist
+        VERSION_ERR_NOT_FOLDER = 9,
+        VERSION_ERR_RESERVED_10 = 10,
+    };
+
+    Version();
+    ~Version();
+    Version(const Version&) = delete;
+    Version& operator=(const Version&) = delete;
+
+    // Releases what the object held, then loads the version. 0 or -1; the
+    // reason stays in getError().
+    int Load(const std::string& repoPath, const std::string& targetId, int versionId, IMG_REPO_MIRROR_TYPE mirrorType,
+             const TargetEnc& enc, bool skipTargetVersionCheck, bool readOnly);
+    int FreeAll();
+    VersionError getError() const { return error_; }
+
+    // One column of the version's row: out points at a std::string for name,
+    // status, statistics, source and suspend_history, at a long long for
+    // diff_size, timestamp, locked and has_suspend_dup. Columns that older
+    // catalogues lack read as 0 or empty.
+    int VersionInfoGet(const std::string& field, void* out);
+    int StatusGet(std::string& status);
+    int SuspendHistoryGet(std::string& history);
+
+    // The version's rows in a share's file list; -1 on failure.
+    long long countAll(const std::string& share, bool includeMarked, bool includeInconsistent);
+    // Backup-side listings; refused when loaded read-only. A null db continues
+    // the last listing; more tells that another call has rows.
+    int queryDoneFileInfo(const IMG_LOCAL_DB_INFO* db, std::list<DoneFileInfo>& out, bool& more);
+    int queryMiddleFileInfo(const IMG_LOCAL_DB_INFO& db, std::list<MiddleFileInfo>& out);
+    int existMiddleFileInfo(const IMG_LOCAL_DB_INFO& db, bool& exists);
+
+    bool isSupportChunkIndexIntraCite();
+
+    // The image files a cached cloud image lacks before a version loads, as full paths.
+    static int enumVersionLoadLackFile(const std::string& repoPath, const std::string& targetId,
+                                       std::set<std::string>& out);
+    // The part of an absolute path below the target folder; empty for the
+    // folder itself and for any path outside it.
+    std::string getTargetRelativePath(const std::string& absPath);
+    // Opens every later file through the local cloud cache's sequence ids.
+    void setSeqIdQueryFunc(const std::string& repoPath, const std::string& targetId);
+    // Bucket files are read from this folder instead of the target's Pool.
+    void setIsolateBucketFolderPath(const std::string& folder);
+
+private:
+    int loadFail(VersionError error);
+    // Probes an optional column of version_info; -1 when the probe fails.
+    int probeVersionColumn(const char* column, bool& found);
+    int openShareList(const IMG_LOCAL_DB_INFO& db, ImgVersionListDb& list);
+
+    std::string repoPath_;
+    bool readOnly_ = false;
+    std::string openShare_;
+    std::string targetId_;
+    bool dataEnc_ = false;
+    int versionId_ = -1;
+    sqlite3* versionInfoDb_ = nullptr;
+    std::unique_ptr<ImgVersionListDb> versionListDb_;
+    VersionError error_ = VERSION_ERR_GENERAL;
+    VirtualFile fileStore_;
+    std::string targetRoot_;
+    ImgVersionSetting setting_;
+    ParentIdCache parentIdCache_;
+    ParentIdCache parentIdCache2_;
+    std::shared_ptr<ImgGuard::FileHook> fileHook_;
+    std::unique_ptr<ImgVersionListDb> doneFileDb_;
+    std::shared_ptr<OVRE::Dedup::Cloud::SequenceIdMapCache> seqIdCache_;
+};
+
+// The index-version check of a loader: an unreadable index_ver.json, a newer
+// format that is not allowed, or an older major is refused with error
+// VERSION_ERR_NOT_SUPPORTED; a missing file passes.
+bool isValidIndexVer(SeqIdQueryFunc func, const std::string& repoPath, const std::string& targetId, bool allowNewer,
+                     Version::VersionError& error);

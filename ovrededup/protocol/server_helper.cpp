@@ -2,6 +2,7 @@
 
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_version_info.h"
+#include "ovrededup/protocol/debug_helper.h"
 #include "ovrededup/protocol/error_conversion.h"
 #include "ovrededup/protocol/img_log.h"
 #include "ovrededup/protocol/restore_util.h"
@@ -17,6 +18,25 @@ constexpr int kLastGeneration = 11;
 constexpr int kLastEngineCode = ImgErrorCode::IMG_ERR_DATA_CHECKSUM;
 
 }  // namespace
+
+Header_Result getHeaderResultByVersionError(int err)
+{
+    switch (err) {
+    case 1: return Header::ST_BAD_PARAM;
+    case 2:
+    case 3:
+        return Header::ST_SERVER_VERSION_NOT_SUPPORT;
+    case 4: return Header::ST_ACCESS_DENIED;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+        return Header::ST_NOT_FOUND;
+    case 10: return Header::ST_SPACE_NOT_ENOUGH;
+    default: return Header::ST_UNKNOWN;
+    }
+}
 
 bool ServerHelper::ready(int bit) const
 {
@@ -99,6 +119,122 @@ bool ServerHelper::IsVersionComplete(int versionId)
         return false;
     }
     return info.status == kVersionComplete;
+}
+
+int ServerHelper::LoadVersion(const std::string& repoPath, const std::string& targetId, int versionId,
+                              const TargetEnc& enc, Header_Result& result, bool restoreOnly)
+{
+    if (gDebugLvl >= 0) {
+        PROTO_IMGERR("load version: [%s, tid: %s / version: %d]", repoPath.c_str(), targetId.c_str(), versionId);
+    }
+    if (seqIdMode_) {
+        version_.setSeqIdQueryFunc(repoPath, targetId);
+    }
+    // The target's format check stays on.
+    if (version_.Load(repoPath, targetId, versionId, mirrorType_, enc, false, restoreOnly) < 0) {
+        result = getHeaderResultByVersionError(version_.getError());
+        PROTO_IMGERR("failed to load version: [%s/%s/%d]", repoPath.c_str(), targetId.c_str(), versionId);
+        return -1;
+    }
+    if (seqIdMode_) {
+        browser_.setSeqIdQueryFunc(repoPath, targetId);
+    }
+    if (browser_.init(repoPath, targetId, versionId) < 0) {
+        result = getHeaderResultByVersionError(browser_.getError());
+        PROTO_IMGERR("failed to load version browser: [%s/%s/%d]", repoPath.c_str(), targetId.c_str(), versionId);
+        return -1;
+    }
+    state_ |= STATE_VERSION;
+    versionId_ = versionId;
+    targetId_ = targetId;
+    repoPath_ = repoPath;
+    return 0;
+}
+
+int ServerHelper::LoadVersion(const std::string& repoPath, const std::string& targetId, int versionId,
+                              const TargetEnc& enc, bool restoreOnly)
+{
+    Header_Result ignored = Header::ST_SUCCESS;
+    return LoadVersion(repoPath, targetId, versionId, enc, ignored, restoreOnly);
+}
+
+bool ServerHelper::isSupportChunkIndexIntraCite()
+{
+    return ready(STATE_VERSION) && version_.isSupportChunkIndexIntraCite();
+}
+
+void ServerHelper::setIsolateBucketFolderPath(const std::string& folder)
+{
+    version_.setIsolateBucketFolderPath(folder);
+}
+
+std::string ServerHelper::dbText(const IMG_LOCAL_DB_INFO& db)
+{
+    return debug_ ? std::string(debug_->StrDBInfo(db)) : db.share.getName();
+}
+
+int ServerHelper::GetFileList(const IMG_LOCAL_DB_INFO& db, const std::string& dirPath,
+                              std::list<BROWSE_INFO>& entries, Header_Result& result)
+{
+    if (!ready(STATE_VERSION)) {
+        return -1;
+    }
+    if (browser_.FileInfoGet(db, dirPath, entries) < 0) {
+        result = getHeaderResultByVersionError(browser_.getError());
+        if (gDebugLvl >= 0) {
+            PROTO_IMGERR("failed to get file info [%s] dir_path: [%s]", dbText(db).c_str(), dirPath.c_str());
+        }
+        return -1;
+    }
+    return 0;
+}
+
+int ServerHelper::GetFileList(const IMG_LOCAL_DB_INFO& db, const std::string& dirPath,
+                              std::list<BROWSE_INFO>& entries)
+{
+    Header_Result ignored = Header::ST_SUCCESS;
+    return GetFileList(db, dirPath, entries, ignored);
+}
+
+int ServerHelper::GetFileList(const IMG_LOCAL_DB_INFO& db, const std::string& dirPath, const ORDER_INFO& order,
+                              const FILTER_INFO& filter, const PAGING_INFO& paging, std::list<BROWSE_INFO>& entries,
+                              long long& total, Header_Result& result)
+{
+    if (!ready(STATE_VERSION)) {
+        return -1;
+    }
+    int64_t count = 0;
+    if (browser_.FileInfoGet(db, dirPath, order, filter, paging, entries, count) < 0) {
+        result = getHeaderResultByVersionError(browser_.getError());
+        PROTO_IMGERR("failed to get file info db: [%s] dir_path: [%s] order: [%s] filter: [%s] paging: [%s]",
+                     dbText(db).c_str(), dirPath.c_str(), order.toString().c_str(), filter.toString().c_str(),
+                     paging.toString().c_str());
+        return -1;
+    }
+    total = count;
+    return 0;
+}
+
+int ServerHelper::GetFileList(const IMG_LOCAL_DB_INFO& db, const std::string& dirPath, const ORDER_INFO& order,
+                              const FILTER_INFO& filter, const PAGING_INFO& paging, std::list<BROWSE_INFO>& entries,
+                              long long& total)
+{
+    Header_Result ignored = Header::ST_SUCCESS;
+    return GetFileList(db, dirPath, order, filter, paging, entries, total, ignored);
+}
+
+int ServerHelper::GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, BROWSE_INFO& info,
+                              Header_Result& result)
+{
+    if (!ready(STATE_VERSION)) {
+        return -1;
+    }
+    if (browser_.FileSelfInfoGet(db, path, info) < 0) {
+        result = getHeaderResultByVersionError(browser_.getError());
+        PROTO_IMGERR("failed to get file info db: [%s] file_path: [%s]", dbText(db).c_str(), path.c_str());
+        return -1;
+    }
+    return 0;
 }
 
 int ServerHelper::GetEncVkey(const std::string& repoPath, const std::string& targetId, int versionId,

@@ -1,16 +1,22 @@
 // The restore's read side on targets the test-image writer made: loading the
-// repository and target, version completeness, version keys, and the engine
-// error as a result for peers of each generation.
+// repository, target and version, folder listings and entry records, version
+// completeness, version keys, and the engine error as a result for peers of
+// each generation.
 
 #include <gtest/gtest.h>
 
+#include <list>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/log_tail.h"
 #include "ovrededup/protocol/debug_helper.h"
 #include "ovrededup/protocol/server_helper.h"
 #include "support/image_writer.h"
+#include "support/key_writer.h"
 #include "support/temp_dir.h"
 
 using namespace TestSupport;
@@ -35,6 +41,39 @@ protected:
         t.versions = {VersionSpec::make(1, "Complete", 100), VersionSpec::make(2, "Incomplete", 200),
                       VersionSpec::make(3, "Complete", 300)};
         return t;
+    }
+
+    // Version 1 of target1: share "docs" with a folder, files and a link.
+    static TargetSpec withEntries()
+    {
+        TargetSpec t;
+        VersionSpec v = VersionSpec::make(1, "Complete", 100);
+        EntrySpec late = EntrySpec::file("sub/b.txt", "bee");
+        late.mtimeSec = kTimeBase + 60;
+        late.mtimeNsec = 7;
+        v.shares = {ShareSpec::make("docs", {EntrySpec::folder("sub"), EntrySpec::file("sub/a.txt", "alpha"), late,
+                                             EntrySpec::symlink("sub/link", "a.txt"), EntrySpec::folder("sub/deep"),
+                                             EntrySpec::file("top.txt", "top")})};
+        t.versions = {v};
+        t.indexFiles = IndexFilesSpec();
+        return t;
+    }
+
+    static IMG_LOCAL_DB_INFO share(const std::string& name)
+    {
+        IMG_LOCAL_DB_INFO db;
+        db.type = IMG_LOCAL_DB_INFO::TYPE_SHARE;
+        db.share = OVRE::Backup::ShareInfo(name);
+        return db;
+    }
+
+    static std::vector<std::string> names(const std::list<BROWSE_INFO>& entries)
+    {
+        std::vector<std::string> out;
+        for (const BROWSE_INFO& e : entries) {
+            out.push_back(e.name);
+        }
+        return out;
     }
 
     static SoftVersion peer(int major, int minor)
@@ -211,4 +250,177 @@ TEST_F(ServerHelperTest, EngineErrorsByPeerGeneration)
         EXPECT_EQ(info.user_name(), "kept");
         EXPECT_FALSE(info.from_server());
     }
+}
+
+TEST_F(ServerHelperTest, VersionErrorTable)
+{
+    const Header_Result rows[] = {
+        Header::ST_UNKNOWN,   Header::ST_BAD_PARAM, Header::ST_SERVER_VERSION_NOT_SUPPORT,
+        Header::ST_SERVER_VERSION_NOT_SUPPORT, Header::ST_ACCESS_DENIED, Header::ST_NOT_FOUND,
+        Header::ST_NOT_FOUND, Header::ST_NOT_FOUND, Header::ST_NOT_FOUND,
+        Header::ST_NOT_FOUND, Header::ST_SPACE_NOT_ENOUGH,
+    };
+    for (int err = 0; err <= 10; ++err) {
+        EXPECT_EQ(Protocol::getHeaderResultByVersionError(err), rows[err]) << err;
+    }
+    EXPECT_EQ(Protocol::getHeaderResultByVersionError(11), Header::ST_UNKNOWN);
+    EXPECT_EQ(Protocol::getHeaderResultByVersionError(-1), Header::ST_UNKNOWN);
+}
+
+TEST_F(ServerHelperTest, ListsFoldersAndStatsEntries)
+{
+    write(withEntries());
+    ServerHelper helper;
+    ASSERT_EQ(helper.Init(&debug, false), 0);
+    ASSERT_EQ(helper.LoadTarget(repo, "target1", true), 0);
+    ASSERT_TRUE(helper.IsVersionComplete(1));
+    Header_Result result = Header::ST_SUCCESS;
+    ASSERT_EQ(helper.LoadVersion(repo, "target1", 1, TargetEnc(), result, true), 0);
+    EXPECT_EQ(helper.GetState(), 7);
+    EXPECT_EQ(helper.GetVersionId(), 1);
+
+    std::list<BROWSE_INFO> entries;
+    ASSERT_EQ(helper.GetFileList(share("docs"), "sub", entries, result), 0);
+    EXPECT_EQ(names(entries), (std::vector<std::string>{"a.txt", "b.txt", "deep", "link"}));
+    std::map<std::string, BROWSE_INFO> byName;
+    for (const BROWSE_INFO& e : entries) {
+        byName[e.name] = e;
+    }
+    EXPECT_EQ(byName["a.txt"].type, BROWSE_INFO::TYPE_FILE);
+    EXPECT_EQ(byName["a.txt"].size, 5);
+    EXPECT_EQ(byName["deep"].type, BROWSE_INFO::TYPE_DIR);
+    EXPECT_EQ(byName["link"].type, BROWSE_INFO::TYPE_LINK);
+    EXPECT_EQ(byName["b.txt"].mtime_sec, kTimeBase + 60);
+    EXPECT_EQ(byName["b.txt"].mtime_nsec, 7);
+
+    std::list<BROWSE_INFO> root;
+    ASSERT_EQ(helper.GetFileList(share("docs"), ".", root), 0);
+    EXPECT_EQ(names(root), (std::vector<std::string>{"sub", "top.txt"}));
+
+    ORDER_INFO order;
+    order.setIsOrder(true);
+    order.setFieldName(ORDER_INFO::FIELD_NAME);
+    order.setAscendingOrder(true);
+    PAGING_INFO paging;
+    paging.setLimit(2);
+    paging.setOffset(1);
+    std::list<BROWSE_INFO> page;
+    long long total = -1;
+    ASSERT_EQ(helper.GetFileList(share("docs"), "sub", order, FILTER_INFO(), paging, page, total, result), 0);
+    EXPECT_EQ(total, 4);
+    EXPECT_EQ(names(page), (std::vector<std::string>{"a.txt", "b.txt"}));  // folders first
+
+    BROWSE_INFO info;
+    ASSERT_EQ(helper.GetFileInfo(share("docs"), "sub/b.txt", info, result), 0);
+    EXPECT_EQ(info.name, "b.txt");
+    EXPECT_EQ(info.size, 3);
+    EXPECT_EQ(result, Header::ST_SUCCESS);
+}
+
+TEST_F(ServerHelperTest, ListingAndStatFailures)
+{
+    write(withEntries());
+    ServerHelper helper;
+    ASSERT_EQ(helper.Init(&debug, false), 0);
+    std::list<BROWSE_INFO> entries;
+    BROWSE_INFO info;
+    Header_Result result = Header::ST_SUCCESS;
+    {
+        LogTail tail;
+        EXPECT_EQ(helper.GetFileList(share("docs"), "sub", entries, result), -1);
+        EXPECT_EQ(helper.GetFileInfo(share("docs"), "sub", info, result), -1);
+        EXPECT_TRUE(tail.contains("BUG: status not ready: 4"));
+        EXPECT_EQ(result, Header::ST_SUCCESS);
+        EXPECT_FALSE(helper.isSupportChunkIndexIntraCite());
+    }
+    ASSERT_EQ(helper.LoadTarget(repo, "target1", true), 0);
+    ASSERT_EQ(helper.LoadVersion(repo, "target1", 1, TargetEnc(), result, true), 0);
+
+    struct Case {
+        const char* path;
+        Header_Result expected;
+    };
+    struct StatCase {
+        IMG_LOCAL_DB_INFO db;
+        const char* path;
+        Header_Result expected;
+    };
+    IMG_LOCAL_DB_INFO noType = share("docs");
+    noType.type = IMG_LOCAL_DB_INFO::TYPE_UNKNOWN;
+    const StatCase stats[] = {{share("docs"), "sub/none", Header::ST_NOT_FOUND},
+                              {share("other"), "sub", Header::ST_NOT_FOUND},
+                              {noType, "sub", Header::ST_BAD_PARAM}};
+    for (const StatCase& c : stats) {
+        LogTail tail;
+        result = Header::ST_SUCCESS;
+        EXPECT_EQ(helper.GetFileInfo(c.db, c.path, info, result), -1) << c.path;
+        EXPECT_EQ(result, c.expected) << c.db.share.getName() << " " << c.path;
+        EXPECT_TRUE(tail.contains(std::string("file_path: [") + c.path + "]")) << c.path;
+    }
+
+    const Case lists[] = {{"nowhere", Header::ST_NOT_FOUND}, {"top.txt", Header::ST_NOT_FOUND}};
+    for (const Case& c : lists) {
+        result = Header::ST_SUCCESS;
+        {
+            // The whole-folder listing says why only when the protocol traces.
+            LogTail tail;
+            EXPECT_EQ(helper.GetFileList(share("docs"), c.path, entries, result), -1) << c.path;
+            EXPECT_EQ(result, c.expected) << c.path;
+            EXPECT_FALSE(tail.contains("failed to get file info")) << c.path;
+        }
+        const int saved = gDebugLvl;
+        gDebugLvl = 0;
+        LogTail tail;
+        EXPECT_EQ(helper.GetFileList(share("docs"), c.path, entries), -1);
+        gDebugLvl = saved;
+        EXPECT_TRUE(tail.contains(std::string("dir_path: [") + c.path + "]")) << c.path;
+
+        long long total = 0;
+        LogTail paged;
+        EXPECT_EQ(helper.GetFileList(share("docs"), c.path, ORDER_INFO(), FILTER_INFO(), PAGING_INFO(), entries,
+                                     total, result),
+                  -1);
+        EXPECT_TRUE(paged.contains(std::string("dir_path: [") + c.path + "] order: [")) << c.path;
+    }
+
+    LogTail tail;
+    result = Header::ST_SUCCESS;
+    EXPECT_EQ(helper.LoadVersion(repo, "target1", 9, TargetEnc(), result, true), -1);
+    EXPECT_EQ(result, Header::ST_NOT_FOUND);
+    EXPECT_TRUE(tail.contains("failed to load version: [" + repo + "/target1/9]"));
+}
+
+TEST_F(ServerHelperTest, UnsupportedIndexFormat)
+{
+    TargetSpec t = withEntries();
+    t.indexVersion = VersionFileSpec::of(2, 0, 0);
+    write(t);
+    ServerHelper helper;
+    ASSERT_EQ(helper.Init(&debug, false), 0);
+    Header_Result result = Header::ST_SUCCESS;
+    EXPECT_EQ(helper.LoadVersion(repo, "target1", 1, TargetEnc(), result, true), -1);
+    EXPECT_EQ(result, Header::ST_SERVER_VERSION_NOT_SUPPORT);
+    EXPECT_EQ(helper.GetState() & ServerHelper::STATE_VERSION, 0);
+}
+
+TEST_F(ServerHelperTest, EncryptedNamesPassThroughAsStored)
+{
+    TargetSpec t = withEntries();
+    t.encrypted = true;
+    write(t);
+    const TargetKeys keys = ImageWriter::targetKeys(t);
+
+    ServerHelper helper;
+    ASSERT_EQ(helper.Init(&debug, false), 0);
+    ASSERT_EQ(helper.LoadTarget(repo, "target1", true), 0);
+    ASSERT_EQ(helper.LoadVersion(repo, "target1", 1, TargetEnc(), true), 0);
+    std::list<BROWSE_INFO> entries;
+    ASSERT_EQ(helper.GetFileList(share("docs"), KeyWriter::encryptPath(keys, "sub"), entries), 0);
+    const std::vector<std::string> listed = names(entries);
+    const std::set<std::string> got(listed.begin(), listed.end());
+    std::set<std::string> expected;
+    for (const char* name : {"a.txt", "b.txt", "deep", "link"}) {
+        expected.insert(KeyWriter::encryptName(keys, name));
+    }
+    EXPECT_EQ(got, expected);
 }

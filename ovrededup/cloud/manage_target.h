@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "ovrededup/cloud/result.h"
+
 namespace OVRE {
 namespace Dedup {
 namespace Cloud {
@@ -10,6 +12,12 @@ namespace Cloud {
 // The sequence id that the image's writer last committed, from its local
 // control files; -1 when there is none or it cannot be read.
 int getLocalCommitedSeqId(const std::string& repoPath, const std::string& targetId);
+
+// Whether the target is a remote-format image kept on a local disk: its writer
+// has committed a sequence id and left no local mapping file
+// (Control/@writer/seq_mapping). A failure only when the mapping file cannot
+// be probed.
+Result isCloudImageInLocal(const std::string& repoPath, const std::string& targetId, bool& inLocal);
 
 }  // namespace Cloud
 }  // namespace Dedup

@@ -1,0 +1,79 @@
+#include "managers/image_vm_browse_local.h"
+
+#include "base/error_code.h"
+#include "ovrededup/cloud/manage_target.h"
+#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/core/img_target.h"
+
+namespace OVRE {
+namespace Backup {
+
+VersionManagerImageBrowseLocal::VersionManagerImageBrowseLocal(const Repository& repository,
+                                                               const std::string& targetId)
+    : VersionManagerImageLocal(repository, targetId)
+{
+}
+
+VersionManagerImageBrowseLocal::~VersionManagerImageBrowseLocal() = default;
+
+bool VersionManagerImageBrowseLocal::isValid() const
+{
+    std::string absPath;
+    if (!repository.getOptions().optGet(Repository::SZK_REMOTE_ABS_PATH, absPath)) {
+        IMGERR(0, "get abs_path failed.");
+        return false;
+    }
+    if (!repository.isMultiVersion() || !repository.isBrowseLocalRepo()) {
+        IMGERR(0, "not multi version or browse local target.");
+        return false;
+    }
+    return true;
+}
+
+bool VersionManagerImageBrowseLocal::lockVersion(const VersionId& /*id*/, bool /*lock*/)
+{
+    setError(ERR_NOT_SUPPORT);
+    return false;
+}
+
+bool VersionManagerImageBrowseLocal::removeVersion(const std::list<VersionId>& /*ids*/, unsigned int /*flags*/)
+{
+    setError(ERR_NOT_SUPPORT);
+    return false;
+}
+
+bool VersionManagerImageBrowseLocal::rotateVersion()
+{
+    setError(ERR_NOT_SUPPORT);
+    return false;
+}
+
+std::string VersionManagerImageBrowseLocal::getRepoPath() const
+{
+    return repository.getOptions().optString(Repository::SZK_REMOTE_ABS_PATH);
+}
+
+bool VersionManagerImageBrowseLocal::loadImgTarget(Repository& repo, const std::string& id, ImgTarget& target,
+                                                   bool bindSeqId, bool restoreOnly)
+{
+    const std::string repoPath = repo.getOptions().optString(Repository::SZK_REMOTE_ABS_PATH);
+    bool inLocal = false;
+    const Dedup::Cloud::Result probe = Dedup::Cloud::isCloudImageInLocal(repoPath, id, inLocal);
+    if (!probe) {
+        IMGERR(0, "Error: failed to get is cloud image in local: ret[%d]", probe.get());
+        setError(ERR_GENERAL);
+        return false;
+    }
+    if (inLocal && bindSeqId) {
+        target.setSeqIdQueryFunc(repoPath, id);
+    }
+    if (target.Load(repoPath, id, restoreOnly) < 0) {
+        setError(ERR_DEST_OFFLINE);
+        IMGERR(0, "Error: load target [%s:%s] failed", repoPath.c_str(), id.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Backup
+}  // namespace OVRE

@@ -1,0 +1,357 @@
+// The target manager utilities: the action, busy-error and state tables, a
+// target's state on writer-made targets, the scan of a repository folder for
+// target folders, index version acceptance and the key checks.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <list>
+#include <string>
+#include <vector>
+
+#include "base/enc_info.h"
+#include "manager_fixture.h"
+#include "managers/tm_util.h"
+#include "ovrededup/core/log_tail.h"
+#include "support/as_nobody.h"
+#include "support/file_util.h"
+
+using namespace OVRE::Backup;
+using namespace TestSupport;
+using ManagerTest::RepoTest;
+
+TEST(TmUtilTables, ActionTables)
+{
+    struct Row {
+        int action, repoAct, targetAct;
+        bool write;
+    };
+    const std::vector<Row> rows = {
+        {0, 1, 1, true},   {1, 3, 2, false}, {2, 5, 3, true},   {3, 7, 5, false}, {4, 9, 7, false},
+        {5, 0, 0, false},  {6, 0, 4, true},  {7, 10, 8, true},  {8, 2, 0, true},  {-1, 0, 0, false},
+        {9, 0, 0, false},  {-7, 0, 0, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE("action " + std::to_string(r.action));
+        const TM_ACT action = static_cast<TM_ACT>(r.action);
+        LogTail tail;
+        EXPECT_EQ(RepoActTransfer(action), r.repoAct);
+        EXPECT_EQ(TargetActTransfer(action), r.targetAct);
+        EXPECT_EQ(isWriteAction(action), r.write);
+        const bool unknown = r.repoAct == 0 || r.targetAct == 0;
+        EXPECT_EQ(tail.contains("Error: unknown action " + std::to_string(r.action)), unknown);
+    }
+}
+
+TEST(TmUtilTables, TargetStatesBusyErrorsAndManagerStates)
+{
+    // state, busy error, coarse (not resumable), coarse (resumable), detailed (either)
+    struct Row {
+        int state, busy, coarse, coarseResumable, detailed;
+    };
+    const std::vector<Row> rows = {
+        {0, 1, 0, 0, 0},        {1, 1, 1, 6, 1},        {2, 2308, 2, 6, 3},     {3, 2310, 2, 6, 4},
+        {4, 2310, 2, 6, 4},     {5, 2310, 2, 6, 4},     {6, 2310, 2, 6, 4},     {7, 2309, 2, 6, 5},
+        {8, 1, 2, 6, 5},        {9, 1, 2, 6, 5},        {10, 2311, 2, 6, 5},    {11, 2202, 2, 6, 5},
+        {12, 2307, 2, 6, 5},    {13, 2307, 2, 6, 5},    {14, 2308, 2, 6, 3},    {15, 2310, 2, 6, 4},
+        {16, 1, -1, -1, -1},    {17, 1, -1, -1, -1},    {18, 1, -1, -1, -1},    {19, 1, 2, 6, 5},
+        {20, 1, 2, 6, 5},       {21, 1, 2, 6, 5},       {22, 1, 2, 6, 5},       {23, 2308, 2, 6, 5},
+        {24, 2308, 2, 6, 5},    {25, 2308, 2, 6, 5},    {26, 1, 2, 6, 5},       {27, 2308, 2, 6, 5},
+        {28, 1, 2, 6, 5},       {29, 1, 7, 7, 7},       {30, 2308, 2, 6, 3},    {31, 1, 2, 6, 5},
+        {32, 1, -1, -1, 5},     {33, 1, -1, -1, 5},     {34, 1, 0, 0, 0},       {35, 1, 0, 0, 0},
+        {-1, 1, 0, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE("state " + std::to_string(r.state));
+        const ImgTargetStatus state = static_cast<ImgTargetStatus>(r.state);
+        EXPECT_EQ(getTargetBusyError(state), r.busy);
+        EXPECT_EQ(transTMTargetStatus(state, false, false), r.coarse);
+        EXPECT_EQ(transTMTargetStatus(state, false, true), r.coarseResumable);
+        // The detailed form ignores the flag except for "ready".
+        EXPECT_EQ(transTMTargetStatus(state, true, false), r.detailed);
+        EXPECT_EQ(transTMTargetStatus(state, true, true), r.state == 1 ? 6 : r.detailed);
+    }
+}
+
+TEST(TmUtilTables, StatusByErrorAndOnlineWaiting)
+{
+    EXPECT_EQ(getStatusByError(ERR_TARGET_BUSY_CHECKING), 2);
+    EXPECT_EQ(getStatusByError(ERR_TARGET_BROKEN), 6);
+    for (ErrorCode other : {ERR_NONE, ERR_GENERAL, ERR_TARGET_NOT_EXIST, ERR_DEST_OFFLINE}) {
+        EXPECT_EQ(getStatusByError(other), -1) << other;
+    }
+    for (int status = -1; status <= 9; ++status) {
+        const bool waiting = status == 1 || status == 4 || status == 5 || status == 7;
+        EXPECT_EQ(isOnlineWaiting(status), waiting) << status;
+    }
+}
+
+TEST_F(RepoTest, TargetStateOfWriterMadeTargets)
+{
+    struct Case {
+        const char* name;
+        std::string status;
+        std::vector<VersionSpec> versions;
+        bool ok;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {"ready", "ready", {VersionSpec::make(1, "Complete", 100)}, true, TARGET_STATUS_NORMAL},
+        {"ready, newest version suspended", "ready",
+         {VersionSpec::make(1, "Complete", 100), VersionSpec::make(2, "Suspend", 200)}, true,
+         TARGET_STATUS_RESUMABLE},
+        {"backing up", "backing-up", {VersionSpec::make(1, "Complete", 100)}, true, TARGET_STATUS_BUSY},
+        {"damaged", "bad-vf-count", {VersionSpec::make(1, "Complete", 100)}, true, TARGET_STATUS_BROKEN},
+        {"detecting", "detect-bad", {VersionSpec::make(1, "Complete", 100)}, true, TARGET_STATUS_DETECTING},
+        {"unknown text", "no-such-status", {VersionSpec::make(1, "Complete", 100)}, false, TARGET_STATUS_NULL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TargetSpec t;
+        t.id = std::string("t_") + std::to_string(&c - &cases[0]);
+        t.info.status = c.status;
+        t.versions = c.versions;
+        t.indexVersion = VersionFileSpec::of(0, 9, 3);
+        write(t);
+        TargetStatus status = TARGET_STATUS_BUSY_OTHER;
+        TargetIndexVer ver;
+        setError(ERR_NONE);
+        LogTail tail;
+        EXPECT_EQ(getTMTargetStatus(repo, t.id, status, ver), c.ok);
+        EXPECT_EQ(status, c.expected);
+        if (c.ok) {
+            EXPECT_EQ(ver.major, 0);
+            EXPECT_EQ(ver.minor, 9);
+            EXPECT_EQ(ver.subMinor, 3);
+        } else {
+            EXPECT_EQ(getError(), ERR_GENERAL);
+            EXPECT_TRUE(tail.contains("BUG: TARGET_STATUS_NULL"));
+        }
+    }
+}
+
+TEST_F(RepoTest, TargetStateFailures)
+{
+    TargetSpec t;
+    t.indexVersion = VersionFileSpec::missing();
+    write(t);
+    TargetStatus status = TARGET_STATUS_NULL;
+    TargetIndexVer ver;
+    ver.major = 7;
+    ASSERT_TRUE(getTMTargetStatus(repo, "target1", status, ver));
+    EXPECT_EQ(ver.major, 0);  // a missing index version file reads 0.0.0
+
+    LogTail tail;
+    EXPECT_FALSE(getTMTargetStatus("", "target1", status, ver));
+    EXPECT_EQ(getError(), ERR_INVALID_PARAM);
+    EXPECT_TRUE(tail.contains("Invalid parameters[][target1]"));
+    EXPECT_FALSE(getTMTargetStatus(repo, "", status, ver));
+    EXPECT_EQ(getError(), ERR_INVALID_PARAM);
+
+    EXPECT_FALSE(getTMTargetStatus(repo, "absent", status, ver));
+    EXPECT_EQ(getError(), ERR_TARGET_NOT_EXIST);
+    EXPECT_TRUE(tail.contains("Error: load target failed"));
+}
+
+TEST_F(RepoTest, LoadTargetTurnsEngineFailuresIntoErrors)
+{
+    TargetSpec good;
+    write(good);
+    TargetSpec future;
+    future.id = "future";
+    future.dbVersion = VersionFileSpec::of(1, 0, 0);
+    write(future);
+
+    ImgTarget target;
+    EXPECT_TRUE(loadImgTarget(repo, "target1", target, true));
+
+    LogTail tail;
+    ImgTarget missing;
+    EXPECT_FALSE(loadImgTarget(repo, "absent", missing, true));
+    EXPECT_EQ(getError(), ERR_TARGET_NOT_EXIST);
+    EXPECT_TRUE(tail.contains("Error: load target [" + repo + ":absent] failed"));
+
+    ImgTarget refused;
+    EXPECT_FALSE(loadImgTarget(repo, "future", refused, true));
+    EXPECT_EQ(getError(), ERR_GENERAL);
+}
+
+TEST_F(RepoTest, ListDirectoryFindsOnlyUsableTargetFolders)
+{
+    for (const char* id : {"b_target", "A_target", "a_target"}) {
+        TargetSpec t;
+        t.id = id;
+        write(t);
+    }
+    TargetSpec hidden;
+    hidden.id = ".hidden";
+    write(hidden);
+    TargetSpec at;
+    at.id = "@internal";
+    write(at);
+    TargetSpec noInfo;
+    noInfo.id = "no_info";
+    noInfo.bkpInfo.present = false;
+    write(noInfo);
+    writeFileBytes(repo + "/plain_file", "x");
+    ASSERT_EQ(symlink("a_target", (repo + "/link_target").c_str()), 0);
+
+    std::list<std::string> names{"kept"};
+    ASSERT_TRUE(listDirectory(repo, true, 0, false, names));
+    names.sort();
+    EXPECT_EQ(names, (std::list<std::string>{"A_target", "a_target", "b_target", "kept"}));
+
+    std::list<std::string> all;
+    ASSERT_TRUE(listDirectory(repo, false, 0, false, all));
+    all.sort();
+    EXPECT_EQ(all, (std::list<std::string>{".hidden", "@internal", "A_target", "a_target", "b_target",
+                                           "link_target", "no_info", "plain_file"}));
+
+    LogTail tail;
+    std::list<std::string> none;
+    EXPECT_FALSE(listDirectory(repo + "/absent", true, 0, false, none));
+    EXPECT_EQ(getError(), ERR_REPO_NOT_EXIST);
+    EXPECT_TRUE(tail.contains("Error: opendir[" + repo + "/absent]"));
+    EXPECT_FALSE(listDirectory(repo + "/plain_file", true, 0, false, none));
+    EXPECT_EQ(getError(), ERR_GENERAL);
+    EXPECT_TRUE(none.empty());
+}
+
+TEST_F(RepoTest, ListDirectoryAsAPlainUser)
+{
+    TargetSpec t;
+    write(t);
+    TargetSpec unreadable;
+    unreadable.id = "unreadable";
+    const std::string folder = write(unreadable);
+    openScratchToAll();
+    ASSERT_EQ(chmod((folder + "/ovrebkpinfo.db").c_str(), 0600), 0);
+
+    // The repository is readable, but only target1's information store is.
+    const std::string result = runAsNobody([&]() -> std::string {
+        std::list<std::string> names;
+        if (!listDirectory(repo, true, kNobodyUid, false, names)) {
+            return "listing failed";
+        }
+        if (names != std::list<std::string>{"target1"}) {
+            return "listed " + std::to_string(names.size()) + " names";
+        }
+        return std::string();
+    });
+    EXPECT_EQ(result, "");
+
+    ASSERT_EQ(chmod(repo.c_str(), 0700), 0);
+    const std::string denied = runAsNobody([&]() -> std::string {
+        std::list<std::string> names;
+        if (listDirectory(repo, true, kNobodyUid, false, names)) {
+            return "listing succeeded";
+        }
+        return getError() == ERR_REPO_PERMISSION ? std::string() : "error " + std::to_string(getError());
+    });
+    EXPECT_EQ(denied, "");
+}
+
+TEST(TmUtilTables, CompareTargetIdsByBytes)
+{
+    TargetProperty a, b;
+    const std::vector<std::pair<std::string, std::string>> ordered = {
+        {"A", "a"}, {"a", "ab"}, {"", "a"}, {"t1", "t2"}, {"Z", "\xC3\xA9"}};
+    for (const auto& p : ordered) {
+        a.targetId = p.first;
+        b.targetId = p.second;
+        EXPECT_TRUE(compareStrTargetId(a, b)) << p.first << " < " << p.second;
+        EXPECT_FALSE(compareStrTargetId(b, a)) << p.second << " < " << p.first;
+    }
+    a.targetId = b.targetId = "same";
+    EXPECT_FALSE(compareStrTargetId(a, b));
+}
+
+TEST_F(RepoTest, IndexVersionAcceptance)
+{
+    makeDirs(repo);
+    const std::string file = repo + "/index_ver.json";
+    struct Case {
+        const char* text;  // null: no file
+        bool allowNewer, newerAsOld, ok;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, false, false, true, 0},
+        {"{\"major\":0,\"minor\":5,\"sub_minor\":2}", false, false, true, 0},
+        {"{\"major\":0,\"minor\":9,\"sub_minor\":0}", false, false, true, 0},
+        {"{\"major\":0,\"minor\":9,\"sub_minor\":5}", false, false, true, 0},
+        {"{\"major\":0,\"minor\":10,\"sub_minor\":0}", false, false, false, ERR_VERSION_INCOMPATIBLE},
+        {"{\"major\":0,\"minor\":10,\"sub_minor\":0}", false, true, false, ERR_VERSION_OLD},
+        {"{\"major\":0,\"minor\":10,\"sub_minor\":0}", true, false, true, 0},
+        {"{\"major\":1,\"minor\":0,\"sub_minor\":0}", true, false, false, ERR_VERSION_INCOMPATIBLE},
+        {"not json", false, false, false, ERR_VERSION_OLD},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(missing)");
+        unlink(file.c_str());
+        if (c.text) {
+            writeFileBytes(file, c.text);
+        }
+        setError(ERR_NONE);
+        EXPECT_EQ(isValidVer(file, c.allowNewer, c.newerAsOld), c.ok);
+        EXPECT_EQ(getError(), c.error);
+    }
+}
+
+TEST_F(RepoTest, PasswordAndPrivateKeyChecks)
+{
+    for (KeyWrap wrap : {KeyWrap::Rsa, KeyWrap::Ecc}) {
+        SCOPED_TRACE(wrap == KeyWrap::Rsa ? "rsa" : "ecc");
+        TargetSpec t;
+        t.id = wrap == KeyWrap::Rsa ? "rsa" : "ecc";
+        t.encrypted = true;
+        t.encryption.wrap = wrap;
+        t.versions = {VersionSpec::make(1, "Complete", 100)};
+        const std::string folder = write(t);
+        const std::string config = folder + "/Config";
+        const TargetKeys keys = ImageWriter::targetKeys(t);
+
+        EncInfo right;
+        EXPECT_EQ(verifyPasswordByTarget(t.uniKey, config, t.password, right), 1);
+        setError(ERR_NONE);
+        EncInfo wrong;
+        EXPECT_EQ(verifyPasswordByTarget(t.uniKey, config, "not-the-password", wrong), 0);
+        EXPECT_EQ(getError(), ERR_PASSWORD_INVALID);
+
+        EncInfo byKey;
+        EXPECT_EQ(verifyPrivateKeyByTarget(config, keys.privateKey, byKey), 1);
+    }
+
+    setError(ERR_CANCEL);
+    LogTail tail;
+    EncInfo info;
+    EXPECT_EQ(verifyPasswordByTarget("uni", repo, "", info), -1);
+    EXPECT_EQ(verifyPasswordByTarget("", repo, "pw", info), -1);
+    EXPECT_TRUE(tail.contains("Empty password or unikey to verify"));
+    EXPECT_EQ(verifyPrivateKeyByTarget(repo, "", info), -1);
+    EXPECT_TRUE(tail.contains("Empty private key to verify"));
+    EXPECT_EQ(getError(), ERR_CANCEL);  // untouched
+
+    EXPECT_EQ(verifyPasswordByTarget("uni", repo + "/absent", "pw", info), -1);
+    EXPECT_TRUE(tail.contains("Error: failed to access target encryption keys, error["));
+}
+
+TEST_F(RepoTest, UnreadableKeyFileIsTheTargetsPermission)
+{
+    TargetSpec t;
+    t.encrypted = true;
+    t.versions = {VersionSpec::make(1, "Complete", 100)};
+    const std::string folder = write(t);
+    openScratchToAll();
+    ASSERT_EQ(chown((folder + "/Config/encKeys").c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod((folder + "/Config/encKeys").c_str(), 0600), 0);
+    const std::string result = runAsNobody([&]() -> std::string {
+        EncInfo info;
+        if (verifyPasswordByTarget(t.uniKey, folder + "/Config", t.password, info) != -1) {
+            return "verified";
+        }
+        return getError() == ERR_TARGET_PERMISSION ? std::string() : "error " + std::to_string(getError());
+    });
+    EXPECT_EQ(result, "");
+}

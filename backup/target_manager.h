@@ -33,7 +33,8 @@ public:
     virtual bool setTransferOption(const Task& task) = 0;
     virtual bool getLocalPath(std::string& path) const;
     virtual bool isValid() = 0;
-    virtual bool getRepoStatus(const std::string& id, std::string& status) = 0;
+    // The status number of the target's repository, -1 on error.
+    virtual int getRepoStatus(const std::string& id, std::string& status) = 0;
     virtual bool getTargetStatus(const std::string& id, TargetStatus& status, TargetIndexVer& indexVersion) = 0;
     virtual bool getTargetResumable(const std::string& id, bool& resumable, bool& flag, int& value) = 0;
     virtual bool getTargetResumable(const std::string& id, bool& resumable, bool& flag, int& value,

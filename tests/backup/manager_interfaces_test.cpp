@@ -47,7 +47,7 @@ public:
     using TargetManager::TargetManager;
     bool setTransferOption(const Task& t) override { task = t; return true; }
     bool isValid() override { return true; }
-    bool getRepoStatus(S, std::string&) override { return false; }
+    int getRepoStatus(S, std::string&) override { return -1; }
     bool getTargetStatus(S, TargetStatus&, TargetIndexVer&) override { return false; }
     bool getTargetResumable(S, bool&, bool&, int&) override { return false; }
     bool getTargetResumable(S, bool&, bool&, int&, std::string&) override { return false; }

@@ -22,9 +22,12 @@
 #include "ovrededup/core/img_local_db_info.h"
 #include "ovrededup/core/img_open_manager.h"
 #include "ovrededup/core/img_version_setting.h"
+#include "ovrededup/core/rsa_enc_vkey.h"
 #include "ovrededup/core/target_enc.h"
 #include "ovrededup/core/version_file_info.h"
+#include "ovrededup/filelist/file_info.h"
 #include "ovrededup/filelist/img_name_id.h"
+#include "ovrededup/restore/chunk_restore_info.h"
 #include "ovrededup/restore/virtual_file.h"
 
 class ImgVersionListDb;
@@ -86,6 +89,13 @@ public:
     int existMiddleFileInfo(const IMG_LOCAL_DB_INFO& db, bool& exists);
 
     bool isSupportChunkIndexIntraCite();
+
+    // Opens one entry of a share for reading its stored data; fills its record.
+    int RestoreOpen(const IMG_LOCAL_DB_INFO& db, const std::string& path, FILE_INFO& info);
+    // The next stored bytes of the open entry with the boundary of each chunk
+    // that ends in the buffer: the count, 0 at the end, -1 on failure.
+    long long RestoreRead(char* buf, long long size, bool& sparse, std::list<CHUNK_RESTORE_INFO>& chunks,
+                          std::list<RSA_ENC_VKEY>& keys, bool& compressed);
 
     // The image files a cached cloud image lacks before a version loads, as full paths.
     static int enumVersionLoadLackFile(const std::string& repoPath, const std::string& targetId,

@@ -16,6 +16,7 @@
 
 #include "ovrededup/core/img_repository.h"
 #include "ovrededup/core/img_target.h"
+#include "ovrededup/core/rsa_enc_vkey.h"
 #include "ovrededup/core/target_enc.h"
 #include "ovrededup/core/version.h"
 #include "ovrededup/core/vkey_pair.h"
@@ -24,6 +25,7 @@
 #include "ovrededup/filelist/order_info.h"
 #include "ovrededup/filelist/paging_info.h"
 #include "ovrededup/filelist/version_browser.h"
+#include "ovrededup/restore/chunk_restore_info.h"
 
 namespace Protocol {
 
@@ -79,6 +81,19 @@ public:
                     const FILTER_INFO& filter, const PAGING_INFO& paging, std::list<BROWSE_INFO>& entries,
                     long long& total);
     int GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, BROWSE_INFO& info, Header_Result& result);
+
+    // The entry's full record, and its data opened for reading.
+    int RestoreOpenVerDB(const IMG_LOCAL_DB_INFO& db, const std::string& path, FILE_INFO& info);
+    // The next stored bytes of the opened entry (still compressed and
+    // encrypted as stored) with a boundary record for each chunk that ends in
+    // the buffer: the count, 0 at the end, -1 on failure.
+    long long RestoreReadVerDB(char* buf, int size, bool& sparse, std::list<CHUNK_RESTORE_INFO>& chunks,
+                               bool& compressed);
+    // The same for an encrypted target, with the wrapped key of each version
+    // the buffer's chunks need that the target has not handed out before
+    // (ImgTarget::getDistinctVKey gives each version's key once).
+    long long RestoreReadVerDB(char* buf, int size, bool& sparse, std::list<CHUNK_RESTORE_INFO>& chunks,
+                               std::list<RSA_ENC_VKEY>& keys, bool& compressed);
 
     // The wrapped key of one version, and whether the key database keeps IVs.
     int GetEncVkey(const std::string& repoPath, const std::string& targetId, int versionId, VKeyPair& pair);

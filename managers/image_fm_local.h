@@ -1,0 +1,47 @@
+#pragma once
+// The file managers of a version of an image on a local disk. The version is
+// loaded into the manager's own browser again before every listing and stat.
+//
+// FileManagerImageLocal answers an empty repository folder; the system builds
+// it only as the base of FileManagerImageBrowseLocal, whose folder is the
+// repository option "remote_abs_path" and which reads a cloud image kept on
+// the disk through its sequence-id names.
+
+#include <list>
+#include <string>
+
+#include "managers/image_fm.h"
+#include "ovrededup/filelist/version_browser.h"
+
+namespace OVRE {
+namespace Backup {
+
+class FileManagerImageLocal : public FileManagerImage {
+public:
+    FileManagerImageLocal(const Repository& repository, const std::string& targetId, const std::string& versionId);
+    ~FileManagerImageLocal() override;
+
+    bool listFolder(const std::string& path, const ListOptions& options, std::list<FileInfo>& entries,
+                    long long& total) override;
+    bool statFile(const std::string& path, FileInfo& info) override;
+    // Binds the browser to the version; a failure sets the error of the browser's kind.
+    virtual bool loadImgVersion(const std::string& repoPath, const std::string& targetId, const VersionId& versionId,
+                                VersionBrowser& browser);
+
+private:
+    VersionBrowser browser_;
+};
+
+class FileManagerImageBrowseLocal : public FileManagerImageLocal {
+public:
+    FileManagerImageBrowseLocal(const Repository& repository, const std::string& targetId,
+                                const std::string& versionId);
+    ~FileManagerImageBrowseLocal() override;
+
+    std::string getRepoPath() const override;
+    bool loadImgVersion(const std::string& repoPath, const std::string& targetId, const VersionId& versionId,
+                        VersionBrowser& browser) override;
+};
+
+}  // namespace Backup
+}  // namespace OVRE

@@ -1,0 +1,477 @@
+// The restore flow of the image file manager: the receive options and keys
+// become a restore context and parameter, the remote paths become restore
+// paths, and one session of a local restore controller restores them.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "base/error_code.h"
+#include "base/path/path_util.h"
+#include "base/temp_manager/scoped_temp_file.h"
+#include "base/temp_manager/scoped_temp_folder.h"
+#include "managers/fm_util.h"
+#include "managers/image_fm.h"
+#include "managers/image_fm_private.h"
+#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/core/util.h"
+#include "ovrededup/protocol/error_conversion.h"
+#include "ovrededup/protocol/local_restore_controller.h"
+#include "ovrededup/protocol/progress_download.h"
+#include "ovrededup/protocol/restore_context.h"
+
+namespace OVRE {
+namespace Backup {
+
+namespace {
+
+const char kAppConfigShare[] = "@app";
+const char kAppConfigFolder[] = "@AppConfig";
+const char kAppSharePrefix[] = "@AppShare_";
+
+// The receive callback of the recvFile forms that take one; process-wide.
+FileManager::ProgressCallback& receiveCallback()
+{
+    static FileManager::ProgressCallback callback;
+    return callback;
+}
+
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (!path.empty() && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
+bool shareFolderFailed(const std::string& share, const std::string& dest)
+{
+    IMGERR(0, "failed to create folder for share [%s] in [%s]", share.c_str(), dest.c_str());
+    return false;
+}
+
+// The folder a whole share is restored into: created, reused, or put in the
+// place of a non-folder when overwriting. A replaced item is removed only once
+// the folder stands; when the folder cannot be made, the item is put back.
+// `skip` when a non-folder stays.
+bool prepareShareFolder(const std::string& share, const std::string& dest, bool overwrite, bool& skip)
+{
+    skip = false;
+    struct stat st;
+    if (lstat(dest.c_str(), &st) != 0) {
+        if (errno != ENOENT || mkdir(dest.c_str(), 0755) != 0) {
+            setError(getErrorCodeByLibcStat(errno, true));
+            IMGERR(0, "failed to mkdir [%s] %m", dest.c_str());
+            return shareFolderFailed(share, dest);
+        }
+        return true;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return true;
+    }
+    if (!overwrite) {
+        skip = true;
+        return true;
+    }
+    ScopedTempFile aside(dest, true);
+    if (!aside.isValid()) {
+        setError(getErrorCodeByLibcFileIo(errno, true));
+        IMGERR(0, "ScopedTempFile failed: %m");
+        return shareFolderFailed(share, dest);
+    }
+    if (rename(dest.c_str(), aside.getPath().c_str()) != 0) {
+        setError(getErrorCodeByLibcFileIo(errno, true));
+        IMGERR(0, "failed to rename form [%s] to [%s] %m", dest.c_str(), aside.getPath().c_str());
+        return shareFolderFailed(share, dest);
+    }
+    if (mkdir(dest.c_str(), 0755) != 0) {
+        const int err = errno;
+        setError(getErrorCodeByLibcFileIo(err, true));
+        IMGERR(0, "failed to mkdir [%s] %m", dest.c_str());
+        // The user's item goes back, or at least stays under the name it was moved to.
+        const std::string movedTo = aside.preserve();
+        if (rename(movedTo.c_str(), dest.c_str()) != 0) {
+            IMGERR(0, "failed to put [%s] back from [%s] %m", dest.c_str(), movedTo.c_str());
+        }
+        return shareFolderFailed(share, dest);
+    }
+    return true;
+}
+
+// The restore path of `remote` into `localDir`; none when a whole share meets
+// a non-folder of its name that is not to be overwritten.
+bool restore_path_parse(const std::string& remote, const std::string& localDir,
+                        const std::list<std::string>& patterns, bool createShareFolder, bool overwrite,
+                        std::vector<Protocol::RestorePathInfo>& out)
+{
+    std::string dir = withoutTrailingSlashes(localDir);
+    const std::string rem = withoutTrailingSlashes(remote);
+    const std::string share = Path::token(rem, 0);
+    const std::string inner = Path::relative(rem, share);
+
+    if (createShareFolder && inner.empty()) {
+        if (dir.empty()) {
+            IMGERR(0, "local dir path is empty");
+            return false;
+        }
+        const std::string dest = Path::join(dir, share);
+        bool skip = false;
+        if (!prepareShareFolder(share, dest, overwrite, skip)) {
+            return false;
+        }
+        if (skip) {
+            return true;
+        }
+        dir = dest;
+    }
+
+    Protocol::RestorePathInfo info;
+    if (share == kAppConfigShare) {
+        info.path.db.type = IMG_LOCAL_DB_INFO::TYPE_APP_CONFIG;
+        info.path.db.share = ShareInfo(kAppConfigFolder);
+        info.path.appDestination = dir;
+    } else {
+        const bool appShare = share.compare(0, sizeof(kAppSharePrefix) - 1, kAppSharePrefix) == 0;
+        info.path.db.type = appShare ? IMG_LOCAL_DB_INFO::TYPE_APP_SHARE : IMG_LOCAL_DB_INFO::TYPE_SHARE;
+        info.path.db.share = ShareInfo(share);
+    }
+    info.path.relative_path = inner.empty() ? "." : inner;
+    info.path.remotePath = Path::join("/", rem);
+    info.destination = dir;
+    info.patterns = patterns;
+    out.push_back(info);
+    return true;
+}
+
+}  // namespace
+
+bool recvIncreaseSize(const std::string& /*name*/, long long size, long long /*done*/, long long /*total*/)
+{
+    const FileManager::ProgressCallback& callback = receiveCallback();
+    return callback ? callback(size) : true;
+}
+
+bool FileManagerImage::recvFile(const std::string& remote, const std::string& local)
+{
+    return recvFile(remote, local, RestoreKey());
+}
+
+bool FileManagerImage::recvFile(const std::string& remote, const std::string& local, ProgressCallback progress)
+{
+    return recvFile(remote, local, RestoreKey(), std::move(progress));
+}
+
+bool FileManagerImage::recvFile(const std::string& remote, const std::string& local, const RestoreKey& key)
+{
+    return recvFile(remote, local, key, ProgressCallback());
+}
+
+bool FileManagerImage::recvFile(const std::string& remote, const std::string& local, const RestoreKey& key,
+                                ProgressCallback progress)
+{
+    if (!isBound() || !isValidFileLocalPath(local, false) || !isValidFileRelativePath(remote, false)) {
+        setError(ERR_INVALID_PARAM);
+        IMGERR(0, "failed to set param of recvFile remote_rpath[%s] local_path[%s]", remote.c_str(), local.c_str());
+        return false;
+    }
+    struct stat st;
+    if (lstat(local.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        setError(ERR_LOCAL_NOT_REGULAR);
+        return false;
+    }
+    ScopedTempFolder scratch(local);
+    if (!scratch.isValid()) {
+        setError(getErrorCodeByLibcFileIo(errno, true));
+        IMGERR(0, "ScopedTempFolder [%s] failed: %m", local.c_str());
+        return false;
+    }
+    RecvOptions options;
+    options.setOverWrite(true);
+    options.setMetaData(true);
+    options.setRecursive(false);
+    options.setEnablePartial(false);
+    if (progress) {
+        receiveCallback() = std::move(progress);
+        options.setProgressHook(recvIncreaseSize);
+    } else {
+        options.setProgressHook(RecvOptions::ProgressHook());
+    }
+    if (!recvEx(remote, scratch.getPath(), options, key)) {
+        IMGERR(0, "recvEx failed");
+        return false;
+    }
+    const std::string restored = Path::join(scratch.getPath(), Path::basename(remote));
+    if (lstat(restored.c_str(), &st) != 0) {
+        setError(ERR_GENERAL);
+        IMGERR(0, "failed to lstat [%s] %m", restored.c_str());
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        setError(ERR_NOT_REGULAR);
+        IMGERR(0, "[%s] is not reg file", restored.c_str());
+        return false;
+    }
+    if (rename(restored.c_str(), local.c_str()) != 0) {
+        setError(getErrorCodeByLibcFileIo(errno, true));
+        IMGERR(0, "failed to rename form [%s] to [%s] %m", restored.c_str(), local.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool FileManagerImage::recvEx(const std::string& remote, const std::string& localDir, const RecvOptions& options,
+                              const RestoreKey& key)
+{
+    return recvEx(remote, localDir, std::list<std::string>{"**"}, options, key);
+}
+
+bool FileManagerImage::recvEx(const std::string& remote, const std::string& localDir,
+                              const std::list<std::string>& patterns, const RecvOptions& options,
+                              const RestoreKey& key)
+{
+    if (!isBound() || !isValidLocalPath(localDir, false) || !isValidRelativePath(remote, false)) {
+        setError(ERR_INVALID_PARAM);
+        IMGERR(0, "failed to set param of recvEx remote_rpath[%s] local_dir_path[%s]", remote.c_str(),
+               localDir.c_str());
+        return false;
+    }
+    struct stat st;
+    if (lstat(localDir.c_str(), &st) != 0) {
+        setError(ERR_LOCAL_NOT_EXIST);
+        IMGERR(0, "failed to stat [%s] %m", localDir.c_str());
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        setError(ERR_LOCAL_NOT_DIR);
+        IMGERR(0, "[%s] is not dir", localDir.c_str());
+        return false;
+    }
+    if (cancelHook && cancelHook()) {
+        setError(ERR_CANCEL);
+        return false;
+    }
+    Protocol::RestoreContext context;
+    Protocol::RestoreParameter parameter;
+    auto progress = std::make_shared<Protocol::ProgressDownload>();
+    if (!restore_path_parse(remote, localDir, patterns, true, options.getOverWrite(), parameter.paths)) {
+        IMGERR(0, "failed to parse to detail path remote_rpath[%s], local_dir_path[%s]", remote.c_str(),
+               localDir.c_str());
+        return false;
+    }
+    if (parameter.paths.empty()) {
+        return true;
+    }
+    if (options.getProgressHook() && !progress->setProgressHook(options.getProgressHook())) {
+        IMGERR(0, "set progress hook failed");
+        return false;
+    }
+    if (!initDownloadContext(options, progress, context, parameter, key)) {
+        IMGERR(0, "failed to init download context");
+        return false;
+    }
+    context.paths = parameter.paths;
+    if (!startDownload(context, parameter)) {
+        IMGERR(0, "failed to start download client , remote_rpath[%s] local_dir_path[%s]", remote.c_str(),
+               localDir.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool FileManagerImage::recvFileList(const std::map<std::string, std::string>& files, const RecvOptions& options,
+                                    const RestoreKey& key, PROGRESS_TYPE progress)
+{
+    std::map<std::string, std::pair<std::string, std::list<std::string>>> withPatterns;
+    for (const auto& entry : files) {
+        withPatterns[entry.first] = std::make_pair(entry.second, std::list<std::string>{"**"});
+    }
+    return recvFileList(withPatterns, options, key, progress);
+}
+
+bool FileManagerImage::recvFileList(const std::map<std::string, std::pair<std::string, std::list<std::string>>>& files,
+                                    const RecvOptions& options, const RestoreKey& key, PROGRESS_TYPE progressType)
+{
+    if (!isBound()) {
+        setError(ERR_INVALID_PARAM);
+        IMGERR(0, "failed to set param of recv file list failed");
+        return false;
+    }
+    if (cancelHook && cancelHook()) {
+        setError(ERR_CANCEL);
+        return false;
+    }
+    Protocol::RestoreContext context;
+    Protocol::RestoreParameter parameter;
+    std::shared_ptr<Protocol::ProgressHelper> progress;
+    if (progressType == PROGRESS_TYPE_REFUSED) {
+        IMGERR(0, "Bug: invalid param for recovery tool");
+        setError(ERR_NOT_SUPPORT);
+        return false;
+    }
+    if (progressType == PROGRESS_TYPE_HOOK) {
+        auto download = std::make_shared<Protocol::ProgressDownload>();
+        if (options.getProgressHook() && !download->setProgressHook(options.getProgressHook())) {
+            IMGERR(0, "set progress hook failed");
+            return false;
+        }
+        progress = download;
+    }
+    if (!initDownloadContext(options, progress, context, parameter, key)) {
+        IMGERR(0, "failed to init download context");
+        return false;
+    }
+    for (const auto& entry : files) {
+        const std::string& remote = entry.first;
+        const std::string& dest = entry.second.first;
+        bool parsed = false;
+        if (!isValidFileRelativePath(remote, false) || !isValidAbsolutePath(dest)) {
+            IMGERR(0, "invalid remote_rpath[%s], dest_path[%s]", remote.c_str(), dest.c_str());
+            setError(ERR_INVALID_PARAM);
+        } else if (!restore_path_parse(remote, dest, entry.second.second, false, false, parameter.paths)) {
+            IMGERR(0, "failed to parse restore path, remote_rpath[%s], dest_dir_path[%s]", remote.c_str(),
+                   dest.c_str());
+        } else {
+            parsed = true;
+        }
+        if (!parsed) {
+            IMGERR(0, "failed to parsre restore file list [%zd]", files.size());
+            return false;
+        }
+    }
+    context.paths = parameter.paths;
+    if (!startDownload(context, parameter)) {
+        IMGERR(0, "failed to start download client");
+        if (progress) {
+            progress->SetResult(PROGRESS_RESULT_FAILED, std::string());
+        }
+        return false;
+    }
+    return true;
+}
+
+bool FileManagerImage::initDownloadContext(const RecvOptions& options,
+                                           std::shared_ptr<Protocol::ProgressHelper> progress,
+                                           Protocol::RestoreContext& context, Protocol::RestoreParameter& parameter,
+                                           const RestoreKey& key)
+{
+    const int version = StrToInt(getVersionId().id);
+    if (version <= 0) {
+        setError(ERR_INVALID_PARAM);
+        return false;
+    }
+    context.task = task;
+    context.task.setDataEnc(isDataEnc());
+    context.repoInfo.setValue(repository);
+    context.versionId = version;
+    context.progress = std::move(progress);
+    context.repoJson = repository.getOptions().optToJsonString();
+    if (repository.isCloudRepo()) {
+        context.repoType = Protocol::RestoreContext::REPO_CLOUD;
+    }
+    if (isDataEnc()) {
+        if (!key.getUnwrapper().hasPrivateKey()) {
+            IMGERR(0, "Incomplete restore keys");
+            setError(ERR_INVALID_PARAM);
+            return false;
+        }
+        context.restoreKey = key;
+    }
+    parameter.parentCreate = options.getParentCreate();
+    parameter.parentMeta = options.getParentCreate();
+    parameter.overwrite = options.getOverWrite() ? IMG_OVERWRITE_ALL : IMG_OVERWRITE_SKIP;
+    parameter.metaData = options.getMetaData();
+    parameter.recursive = options.getRecursive();
+    parameter.skipInconFile = options.getSkipInconFile();
+    parameter.enablePartial = options.getEnablePartial();
+    return true;
+}
+
+bool FileManagerImage::startDownload(const Protocol::RestoreContext& context,
+                                     const Protocol::RestoreParameter& parameter)
+{
+    bool ok = downloadSessionStart(context);
+    if (!ok) {
+        IMGERR(0, "downloadSessionStart Failed");
+    } else if (!downloadSessionEx(parameter)) {
+        IMGERR(0, "downloadSessionEx Failed");
+        ok = false;
+    }
+    if (!downloadSessionFinish()) {
+        IMGERR(0, "downloadSessionFinish Failed");
+        return false;
+    }
+    if (ok && lastResult != Header::ST_SUCCESS && lastResult != Header::ST_PARTIAL) {
+        // Every step ran, but the session recorded a failure: no copy to report.
+        IMGERR(0, "Restore header_result [%d], result_in_server[%d]", static_cast<int>(lastResult),
+               static_cast<int>(resultInServer));
+        setError(static_cast<ErrorCode>(getErrorCodeByHeader(lastResult, !resultInServer)));
+        return false;
+    }
+    return ok;
+}
+
+bool FileManagerImage::downloadSessionStart(const Protocol::RestoreContext& context)
+{
+    if (repository.isNetworkRepo()) {
+        IMGERR(0, "BUG: invalid for recovery tool");
+        setError(ERR_NOT_SUPPORT);
+        return false;
+    }
+    d->controller = std::make_shared<Protocol::LocalRestoreController>();
+    if (!d->controller) {
+        IMGERR(0, "failed to create local backup controller");
+        setError(ERR_GENERAL);
+        return false;
+    }
+    const bool ok = d->controller->PreRestore(context, nullptr);
+    if (!ok) {
+        IMGERR(0, "failed to lock restore service");
+    }
+    getRestoreErr(!ok, d->controller, lastResult, resultInServer);
+    return ok;
+}
+
+bool FileManagerImage::downloadSessionEx(const Protocol::RestoreParameter& parameter)
+{
+    if (!d->controller) {
+        IMGERR(0, "failed to rc is invalid");
+        setError(ERR_GENERAL);
+        return false;
+    }
+    const bool ok = d->controller->Start(parameter);
+    if (!ok) {
+        IMGERR(0, "failed to start restore service");
+    }
+    getRestoreErr(!ok, d->controller, lastResult, resultInServer);
+    return ok;
+}
+
+bool FileManagerImage::downloadSessionFinish()
+{
+    if (!d->controller) {
+        IMGERR(0, "failed to rc is invalid");
+        setError(ERR_GENERAL);
+        return false;
+    }
+    const bool ok = d->controller->PostRestore();
+    if (!ok) {
+        IMGERR(0, "failed to post restore service");
+    }
+    getRestoreErr(!ok, d->controller, lastResult, resultInServer);
+    return ok;
+}
+
+std::shared_ptr<Protocol::ProgressHelper> FileManagerImage::getProgress() const
+{
+    if (!d->controller) {
+        IMGERR(0, "failed to rc is invalid");
+        setError(ERR_GENERAL);
+        return nullptr;
+    }
+    return d->controller->getProgress();
+}
+
+}  // namespace Backup
+}  // namespace OVRE

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "backup/target_path.h"
 #include "base/error_code.h"
 #include "base/filelog.h"
 #include "base/logging.h"
@@ -142,6 +143,11 @@ long long GetDedupSize(const std::string& statistics)
 
 bool statVersionFileLog(const std::string& repoPath, const std::string& targetId, int version, long long& size)
 {
+    // The target id names one folder of the repository, never a way out of it.
+    if (!isTargetPathValid(repoPath, targetId)) {
+        size = 0;
+        return false;
+    }
     const std::string path = VersionFileLog::getLogZipPath(repoPath, targetId, version);
     struct stat st;
     if (lstat(path.c_str(), &st) == 0) {

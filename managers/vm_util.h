@@ -34,7 +34,8 @@ bool compareShareName(const ShareInfo& a, const ShareInfo& b);
 long long GetDedupSize(const std::string& statistics);
 
 // The size of Versionlog/log_<version>.zip; a failure sets size 0 and the
-// last error (2003 missing, 2000 not permitted, 1 otherwise).
+// last error (2003 missing, 2000 not permitted, 3 a target id that is no
+// folder name, 1 otherwise).
 bool statVersionFileLog(const std::string& repoPath, const std::string& targetId, int version, long long& size);
 
 }  // namespace Backup

@@ -144,6 +144,14 @@ TEST(VmUtil, ChangeLogSize)
     EXPECT_EQ(size, 0);
     EXPECT_EQ(getError(), ERR_NOT_EXIST);
 
+    // A target id is one folder name.
+    TestSupport::makeDirs(dir.path() + "/Versionlog");
+    TestSupport::writeFileBytes(dir.path() + "/Versionlog/log_4.zip", "outside");
+    size = -5;
+    EXPECT_FALSE(statVersionFileLog(dir.path() + "/t", "..", 4, size));
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(getError(), ERR_INVALID_PARAM);
+
     // A file where the folder should be: neither missing nor denied.
     TestSupport::writeFileBytes(dir.path() + "/u", "x");
     LogTail tail;

@@ -364,6 +364,12 @@ TEST_F(FileManagerListTest, EncryptedNames)
     ASSERT_TRUE(fm.listDirEx("docs", exact, entries, total));
     EXPECT_EQ(names(entries), (std::vector<std::string>{"b.txt"}));
     EXPECT_EQ(total, 1);
+    // No matching entry: an empty page and a total of 0, whatever the paging.
+    ListOptions none = paged(3, 2);
+    none.setFilterNameExactlyList({"absent"});
+    ASSERT_TRUE(fm.listDirEx("docs", none, entries, total));
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(total, 0);
     ListOptions excluded;
     excluded.setFilterOutNameExactlyList({"b.txt", "Alpha", "lnk"});
     ASSERT_TRUE(fm.listDirEx("docs", excluded, entries, total));

@@ -22,9 +22,12 @@
 #include "ovrededup/core/img_local_db_info.h"
 #include "ovrededup/core/img_open_manager.h"
 #include "ovrededup/core/img_version_setting.h"
+#include "ovrededup/core/rsa_enc_vkey.h"
 #include "ovrededup/core/target_enc.h"
 #include "ovrededup/core/version_file_info.h"
+#include "ovrededup/filelist/file_info.h"
 #include "ovrededup/filelist/img_name_id.h"
+#include "ovrededup/restore/chunk_restore_info.h"
 #include "ovrededup/restore/virtual_file.h"
 
 class ImgVersionListDb;
@@ -97,6 +100,23 @@ public:
     void setSeqIdQueryFunc(const std::string& repoPath, const std::string& targetId);
     // Bucket files are read from this folder instead of the target's Pool.
     void setIsolateBucketFolderPath(const std::string& folder);
+
+    // Reading one entry of a share (version_restore.cpp). The path is the
+    // share-relative path as the file list stores it ("." for the root).
+    //
+    // The entry's row: info, or only its virtual-file offset. 0, -1, or -2
+    // when the version has no entry at that path.
+    int Open(const IMG_LOCAL_DB_INFO& share, const std::string& path, FILE_INFO* info, long long* vfOffset);
+    // Opens the entry for RestoreRead; an inconsistent entry is refused with
+    // engine error 8. 0 or negative (-2 for no entry).
+    int RestoreOpen(const IMG_LOCAL_DB_INFO& share, const std::string& path, FILE_INFO& info);
+    // The next stored bytes of the open entry (VirtualFile::RestoreRead); keys
+    // is always handed back empty.
+    long long RestoreRead(char* buf, long long size, bool& allSparse, std::list<CHUNK_RESTORE_INFO>& chunks,
+                          std::list<RSA_ENC_VKEY>& keys, bool& compressed);
+    long long RestoreRead(char* buf, long long size, long long limit, bool& allSparse,
+                          std::list<CHUNK_RESTORE_INFO>& chunks, std::list<RSA_ENC_VKEY>& keys, bool& compressed);
+    long long RestoreSeekCur(VirtualFile::SEEK_TYPE type, long long distance);
 
 private:
     int loadFail(VersionError error);

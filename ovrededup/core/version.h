@@ -90,13 +90,6 @@ public:
 
     bool isSupportChunkIndexIntraCite();
 
-    // Opens one entry of a share for reading its stored data; fills its record.
-    int RestoreOpen(const IMG_LOCAL_DB_INFO& db, const std::string& path, FILE_INFO& info);
-    // The next stored bytes of the open entry with the boundary of each chunk
-    // that ends in the buffer: the count, 0 at the end, -1 on failure.
-    long long RestoreRead(char* buf, long long size, bool& sparse, std::list<CHUNK_RESTORE_INFO>& chunks,
-                          std::list<RSA_ENC_VKEY>& keys, bool& compressed);
-
     // The image files a cached cloud image lacks before a version loads, as full paths.
     static int enumVersionLoadLackFile(const std::string& repoPath, const std::string& targetId,
                                        std::set<std::string>& out);

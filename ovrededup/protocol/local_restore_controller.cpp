@@ -182,6 +182,12 @@ void LocalRestoreController::recordImageError()
     Header_Result result = Header::ST_UNKNOWN;
     ImgErrInfo info;
     image.getImgErrInfo(currentSoftVersion(), result, info);
+    if (info.path().empty()) {
+        // The record's first text names the item: the damaged entry or image file.
+        ImgErrorCode::ErrorInfo record;
+        ImgErrorCode::getError(record);
+        info.set_path(record.opt1);
+    }
     SetErrDetail(result, info, false, true);
 }
 
@@ -372,8 +378,10 @@ bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db,
                 if (gDebugLvl >= 2) {
                     PROTO_IMGERR("[RestoreCtrl]: Get file info:[%s]", record.path.c_str());
                 }
-                // A file with bytes but no stored data is damage, not an empty file.
-                if (FileTypeOf(record) == FILE_TYPE_REG && record.size > 0 && record.virtual_idx_offset == 0) {
+                // A file or link with bytes but no stored data is damage, not an empty item.
+                const FileType kind = FileTypeOf(record);
+                if ((kind == FILE_TYPE_REG || kind == FILE_TYPE_SYMLINK) && record.size > 0 &&
+                    record.virtual_idx_offset == 0) {
                     PROTO_IMGERR("Error: file [%s] of %lld bytes has no stored data", path.c_str(),
                                  static_cast<long long>(record.size));
                     recordDamage(db, path);

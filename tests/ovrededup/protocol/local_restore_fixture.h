@@ -107,8 +107,10 @@ protected:
             switch (e.kind) {
             case EntryKind::File:
                 EXPECT_TRUE(S_ISREG(st.st_mode));
-                {
+                if (e.contentPath.empty()) {
                     EXPECT_TRUE(readFileBytes(path) == e.content) << "content differs";
+                } else {
+                    EXPECT_TRUE(readFileBytes(path) == readFileBytes(e.contentPath)) << "content differs";
                 }
                 break;
             case EntryKind::Folder:

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/db_util.h"
 #include "base/privilege/proc_privilege.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
@@ -41,20 +42,6 @@ bool isPlainIdentifier(const std::string& name)
     return true;
 }
 
-std::string columnText(sqlite3_stmt* stmt, int column)
-{
-    const unsigned char* text = sqlite3_column_text(stmt, column);
-    const int bytes = sqlite3_column_bytes(stmt, column);
-    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes)) : std::string();
-}
-
-std::string columnBlob(sqlite3_stmt* stmt, int column)
-{
-    const void* blob = sqlite3_column_blob(stmt, column);
-    const int bytes = sqlite3_column_bytes(stmt, column);
-    return blob ? std::string(static_cast<const char*>(blob), static_cast<size_t>(bytes)) : std::string();
-}
-
 bool isTextField(const std::string& field)
 {
     static const char* const kTextFields[] = {"name", "apps", "option", "status", "pcmd", "save_pcmd",
@@ -71,7 +58,7 @@ bool isTextField(const std::string& field)
 bool storeField(const std::string& field, sqlite3_stmt* stmt, void* out)
 {
     if (isTextField(field)) {
-        *static_cast<std::string*>(out) = columnText(stmt, 0);
+        *static_cast<std::string*>(out) = getColumnString(stmt, 0);
     } else if (field == "ovreeabkp") {
         *static_cast<bool*>(out) = sqlite3_column_int(stmt, 0) != 0;
     } else if (field == "auth_user") {
@@ -79,7 +66,7 @@ bool storeField(const std::string& field, sqlite3_stmt* stmt, void* out)
     } else if (field == "pid" || field == "save_pid") {
         *static_cast<int*>(out) = sqlite3_column_int(stmt, 0);
     } else if (field == "privilege") {
-        *static_cast<std::string*>(out) = columnBlob(stmt, 0);
+        *static_cast<std::string*>(out) = getColumnBlob(stmt, 0);
     } else {
         return false;
     }
@@ -478,7 +465,7 @@ int ImgTarget::SourceGet(int id, std::string& source, TARGET_ERR& err)
         return -1;
     }
     if (sqlite3_column_bytes(stmt.get(), 0) > 0) {
-        source = columnText(stmt.get(), 0);
+        source = getColumnString(stmt.get(), 0);
     }
     err = TARGET_ERR_NONE;
     return 0;
@@ -552,7 +539,7 @@ int ImgTarget::getLastTagDbInfo(std::string& magic, long long& threshold)
     }
     const int rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_ROW) {
-        magic = columnBlob(stmt.get(), 0);
+        magic = getColumnBlob(stmt.get(), 0);
         threshold = sqlite3_column_int64(stmt.get(), 1);
         return 0;
     }

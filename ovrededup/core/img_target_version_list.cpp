@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "base/db_util.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/core/img_sql.h"
@@ -39,13 +40,9 @@ const char* orderText(int order)
 }
 
 // The pieces of a "," list in order; empty pieces are dropped.
-std::vector<std::string> splitNames(const unsigned char* text, int bytes)
+std::vector<std::string> splitNames(const std::string& all)
 {
     std::vector<std::string> names;
-    if (text == nullptr) {
-        return names;
-    }
-    const std::string all(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes));
     std::string::size_type begin = 0;
     while (begin <= all.size()) {
         const std::string::size_type comma = all.find(',', begin);
@@ -63,7 +60,7 @@ std::vector<std::string> splitNames(const unsigned char* text, int bytes)
 
 std::vector<std::string> columnNames(sqlite3_stmt* stmt, int column)
 {
-    return splitNames(sqlite3_column_text(stmt, column), sqlite3_column_bytes(stmt, column));
+    return splitNames(getColumnString(stmt, column));
 }
 
 }  // namespace

@@ -222,10 +222,7 @@ int Version::VersionInfoGet(const std::string& field, void* out)
     const int rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_ROW) {
         if (isTextField(field)) {
-            const unsigned char* text = sqlite3_column_text(stmt.get(), 0);
-            *static_cast<std::string*>(out) =
-                text == nullptr ? std::string()
-                                : std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt.get(), 0));
+            *static_cast<std::string*>(out) = getColumnString(stmt.get(), 0);
             return 0;
         }
         if (isNumberField(field)) {

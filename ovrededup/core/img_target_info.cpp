@@ -109,6 +109,47 @@ int ImgTarget::probeColumn(const char* column, bool& found, const char* failText
     return 0;
 }
 
+int ImgTarget::versionRowSelect(VersionDetailType detail, const char* head, const char* suspendHistoryFailText,
+                                VersionRowColumns& selected, std::string& columns)
+{
+    if (detail != VERSION_DETAIL_BASIC && detail != VERSION_DETAIL_SOURCE && detail != VERSION_DETAIL_FULL) {
+        IMGERR(0, "Error: invalid version detail type %d", static_cast<int>(detail));
+        return -1;
+    }
+    bool hasEncCksum = false;
+    bool hasDeposeTime = false;
+    selected = VersionRowColumns();
+    if (probeColumn("locked", selected.locked, "failed to check column [locked] for version_info table") < 0 ||
+        probeColumn("has_suspend_dup", selected.hasSuspendDup,
+                    "failed to check column [suspend_dup] for version_info table") < 0 ||
+        probeColumn("enc_cksum", hasEncCksum, "failed to check column [enc_cksum] for version_info table") < 0 ||
+        probeColumn("depose_time", hasDeposeTime, "failed to check column [depose_time] for version_info table") <
+            0) {
+        return -1;
+    }
+    columns = head;
+    if (detail == VERSION_DETAIL_BASIC) {
+        columns += selected.locked ? ", locked" : "";
+        columns += selected.hasSuspendDup ? ", has_suspend_dup" : "";
+        return 0;
+    }
+    if (probeColumn("missing_src", selected.missingSrc, "failed to check column for version_info table") < 0 ||
+        probeColumn("suspend_history", selected.suspendHistory, suspendHistoryFailText) < 0) {
+        return -1;
+    }
+    selected.source = true;
+    selected.encCksum = hasEncCksum;
+    selected.deposeTime = hasDeposeTime;
+    columns += selected.locked ? ", locked" : "";
+    columns += selected.missingSrc ? ", missing_src" : "";
+    columns += selected.hasSuspendDup ? ", has_suspend_dup" : "";
+    columns += ", source";
+    columns += selected.suspendHistory ? ", suspend_history" : "";
+    columns += selected.encCksum ? ", enc_cksum" : "";
+    columns += selected.deposeTime ? ", depose_time" : "";
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Target information
 
@@ -369,51 +410,13 @@ int ImgTarget::VersionInfoGet(int id, VersionDetailType detail, VERSION_INFO& in
     if (!loadedCheck()) {
         return -1;
     }
-    if (detail != VERSION_DETAIL_BASIC && detail != VERSION_DETAIL_SOURCE && detail != VERSION_DETAIL_FULL) {
-        IMGERR(0, "Error: invalid version detail type %d", static_cast<int>(detail));
-        return -1;
-    }
-    bool hasLocked = false;
-    bool hasSuspendDup = false;
-    bool hasEncCksum = false;
-    bool hasDeposeTime = false;
-    if (probeColumn("locked", hasLocked, "failed to check column [locked] for version_info table") < 0 ||
-        probeColumn("has_suspend_dup", hasSuspendDup, "failed to check column [suspend_dup] for version_info table") <
-            0 ||
-        probeColumn("enc_cksum", hasEncCksum, "failed to check column [enc_cksum] for version_info table") < 0 ||
-        probeColumn("depose_time", hasDeposeTime, "failed to check column [depose_time] for version_info table") <
-            0) {
-        return -1;
-    }
-
     VersionRowColumns selected;
-    selected.locked = hasLocked;
-    selected.hasSuspendDup = hasSuspendDup;
-    ImgSqlText sql;
-    if (detail == VERSION_DETAIL_BASIC) {
-        sql.reset(sqlite3_mprintf("SELECT id, name, status, statistics, timestamp, diff_size%s%s FROM version_info "
-                                  "WHERE id=%d;",
-                                  hasLocked ? ", locked" : "", hasSuspendDup ? ", has_suspend_dup" : "", id));
-    } else {
-        bool hasMissingSrc = false;
-        bool hasSuspendHistory = false;
-        if (probeColumn("missing_src", hasMissingSrc, "failed to check column for version_info table") < 0 ||
-            probeColumn("suspend_history", hasSuspendHistory,
-                        "failed to check column [suspend_history] for version_info table") < 0) {
-            return -1;
-        }
-        selected.missingSrc = hasMissingSrc;
-        selected.source = true;
-        selected.suspendHistory = hasSuspendHistory;
-        selected.encCksum = hasEncCksum;
-        selected.deposeTime = hasDeposeTime;
-        sql.reset(sqlite3_mprintf("SELECT id, name, status, statistics, timestamp, diff_size%s%s%s, source%s%s%s "
-                                  "FROM version_info WHERE id=%d;",
-                                  hasLocked ? ", locked" : "", hasMissingSrc ? ", missing_src" : "",
-                                  hasSuspendDup ? ", has_suspend_dup" : "",
-                                  hasSuspendHistory ? ", suspend_history" : "", hasEncCksum ? ", enc_cksum" : "",
-                                  hasDeposeTime ? ", depose_time" : "", id));
+    std::string columns;
+    if (versionRowSelect(detail, "id, name, status, statistics, timestamp, diff_size",
+                         "failed to check column [suspend_history] for version_info table", selected, columns) < 0) {
+        return -1;
     }
+    ImgSqlText sql(sqlite3_mprintf("SELECT %s FROM version_info WHERE id=%d;", columns.c_str(), id));
 
     ImgSqlStmt stmt;
     if (prepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {

@@ -117,53 +117,15 @@ int ImgTarget::VersionInfoGet(const IMG_FILTER_OPT& opt, VersionDetailType detai
         IMGERR(0, "Error: invalid offset %d", opt.offset);
         return -1;
     }
-    if (detail != VERSION_DETAIL_BASIC && detail != VERSION_DETAIL_SOURCE && detail != VERSION_DETAIL_FULL) {
-        IMGERR(0, "Error: invalid version detail type %d", static_cast<int>(detail));
-        return -1;
-    }
-    bool hasLocked = false;
-    bool hasSuspendDup = false;
-    bool hasEncCksum = false;
-    bool hasDeposeTime = false;
-    if (probeColumn("locked", hasLocked, "failed to check column [locked] for version_info table") < 0 ||
-        probeColumn("has_suspend_dup", hasSuspendDup, "failed to check column [suspend_dup] for version_info table") <
-            0 ||
-        probeColumn("enc_cksum", hasEncCksum, "failed to check column [enc_cksum] for version_info table") < 0 ||
-        probeColumn("depose_time", hasDeposeTime, "failed to check column [depose_time] for version_info table") <
-            0) {
-        return -1;
-    }
-    const std::string filter = ConstrainFilterSql(opt, hasSuspendDup, hasLocked);
-
     VersionRowColumns selected;
-    selected.locked = hasLocked;
-    selected.hasSuspendDup = hasSuspendDup;
-    ImgSqlText sql;
-    if (detail == VERSION_DETAIL_BASIC) {
-        sql.reset(sqlite3_mprintf("SELECT id, name, status, statistics,timestamp, diff_size%s%s FROM version_info "
-                                  "%s%s LIMIT %d OFFSET %d;",
-                                  hasLocked ? ", locked" : "", hasSuspendDup ? ", has_suspend_dup" : "",
-                                  filter.c_str(), orderText(opt.order), opt.limit, opt.offset));
-    } else {
-        bool hasMissingSrc = false;
-        bool hasSuspendHistory = false;
-        if (probeColumn("missing_src", hasMissingSrc, "failed to check column for version_info table") < 0 ||
-            probeColumn("suspend_history", hasSuspendHistory, "failed to check column for version_info table") < 0) {
-            return -1;
-        }
-        selected.missingSrc = hasMissingSrc;
-        selected.source = true;
-        selected.suspendHistory = hasSuspendHistory;
-        selected.encCksum = hasEncCksum;
-        selected.deposeTime = hasDeposeTime;
-        sql.reset(sqlite3_mprintf("SELECT id, name, status, statistics,timestamp, diff_size%s%s%s, source%s%s%s "
-                                  "FROM version_info %s%s LIMIT %d OFFSET %d;",
-                                  hasLocked ? ", locked" : "", hasMissingSrc ? ", missing_src" : "",
-                                  hasSuspendDup ? ", has_suspend_dup" : "",
-                                  hasSuspendHistory ? ", suspend_history" : "", hasEncCksum ? ", enc_cksum" : "",
-                                  hasDeposeTime ? ", depose_time" : "", filter.c_str(), orderText(opt.order),
-                                  opt.limit, opt.offset));
+    std::string columns;
+    if (versionRowSelect(detail, "id, name, status, statistics,timestamp, diff_size",
+                         "failed to check column for version_info table", selected, columns) < 0) {
+        return -1;
     }
+    const std::string filter = ConstrainFilterSql(opt, selected.hasSuspendDup, selected.locked);
+    ImgSqlText sql(sqlite3_mprintf("SELECT %s FROM version_info %s%s LIMIT %d OFFSET %d;", columns.c_str(),
+                                   filter.c_str(), orderText(opt.order), opt.limit, opt.offset));
 
     const int maxId = MaxVersionIdGet(versionDb_);
     if (maxId < 0) {

@@ -18,14 +18,6 @@ namespace {
 
 const char kComplete[] = "Complete";
 
-int prepare(sqlite3* db, const char* sql, ImgSqlStmt& out)
-{
-    sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
-    out.reset(raw);
-    return rc;
-}
-
 // A field name goes into the statement as an identifier: only letters,
 // digits and "_" may, so no caller's text can change what the statement does.
 bool isPlainIdentifier(const std::string& name)
@@ -173,7 +165,7 @@ int ImgTarget::TargetInfoGet(const std::string& field, void* out, TARGET_ERR& er
     }
     ImgSqlText sql(sqlite3_mprintf("SELECT %q FROM target_info;", field.c_str()));
     ImgSqlStmt stmt;
-    if (prepare(targetDb_, sql.get(), stmt) != SQLITE_OK) {
+    if (ImgSqlPrepare(targetDb_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error (%s)\n", sqlite3_errmsg(targetDb_));
         return -1;
     }
@@ -419,7 +411,7 @@ int ImgTarget::VersionInfoGet(int id, VersionDetailType detail, VERSION_INFO& in
     ImgSqlText sql(sqlite3_mprintf("SELECT %s FROM version_info WHERE id=%d;", columns.c_str(), id));
 
     ImgSqlStmt stmt;
-    if (prepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
+    if (ImgSqlPrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error");
         return -1;
     }
@@ -457,7 +449,7 @@ int ImgTarget::SourceGet(int id, std::string& source, TARGET_ERR& err)
     }
     ImgSqlText sql(sqlite3_mprintf("SELECT source FROM version_info WHERE id=%d;", id));
     ImgSqlStmt stmt;
-    if (prepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
+    if (ImgSqlPrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error (%s)", sqlite3_errmsg(versionDb_));
         return -1;
     }
@@ -481,7 +473,7 @@ int ImgTarget::VersionSummaryGet(VERSION_SUMMARY& summary, TARGET_ERR& err)
         return -1;
     }
     ImgSqlStmt stmt;
-    if (prepare(versionDb_, "SELECT COUNT(*),MAX(timestamp),MIN(timestamp) FROM version_info;", stmt) !=
+    if (ImgSqlPrepare(versionDb_, "SELECT COUNT(*),MAX(timestamp),MIN(timestamp) FROM version_info;", stmt) !=
         SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error\n");
         return -1;
@@ -507,7 +499,7 @@ int ImgTarget::VersionSeqGet(TARGET_ERR& err)
         return -1;
     }
     ImgSqlStmt stmt;
-    if (prepare(versionDb_, "SELECT seq FROM sqlite_sequence ;", stmt) != SQLITE_OK) {
+    if (ImgSqlPrepare(versionDb_, "SELECT seq FROM sqlite_sequence ;", stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error\n");
         return -1;
     }
@@ -533,7 +525,7 @@ int ImgTarget::getLastTagDbInfo(std::string& magic, long long& threshold)
     magic.clear();
     threshold = 0;
     ImgSqlStmt stmt;
-    if (prepare(versionDb_,
+    if (ImgSqlPrepare(versionDb_,
                 "SELECT tag_db_magic, tag_db_file_size_thr FROM version_info WHERE status='Complete' ORDER BY id "
                 "DESC;",
                 stmt) != SQLITE_OK) {
@@ -560,7 +552,7 @@ int ImgTarget::PrevCompleteVersionIDGetFromVersionInfo(int& id)
         return -1;
     }
     ImgSqlStmt stmt;
-    if (prepare(versionDb_,
+    if (ImgSqlPrepare(versionDb_,
                 "SELECT id FROM version_info WHERE status='Complete' ORDER BY timestamp DESC LIMIT 1 OFFSET 1;",
                 stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error (%s)", sqlite3_errmsg(versionDb_));
@@ -627,7 +619,7 @@ int ImgTarget::VersionLock(int id, bool locked, TARGET_ERR& err)
     // A writing loader's path; the read-only handle refuses the statement.
     ImgSqlText sql(sqlite3_mprintf("UPDATE version_info SET locked='%d' WHERE id=%d;", locked ? 1 : 0, id));
     ImgSqlStmt stmt;
-    int rc = prepare(versionDb_, sql.get(), stmt);
+    int rc = ImgSqlPrepare(versionDb_, sql.get(), stmt);
     if (rc != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2() cmd=[%s] error[%d/%s]\n", sql.get(), rc, sqlite3_errstr(rc));
         return -1;

@@ -15,14 +15,6 @@ namespace {
 
 const char kAppConfigShare[] = "@AppConfig";
 
-int prepareStmt(sqlite3* db, const char* sql, ImgSqlStmt& out)
-{
-    sqlite3_stmt* raw = nullptr;
-    const int rc = sql == nullptr ? SQLITE_NOMEM : sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
-    out.reset(raw);
-    return rc;
-}
-
 const char* orderText(int order)
 {
     switch (order) {
@@ -132,7 +124,7 @@ int ImgTarget::VersionInfoGet(const IMG_FILTER_OPT& opt, VersionDetailType detai
         return -1;
     }
     ImgSqlStmt stmt;
-    if (prepareStmt(versionDb_, sql.get(), stmt) != SQLITE_OK) {
+    if (ImgSqlPrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error %s", sql ? sql.get() : "");
         return -1;
     }
@@ -168,7 +160,7 @@ int ImgTarget::VersionTotalGet(const IMG_FILTER_OPT& opt, TARGET_ERR& err)
     ImgSqlText sql(sqlite3_mprintf("SELECT COUNT(*) FROM version_info %s;",
                                    ConstrainFilterSql(opt, hasSuspendDup, hasLocked).c_str()));
     ImgSqlStmt stmt;
-    if (prepareStmt(versionDb_, sql.get(), stmt) != SQLITE_OK) {
+    if (ImgSqlPrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error\n");
         return -1;
     }
@@ -200,7 +192,7 @@ int ImgTarget::ShareListGet(int versionId, std::list<OVRE::Backup::ShareInfo>& s
     ImgSqlText sql(sqlite3_mprintf("SELECT share, share_info%s%s FROM version_info WHERE id=%d;",
                                    hasBad ? ", bad_share" : "", hasInternal ? ", internal_share" : "", versionId));
     ImgSqlStmt stmt;
-    if (prepareStmt(versionDb_, sql.get(), stmt) != SQLITE_OK) {
+    if (ImgSqlPrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error (%s)", sqlite3_errmsg(versionDb_));
         return -1;
     }

@@ -73,13 +73,11 @@ int VersionInfoRowRead(sqlite3_stmt* stmt, VERSION_INFO& info, int maxVersionId,
 
 int MaxVersionIdGet(sqlite3* versionDb)
 {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(versionDb, "SELECT MAX(id) FROM version_info;", -1, &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
+    ImgSqlStmt stmt;
+    if (ImgSqlPrepare(versionDb, "SELECT MAX(id) FROM version_info;", stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error");
         return -1;
     }
-    ImgSqlStmt stmt(raw);
     const int rc = sqlite3_step(stmt.get());
     if (rc != SQLITE_ROW) {
         IMGERR(0, "Error: query version failed %d", rc);

@@ -211,9 +211,8 @@ int Version::VersionInfoGet(const std::string& field, void* out)
     }
 
     ImgSqlText sql(sqlite3_mprintf("SELECT %q FROM version_info WHERE id = %d;", field.c_str(), versionId_));
-    sqlite3_stmt* raw = nullptr;
-    const int prepared = sql ? sqlite3_prepare_v2(versionInfoDb_, sql.get(), -1, &raw, nullptr) : SQLITE_NOMEM;
-    ImgSqlStmt stmt(raw);
+    ImgSqlStmt stmt;
+    const int prepared = ImgSqlPrepare(versionInfoDb_, sql.get(), stmt);
     if (prepared != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 for VersionInfoGeterror (%d)\n", prepared);
         error_ = VERSION_ERR_GENERAL;

@@ -327,20 +327,9 @@ int ImgTarget::enumTargetLoadLackFile(const std::string& repoPath, const std::st
         return -1;
     }
     missing.clear();
-    const std::string paths[] = {TargetInfoDbPath(repoPath, targetId), VersionInfoDbPath(repoPath, targetId),
-                                 TargetDbVerPath(repoPath, targetId)};
-    for (const std::string& path : paths) {
-        bool exists = false;
-        bool isFolder = false;
-        if (PathExistCheck(path, exists, isFolder) < 0) {
-            IMGERR(0, "Error: checking %s failed", path.c_str());
-            return -1;
-        }
-        if (!exists) {
-            missing.insert(path);
-        }
-    }
-    return 0;
+    return MissingPathsAdd({TargetInfoDbPath(repoPath, targetId), VersionInfoDbPath(repoPath, targetId),
+                            TargetDbVerPath(repoPath, targetId)},
+                           missing);
 }
 
 int ImgTarget::getCloudBackupRollBackType(int versionId, bool& complete)

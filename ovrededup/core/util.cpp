@@ -247,9 +247,8 @@ long long queryDbFreeSize(const std::string& path)
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     long long result = -1;
     {
-        int rc = SQLITE_OK;
         ImgSqlStmt pageSize;
-        rc = ImgSqlPrepare(db, "PRAGMA main.page_size;", pageSize);
+        int rc = ImgSqlPrepare(db, "PRAGMA main.page_size;", pageSize);
         if (rc != SQLITE_OK) {
             IMGERR(0, "Error: sqlite3_prepare_v2 for DB failed (%s) (%s)", sqlite3_errmsg(db),
                    "PRAGMA main.page_size;");
@@ -315,6 +314,22 @@ int PathExistCheck(const std::string& path, bool& exists, bool& isFolder)
     IMGERR(1, "Error: lstat() on %s failed [%d/%m]\n", path.c_str(), errno);
     ImgErrorCode::setError(path, "");
     return -1;
+}
+
+int MissingPathsAdd(const std::vector<std::string>& paths, std::set<std::string>& missing)
+{
+    for (const std::string& path : paths) {
+        bool exists = false;
+        bool isFolder = false;
+        if (PathExistCheck(path, exists, isFolder) < 0) {
+            IMGERR(0, "Error: checking %s failed", path.c_str());
+            return -1;
+        }
+        if (!exists) {
+            missing.insert(path);
+        }
+    }
+    return 0;
 }
 
 namespace {

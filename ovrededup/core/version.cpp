@@ -410,24 +410,14 @@ int Version::enumVersionLoadLackFile(const std::string& repoPath, const std::str
         IMGERR(0, "Error: requesting target-load (%s:%s) lack files failed", repoPath.c_str(), targetId.c_str());
         return -1;
     }
-    const std::string paths[] = {
-        FileIndex<std::string>::getHeaderPath(VirtualFileIndexPath(repoPath, targetId), true),
-        FileIndex<std::string>::getHeaderPath(ChunkIndexPath(repoPath, targetId), true),
-        FilePoolMapDbPath(repoPath, targetId, false),
-        FilePoolCounterPath(repoPath, targetId, false),
-    };
-    for (const std::string& path : paths) {
-        bool exists = false;
-        bool isFolder = false;
-        if (PathExistCheck(path, exists, isFolder) < 0) {
-            IMGERR(0, "Error: checking %s failed", path.c_str());
-            return -1;
-        }
-        if (!exists) {
-            out.insert(path);
-        }
-    }
-    return 0;
+    return MissingPathsAdd(
+        {
+            FileIndex<std::string>::getHeaderPath(VirtualFileIndexPath(repoPath, targetId), true),
+            FileIndex<std::string>::getHeaderPath(ChunkIndexPath(repoPath, targetId), true),
+            FilePoolMapDbPath(repoPath, targetId, false),
+            FilePoolCounterPath(repoPath, targetId, false),
+        },
+        out);
 }
 
 std::string Version::getTargetRelativePath(const std::string& absPath)

@@ -342,7 +342,7 @@ int Version::queryDoneFileInfo(const IMG_LOCAL_DB_INFO* db, std::list<DoneFileIn
     }
 }
 
-int Version::queryMiddleFileInfo(const IMG_LOCAL_DB_INFO& db, std::list<MiddleFileInfo>& out)
+int Version::readMiddleRows(const IMG_LOCAL_DB_INFO& db, std::list<MiddleFileInfo>& out)
 {
     if (readOnly_) {
         IMGERR(0, "Error: Version is opened for ResotreOnly");
@@ -356,6 +356,14 @@ int Version::queryMiddleFileInfo(const IMG_LOCAL_DB_INFO& db, std::list<MiddleFi
         IMGERR(0, "Error: stat failed");
         return -1;
     }
+    return 0;
+}
+
+int Version::queryMiddleFileInfo(const IMG_LOCAL_DB_INFO& db, std::list<MiddleFileInfo>& out)
+{
+    if (readMiddleRows(db, out) != 0) {
+        return -1;
+    }
     for (MiddleFileInfo& info : out) {
         if (fileStore_.queryMiddleFileInfo(info.virtualFileOffset, info.fileChunkIndexId, info.storedLength,
                                            info.storedChunks) != 0) {
@@ -363,23 +371,13 @@ int Version::queryMiddleFileInfo(const IMG_LOCAL_DB_INFO& db, std::list<MiddleFi
             return -1;
         }
     }
-    list.close();
     return 0;
 }
 
 int Version::existMiddleFileInfo(const IMG_LOCAL_DB_INFO& db, bool& exists)
 {
-    if (readOnly_) {
-        IMGERR(0, "Error: Version is opened for ResotreOnly");
-        return -1;
-    }
-    ImgVersionListDb list;
-    if (openShareList(db, list) != 0) {
-        return -1;
-    }
     std::list<MiddleFileInfo> scratch;
-    if (list.queryMiddleFileInfo(scratch) != 0) {
-        IMGERR(0, "Error: stat failed");
+    if (readMiddleRows(db, scratch) != 0) {
         return -1;
     }
     exists = !scratch.empty();

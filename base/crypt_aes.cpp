@@ -47,12 +47,6 @@ int Crypt::AESLength(int length)
 
 namespace {
 
-void logSslError(const char* what)
-{
-    const CryptDetail::SslError e = CryptDetail::takeSslError();
-    OVRE_LOG_ERR("Error: %s [%s][%d][%s]", what, OVRE_SSL_ERR_ARGS(e));
-}
-
 // One AES-256-CBC pass over checked arguments, fed in pieces of kAesPiece
 // bytes. Decryption holds one block back, so its bytes written never run
 // ahead of the bytes read: the output needs no more room than the input.
@@ -69,7 +63,7 @@ int aesPass(bool encrypt, const char* input, int length, const char* key, const 
     }
     if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key),
                           reinterpret_cast<const unsigned char*>(iv), encrypt ? 1 : 0) != 1) {
-        logSslError(encrypt ? "EVP_EncryptInit_ex" : "EVP_DecryptInit_ex");
+        OVRE_LOG_SSL_ERR(encrypt ? "EVP_EncryptInit_ex" : "EVP_DecryptInit_ex");
         return -1;
     }
     auto* out = reinterpret_cast<unsigned char*>(output);
@@ -83,7 +77,7 @@ int aesPass(bool encrypt, const char* input, int length, const char* key, const 
                 const CryptDetail::SslError e = CryptDetail::takeSslError();
                 OVRE_LOG_ERR("Error: EVP_EncryptUpdate [%s][%d][%s], length[%d]", OVRE_SSL_ERR_ARGS(e), piece);
             } else {
-                logSslError("EVP_DecryptUpdate");
+                OVRE_LOG_SSL_ERR("EVP_DecryptUpdate");
             }
             return -1;
         }
@@ -92,7 +86,7 @@ int aesPass(bool encrypt, const char* input, int length, const char* key, const 
     }
     int written = 0;
     if (EVP_CipherFinal_ex(ctx.get(), out + total, &written) != 1) {
-        logSslError(encrypt ? "EVP_EncryptFinal_ex" : "EVP_DecryptFinal_ex");
+        OVRE_LOG_SSL_ERR(encrypt ? "EVP_EncryptFinal_ex" : "EVP_DecryptFinal_ex");
         return -1;
     }
     return total + written;

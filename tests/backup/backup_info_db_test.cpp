@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "backup/backup_info_db.h"
-#include "base/log_capture.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace OVRE::Backup;
@@ -64,7 +64,7 @@ TEST(BackupInfoDbPath, JoinsTheFileName)
 {
     EXPECT_EQ(BackupInfoDb::getBkpInfoDbPath("/v/t"), "/v/t/ovrebkpinfo.db");
     EXPECT_EQ(BackupInfoDb::getBkpInfoDbPath("/v/t/"), "/v/t/ovrebkpinfo.db");
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_EQ(BackupInfoDb::getBkpInfoDbPath(""), "");
     EXPECT_TRUE(log.has("Invalid input :")) << log.mine();
 }
@@ -135,7 +135,7 @@ TEST_F(BackupInfoDbTest, OpenedStoreIsReadOnly)
     EXPECT_EQ(TestSupport::readFileBytes(path), before);
     EXPECT_FALSE(TestSupport::pathExists(path + "-journal"));
 
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(db.open(dir_.path() + "/ovrebkpinfo.db"));
     EXPECT_FALSE(TestSupport::pathExists(dir_.path() + "/ovrebkpinfo.db")) << "open never creates the store";
     EXPECT_TRUE(log.has("info db open [" + dir_.path() + "/ovrebkpinfo.db] failed")) << log.mine();
@@ -215,7 +215,7 @@ TEST_F(BackupInfoDbTest, CreateWritesTheSchemaAndQuotesTheLinkKey)
     EXPECT_EQ(readRows(dir_.path() + "/nouni.db", "SELECT info_name, info_value FROM backup_info_tb;"), Rows{})
         << "no unique key row, and both rows of k removed";
 
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(db.create("", "link", "uni"));
     EXPECT_TRUE(log.has("db_path is emtpy")) << log.mine();
     EXPECT_FALSE(db.create(created, "link", "uni")) << "the tables exist already";

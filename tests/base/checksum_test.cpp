@@ -9,7 +9,7 @@
 
 #include "base/checksum.h"
 #include "hex.h"
-#include "log_capture.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace OVRE::Backup;
@@ -133,7 +133,7 @@ TEST(Md5, FileFailuresAreLoggedAndKeepOutput)
 {
     TestSupport::TempDir dir;
     std::string out = "keep";
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(getFileMD5(dir.path() + "/missing", out));
     EXPECT_TRUE(log.has("[err] base/checksum.cpp:")) << log.mine();
     EXPECT_TRUE(log.has("failed to open file[" + dir.path() + "/missing], No such file or directory"))

@@ -11,8 +11,8 @@
 #include "base/option_map.h"
 #include "base/filelog.h"
 #include "base/secret_value.h"
-#include "log_capture.h"
 #include "support/as_nobody.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using OVRE::Backup::OptionMap;
@@ -56,7 +56,7 @@ TEST(OptionMapValues, NewMapIsEmptyAndUnbound)
     EXPECT_EQ(map.optSectionGetName(), "");
     EXPECT_FALSE(map.optIsLoaded());
 
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(map.optSectionSave());
     EXPECT_FALSE(map.optSectionRemove());
     EXPECT_TRUE(log.has("[err] base/option_map.cpp:")) << log.mine();
@@ -272,7 +272,7 @@ TEST_F(OptionMapFile, LoadFailures)
     EXPECT_FALSE(map.optIsLoaded());
     EXPECT_EQ(map.optToJsonString(), "{}");
 
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(map.optSectionSave());  // the section does not exist
     EXPECT_TRUE(log.has("update section failed")) << log.mine();
     EXPECT_EQ(readFile(file()), "[repo_1]\na=1\n");
@@ -379,7 +379,7 @@ TEST_F(OptionMapFile, ExportWritesAnyFile)
 {
     OptionMap map;
     map.optSet("k", "v");
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(map.optSectionExport(file("out"), "task_config", false));
     EXPECT_TRUE(log.has("update section failed")) << log.mine();
     ASSERT_TRUE(map.optSectionExport(file("out"), "task_config", true));
@@ -406,7 +406,7 @@ TEST_F(OptionMapFile, SectionListing)
     EXPECT_EQ(ids, (std::list<int>{3, 1, 0, 3}));
 
     // A folder opens but cannot be read.
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(OptionMap::optSectionListName(dir_.path(), names));
     EXPECT_FALSE(OptionMap::optSectionListId(dir_.path(), "repo_", ids));
     EXPECT_TRUE(log.has("open[" + dir_.path() + "] failed")) << log.mine();
@@ -424,7 +424,7 @@ TEST_F(OptionMapFile, LockTokenRefusesEveryWrite)
     ASSERT_TRUE(bound.setLockToken("ovrebackup.conf.lock"));
     bound.optSet("name", "changed");
 
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(bound.optSectionSave());
     EXPECT_FALSE(bound.optSectionRemove());
     bound.optClear();  // the token outlives a clear
@@ -459,7 +459,7 @@ TEST_F(OptionMapFile, UnwritableFolderChangesNothing)
     // Root owns the folder: a plain user may look in but not add a file.
     ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
     filelog(7, "open the log before the child drops its rights");
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     const std::string failure = TestSupport::runAsNobody([&]() -> std::string {
         OptionMap map;
         if (map.optSectionCreate(file("new.conf"), "general", false)) {
@@ -478,7 +478,7 @@ TEST_F(OptionMapFile, UnwritableFolderChangesNothing)
 TEST(OptionMapLock, TokenMustNotBeEmpty)
 {
     OptionMap map;
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(map.setLockToken(""));
     EXPECT_TRUE(log.has("setLockToken: invalid parameter.")) << log.mine();
 }

@@ -19,7 +19,7 @@
 #include "base/enc_info.h"
 #include "base/error_code.h"
 #include "base/path/path_util.h"
-#include "engine_log.h"
+#include "support/log_tail.h"
 #include "ovrededup/core/img_target.h"
 #include "ovrededup/core/restore_key.h"
 #include "support/file_util.h"
@@ -94,7 +94,7 @@ protected:
             ASSERT_TRUE(key.decryptChunk(version, data));
             EXPECT_EQ(data, kChunk + std::to_string(version));
         }
-        EngineLog log;
+        LogTail log;
         VKeyPair pair;
         EXPECT_FALSE(img.getDistinctVKey(4, pair));
         EXPECT_TRUE(log.has("checksum does NOT matche, versionID[4]")) << log.mine();

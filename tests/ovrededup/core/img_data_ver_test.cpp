@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine_log.h"
+#include "support/log_tail.h"
 #include "ovrededup/cloud/sequence_id_mapping_generator.h"
 #include "ovrededup/core/img_data_ver.h"
 #include "ovrededup/core/img_error_code.h"
@@ -116,7 +116,7 @@ TEST_F(DataVerTest, DamagedOrMissingFilesFailWithKindNone)
     for (const Case& c : cases) {
         SCOPED_TRACE(ImageWriter::versionFileText(c.file));
         write(c.file);
-        EngineLog log;
+        LogTail log;
         DATA_VER ver;
         ver.type = 99;
         EXPECT_FALSE(TargetDbVerCheck(nullptr, dir.path(), "target1", ver));

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "base/error_code.h"
-#include "log_tail.h"
+#include "support/log_tail.h"
 #include "ovrededup/core/img_layout.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "base/path/path_util.h"
-#include "log_tail.h"
+#include "support/log_tail.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_open_manager.h"
 #include "ovrededup/core/img_layout.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_log.h"
+#include "support/log_tail.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_target.h"
 #include "support/image_writer.h"
@@ -288,7 +288,7 @@ TEST(VersionListErrors, BadOffsetUnloadedTargetAndAppendedLists)
     ImgTarget unloaded;
     std::list<VERSION_INFO> versions;
     Err err = ImgTarget::TARGET_ERR_NONE;
-    EngineLog log;
+    LogTail log;
     EXPECT_EQ(unloaded.VersionInfoGet(filter(1, 0, -1, 0, -1, 0), versions, err), -1);
     EXPECT_EQ(err, ImgTarget::TARGET_ERR_GENERAL);
     EXPECT_EQ(unloaded.VersionTotalGet(filter(1, 0, -1, 0, -1, 0), err), -1);
@@ -417,7 +417,7 @@ TEST_F(ShareListTest, ShareTextAndMetaSizes)
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(hasMeta);
 
-    EngineLog log;
+    LogTail log;
     EXPECT_TRUE(list(2, false, hasMeta, result, err).empty());
     EXPECT_EQ(result, -1);
     EXPECT_EQ(err, ImgTarget::TARGET_ERR_GENERAL);
@@ -448,7 +448,7 @@ TEST_F(ShareListTest, MissingVersionAndOldestCatalogue)
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(hasMeta);
 
-    EngineLog log;
+    LogTail log;
     std::list<OVRE::Backup::ShareInfo> shares;
     shares.emplace_back("kept");
     EXPECT_EQ(target.ShareListGet(9, shares, hasMeta, err, true), -1);

@@ -12,7 +12,7 @@
 
 #include "base/crypt.h"
 #include "base/enc_info.h"
-#include "log_tail.h"
+#include "support/log_tail.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_vkey_db.h"
 #include "support/file_util.h"

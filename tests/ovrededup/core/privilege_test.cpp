@@ -16,7 +16,7 @@
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/temp_dir.h"
-#include "log_tail.h"
+#include "support/log_tail.h"
 
 namespace {
 

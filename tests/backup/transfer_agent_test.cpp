@@ -11,8 +11,8 @@
 
 #include "backup/transfer_agent.h"
 #include "base/error_code.h"
-#include "vtable_slot.h"
 #include "support/log_tail.h"
+#include "vtable_slot.h"
 
 using namespace OVRE::Backup;
 using TestSlots::slotOf;

@@ -12,12 +12,12 @@
 #include "base/checksum.h"
 #include "base/client_key.h"
 #include "base/crypt.h"
-#include "support/log_tail.h"
 #include "ovrededup/core/backup_key.h"
 #include "ovrededup/core/restore_key.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/key_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace TestSupport;

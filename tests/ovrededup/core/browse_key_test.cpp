@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "support/log_tail.h"
 #include "ovrededup/core/browse_key.h"
 #include "support/image_writer.h"
 #include "support/key_writer.h"
+#include "support/log_tail.h"
 
 using namespace TestSupport;
 

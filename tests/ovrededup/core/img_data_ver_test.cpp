@@ -7,12 +7,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "support/log_tail.h"
 #include "ovrededup/cloud/sequence_id_mapping_generator.h"
 #include "ovrededup/core/img_data_ver.h"
 #include "ovrededup/core/img_error_code.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace TestSupport;

@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "base/option_map.h"
-#include "support/log_tail.h"
 #include "ovrededup/core/img_error_code.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include <functional>
 #include <string>
 
-#include "support/log_tail.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_target.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace TestSupport;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "support/log_tail.h"
 #include "ovrededup/core/img_target.h"
 #include "support/image_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace TestSupport;

@@ -12,13 +12,13 @@
 #include <vector>
 #include <string>
 
-#include "support/log_tail.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/core/version.h"
 #include "ovrededup/guard/target_file.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace TestSupport;

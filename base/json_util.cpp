@@ -418,80 +418,68 @@ bool asBool(const Value& value)
     return false;
 }
 
+namespace {
+
+// A number converts to null when it is zero, to the other numbers when it fits,
+// to real, string and bool always, to array and object never.
+bool numberConvertibleTo(ValueType kind, bool zero, bool fitsInt, bool fitsUInt)
+{
+    switch (kind) {
+    case nullValue:
+        return zero;
+    case intValue:
+        return fitsInt;
+    case uintValue:
+        return fitsUInt;
+    case realValue:
+    case stringValue:
+    case booleanValue:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A string or bool converts to null when empty or false, to array and object
+// never, to anything else always.
+bool scalarConvertibleTo(ValueType kind, bool empty)
+{
+    switch (kind) {
+    case nullValue:
+        return empty;
+    case arrayValue:
+    case objectValue:
+        return false;
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
 bool isConvertibleTo(const Value& value, ValueType kind)
 {
     switch (value.type()) {
     case nullValue:
         return true;
     case intValue: {
-        Value::Int64 v = value.asInt64();
-        switch (kind) {
-        case nullValue:
-            return v == 0;
-        case uintValue:
-            return v >= 0;
-        case intValue:
-        case realValue:
-        case stringValue:
-        case booleanValue:
-            return true;
-        default:
-            return false;
-        }
+        const Value::Int64 v = value.asInt64();
+        return numberConvertibleTo(kind, v == 0, true, v >= 0);
     }
     case uintValue: {
-        Value::UInt64 v = value.asUInt64();
-        switch (kind) {
-        case nullValue:
-            return v == 0;
-        case intValue:
-            return v <= static_cast<Value::UInt64>(std::numeric_limits<Value::Int>::max());
-        case uintValue:
-        case realValue:
-        case stringValue:
-        case booleanValue:
-            return true;
-        default:
-            return false;
-        }
+        const Value::UInt64 v = value.asUInt64();
+        return numberConvertibleTo(kind, v == 0, v <= static_cast<Value::UInt64>(std::numeric_limits<Value::Int>::max()),
+                                   true);
     }
     case realValue: {
-        double d = value.asDouble();
-        switch (kind) {
-        case nullValue:
-            return d == 0.0;
-        case intValue:
-            return d >= -2147483648.0 && d <= 2147483647.0;
-        case uintValue:
-            return d >= 0.0 && d <= 4294967295.0;
-        case realValue:
-        case stringValue:
-        case booleanValue:
-            return true;
-        default:
-            return false;
-        }
+        const double d = value.asDouble();
+        return numberConvertibleTo(kind, d == 0.0, d >= -2147483648.0 && d <= 2147483647.0,
+                                   d >= 0.0 && d <= 4294967295.0);
     }
     case stringValue:
-        switch (kind) {
-        case nullValue:
-            return cText(value).empty();
-        case arrayValue:
-        case objectValue:
-            return false;
-        default:
-            return true;
-        }
+        return scalarConvertibleTo(kind, cText(value).empty());
     case booleanValue:
-        switch (kind) {
-        case nullValue:
-            return !value.asBool();
-        case arrayValue:
-        case objectValue:
-            return false;
-        default:
-            return true;
-        }
+        return scalarConvertibleTo(kind, !value.asBool());
     case arrayValue:
         return kind == arrayValue || (kind == nullValue && value.size() == 0);
     case objectValue:

@@ -431,6 +431,21 @@ bool openForRecords(StorageStatistics& stats, const std::string& folder, Statist
     return true;
 }
 
+// The one record a reader of the newest row gives; `record` stays as it was
+// when there is none.
+template <typename Record, typename Read>
+bool newestOne(Record& record, Read readNewest)
+{
+    std::vector<Record> records;
+    if (!readNewest(records)) {
+        return false;
+    }
+    if (!records.empty()) {
+        record = records.front();
+    }
+    return true;
+}
+
 }  // namespace
 
 bool StorageStatistics::getDBLastSourceRecords(int count, std::vector<StatisticSourceDBRecord>& records)
@@ -462,14 +477,9 @@ bool StorageStatistics::getDBLastSourceRecords(int count, std::vector<StatisticS
 
 bool StorageStatistics::getDBLastoneSourceRecord(StatisticSourceDBRecord& record)
 {
-    std::vector<StatisticSourceDBRecord> records;
-    if (!getDBLastSourceRecords(1, records)) {
-        return false;
-    }
-    if (!records.empty()) {
-        record = records.front();
-    }
-    return true;
+    return newestOne(record, [this](std::vector<StatisticSourceDBRecord>& records) {
+        return getDBLastSourceRecords(1, records);
+    });
 }
 
 bool StorageStatistics::getDBLastTargetRecords(int count, const std::vector<STATISTICS_ACTION_TYPE>& actions,
@@ -502,14 +512,9 @@ bool StorageStatistics::getDBLastTargetRecords(int count, const std::vector<STAT
 bool StorageStatistics::getDBLastoneTargetRecord(const std::vector<STATISTICS_ACTION_TYPE>& actions,
                                                  StatisticTargetDBRecord& record)
 {
-    std::vector<StatisticTargetDBRecord> records;
-    if (!getDBLastTargetRecords(1, actions, records)) {
-        return false;
-    }
-    if (!records.empty()) {
-        record = records.front();
-    }
-    return true;
+    return newestOne(record, [this, &actions](std::vector<StatisticTargetDBRecord>& records) {
+        return getDBLastTargetRecords(1, actions, records);
+    });
 }
 
 bool StorageStatistics::getDBSourceRecordByVID(int versionId, std::vector<StatisticSourceDBRecord>& records)

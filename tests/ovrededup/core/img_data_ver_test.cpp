@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "img_error_fixture.h"
 #include "ovrededup/cloud/sequence_id_mapping_generator.h"
 #include "ovrededup/core/img_data_ver.h"
 #include "ovrededup/core/img_error_code.h"
@@ -26,11 +27,8 @@ void renameOrThrow(const std::string& from, const std::string& to)
     }
 }
 
-class DataVerTest : public ::testing::Test {
+class DataVerTest : public ImgErrorFixture {
 protected:
-    void SetUp() override { ImgErrorCode::clearError(); }
-    void TearDown() override { ImgErrorCode::clearError(); }
-
     // A target whose two version files say these things.
     std::string write(const VersionFileSpec& db, const VersionFileSpec& index = VersionFileSpec::of(0, 9, 0))
     {
@@ -39,13 +37,6 @@ protected:
         t.dbVersion = db;
         t.indexVersion = index;
         return ImageWriter(dir.path()).writeTarget(t);
-    }
-
-    static ImgErrorCode::ErrorInfo record()
-    {
-        ImgErrorCode::ErrorInfo info;
-        ImgErrorCode::getError(info);
-        return info;
     }
 
     TempDir dir;

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "base/path/path_util.h"
+#include "img_error_fixture.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_open_manager.h"
 #include "ovrededup/core/img_layout.h"
@@ -81,11 +82,11 @@ bool exists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-class OpenManagerTest : public ::testing::Test {
+class OpenManagerTest : public TestSupport::ImgErrorFixture {
 protected:
     void SetUp() override
     {
-        ImgErrorCode::clearError();
+        ImgErrorFixture::SetUp();
         base = dir.path();
         TestSupport::writeFileBytes(base + "/a.5", "five");
         TestSupport::writeFileBytes(base + "/a.7", "seven");
@@ -96,15 +97,6 @@ protected:
         sqlite3_exec(db, "CREATE TABLE t(v); INSERT INTO t VALUES('four');", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
-    void TearDown() override { ImgErrorCode::clearError(); }
-
-    static ImgErrorCode::ErrorInfo record()
-    {
-        ImgErrorCode::ErrorInfo info;
-        ImgErrorCode::getError(info);
-        return info;
-    }
-
     TestSupport::TempDir dir;
     std::string base;
 };

@@ -15,6 +15,7 @@
 
 #include "base/path/path_util.h"
 #include "base/checksum.h"
+#include "img_error_fixture.h"
 #include "ovrededup/core/util.h"
 #include "support/file_util.h"
 #include "support/temp_dir.h"
@@ -23,24 +24,8 @@ using OVRE::Backup::MissingItem;
 
 namespace {
 
-class UtilTest : public ::testing::Test {
+class UtilTest : public TestSupport::ImgErrorFixture {
 protected:
-    void SetUp() override
-    {
-        ImgErrorCode::clearError();
-        ImgErrorCode::clearClientError();
-    }
-    void TearDown() override
-    {
-        ImgErrorCode::clearError();
-        ImgErrorCode::clearClientError();
-    }
-    static ImgErrorCode::ErrorInfo record()
-    {
-        ImgErrorCode::ErrorInfo info;
-        ImgErrorCode::getError(info);
-        return info;
-    }
     TestSupport::TempDir dir;
 };
 

@@ -10,6 +10,7 @@
 #include "support/image_writer.h"
 #include "support/log_tail.h"
 #include "support/temp_dir.h"
+#include "statistics_fixture.h"
 
 using namespace OVRE::Backup;
 
@@ -17,30 +18,13 @@ namespace {
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
-// Two columns of every row of a query, read with plain SQLite calls.
+// The first two columns of every row of a query ("" for a missing second one).
 Rows readRows(const std::string& path, const char* sql)
 {
     Rows rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        ADD_FAILURE() << "cannot open " << path;
-        return rows;
+    for (const std::vector<std::string>& row : StatsFixture::query(path, sql)) {
+        rows.emplace_back(row.at(0), row.size() > 1 ? row[1] : std::string());
     }
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            auto text = [stmt](int i) {
-                const unsigned char* t = sqlite3_column_text(stmt, i);
-                return t ? std::string(reinterpret_cast<const char*>(t)) : std::string("<NULL>");
-            };
-            rows.emplace_back(text(0), sqlite3_column_count(stmt) > 1 ? text(1) : std::string());
-        }
-    } else {
-        ADD_FAILURE() << "cannot prepare " << sql;
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
     return rows;
 }
 

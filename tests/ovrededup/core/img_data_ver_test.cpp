@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "img_error_fixture.h"
+#include "engine_fixture.h"
 #include "ovrededup/cloud/sequence_id_mapping_generator.h"
 #include "ovrededup/core/img_data_ver.h"
 #include "ovrededup/core/img_error_code.h"
@@ -27,7 +27,7 @@ void renameOrThrow(const std::string& from, const std::string& to)
     }
 }
 
-class DataVerTest : public ImgErrorFixture {
+class DataVerTest : public ImgErrorFixture<> {
 protected:
     // A target whose two version files say these things.
     std::string write(const VersionFileSpec& db, const VersionFileSpec& index = VersionFileSpec::of(0, 9, 0))

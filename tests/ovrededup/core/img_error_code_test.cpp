@@ -7,14 +7,14 @@
 #include <cstring>
 
 #include "base/option_map.h"
-#include "img_error_fixture.h"
+#include "engine_fixture.h"
 #include "ovrededup/core/img_error_code.h"
 #include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-class ImgErrorCodeTest : public TestSupport::ImgErrorFixture {
+class ImgErrorCodeTest : public TestSupport::ImgErrorFixture<> {
 protected:
     void TearDown() override
     {

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "base/path/path_util.h"
-#include "img_error_fixture.h"
+#include "engine_fixture.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_open_manager.h"
 #include "ovrededup/core/img_layout.h"
@@ -82,7 +82,7 @@ bool exists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-class OpenManagerTest : public TestSupport::ImgErrorFixture {
+class OpenManagerTest : public TestSupport::ImgErrorFixture<> {
 protected:
     void SetUp() override
     {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "engine_fixture.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_target.h"
 #include "support/file_util.h"
@@ -54,27 +55,7 @@ TargetSpec sampleTarget()
     return t;
 }
 
-class TargetQueryTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ImgErrorCode::clearError();
-        repo = dir.path() + "/repo";
-    }
-    void TearDown() override { ImgErrorCode::clearError(); }
-
-    // Writes the target and loads it restore-only.
-    void load(const TargetSpec& t)
-    {
-        root = ImageWriter(repo).writeTarget(t);
-        ASSERT_EQ(target.Load(repo, t.id, true), 0);
-    }
-
-    TempDir dir;
-    std::string repo;
-    std::string root;
-    ImgTarget target;
-};
+class TargetQueryTest : public LoadedTargetFixture<> {};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine_fixture.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_target.h"
 #include "support/image_writer.h"
@@ -173,25 +174,7 @@ std::vector<ListCase> listCases()
     };
 }
 
-class VersionListTest : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override
-    {
-        ImgErrorCode::clearError();
-        repo = dir.path() + "/repo";
-    }
-    void TearDown() override { ImgErrorCode::clearError(); }
-
-    void load(const TargetSpec& t)
-    {
-        ImageWriter(repo).writeTarget(t);
-        ASSERT_EQ(target.Load(repo, t.id, true), 0);
-    }
-
-    TempDir dir;
-    std::string repo;
-    ImgTarget target;
-};
+class VersionListTest : public LoadedTargetFixture<::testing::TestWithParam<bool>> {};
 
 std::vector<int> idsOf(const std::list<VERSION_INFO>& versions)
 {
@@ -324,20 +307,8 @@ void PrintTo(const Listed& l, std::ostream* os)
     *os << "{" << l.name << (l.bad ? ", bad}" : "}");
 }
 
-class ShareListTest : public ::testing::Test {
+class ShareListTest : public LoadedTargetFixture<> {
 protected:
-    void SetUp() override
-    {
-        ImgErrorCode::clearError();
-        repo = dir.path() + "/repo";
-    }
-
-    void load(const TargetSpec& t)
-    {
-        ImageWriter(repo).writeTarget(t);
-        ASSERT_EQ(target.Load(repo, t.id, true), 0);
-    }
-
     std::vector<Listed> list(int version, bool includeInternal, bool& hasMeta, int& result, Err& err)
     {
         std::list<OVRE::Backup::ShareInfo> shares;
@@ -348,10 +319,6 @@ protected:
         }
         return out;
     }
-
-    TempDir dir;
-    std::string repo;
-    ImgTarget target;
 };
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 #include "base/path/path_util.h"
 #include "base/checksum.h"
-#include "img_error_fixture.h"
+#include "engine_fixture.h"
 #include "ovrededup/core/util.h"
 #include "support/file_util.h"
 #include "support/temp_dir.h"
@@ -24,7 +24,7 @@ using OVRE::Backup::MissingItem;
 
 namespace {
 
-class UtilTest : public TestSupport::ImgErrorFixture {
+class UtilTest : public TestSupport::ImgErrorFixture<> {
 protected:
     TestSupport::TempDir dir;
 };

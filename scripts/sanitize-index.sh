@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the index tests with AddressSanitizer and UndefinedBehaviorSanitizer
+# Builds the index tests and the restore tests (whose chunk reads go through
+# the index readers) with AddressSanitizer and UndefinedBehaviorSanitizer
 # (OVRE_SANITIZE=ON) into a build folder of their own and runs them. Any
 # sanitizer report fails the run. OVRE_SANITIZE_BUILD_DIR names the folder
 # (default build-sanitize/), OVRE_JOBS the build parallelism (default nproc).
@@ -14,10 +15,11 @@ export CCACHE_NOHASHDIR=1
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVRE_SANITIZE=ON
 fi
-cmake --build "$build" -j "$jobs" --target index_tests
+cmake --build "$build" -j "$jobs" --target index_tests restore_tests
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export OVRE_LOGFILE=$build/tests/index_tests.log
 cd "$build/tests"
-./index_tests
+for program in index_tests restore_tests; do
+  OVRE_LOGFILE=$build/tests/$program.log "./$program"
+done

@@ -1,69 +1,37 @@
+// Opening a file-list database, its schema probes and per-entry lookups.
+
 #include "ovrededup/filelist/img_version_list_db.h"
+
+#include <unistd.h>
 
 #include "base/db_util.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/core/util.h"
+#include "ovrededup/filelist/version_list_sql.h"
 
 namespace {
 
 const int kBusyTimeoutMs = 360000;
+const int kProtocolRetries = 10;
 
-struct SqlText {
-    explicit SqlText(char* t) : text(t) {}
-    ~SqlText() { sqlite3_free(text); }
-    SqlText(const SqlText&) = delete;
-    SqlText& operator=(const SqlText&) = delete;
-    char* text;
-};
-
-struct Stmt {
-    ~Stmt() { sqlite3_finalize(stmt); }
-    sqlite3_stmt* stmt = nullptr;
-};
-
-// The rows of a version, with or without middle files and inconsistent rows.
-char* versionCondition(int versionId, bool includeMiddle, bool includeInconsistent)
+void fillBrowseInfo(sqlite3_stmt* stmt, int first, BROWSE_INFO& out)
 {
-    const int middle = ImgVersionListDb::MIDDLE_FILE_VERSION_ID;
-    const int bad = ImgVersionListDb::INCONSISTENT_MTIME_NSEC;
-    if (includeMiddle && includeInconsistent) {
-        return sqlite3_mprintf("version_id=%d OR version_id=%d ", versionId, middle);
+    out.mtime_sec = sqlite3_column_int64(stmt, first);
+    out.mtime_nsec = sqlite3_column_int(stmt, first + 1);
+    out.size = sqlite3_column_int64(stmt, first + 2);
+    out.type = BROWSE_INFO::typeFromMode(sqlite3_column_int64(stmt, first + 3));
+    out.chtime_sec = sqlite3_column_int64(stmt, first + 4);
+    out.chtime_nsec = sqlite3_column_int(stmt, first + 5);
+    if (out.mtime_nsec == ImgVersionListDb::INCONSISTENT_MTIME_NSEC) {
+        out.inconsistent = true;
+        out.mtime_nsec = 0;
     }
-    if (includeMiddle) {
-        return sqlite3_mprintf("(version_id=%d OR version_id=%d) and mtime_nsec!=%d ", versionId, middle, bad);
-    }
-    if (includeInconsistent) {
-        return sqlite3_mprintf("version_id=%d", versionId);
-    }
-    return sqlite3_mprintf("version_id=%d and mtime_nsec!=%d", versionId, bad);
-}
-
-std::string columnText(sqlite3_stmt* stmt, int column)
-{
-    const unsigned char* text = sqlite3_column_text(stmt, column);
-    return text == nullptr ? std::string()
-                           : std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt, column));
-}
-
-std::string columnBlob(sqlite3_stmt* stmt, int column)
-{
-    const void* blob = sqlite3_column_blob(stmt, column);
-    const int size = sqlite3_column_bytes(stmt, column);
-    return blob == nullptr || size <= 0 ? std::string() : std::string(static_cast<const char*>(blob), size);
-}
-
-int saveNameId(sqlite3_stmt* stmt, int column, ImgNameId& id)
-{
-    const std::string bytes = columnBlob(stmt, column);
-    if (id.saveId(bytes.data(), static_cast<int>(bytes.size())) != 0) {
-        IMGERR(0, "Error: save name-id failed");
-        return -1;
-    }
-    return 0;
 }
 
 }  // namespace
+
+ImgVersionListDb::ImgVersionListDb() = default;
 
 ImgVersionListDb::~ImgVersionListDb()
 {
@@ -82,6 +50,15 @@ int ImgVersionListDb::openRead(const std::string& repoPath, const std::string& t
     return open(repoPath, targetId, key, std::move(mapping), nullptr);
 }
 
+int ImgVersionListDb::openWrite(const std::string& repoPath, const std::string& targetId,
+                                const ImgGuard::VersionList& key)
+{
+    // A backup target is only ever read: no write open, no write statements.
+    IMGERR(0, "Bug: this function is not unavailable for read-only mode");
+    IMGERR(0, "Error: version_list db %s open failed", key.getAbsPath(repoPath, targetId).c_str());
+    return -1;
+}
+
 int ImgVersionListDb::open(const std::string& repoPath, const std::string& targetId,
                            const ImgGuard::VersionList& key, SeqIdQueryFunc mapping, Version::VersionError* err)
 {
@@ -89,7 +66,7 @@ int ImgVersionListDb::open(const std::string& repoPath, const std::string& targe
     if (close() != 0) {
         return -1;
     }
-    db_ = path.empty() ? nullptr : ImgOpenManager::openDb(mapping, path, SQLITE_OPEN_READONLY);
+    db_ = path.empty() ? nullptr : ImgOpenManager::openDb(std::move(mapping), path, SQLITE_OPEN_READONLY);
     if (db_ == nullptr) {
         IMGERR(0, "Error: version_list db %s open failed", path.c_str());
         if (err != nullptr) {
@@ -101,9 +78,10 @@ int ImgVersionListDb::open(const std::string& repoPath, const std::string& targe
     path_ = path;
     readOnly_ = true;
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    if (probeColumns() != 0 || !prepareReadStmt()) {
+    if (probeColumns() != 0 || prepareReadStmt() != 0) {
         return -1;
     }
+    fsCache_.clear();
     return 0;
 }
 
@@ -120,7 +98,7 @@ int ImgVersionListDb::probeColumns()
         IMGERR(0, "Error: unknown name-id version");
         return -1;
     }
-    nameIdVer_ = v2 ? 2 : 1;
+    nameIdVer_ = v2 ? NAME_ID_V2 : NAME_ID_V1;
 
     const char* names[] = {"inode", "tag", "cr_time", "disk_entry_tag", "nlink", "fs_id", "middle_file_path"};
     bool has[7] = {};
@@ -143,43 +121,90 @@ int ImgVersionListDb::probeColumns()
                has[4], has[5], group1);
         return -1;
     }
-    hasInodeTag_ = group1;
-    hasDiskEntryTagNlink_ = group2;
+    _blHasInodeTag = group1;
+    _blHasDiskEntryTagNlink = group2;
     hasMiddlePath_ = has[6];
     return 0;
 }
 
-bool ImgVersionListDb::prepareReadStmt()
+const char* ImgVersionListDb::nameColumn() const
 {
-    if (nameIdVer_ != 1 && nameIdVer_ != 2) {
-        IMGERR(0, "Bug: invalid name-id version[%d]", nameIdVer_);
-        return false;
-    }
-    const std::string& nameColumn = nameIdVer_ == 2 ? STR_NAME_ID_DB_COLUMN_V2 : STR_NAME_ID_DB_COLUMN_V1;
-    SqlText sql(sqlite3_mprintf("SELECT %s, mtime_sec, mtime_nsec, size, ctime_sec, ctime_nsec, off_virtual_file, "
-                                "mode, status %s%s FROM version_list WHERE version_id=%d;",
-                                nameColumn.c_str(), hasInodeTag_ ? ",inode,tag,cr_time" : "",
-                                hasMiddlePath_ ? ",middle_file_path" : "", MIDDLE_FILE_VERSION_ID));
+    return nameIdVer_ == NAME_ID_V2 ? STR_NAME_ID_DB_COLUMN_V2.c_str() : STR_NAME_ID_DB_COLUMN_V1.c_str();
+}
+
+const char* ImgVersionListDb::folderColumn() const
+{
+    return nameIdVer_ == NAME_ID_V2 ? STR_P_NAME_ID_DB_COLUMN_V2.c_str() : STR_P_NAME_ID_DB_COLUMN_V1.c_str();
+}
+
+int ImgVersionListDb::prepareStmt(Stmt which, char* text)
+{
+    SqlText sql(text);
     if (sql.text == nullptr) {
-        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB failed (%s) (%s)", "out of memory", "");
-        return false;
+        IMGERR(0, "Error: sqlite3_mprintf failed");
+        return -1;
     }
-    const int rc = sqlite3_prepare_v2(db_, sql.text, -1, &middleStmt_, nullptr);
+    const int rc = sqlite3_prepare_v2(db_, sql.text, -1, &stmts_[which], nullptr);
     if (rc != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB failed (%s) (%s)", sqlite3_errmsg(db_), sql.text);
         ImgErrorCode::setSqlError(rc, path_, "");
-        return false;
+        return -1;
     }
-    return true;
+    return 0;
+}
+
+int ImgVersionListDb::prepareReadStmt()
+{
+    if (nameIdVer_ != NAME_ID_V1 && nameIdVer_ != NAME_ID_V2) {
+        IMGERR(0, "Bug: invalid name-id version[%d]", nameIdVer_);
+        return -1;
+    }
+    const char* name = nameColumn();
+    const char* folder = folderColumn();
+    if (prepareStmt(STMT_STAT_QUERY,
+                    sqlite3_mprintf("SELECT off_virtual_file, file_name, mtime_sec, mtime_nsec, size, mode, "
+                                    "ctime_sec, ctime_nsec %s %s FROM version_list WHERE %s=?1;",
+                                    _blHasInodeTag ? ",inode,tag" : "",
+                                    _blHasDiskEntryTagNlink ? ",disk_entry_tag,nlink,fs_id" : "", name)) != 0 ||
+        prepareStmt(STMT_CHILD_LIST,
+                    sqlite3_mprintf("SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, ctime_nsec "
+                                    "FROM version_list WHERE %s=?1 ORDER BY file_name ASC;",
+                                    folder)) != 0 ||
+        prepareStmt(STMT_TRAVERSE_LIST,
+                    sqlite3_mprintf("SELECT file_name, %s, off_virtual_file, mode FROM version_list WHERE %s=?1;",
+                                    name, folder)) != 0 ||
+        prepareStmt(STMT_VF_OFFSET_QUERY,
+                    sqlite3_mprintf("SELECT off_virtual_file %s FROM version_list WHERE %s=?1;",
+                                    _blHasDiskEntryTagNlink ? ",fs_id" : "", name)) != 0 ||
+        prepareStmt(STMT_PATH_STEP_QUERY,
+                    sqlite3_mprintf("SELECT file_name, %s FROM version_list WHERE %s=?1;", folder, name)) != 0 ||
+        prepareStmt(STMT_MIDDLE_QUERY,
+                    sqlite3_mprintf("SELECT %s, mtime_sec, mtime_nsec, size, ctime_sec, ctime_nsec, "
+                                    "off_virtual_file, mode, status %s%s FROM version_list WHERE version_id=%d;",
+                                    name, _blHasInodeTag ? ",inode,tag,cr_time" : "",
+                                    hasMiddlePath_ ? ",middle_file_path" : "", MIDDLE_FILE_VERSION_ID)) != 0) {
+        return -1;
+    }
+    if (_blHasDiskEntryTagNlink &&
+        (prepareStmt(STMT_FS_ID_QUERY, sqlite3_mprintf("SELECT %s FROM file_system_list WHERE %s=?1 AND %s=?2;",
+                                                       "fs_id", "device", "fs_uuid")) != 0 ||
+         prepareStmt(STMT_FS_DEV_QUERY, sqlite3_mprintf("SELECT %s, %s FROM file_system_list WHERE %s=?1;",
+                                                        "device", "fs_uuid", "fs_id")) != 0)) {
+        return -1;
+    }
+    return 0;
 }
 
 int ImgVersionListDb::close()
 {
     int result = 0;
-    sqlite3_finalize(scanStmt_);
-    scanStmt_ = nullptr;
-    sqlite3_finalize(middleStmt_);
-    middleStmt_ = nullptr;
+    for (sqlite3_stmt*& stmt : stmts_) {
+        if (stmt != nullptr && sqlite3_finalize(stmt) != SQLITE_OK) {
+            IMGERR(0, "Error: sqlite3_finalize failed (%s)", sqlite3_errmsg(db_));
+            result = -1;
+        }
+        stmt = nullptr;
+    }
     if (db_ != nullptr) {
         if (!readOnly_ && doDbSync(db_, IMG_DB_SYNC_FULL) != 0) {
             IMGERR(0, "Error: do db sync %s", path_.c_str());
@@ -194,189 +219,468 @@ int ImgVersionListDb::close()
     path_.clear();
     nameIdVer_ = 0;
     readOnly_ = false;
-    hasInodeTag_ = false;
-    hasDiskEntryTagNlink_ = false;
+    _blHasInodeTag = false;
+    _blHasDiskEntryTagNlink = false;
     hasMiddlePath_ = false;
-    scanShape_ = SELECT_ALL_ROW;
+    fsCache_.clear();
     return result;
 }
 
-void ImgVersionListDb::sqlFailed(int result, const char* what)
+int ImgVersionListDb::getNameIdVer(const std::string& dbPath)
 {
-    IMGERR(0, "Error: %s (%s)", what, sqlite3_errmsg(db_));
-    ImgErrorCode::setSqlError(result, path_, "");
+    // Read-only like every other open: the file must exist and stays untouched.
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        ImgErrorCode::setSqlError(rc, dbPath, "");
+        IMGERR(0, "Error: version_list db open failed");
+        sqlite3_close(db);
+        return 0;
+    }
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    int version = 0;
+    bool v2 = false;
+    bool v1 = false;
+    if (hasDbColumn(db, "version_list", STR_NAME_ID_DB_COLUMN_V2, v2) != 0 ||
+        (!v2 && hasDbColumn(db, "version_list", STR_NAME_ID_DB_COLUMN_V1, v1) != 0)) {
+        IMGERR(0, "Error: query version-list DB column failed");
+    } else if (v2 || v1) {
+        version = v2 ? NAME_ID_V2 : NAME_ID_V1;
+    } else {
+        IMGERR(0, "Error: unknown name-id version");
+    }
+    if (closeDb(db) != 0) {
+        IMGERR(0, "Error: close db %s", dbPath.c_str());
+    }
+    return version;
 }
 
-long long ImgVersionListDb::countAll(int versionId, bool includeMiddle, bool includeInconsistent)
+int ImgVersionListDb::bindId(sqlite3_stmt* stmt, int index, const ImgNameId& id)
 {
+    // The caller's id outlives the step: bound without a copy.
+    return sqlite3_bind_blob(stmt, index, id.c_str(idVersion()), id.length(idVersion()), SQLITE_STATIC);
+}
+
+int ImgVersionListDb::doStatStmt(const ImgNameId& id)
+{
+    sqlite3_stmt* stmt = stmts_[STMT_STAT_QUERY];
+    if (bindId(stmt, 1, id) != SQLITE_OK) {
+        IMGERR(0, "Error: binding name ID for version-list DB query failed %s", sqlite3_errmsg(db_));
+        return -1;
+    }
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+        return 0;
+    }
+    if (rc == SQLITE_DONE) {
+        return -2;
+    }
+    ImgErrorCode::setSqlError(rc, path_, "");
+    IMGERR(0, "Error: version-list DB file-info query failed %s", sqlite3_errmsg(db_));
+    return -1;
+}
+
+int ImgVersionListDb::stat(const ImgNameId& id, FILE_INFO& info)
+{
+    if (!id.isValid()) {
+        IMGERR(0, "Error: invalid name");
+        return -1;
+    }
+    sqlite3_stmt* stmt = stmts_[STMT_STAT_QUERY];
+    if (stmt == nullptr) {
+        IMGERR(0, "Error: statement is not prepared");
+        return -1;
+    }
+    int result = doStatStmt(id);
+    if (result == 0) {
+        info.mtime_sec = sqlite3_column_int64(stmt, 2);
+        info.mtime_nsec = sqlite3_column_int(stmt, 3);
+        info.size = sqlite3_column_int64(stmt, 4);
+        info.mode = sqlite3_column_int(stmt, 5) & 0xFFFF;
+        info.chtime_sec = sqlite3_column_int64(stmt, 6);
+        info.chtime_nsec = sqlite3_column_int(stmt, 7);
+        info.virtual_idx_offset = sqlite3_column_int64(stmt, 0);
+        info.path.clear();
+        info.name_id = id;
+        if (info.mtime_nsec == INCONSISTENT_MTIME_NSEC) {
+            info.is_bad = true;
+            info.mtime_nsec = 0;
+        }
+        if (_blHasInodeTag) {
+            info.inode = sqlite3_column_int64(stmt, 8);
+            if (sqlite3_column_bytes(stmt, 9) > 0) {
+                info.tag = columnBlob(stmt, 9);
+            }
+        }
+        if (_blHasDiskEntryTagNlink) {
+            if (sqlite3_column_type(stmt, 10) != SQLITE_NULL) {
+                info.disk_entry_tag = columnBlob(stmt, 10);
+            }
+            if (sqlite3_column_type(stmt, 11) != SQLITE_NULL) {
+                info.nlink = sqlite3_column_int64(stmt, 11);
+            }
+            if (sqlite3_column_type(stmt, 12) != SQLITE_NULL) {
+                info.fs_id = sqlite3_column_int64(stmt, 12);
+            }
+            if (info.fs_id > 0) {
+                uint64_t device = 0;
+                result = queryFileFs(info.fs_id, device, info.fsUuid);
+                info.device = static_cast<int64_t>(device);
+            }
+        }
+    }
+    sqlite3_reset(stmt);
+    return result;
+}
+
+int ImgVersionListDb::stat(const ImgNameId& id, BROWSE_INFO& out)
+{
+    if (!id.isValid()) {
+        IMGERR(0, "Error: invalid name");
+        return -1;
+    }
+    sqlite3_stmt* stmt = stmts_[STMT_STAT_QUERY];
+    if (stmt == nullptr) {
+        IMGERR(0, "Error: statement is not prepared");
+        return -1;
+    }
+    const int result = doStatStmt(id);
+    if (result == 0) {
+        out.name = columnText(stmt, 1);
+        fillBrowseInfo(stmt, 2, out);
+    }
+    sqlite3_reset(stmt);
+    return result;
+}
+
+int step_borwse_stmt(sqlite3_stmt* stmt, std::list<BROWSE_INFO>& out)
+{
+    out.clear();
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        out.emplace_back();
+        BROWSE_INFO& info = out.back();
+        info.name = columnText(stmt, 0);
+        fillBrowseInfo(stmt, 1, info);
+    }
+    if (rc != SQLITE_DONE) {
+        ImgErrorCode::setSqlError(rc, "", "");
+        IMGERR(0, "Error: version-list DB file-info query failed %d", rc);
+        return -1;
+    }
+    return 0;
+}
+
+int ImgVersionListDb::listDir(const ImgNameId& folder, std::list<BROWSE_INFO>& out)
+{
+    if (!folder.isValid()) {
+        IMGERR(0, "Error: invalid name");
+        return -1;
+    }
+    sqlite3_stmt* stmt = stmts_[STMT_CHILD_LIST];
+    if (stmt == nullptr) {
+        IMGERR(0, "Error: statement is not prepared");
+        return -1;
+    }
+    if (bindId(stmt, 1, folder) != SQLITE_OK) {
+        IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    if (step_borwse_stmt(stmt, out) != 0) {
+        ImgErrorCode::addOpt(path_);
+        IMGERR(0, "Error: step failed %s", path_.c_str());
+        sqlite3_reset(stmt);
+        return -1;
+    }
+    if (sqlite3_reset(stmt) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_reset failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    return 0;
+}
+
+int ImgVersionListDb::listDir(const ImgNameId& folder, const std::string& condition, const std::string& order,
+                              int64_t offset, int64_t limit, std::list<BROWSE_INFO>& out)
+{
+    if (!folder.isValid()) {
+        IMGERR(0, "Error: invalid name-id");
+        return -1;
+    }
     if (db_ == nullptr) {
         IMGERR(0, "Error: db is not opened");
         return -1;
     }
-    SqlText condition(versionCondition(versionId, includeMiddle, includeInconsistent));
-    if (condition.text == nullptr) {
-        IMGERR(0, "failed to prepare where statement");
-        return -1;
-    }
-    SqlText sql(sqlite3_mprintf("SELECT COUNT(*) FROM version_list WHERE %s;", condition.text));
+    // The condition is SQL that FILTER_INFO built with every user value quoted;
+    // the ordering clause is quoted once more on its way in.
+    SqlText sql(sqlite3_mprintf("SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, ctime_nsec "
+                                "FROM version_list WHERE %s = ?1 AND %s  %q LIMIT %lld OFFSET %lld;",
+                                folderColumn(), condition.c_str(), order.c_str(), static_cast<long long>(limit),
+                                static_cast<long long>(offset)));
     if (sql.text == nullptr) {
-        IMGERR(0, "failed to count files in version list[%s]", condition.text);
+        IMGERR(0, "Error: sqlite3_mprintf failed");
         return -1;
     }
-    Stmt stmt;
-    int rc = sqlite3_prepare_v2(db_, sql.text, -1, &stmt.stmt, nullptr);
-    if (rc != SQLITE_OK) {
-        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB failed (%s) (%s)", sqlite3_errmsg(db_), sql.text);
+    StmtHolder stmt;
+    if (sqlite3_prepare_v2(db_, sql.text, -1, &stmt.stmt, nullptr) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    if (bindId(stmt.stmt, 1, folder) != SQLITE_OK) {
+        IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    if (step_borwse_stmt(stmt.stmt, out) != 0) {
+        ImgErrorCode::addOpt(path_);
+        IMGERR(0, "Error: step failed %s", path_.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int ImgVersionListDb::listDir(const ImgNameId& folder, std::list<TraverseInfo>& out)
+{
+    if (!folder.isValid()) {
+        IMGERR(0, "Error: invalid name");
+        return -1;
+    }
+    sqlite3_stmt* stmt = stmts_[STMT_TRAVERSE_LIST];
+    if (stmt == nullptr) {
+        IMGERR(0, "Error: statement is not prepared");
+        return -1;
+    }
+    if (bindId(stmt, 1, folder) != SQLITE_OK) {
+        IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        out.emplace_back();
+        TraverseInfo& info = out.back();
+        info.name = columnText(stmt, 0);
+        const std::string id = columnBlob(stmt, 1);
+        if (info.nameId.saveId(id.data(), static_cast<int>(id.size())) != 0) {
+            IMGERR(0, "Error: save name-id failed [%s]", info.name.c_str());
+            sqlite3_reset(stmt);
+            return -1;
+        }
+        info.virtualFileOffset = sqlite3_column_int64(stmt, 2);
+        info.mode = sqlite3_column_int(stmt, 3);
+    }
+    if (rc != SQLITE_DONE) {
         ImgErrorCode::setSqlError(rc, path_, "");
+        IMGERR(0, "Error: version-list DB list traverse failed [%s]", sqlite3_errmsg(db_));
+        sqlite3_reset(stmt);
         return -1;
     }
-    rc = sqlite3_step(stmt.stmt);
+    if (sqlite3_reset(stmt) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_reset failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    return 0;
+}
+
+int64_t ImgVersionListDb::getCount(const ImgNameId& folder, const std::string& condition)
+{
+    if (!folder.isValid()) {
+        IMGERR(0, "Error: invalid name-id");
+        return -1;
+    }
+    if (db_ == nullptr) {
+        IMGERR(0, "Error: db is not opened");
+        return -1;
+    }
+    SqlText sql(sqlite3_mprintf("SELECT COUNT(*) FROM version_list WHERE %s = ?1 AND %s;", folderColumn(),
+                                condition.c_str()));
+    if (sql.text == nullptr) {
+        IMGERR(0, "Error: sqlite3_mprintf failed");
+        return -1;
+    }
+    StmtHolder stmt;
+    if (sqlite3_prepare_v2(db_, sql.text, -1, &stmt.stmt, nullptr) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    if (bindId(stmt.stmt, 1, folder) != SQLITE_OK) {
+        IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    const int rc = sqlite3_step(stmt.stmt);
     if (rc != SQLITE_ROW) {
-        IMGERR(0, "failed to prepare where statement: [%d]", rc);
+        ImgErrorCode::setSqlError(rc, path_, "");
+        IMGERR(0, "Error: version-list DB file-info query failed (%s)", sqlite3_errmsg(db_));
         return -1;
     }
     return sqlite3_column_int64(stmt.stmt, 0);
 }
 
-int ImgVersionListDb::prepareSelectAll(SelectAllType shape, int versionId, bool includeMiddle,
-                                       bool includeInconsistent)
+int64_t ImgVersionListDb::getCountAll()
 {
     if (db_ == nullptr) {
         IMGERR(0, "Error: db is not opened");
         return -1;
     }
-    sqlite3_finalize(scanStmt_);
-    scanStmt_ = nullptr;
-    if (shape != SELECT_ALL_DONE_FILE) {
-        IMGERR(0, "failed to prepare where statement");
+    StmtHolder stmt;
+    if (sqlite3_prepare_v2(db_, "SELECT COUNT(*) FROM version_list;", -1, &stmt.stmt, nullptr) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
         return -1;
     }
-    if (includeMiddle) {
-        IMGERR(0, "Bug: invalid argument");
-        return -1;
-    }
-    SqlText condition(versionCondition(versionId, includeMiddle, includeInconsistent));
-    const std::string& nameColumn = nameIdVer_ == 2 ? STR_NAME_ID_DB_COLUMN_V2 : STR_NAME_ID_DB_COLUMN_V1;
-    SqlText sql(condition.text == nullptr
-                    ? nullptr
-                    : sqlite3_mprintf("SELECT size, %s, mtime_sec, mtime_nsec, ctime_sec, ctime_nsec, mode, status %s "
-                                      "FROM version_list where %s;",
-                                      nameColumn.c_str(), hasInodeTag_ ? ",inode,tag,cr_time" : "", condition.text));
-    if (sql.text == nullptr) {
-        IMGERR(0, "failed to prepare where statement");
-        return -1;
-    }
-    const int rc = sqlite3_prepare_v2(db_, sql.text, -1, &scanStmt_, nullptr);
-    if (rc != SQLITE_OK) {
-        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB list failed (%s)", sqlite3_errmsg(db_));
+    const int rc = sqlite3_step(stmt.stmt);
+    if (rc != SQLITE_ROW) {
         ImgErrorCode::setSqlError(rc, path_, "");
+        IMGERR(0, "Error: version-list DB file-info query failed (%s)", sqlite3_errmsg(db_));
         return -1;
     }
-    scanShape_ = shape;
+    return sqlite3_column_int64(stmt.stmt, 0);
+}
+
+// Up to ten attempts while SQLite answers SQLITE_PROTOCOL, one second apart;
+// every attempt resets and binds afresh. The step's result, or -3 when the
+// bind failed or the retries ran out (both logged).
+int ImgVersionListDb::stepWithRetry(sqlite3_stmt* stmt, const std::function<bool()>& bind)
+{
+    for (int attempt = 0; attempt < kProtocolRetries; ++attempt) {
+        if (attempt > 0) {
+            sleep(1);
+            IMGERR(0, "Warning: do sqlite retry (%d times)", attempt);
+        }
+        sqlite3_reset(stmt);
+        if (!bind()) {
+            return -3;
+        }
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_PROTOCOL) {
+            return rc;
+        }
+    }
+    IMGERR(0, "Error: sqlite retry too many times");
+    return -3;
+}
+
+// A single-row answer: 0 after reading the row, -2 for none, -1 on failure.
+int ImgVersionListDb::finishSingleRow(sqlite3_stmt* stmt, int rc, const char* failure,
+                                      const std::function<void()>& read)
+{
+    if (rc == -3) {
+        return -1;
+    }
+    if (rc == SQLITE_ROW) {
+        read();
+        if (sqlite3_reset(stmt) != SQLITE_OK) {
+            IMGERR(0, "Error: sqlite3_reset failed (%s)", sqlite3_errmsg(db_));
+            return -1;
+        }
+        return 0;
+    }
+    sqlite3_reset(stmt);
+    if (rc == SQLITE_DONE) {
+        return -2;
+    }
+    ImgErrorCode::setSqlError(rc, path_, "");
+    IMGERR(0, "%s %s", failure, sqlite3_errmsg(db_));
+    return -1;
+}
+
+int ImgVersionListDb::queryVfOffsetFsId(const ImgNameId& id, int64_t& offset, int64_t& fsId)
+{
+    if (!id.isValid()) {
+        IMGERR(0, "Error: invalid name");
+        return -1;
+    }
+    sqlite3_stmt* stmt = stmts_[STMT_VF_OFFSET_QUERY];
+    if (stmt == nullptr) {
+        IMGERR(0, "Error: statement is not prepared");
+        return -1;
+    }
+    const int rc = stepWithRetry(stmt, [&] {
+        if (bindId(stmt, 1, id) == SQLITE_OK) {
+            return true;
+        }
+        IMGERR(0, "Error: binding name ID for version-list query failed %d %s", sqlite3_errcode(db_),
+               sqlite3_errmsg(db_));
+        return false;
+    });
+    return finishSingleRow(stmt, rc, "Error: version-list DB query vf-offset failed", [&] {
+        offset = sqlite3_column_int64(stmt, 0);
+        if (_blHasDiskEntryTagNlink && sqlite3_column_type(stmt, 1) != SQLITE_NULL) {
+            fsId = sqlite3_column_int64(stmt, 1);
+        }
+    });
+}
+
+int ImgVersionListDb::queryFileFs(int64_t fsId, uint64_t& device, std::string& fsUuid)
+{
+    if (fsId < 0) {
+        IMGERR(0, "Error: 0 > fsId[%lld]", static_cast<long long>(fsId));
+        return -1;
+    }
+    if (fsCache_.queryDevFsUuid(fsId, device, fsUuid)) {
+        return 0;
+    }
+    const int result = queryFsDevFsUuid(fsId, device, fsUuid);
+    if (result != 0) {
+        IMGERR(0, "queryFsDevFsUuid failed fsId[%lld]", static_cast<long long>(fsId));
+        return result;
+    }
+    fsCache_.insert(fsId, device, fsUuid);
     return 0;
 }
 
-int ImgVersionListDb::doSelectAll(DoneFileInfo& out)
+int ImgVersionListDb::queryFsDevFsUuid(int64_t fsId, uint64_t& device, std::string& fsUuid)
 {
-    if (scanStmt_ == nullptr) {
-        IMGERR(0, "Error: calling prepareSelectAll() at first");
+    sqlite3_stmt* stmt = stmts_[STMT_FS_DEV_QUERY];
+    if (stmt == nullptr) {
+        IMGERR(0, "Error: statement is not prepared");
         return -1;
     }
-    if (scanShape_ != SELECT_ALL_DONE_FILE) {
-        IMGERR(0, "Error: calling prepareSelectAll() with wrong type: %d", static_cast<int>(scanShape_));
-        return -1;
-    }
-    const int rc = sqlite3_step(scanStmt_);
-    if (rc == SQLITE_DONE) {
-        return 0;
-    }
-    if (rc != SQLITE_ROW) {
-        sqlFailed(rc, "select failed");
-        return -1;
-    }
-    if (nameIdVer_ != 2) {
-        IMGERR(0, "Bug: invalid name-id version[%d]", nameIdVer_);
-        return -1;
-    }
-    if (saveNameId(scanStmt_, 1, out.nameId) != 0) {
-        return -1;
-    }
-    out.size = sqlite3_column_int64(scanStmt_, 0);
-    out.mtimeSec = sqlite3_column_int64(scanStmt_, 2);
-    out.mtimeNsec = sqlite3_column_int(scanStmt_, 3);
-    out.ctimeSec = sqlite3_column_int64(scanStmt_, 4);
-    out.ctimeNsec = sqlite3_column_int(scanStmt_, 5);
-    out.mode = sqlite3_column_int(scanStmt_, 6);
-    out.changeStatus = VersionListChangeStatus(columnText(scanStmt_, 7), out.mode);
-    if (out.mtimeNsec == INCONSISTENT_MTIME_NSEC) {
-        IMGERR(0, "Error: detect bad version must be discarded");
-        return -1;
-    }
-    if (hasInodeTag_) {
-        out.inode = sqlite3_column_int64(scanStmt_, 8);
-        out.tag = columnBlob(scanStmt_, 9);
-        out.crTime = sqlite3_column_int64(scanStmt_, 10);
-    } else {
-        out.inode = 0;
-        out.tag.clear();
-        out.crTime = 0;
-    }
-    return 1;
+    const int rc = stepWithRetry(stmt, [&] {
+        if (sqlite3_bind_int64(stmt, 1, fsId) == SQLITE_OK) {
+            return true;
+        }
+        IMGERR(0, "Error: binding fsid for file_system_list query failed %d %s", sqlite3_errcode(db_),
+               sqlite3_errmsg(db_));
+        return false;
+    });
+    return finishSingleRow(stmt, rc, "Error: version-list DB query fs_id failed", [&] {
+        device = static_cast<uint64_t>(sqlite3_column_int64(stmt, 0));
+        fsUuid = columnText(stmt, 1);
+    });
 }
 
-int ImgVersionListDb::queryMiddleFileInfo(std::list<MiddleFileInfo>& out)
+int ImgVersionListDb::queryFsId(uint64_t device, const std::string& fsUuid, int64_t& fsId)
 {
-    if (!hasMiddlePath_) {
-        IMGERR(0, "Error: version-list DB has no middle_file_path");
+    sqlite3_stmt* stmt = stmts_[STMT_FS_ID_QUERY];
+    if (stmt == nullptr) {
+        IMGERR(0, "Error: statement is not prepared");
         return -1;
     }
-    if (nameIdVer_ != 2) {
-        IMGERR(0, "Bug: queryMiddleFileInfo() only support name-id v2");
-        return -1;
-    }
-    if (middleStmt_ == nullptr) {
-        IMGERR(0, "Bug: _pQueryMiddleStmt is not prepared");
-        return -1;
-    }
-    int rc;
-    while ((rc = sqlite3_step(middleStmt_)) == SQLITE_ROW) {
-        out.emplace_back();
-        MiddleFileInfo& info = out.back();
-        if (saveNameId(middleStmt_, 0, info.nameId) != 0) {
-            sqlite3_reset(middleStmt_);
-            return -1;
+    const int rc = stepWithRetry(stmt, [&] {
+        if (sqlite3_bind_int64(stmt, 1, static_cast<sqlite3_int64>(device)) == SQLITE_OK &&
+            sqlite3_bind_text(stmt, 2, fsUuid.data(), static_cast<int>(fsUuid.size()), SQLITE_STATIC) ==
+                SQLITE_OK) {
+            return true;
         }
-        info.mtimeSec = sqlite3_column_int64(middleStmt_, 1);
-        info.mtimeNsec = sqlite3_column_int(middleStmt_, 2);
-        info.size = sqlite3_column_int64(middleStmt_, 3);
-        info.ctimeSec = sqlite3_column_int64(middleStmt_, 4);
-        info.ctimeNsec = sqlite3_column_int(middleStmt_, 5);
-        info.virtualFileOffset = sqlite3_column_int64(middleStmt_, 6);
-        info.mode = sqlite3_column_int(middleStmt_, 7);
-        info.changeStatus = VersionListChangeStatus(columnText(middleStmt_, 8), info.mode);
-        int next = 9;
-        if (hasInodeTag_) {
-            info.inode = sqlite3_column_int64(middleStmt_, 9);
-            const std::string tag = columnBlob(middleStmt_, 10);
-            if (!tag.empty()) {
-                info.tag = tag;
-            }
-            info.crTime = sqlite3_column_int64(middleStmt_, 11);
-            next = 12;
-        }
-        const std::string middlePath = columnText(middleStmt_, next);
-        if (!middlePath.empty()) {
-            info.middleFilePath = middlePath;
-        }
-    }
-    if (rc != SQLITE_DONE) {
-        ImgErrorCode::setSqlError(rc, path_, "");
-        IMGERR(0, "Error: version-list DB middle-info query failed %d", rc);
-        sqlite3_reset(middleStmt_);
+        IMGERR(0, "Error: binding device & strFsUuid for file_system_list query failed %d %s",
+               sqlite3_errcode(db_), sqlite3_errmsg(db_));
+        return false;
+    });
+    return finishSingleRow(stmt, rc, "Error: version-list DB query fs_id failed",
+                           [&] { fsId = sqlite3_column_int64(stmt, 0); });
+}
+
+int ImgVersionListDb::queryFileXattr(const ImgNameId&, FILE_INFO&)
+{
+    // Nothing in this system reads extended attributes from the list.
+    return hasXattrTable_ ? -1 : -2;
+}
+
+int ImgVersionListDb::getMagicString(std::string& out)
+{
+    if (db_ == nullptr) {
+        IMGERR(0, "Error: db is not opened");
         return -1;
     }
-    if (sqlite3_reset(middleStmt_) != SQLITE_OK) {
-        IMGERR(0, "Error: sqlite3_reset failed (%s)", sqlite3_errmsg(db_));
+    if (DBMagicStringGet(db_, out) != 0) {
+        IMGERR(0, "failed to get db magic, path[%s]", path_.c_str());
         return -1;
     }
     return 0;

@@ -3,31 +3,52 @@
 // read-only. Table version_list, one row per entry:
 //
 //   name_id | name_id_v2        blob   16 or 20 bytes: the name-id generation
-//   pname_id | pname_id_v2      blob   the folder's name id
+//   pname_id | pname_id_v2      blob   the folder's name id ("." for top-level entries)
 //   off_virtual_file            int    where the entry's record lies in the virtual-file index
-//   file_name                   text
+//   file_name                   text   the last path component, read as bytes
 //   mtime_sec, mtime_nsec       int    mtime_nsec -777: an inconsistent entry
-//   size, mode                  int
+//   size, mode                  int    the type is mode & 0xF000
 //   ctime_sec, ctime_nsec       int
 //   dedup_id                    int
 //   version_id                  int    -71298: a middle file
 //   status                      text   U, N, C or M
-//   inode, tag, cr_time         optional, all three or none
-//   disk_entry_tag, nlink, fs_id  optional, all three or none, only with the group above
+//   inode, tag, cr_time         optional group 1, all three or none
+//   disk_entry_tag, nlink, fs_id  optional group 2, all three or none, only with group 1
 //   middle_file_path            text   optional
 //
-// This object answers the counts and scans a version makes of its rows; the
-// browsing lookups of the file list build on it.
+// Table file_system_list (with group 2): fs_id, version_id, device, fs_uuid.
+// Table setting: key, value.
+//
+// Rows are found by name id (img_name_id.h), never by path. Listings read the
+// rows of a folder; scans walk the whole table under a version condition; the
+// write operations of the format exist only to refuse.
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <functional>
 #include <list>
 #include <string>
 
 #include "ovrededup/core/img_open_manager.h"
 #include "ovrededup/core/version.h"
 #include "ovrededup/core/version_file_info.h"
+#include "ovrededup/filelist/browse_info.h"
+#include "ovrededup/filelist/file_info.h"
+#include "ovrededup/filelist/fs_data_cache.h"
+#include "ovrededup/filelist/img_name_id.h"
+#include "ovrededup/filelist/lru_cache.h"
 #include "ovrededup/guard/target_file.h"
+
+// A row of a scan that lists what a version no longer holds.
+struct DeleteFileInfo {
+    ImgNameId parentNameId;
+    ImgNameId nameId;
+    std::string fileName;
+    int64_t mtimeSec = 0;
+    int64_t size = 0;
+    int32_t type = BROWSE_INFO::TYPE_OTHER;
+};
 
 class ImgVersionListDb {
 public:
@@ -41,50 +62,204 @@ public:
     };
 
     // The version id that marks middle-file rows; the mtime_nsec of an inconsistent row.
-    static const int MIDDLE_FILE_VERSION_ID = -71298;
-    static const int INCONSISTENT_MTIME_NSEC = -777;
+    static constexpr int MIDDLE_FILE_VERSION_ID = -71298;
+    static constexpr int INCONSISTENT_MTIME_NSEC = -777;
 
-    ImgVersionListDb() = default;
+    // One child for a traversal.
+    struct TraverseInfo {
+        ImgNameId nameId;
+        std::string name;
+        int64_t virtualFileOffset = 0;
+        int32_t mode = 0;
+    };
+
+    // A whole row.
+    struct RowData {
+        ImgNameId parentNameId;
+        ImgNameId nameId;
+        std::string fileName;
+        int64_t virtualFileOffset = 0;
+        int64_t size = 0;
+        int32_t mode = 0;
+        int64_t mtimeSec = 0;
+        int32_t mtimeNsec = 0;
+        int64_t ctimeSec = 0;
+        int32_t ctimeNsec = 0;
+        int64_t dedupId = 0;
+        int32_t versionId = 0;
+        std::string status;
+        std::string tag;
+        int64_t inode = 0;
+        int64_t crTime = 0;  // seconds * 2^30 + nanoseconds
+        std::string diskEntryTag;
+        int64_t nlink = 0;
+        int64_t fsId = -1;
+    };
+
+    // A resolved path and whether the stop name was met on the way up.
+    struct FileCacheData {
+        std::string path;
+        bool stopSeen = false;
+    };
+
+    ImgVersionListDb();
     ~ImgVersionListDb();
     ImgVersionListDb(const ImgVersionListDb&) = delete;
     ImgVersionListDb& operator=(const ImgVersionListDb&) = delete;
 
+    // ---- opening (img_version_list_db.cpp) ----------------------------------
     // Closes what the object held, then opens the key's database read-only
     // through the mapping. A missing database sets err to VERSION_ERR_NOT_FOUND.
     int openRead(const std::string& repoPath, const std::string& targetId, const ImgGuard::VersionList& key,
                  SeqIdQueryFunc mapping, Version::VersionError& err);
     int openRead(const std::string& repoPath, const std::string& targetId, const ImgGuard::VersionList& key,
                  SeqIdQueryFunc mapping);
+    // Targets are never written: refuses and opens nothing.
+    int openWrite(const std::string& repoPath, const std::string& targetId, const ImgGuard::VersionList& key);
     // All steps run; -1 when one of them failed.
     int close();
     bool isOpen() const { return db_ != nullptr; }
+    int getNameIdVersion() const { return nameIdVer_; }
+    // The generation of a database file (1 or 2); 0 when it cannot be told.
+    static int getNameIdVer(const std::string& dbPath);
 
+    // ---- lookups (img_version_list_db.cpp) ----------------------------------
+    // 0, -2 when there is no row (output untouched), -1 on error.
+    int stat(const ImgNameId& id, FILE_INFO& info);
+    int stat(const ImgNameId& id, BROWSE_INFO& out);
+    int doStatStmt(const ImgNameId& id);
+    // Every child of the folder in file_name order; 0 or -1.
+    int listDir(const ImgNameId& folder, std::list<BROWSE_INFO>& out);
+    // One page: condition (SQL, "1" for all) and ordering clause come from
+    // FILTER_INFO and ORDER_INFO; a negative limit lists every row. 0 or -1.
+    int listDir(const ImgNameId& folder, const std::string& condition, const std::string& order, int64_t offset,
+                int64_t limit, std::list<BROWSE_INFO>& out);
+    // Appends the children for a traversal (generation 2 only); 0 or -1.
+    int listDir(const ImgNameId& folder, std::list<TraverseInfo>& out);
+    // Children that satisfy the condition; -1 on error.
+    int64_t getCount(const ImgNameId& folder, const std::string& condition);
+    int64_t getCountAll();
+    int queryVfOffsetFsId(const ImgNameId& id, int64_t& offset, int64_t& fsId);
+    int queryFileFs(int64_t fsId, uint64_t& device, std::string& fsUuid);
+    int queryFsDevFsUuid(int64_t fsId, uint64_t& device, std::string& fsUuid);
+    int queryFsId(uint64_t device, const std::string& fsUuid, int64_t& fsId);
+    // No xattr table is ever read: -2.
+    int queryFileXattr(const ImgNameId& id, FILE_INFO& info);
+    int getMagicString(std::string& out);
+
+    // ---- scans, paths (img_version_list_db_scan.cpp) ------------------------
     // Rows of the version; middle files only with includeMiddle, inconsistent
     // rows only with includeInconsistent. -1 on failure.
     long long countAll(int versionId, bool includeMiddle, bool includeInconsistent);
-    // Prepares a scan of the version's rows. Only the done-file shape is
-    // available in this build.
     int prepareSelectAll(SelectAllType shape, int versionId, bool includeMiddle, bool includeInconsistent);
-    // 1 with a row, 0 at the end, -1 on error; an inconsistent row is an error.
+    // 1 with a row, 0 at the end, -1 on error.
+    int doSelectAll(int64_t& offset);
+    int doSelectAll(ImgNameId& id, int64_t& offset, int64_t& size);
+    int doSelectAll(RowData& out);
     int doSelectAll(DoneFileInfo& out);
+    int doSelectAll(DeleteFileInfo& out);
     // Appends every middle-file row; 0 or -1.
     int queryMiddleFileInfo(std::list<MiddleFileInfo>& out);
+    // The share-relative path of an entry (generation 2 only): "" for the root.
+    int queryFilePath(const ImgNameId& id, std::string& path);
+    int queryFilePath(const ImgNameId& id, const std::string& stopName, lru_cache<std::string, FileCacheData>& cache,
+                      std::string& path, bool& stopSeen);
+
+    // ---- write side (img_version_list_db_write.cpp): every one refuses -----
+    int addNewRow(const RowData& row);
+    int addNewFile(FILE_INFO& info, int versionId);
+    int addNewDir(FILE_INFO& info, int versionId);
+    int updateFileMeta(const FILE_INFO& info, int versionId);
+    int updateFileMetaWithAttributes(const FILE_INFO& info, int versionId);
+    int updateFileUnchange(const FILE_INFO& info, int versionId);
+    int updateFileUnchangeWithAttributes(const FILE_INFO& info, int versionId);
+    int updateFileContinue(const ImgNameId& id, int versionId);
+    int updateFileModify(const FILE_INFO& info, int versionId);
+    int updateVfOffset(const ImgNameId& id, int64_t offset);
+    int markMiddleFile(const ImgNameId& id, const std::string& middlePath);
+    int backupFileXattr(const FILE_INFO& info);
+    int deleteFileXattr(const FILE_INFO& info);
+    int updateFileXattr(const FILE_INFO& info);
+    int insertFileFs(uint64_t device, const std::string& fsUuid, int versionId, int64_t& fsId);
+    int updateFileFs(int64_t fsId, int versionId);
+    int updateFs(int64_t fsId, int versionId);
+    int addNewFs(uint64_t device, const std::string& fsUuid, int versionId);
+    int beginTransaction();
+    int endTransaction();
 
 private:
+    // The prepared statements, finalized by close() in this order.
+    enum Stmt : int {
+        STMT_ROW_COPY_INSERT,
+        STMT_META_UPDATE,
+        STMT_META_UPDATE_ATTR,
+        STMT_NEW_FILE_INSERT,
+        STMT_NEW_DIR_INSERT,
+        STMT_UNCHANGE_UPDATE,
+        STMT_UNCHANGE_UPDATE_ATTR,
+        STMT_CONTINUE_UPDATE,
+        STMT_MODIFY_UPDATE,
+        STMT_VF_OFFSET_QUERY,
+        STMT_CHILD_LIST,
+        STMT_TRAVERSE_LIST,
+        STMT_STAT_QUERY,
+        STMT_XATTR_INSERT,
+        STMT_XATTR_DELETE,
+        STMT_XATTR_QUERY,
+        STMT_SCAN_QUERY,
+        STMT_FOLDER_ID_QUERY,
+        STMT_VF_OFFSET_UPDATE,
+        STMT_PATH_STEP_QUERY,
+        STMT_MIDDLE_QUERY,
+        STMT_MIDDLE_MARK_UPDATE,
+        STMT_INCONSISTENT_MARK_UPDATE,
+        STMT_FS_INSERT,
+        STMT_FS_UPDATE,
+        STMT_FS_ID_QUERY,
+        STMT_FS_DEV_QUERY,
+        STMT_COUNT,
+    };
+
     int open(const std::string& repoPath, const std::string& targetId, const ImgGuard::VersionList& key,
              SeqIdQueryFunc mapping, Version::VersionError* err);
     int probeColumns();
-    bool prepareReadStmt();
-    void sqlFailed(int result, const char* what);
+    int prepareReadStmt();
+    int prepareStmt(Stmt which, char* sql);
+    const char* nameColumn() const;
+    const char* folderColumn() const;
+    ImgNameIdVersion idVersion() const { return static_cast<ImgNameIdVersion>(nameIdVer_); }
+    int bindId(sqlite3_stmt* stmt, int index, const ImgNameId& id);
+    int stepWithRetry(sqlite3_stmt* stmt, const std::function<bool()>& bind);
+    int finishSingleRow(sqlite3_stmt* stmt, int rc, const char* failure, const std::function<void()>& read);
+    int decodeScanIds(int folderColumn, int idColumn, ImgNameId* parent, ImgNameId& id);
+    int queryFilePathAt(const ImgNameId& id, const std::string& stopName,
+                        lru_cache<std::string, FileCacheData>& cache, std::string& path, bool& stopSeen, int depth);
+    // The refusal every write operation starts with; true when refused.
+    bool refuseWrite() const;
 
+    bool readOnly_ = false;
     sqlite3* db_ = nullptr;
     std::string path_;
-    bool readOnly_ = false;
     int nameIdVer_ = 0;
-    bool hasInodeTag_ = false;
-    bool hasDiskEntryTagNlink_ = false;
-    bool hasMiddlePath_ = false;
-    sqlite3_stmt* scanStmt_ = nullptr;
+    sqlite3_stmt* stmts_[STMT_COUNT] = {};
+    FsDataCache fsCache_;
     SelectAllType scanShape_ = SELECT_ALL_ROW;
-    sqlite3_stmt* middleStmt_ = nullptr;
+    ParentIdCache parentIdCache_;
+    bool _blHasInodeTag = false;
+    bool _blHasDiskEntryTagNlink = false;
+    bool hasMiddlePath_ = false;
+    bool hasXattrTable_ = false;
 };
+
+// Steps a child-list statement to its end into out (emptied first); 0 or -1.
+int step_borwse_stmt(sqlite3_stmt* stmt, std::list<BROWSE_INFO>& out);
+
+// The full id of the folder whose generation-1 id is given (generation-1
+// databases store only the 16-byte ids); 0 or -1.
+int query_parent_name_id(sqlite3_stmt* folderIdQuery, const char* idBytes, int idLength, ImgNameId& out);
+
+// The setting table of a file-list database.
+int insert_setting(sqlite3* db, const std::string& key, const std::string& value);
+int update_setting(sqlite3* db, const std::string& key, const std::string& value);
+// 0, -2 when the key is absent (value untouched), -1 on error.
+int query_setting(sqlite3* db, const std::string& key, std::string& value);

@@ -232,6 +232,7 @@ int FileIndex<KeyT>::Open(const std::string& repo, const std::string& target, co
         return -1;
     }
     divider_ = header_.HasMode(FileIndexHeader::MODE_DIVIDER);
+    partSize_ = subIdxSize;
     long long unit = fixLen_ + (divider_ ? DIVIDER_SIZE : 0);
     appendCapacity_ = fixLen_ > 0 ? unit * (kAppendBufferBase / unit + 1) : kAppendBufferBase;
     return 0;
@@ -287,6 +288,8 @@ int FileIndex<KeyT>::Close()
         headerIo_.io = nullptr;
     }
     resetState();
+    iterOffset_ = -1;
+    iterLastEnd_ = -1;
     return result;
 }
 
@@ -317,6 +320,17 @@ template <typename KeyT>
 long long FileIndex<KeyT>::firstRecordOffset() const
 {
     return kHeaderSize + (divider_ ? DIVIDER_SIZE : 0) + (fixLen_ > 0 ? 0 : LENGTH_SIZE);
+}
+
+template <typename KeyT>
+bool FileIndex<KeyT>::isRecordBoundary(long long offRecord) const
+{
+    if (fixLen_ <= 0) {
+        return true;
+    }
+    long long first = firstRecordOffset();
+    long long unit = fixLen_ + (divider_ ? DIVIDER_SIZE : 0);
+    return offRecord >= first && (offRecord - first) % unit == 0;
 }
 
 template <typename KeyT>
@@ -649,6 +663,173 @@ int FileIndex<KeyT>::getIndexPath(long long offRecord, long long length, std::li
         return -1;
     }
     return readIo_.io->getIndexPath(offRecord - framing, length + framing, paths);
+}
+
+// ---------------------------------------------------------------------------
+// Iteration
+
+template <typename KeyT>
+int FileIndex<KeyT>::iterateCheck(long long& end, bool& useCache)
+{
+    if (fixLen_ <= 0) {
+        IMGERR(0, "Error: FileIndex iterator is only used for fix-length records");
+        return -1;
+    }
+    end = header_.OffsetGet();
+    if (end < 0) {
+        IMGERR(0, "Error: requesting header offset failed");
+        return -1;
+    }
+    // A grown index may have grown parts: look at the disk again.
+    useCache = end == iterLastEnd_;
+    iterLastEnd_ = end;
+    return 0;
+}
+
+template <typename KeyT>
+int FileIndex<KeyT>::checkEndOnDisk()
+{
+    if (!openedOrLog()) {
+        return -1;
+    }
+    if (partSize_ > 0) {
+        return 0;
+    }
+    long long end = header_.OffsetGet();
+    bool hasData = false;
+    if (end < kHeaderSize || readIo_.io->HasData(end - 1, 1, false, hasData) != 0) {
+        return -1;
+    }
+    if (!hasData) {
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path_ + ":header", "");
+        IMG_LOG_DAMAGE(path_, end, "the file ends before its end offset");
+        return -1;
+    }
+    return 0;
+}
+
+template <typename KeyT>
+long long FileIndex<KeyT>::IterateOffsetGet(bool restart, bool& isHole)
+{
+    if (!isOpen()) {
+        IMGERR(0, "Error: no file-based index was opened");
+        return -1;
+    }
+    if (!restart && iterOffset_ < 0) {
+        IMGERR(0, "Error: IterateOffsetGet without starting");
+        return -1;
+    }
+    if (restart) {
+        iterOffset_ = kHeaderSize;
+    }
+    long long end = 0;
+    bool useCache = false;
+    if (iterateCheck(end, useCache) != 0) {
+        return -1;
+    }
+    if (iterOffset_ >= end) {
+        isHole = true;
+        return 0;
+    }
+    bool hasData = false;
+    if (readIo_.io->HasData(iterOffset_, static_cast<int>(std::min<long long>(fixLen_, INT_MAX)), useCache,
+                            hasData) != 0) {
+        IMGERR(0, "Error: check HasData() failed");
+        return -1;
+    }
+    isHole = !hasData;
+    long long offRecord = iterOffset_ + (divider_ ? DIVIDER_SIZE : 0);
+    iterOffset_ = offRecord + fixLen_;
+    return offRecord;
+}
+
+template <typename KeyT>
+long long FileIndex<KeyT>::IterateOffsetGet(bool restart, int bufSize, int& unit, bool& isHole, int& count)
+{
+    if (!isOpen()) {
+        IMGERR(0, "Error: no file-based index was opened");
+        return -1;
+    }
+    if (!restart && iterOffset_ < 0) {
+        IMGERR(0, "Error: IterateOffsetGet without starting");
+        return -1;
+    }
+    if (restart) {
+        iterOffset_ = kHeaderSize;
+    }
+    long long end = 0;
+    bool useCache = false;
+    if (iterateCheck(end, useCache) != 0) {
+        return -1;
+    }
+    count = 0;
+    if (iterOffset_ >= end) {
+        isHole = true;
+        return 0;
+    }
+    const long long d = divider_ ? DIVIDER_SIZE : 0;
+    const long long cbUnit = fixLen_ + d;
+    if (bufSize < 0 || cbUnit > INT_MAX) {
+        IMGERR(0, "Invalid parameters cbBuf[%d], recLeng[%lld]", bufSize, fixLen_);
+        return -1;
+    }
+    unit = static_cast<int>(cbUnit);
+    long long window = std::min(static_cast<long long>(bufSize) + d, end - iterOffset_);
+    if (window < cbUnit) {
+        IMGERR(0, "Error: offset[%lld], offMax[%lld], cbBuf[%d], cbUnit[%d]", iterOffset_, end, bufSize, unit);
+        if (end - iterOffset_ < cbUnit) {
+            // The end offset cuts a record in two.
+            ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path_ + ":header", "");
+            IMG_LOG_DAMAGE(path_, iterOffset_, "end offset inside a record");
+        }
+        return -1;
+    }
+    window -= window % cbUnit;
+    const long long start = iterOffset_;
+    bool hasData = false;
+    long long span = 0;
+    if (readIo_.io->HasData(start, unit, useCache, hasData, span) != 0) {
+        IMGERR(0, "Error: check HasData() failed");
+        return -1;
+    }
+    const bool batchData = hasData;
+    // A data batch must fit the buffer; a hole is never read, so it may reach
+    // as far as the hole does, up to the end offset.
+    long long limit = window;
+    if (!batchData) {
+        limit = std::min(end - start, (INT_MAX / cbUnit) * cbUnit);
+        limit -= limit % cbUnit;
+    }
+    long long covered = 0;
+    while (true) {
+        if (span <= 0) {
+            IMGERR(0, "Bug: impossible case");
+            return -1;
+        }
+        covered = span >= limit - covered ? limit : covered + span;
+        if (covered >= limit) {
+            break;
+        }
+        if (readIo_.io->HasData(start + covered, unit, true, hasData, span) != 0) {
+            IMGERR(0, "Error: check HasData() failed");
+            return -1;
+        }
+        if (hasData != batchData) {
+            break;
+        }
+    }
+    // Whole records only: a record partly on disk belongs to a data batch, never
+    // to a hole; a hole batch holds at least its first record.
+    long long cbData = batchData ? std::min(limit, (covered + cbUnit - 1) / cbUnit * cbUnit)
+                                 : std::max(cbUnit, covered - covered % cbUnit);
+    if (cbData <= 0 || cbData % cbUnit != 0) {
+        IMGERR(0, "BUG: offset[%lld], cbData[%lld], offBuf[%d], cbUnit[%d]", start, cbData, 0, unit);
+        return -1;
+    }
+    isHole = !batchData;
+    count = static_cast<int>(cbData / cbUnit);
+    iterOffset_ = start + cbData;
+    return start + d;
 }
 
 // ---------------------------------------------------------------------------

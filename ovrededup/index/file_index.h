@@ -94,8 +94,25 @@ public:
     bool hasDivider() const { return divider_; }
     // The first record offset of this framing.
     long long firstRecordOffset() const;
+    // Whether a record of a fixed-length index can start at offRecord (it lies
+    // on the record grid); true for variable-length indexes, which have none.
+    bool isRecordBoundary(long long offRecord) const;
     int getIndexPath(long long offRecord, std::list<std::string>& paths);
     int getIndexPath(long long offRecord, long long length, std::list<std::string>& paths);
+
+    // Walking a fixed-length index from its first record to the end offset.
+    // One record at a time: its record offset, 0 at the end; isHole tells that
+    // no bytes of it exist on disk.
+    long long IterateOffsetGet(bool restart, bool& isHole);
+    // A batch of whole records that fits in bufSize bytes, all with data or
+    // all in a hole: the first record offset, `count` records `unit` bytes
+    // apart; 0 at the end.
+    long long IterateOffsetGet(bool restart, int bufSize, int& unit, bool& isHole, int& count);
+    // The end offset, and whether the part sizes cached by the IO still hold.
+    int iterateCheck(long long& end, bool& useCache);
+    // An index kept in one file must hold every byte up to its end offset: a
+    // shorter file is truncated (error 8). Parts of a folder may be absent.
+    int checkEndOnDisk();
 
     static long long SubIdxSizeParse(const std::string& repo, const std::string& target,
                                      const std::string& indexPath, long long defaultSize);
@@ -151,6 +168,9 @@ private:
     long long updateLow_ = 0;
     long long updateHigh_ = INT64_MAX;
     FILE_INDEX_DB_OPEN_MODE openMode_ = FILE_INDEX_DB_OPEN_SINGLE;
+    long long partSize_ = 0;       // 0: one file
+    long long iterOffset_ = -1;    // where the next record's framing starts; -1 before a walk
+    long long iterLastEnd_ = -1;   // the end offset seen by the last step
     ImgVersionSetting setting_;
 };
 

@@ -52,7 +52,8 @@ const IndexKindInfo& bucketIndexKind()
 {
     static const IndexKindInfo kind{{{0, 1, 1, 12}, {1, 0, 2, 28}, {2, 0, 3, 32}, {2, 1, 4, 32}},
                                     nullptr,
-                                    "Error: a future bucket index version with shorter leng[%lld], current[%d]"};
+                                    "Error: a future bucket index version with shorter leng[%lld], current[%d]",
+                                    true};
     return kind;
 }
 
@@ -105,12 +106,40 @@ int get_index_ver(const IndexKindInfo& kind, const SeqIdQueryFunc& mapper, const
     return kind.newest().value;
 }
 
+int get_bucket_index_ver(const SeqIdQueryFunc& mapper, const std::string& indexPath, bool checkCrc, int& major,
+                         int& minor, long long& fixLen)
+{
+    const IndexKindInfo& kind = bucketIndexKind();
+    bool exists = false;
+    bool isFolder = false;
+    if (ImgOpenManager::checkExist(mapper, indexPath, exists, isFolder) != 0) {
+        IMGERR(0, "Error: checking path exist [%s] failed", indexPath.c_str());
+        return 0;
+    }
+    if (!exists) {
+        major = kind.newest().major;
+        minor = kind.newest().minor;
+        fixLen = kind.newest().recordLen;
+        return kind.newest().value;
+    }
+    if (FileIndex<std::string>::getHeaderInfo(mapper, indexPath, checkCrc, major, minor, fixLen) != 0) {
+        if (ImgErrorCode::getErrno() == ImgErrorCode::IMG_ERR_BAD_FILE) {
+            IMGERR(0, "Error: invalid file index header[%s]", indexPath.c_str());
+        } else {
+            IMGERR(0, "Error: asking version number on %s failed", indexPath.c_str());
+        }
+        return 0;
+    }
+    return parse_version_number(kind, major, minor);
+}
+
 int decide_index_version(const IndexKindInfo& kind, const SeqIdQueryFunc& mapper, const std::string& absPath,
                          bool writeMode, IndexVersionDecision& out)
 {
     out = IndexVersionDecision();
     long long fixLen = -1;
-    out.ver = get_index_ver(kind, mapper, absPath, false, out.major, out.minor, fixLen);
+    out.ver = kind.bucketProbe ? get_bucket_index_ver(mapper, absPath, false, out.major, out.minor, fixLen)
+                               : get_index_ver(kind, mapper, absPath, false, out.major, out.minor, fixLen);
     out.recordLen = fixLen;
     const IndexVersionRow& newest = kind.newest();
     const IndexVersionRow* row = findRow(kind, out.major, out.minor);

@@ -20,6 +20,7 @@ struct IndexKindInfo {
     std::vector<IndexVersionRow> rows;
     const char* writeRefusal;          // null: refused before the probe
     const char* futureLengthMessage;   // "%lld" header length, "%d" newest length
+    bool bucketProbe = false;          // probe through the path mapping only (bucket indexes)
 
     const IndexVersionRow& newest() const { return rows.back(); }
 };
@@ -42,6 +43,11 @@ int parse_version_number(const IndexKindInfo& kind, int major, int minor);
 // value, or 0 for an unknown version or a failure.
 int get_index_ver(const IndexKindInfo& kind, const SeqIdQueryFunc& mapper, const std::string& indexPath,
                   bool checkCrc, int& major, int& minor, long long& fixLen);
+
+// The probe of the bucket reader: the index path is tested through the path
+// mapping alone; an absent index counts as 2.1.
+int get_bucket_index_ver(const SeqIdQueryFunc& mapper, const std::string& indexPath, bool checkCrc, int& major,
+                         int& minor, long long& fixLen);
 
 struct IndexVersionDecision {
     int ver = 0;

@@ -1,106 +1,39 @@
 #include "ovrededup/restore/pool.h"
 
-#include "base/path/path_util.h"
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
 #include "backup/target_path.h"
+#include "base/path/path_util.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
+#include "ovrededup/core/img_open_manager.h"
 #include "ovrededup/core/util.h"
 #include "ovrededup/index/file_index.h"
-#include "ovrededup/index/index_version.h"
 
 using OVRE::Backup::Path::join;
 
 namespace {
 
 const char kChunkIndexName[] = "chunk_index";
+const char kBucketIdCounterName[] = "bucketID.counter";
+const long long kChunkIndexPartSize = 8388608;
+const int kMirrorChunkIndexOption = 5;
 
-// The chunk-index record format whose records may cite another record.
-const int kIntraCiteVersion = 3;
+// The three folder levels of a bucket id below the pool: "{a}/{b}/{c}".
+std::string bucketLevels(int id)
+{
+    return join(std::to_string((id >> 21) & 1023), std::to_string((id >> 11) & 1023), std::to_string(id & 2047));
+}
 
 }  // namespace
 
-Pool::Pool() = default;
-
-Pool::~Pool()
-{
-    FreeAll();
-}
-
-int Pool::Load(const std::string& repoPath, const std::string& targetId, IMG_REPO_MIRROR_TYPE mirrorType,
-               const TargetEnc& enc, const std::shared_ptr<ImgGuard::FileHook>& hook, bool restoreOnly,
-               bool skipChunkIndex)
-{
-    (void)mirrorType;
-    auto fail = [this]() {
-        repoPath_.clear();
-        targetId_.clear();
-        FreeAll();
-        return -1;
-    };
-    if (FreeAll() != 0) {
-        return fail();
-    }
-    repoPath_ = repoPath;
-    PathStrip(repoPath_);
-    targetId_ = targetId;
-    restoreOnly_ = restoreOnly;
-    skipChunkIndex_ = skipChunkIndex;
-    if (!restoreOnly && !hook) {
-        IMGERR(0, "Error: write action without FileHook");
-        return fail();
-    }
-    fileHook_ = hook;
-    if (skipChunkIndex) {
-        dataEnc_ = enc.dataEnc;
-        return 0;
-    }
-    const std::string path = ChunkIndexPath(repoPath_, targetId_);
-    IndexVersionDecision decision;
-    if (path.empty() ||
-        decide_index_version(chunkIndexKind(), setting_.seqIdQuery, path, !restoreOnly, decision) != 0) {
-        IMGERR(0, "Error: opening chunk-index failed");
-        return fail();
-    }
-    chunkIndex_.reset(new FileIndex<std::string>(decision.recordLen, false));
-    chunkIndex_->saveSetting(setting_);
-    const long long partSize = FileIndex<std::string>::SubIdxSizeParse(repoPath_, targetId_, path, 8388608);
-    if (chunkIndex_->Open(repoPath_, targetId_, ImgGuard::ChunkIndex(ImgGuard::WHOLE_INDEX), FILE_INDEX_DB_OPEN_READ,
-                          partSize, restoreOnly ? 0 : 2, fileHook_, decision.major, decision.minor) != 0) {
-        IMGERR(0, "Error: opening chunk-index failed");
-        return fail();
-    }
-    chunkIndexVer_ = decision.ver;
-    dataEnc_ = enc.dataEnc;
-    return 0;
-}
-
-int Pool::FreeAll()
-{
-    targetId_.clear();
-    restoreOnly_ = false;
-    skipChunkIndex_ = false;
-    if (chunkIndex_ && chunkIndex_->isOpen() && chunkIndex_->Close() != 0) {
-        IMGERR(0, "Error: closing chunk-index failed");
-        return -1;
-    }
-    chunkIndex_.reset();
-    chunkIndexVer_ = 0;
-    dataEnc_ = false;
-    return 0;
-}
-
-void Pool::saveSetting(const ImgVersionSetting& setting)
-{
-    setting_ = setting;
-    if (chunkIndex_) {
-        chunkIndex_->saveSetting(setting);
-    }
-}
-
-bool Pool::isSupportChunkIndexIntraCite() const
-{
-    return chunkIndex_ != nullptr && chunkIndexVer_ == kIntraCiteVersion;
-}
+// ---------------------------------------------------------------------------
+// Paths
 
 int Pool::BucketRelativePathGet(int id, std::string& out)
 {
@@ -108,8 +41,69 @@ int Pool::BucketRelativePathGet(int id, std::string& out)
         IMGERR(0, "Error: invalid input %d", id);
         return -1;
     }
-    out = join(RepoPoolPath(), std::to_string((id >> 21) & 1023), std::to_string((id >> 11) & 1023),
-               std::to_string(id & 2047));
+    out = join(RepoPoolPath(), bucketLevels(id));
+    return 0;
+}
+
+int Pool::BucketRelativePathGet(int id, const std::string& isolateFolder, BucketPathInfo& info)
+{
+    if (id < 0) {
+        IMGERR(0, "Error: invalid input %d", id);
+        return -1;
+    }
+    info.relativePath = join(RepoPoolPath(), bucketLevels(id));
+    info.isolatePath = isolateFolder.empty() ? info.relativePath : join(isolateFolder, bucketLevels(id));
+    return 0;
+}
+
+int Pool::BucketPathGet(const std::string& repoPath, const std::string& targetId, int id,
+                        const std::string& isolateFolder, std::string& out)
+{
+    if (id < 0 || !OVRE::Backup::isTargetPathValid(repoPath, targetId)) {
+        IMGERR(0, "Error: invalid input %s:%s:%d", repoPath.c_str(), targetId.c_str(), id);
+        return -1;
+    }
+    const std::string base = isolateFolder.empty() ? RepoPoolPath(repoPath, targetId) : isolateFolder;
+    if (base.empty()) {
+        IMGERR(0, "Error: invalid input %s:%s:%d", repoPath.c_str(), targetId.c_str(), id);
+        return -1;
+    }
+    out = join(base, bucketLevels(id));
+    return 0;
+}
+
+int Pool::BucketPathGet(int id, std::string& out) const
+{
+    return BucketPathGet(repoPath, targetId, id, setting.isolateBucketFolder, out);
+}
+
+int Pool::BucketPathParse(const std::string& path, bool& isIndex, int& id)
+{
+    std::string suffix;
+    if (StrTailCmp(path.c_str(), STR_IMG_BUCKET_INDEX_POSTFIX.c_str()) == 0) {
+        isIndex = true;
+        suffix = STR_IMG_BUCKET_INDEX_POSTFIX;
+    } else if (StrTailCmp(path.c_str(), STR_IMG_BUCKET_DATA_POSTFIX.c_str()) == 0) {
+        isIndex = false;
+        suffix = STR_IMG_BUCKET_DATA_POSTFIX;
+    } else {
+        return -1;
+    }
+    std::vector<std::string> parts;
+    if (!OVRE::Backup::Path::split(path, parts)) {
+        IMGERR(0, "failed to split path[%s]", path.c_str());
+        return -1;
+    }
+    if (parts.size() < 3) {
+        return -1;
+    }
+    const std::string& x = parts[parts.size() - 3];
+    const std::string& y = parts[parts.size() - 2];
+    const std::string z = parts.back().substr(0, parts.back().size() - suffix.size());
+    // Any decimal texts give the arithmetic result, in 32-bit wrap-around.
+    unsigned int value = (static_cast<unsigned int>(StrToInt(x)) << 21) +
+                         (static_cast<unsigned int>(StrToInt(y)) << 11) + static_cast<unsigned int>(StrToInt(z));
+    id = static_cast<int>(value);
     return 0;
 }
 
@@ -125,4 +119,193 @@ std::string ChunkIndexPath(const std::string& repoPath, const std::string& targe
         return std::string();
     }
     return join(RepoTargetPath(repoPath, targetId), ChunkIndexPath());
+}
+
+std::string BucketIdCounterPath()
+{
+    return join(RepoPoolPath(), kBucketIdCounterName);
+}
+
+std::string BucketIdCounterPath(const std::string& repoPath, const std::string& targetId)
+{
+    if (!OVRE::Backup::isTargetPathValid(repoPath, targetId)) {
+        IMGERR(0, "Invalid input %s:%s", repoPath.c_str(), targetId.c_str());
+        return std::string();
+    }
+    return join(RepoTargetPath(repoPath, targetId), BucketIdCounterPath());
+}
+
+// ---------------------------------------------------------------------------
+// Object life
+
+Pool::Pool() = default;
+
+Pool::~Pool()
+{
+    FreeAll();
+}
+
+int Pool::Load(const std::string& repo, const std::string& target, IMG_REPO_MIRROR_TYPE mirrorType,
+               const TargetEnc& enc, const std::shared_ptr<ImgGuard::FileHook>& hook, bool restore, bool skip)
+{
+    auto failed = [this]() {
+        repoPath.clear();
+        targetId.clear();
+        FreeAll();
+        return -1;
+    };
+    if (FreeAll() != 0) {
+        return failed();
+    }
+    repoPath = repo;
+    PathStrip(repoPath);
+    targetId = target;
+    restoreOnly = restore;
+    skipChunkIndex = skip;
+    if (!restoreOnly && !hook) {
+        IMGERR(0, "Error: write action without FileHook");
+        return failed();
+    }
+    fileHook = hook;
+    if (skipChunkIndex) {
+        dataEnc = enc.dataEnc;
+        return 0;
+    }
+    ImgGuard::ChunkIndex key(ImgGuard::WHOLE_INDEX);
+    long long partSize =
+        FileIndex<std::string>::SubIdxSizeParse(repoPath, targetId, ChunkIndexPath(repoPath, targetId),
+                                                kChunkIndexPartSize);
+    if (partSize < 0 || partSize > INT_MAX ||
+        chunkIndex.open(repoPath, targetId, key, static_cast<int>(partSize),
+                        mirrorType == IMG_REPO_MIRROR ? kMirrorChunkIndexOption : 0,
+                        restoreOnly ? ChunkIndexAdapter::MODE_READ : ChunkIndexAdapter::MODE_WRITE, fileHook) != 0) {
+        IMGERR(0, "Error: opening chunk-index failed");
+        return failed();
+    }
+    dataEnc = enc.dataEnc;
+    return 0;
+}
+
+int Pool::FreeAll()
+{
+    targetId.clear();
+    restoreOnly = false;
+    skipChunkIndex = false;
+    if (chunkIndex.close() != 0) {
+        IMGERR(0, "Error: closing chunk-index failed");
+        return -1;
+    }
+    if (bucketFd >= 0) {
+        ::close(bucketFd);
+    }
+    openBucketId = -1;
+    bucketFd = -1;
+    dataEnc = false;
+    return bucketIndex.close() != 0 ? -1 : 0;
+}
+
+void Pool::saveSetting(const ImgVersionSetting& s)
+{
+    setting = s;
+    chunkIndex.saveSetting(s);
+    bucketIndex.saveSetting(s);
+}
+
+bool Pool::isSupportChunkIndexIntraCite() const
+{
+    return chunkIndex.version() == ChunkIndexAdapter::VERSION_10;
+}
+
+// ---------------------------------------------------------------------------
+// Buckets
+
+int Pool::BucketIndexGet(int id, ImgGuard::BucketIndex& key) const
+{
+    if (id < 0 || !key.setIndex(id)) {
+        IMGERR(0, "invalid bucket id[%d]", id);
+        return -1;
+    }
+    if (!setting.isolateBucketFolder.empty()) {
+        key.setTempBase(setting.isolateBucketFolder);
+    }
+    return 0;
+}
+
+int Pool::BucketFileGet(int id, ImgGuard::BucketFile& key) const
+{
+    if (id < 0) {
+        IMGERR(0, "invalid bucket id[%d]", id);
+        return -1;
+    }
+    key.setId(id);
+    if (!setting.isolateBucketFolder.empty()) {
+        key.setTempBase(setting.isolateBucketFolder);
+    }
+    return 0;
+}
+
+int Pool::openBucketIndex(const ImgGuard::BucketIndex& key, BucketIndexAdapter& reader)
+{
+    const std::string path = key.getAbsPath(repoPath, targetId);
+    if (path.empty()) {
+        IMGERR(0, "Error: bucket path can't be empty");
+        return -1;
+    }
+    if (reader.close() != 0) {
+        IMGERR(0, "Error: closing original index failed");
+        return -1;
+    }
+    // A caller's reader reads through the pool's path mapping too.
+    reader.saveSetting(setting);
+    if (reader.open(repoPath, targetId, key, BucketIndexAdapter::MODE_READ, fileHook, 0, false) != 0) {
+        IMGERR(0, "Error: opening restored buceket index %s failed", path.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int Pool::openReadBucketIndex(int id, BucketIndexAdapter& reader)
+{
+    ImgGuard::BucketIndex key(0);
+    if (BucketIndexGet(id, key) != 0) {
+        IMGERR(0, "failed to get bucket index[%d]", id);
+        return -1;
+    }
+    return openBucketIndex(key, reader);
+}
+
+int Pool::ReadBucketInit(int id, int& openId, int& fd, BucketIndexAdapter& reader)
+{
+    if (id < 0) {
+        IMGERR(0, "Error: the bucketID must be positive (bucketID=%d)", id);
+        return -1;
+    }
+    if (id == openId) {
+        return 0;
+    }
+    ImgGuard::BucketIndex indexKey(0);
+    if (BucketIndexGet(id, indexKey) != 0) {
+        IMGERR(0, "failed to get bucket index[%d]", id);
+        return -1;
+    }
+    ImgGuard::BucketFile dataKey(0);
+    if (BucketFileGet(id, dataKey) != 0) {
+        IMGERR(0, "failed to get bucket file[%d]", id);
+        return -1;
+    }
+    openId = -1;
+    if (openBucketIndex(indexKey, reader) != 0) {
+        return -1;
+    }
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    fd = ImgOpenManager::openFd(setting.seqIdQuery, dataKey.getAbsPath(repoPath, targetId), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        IMGERR(1, "Error: opening the bucket file (%s) failed", dataKey.getPath().c_str());
+        return -1;
+    }
+    openId = id;
+    return 0;
 }

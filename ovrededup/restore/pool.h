@@ -2,54 +2,128 @@
 // The chunk pool of a target: the chunk index and the bucket files.
 //
 //   Pool/chunk_index          the chunk index (a file or a folder of parts)
-//   Pool/{a}/{b}/{c}.bucket   data of bucket n, with .index and .lock beside it
+//   Pool/bucketID.counter     the bucket-id counter
+//   Pool/{a}/{b}/{c}.index    index of bucket n (bucket_index_adapter.h)
+//   Pool/{a}/{b}/{c}.bucket   data of bucket n, with .lock beside it
 //
-// where a = (n >> 21) & 1023, b = (n >> 11) & 1023 and c = n & 2047.
+// where a = (n >> 21) & 1023, b = (n >> 11) & 1023 and c = n & 2047. An
+// isolated bucket folder, when set, stands in for {repo}/{target}/Pool for both
+// files of every bucket; the chunk index always stays below the target.
+//
+// A chunk's entry in a bucket data file, from the record's bucket offset:
+//
+//   record checksum     entry
+//   16 bytes (1.0 on)   stored bytes (write length)
+//   none (0.1)          MD5 of the chunk (16), then the stored bytes
+//
+// Every entry lies wholly inside the data file; one that does not is damage.
+// The pool reads one bucket at a time and keeps it open between chunks.
 
+#include <list>
 #include <memory>
 #include <string>
 
 #include "ovrededup/core/img_version_setting.h"
 #include "ovrededup/core/target_enc.h"
 #include "ovrededup/guard/target_file.h"
-
-template <typename KeyT>
-class FileIndex;
+#include "ovrededup/index/bucket_index_adapter.h"
+#include "ovrededup/index/chunk_index_adapter.h"
+#include "ovrededup/restore/img_recycle.h"
 
 class Pool {
 public:
+    struct BucketPathInfo {
+        std::string isolatePath;   // below the isolated folder; relativePath when none
+        std::string relativePath;  // "Pool/{a}/{b}/{c}"
+    };
+
+    // A caller-owned cache of one bucket index for chunk-length queries.
+    struct BucketIndexCache {
+        BucketIndexAdapter reader;
+        int bucketId = -1;
+    };
+
     Pool();
     ~Pool();
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
 
-    // Opens the chunk index for reading (unless skipChunkIndex). Without
-    // restoreOnly a hook is required, and the index layer refuses the write open.
     int Load(const std::string& repoPath, const std::string& targetId, IMG_REPO_MIRROR_TYPE mirrorType,
              const TargetEnc& enc, const std::shared_ptr<ImgGuard::FileHook>& hook, bool restoreOnly,
              bool skipChunkIndex);
     int FreeAll();
+    bool isDataEnc() const { return dataEnc; }
+    // Copies the setting into the pool and both readers (and their open files);
+    // a new isolated folder applies from the next bucket opened.
     void saveSetting(const ImgVersionSetting& setting);
-    // The open chunk index is of the record format whose records may cite others.
     bool isSupportChunkIndexIntraCite() const;
 
-    // "Pool/{a}/{b}/{c}" without a suffix; -1 for a negative id.
+    // Paths without suffix.
+    int BucketPathGet(int id, std::string& out) const;
+    static int BucketPathGet(const std::string& repoPath, const std::string& targetId, int id,
+                             const std::string& isolateFolder, std::string& out);
     static int BucketRelativePathGet(int id, std::string& out);
+    static int BucketRelativePathGet(int id, const std::string& isolateFolder, BucketPathInfo& info);
+    // The id and kind of a ".index" or ".bucket" path; -1 for anything else.
+    static int BucketPathParse(const std::string& path, bool& isIndex, int& id);
+
+    int BucketIndexGet(int id, ImgGuard::BucketIndex& key) const;
+    int BucketFileGet(int id, ImgGuard::BucketFile& key) const;
+    // Opens bucket id's index into a caller's reader.
+    int openReadBucketIndex(int id, BucketIndexAdapter& reader);
+    // Makes bucket id the open bucket of the triple; nothing to do when it is already.
+    int ReadBucketInit(int id, int& openId, int& fd, BucketIndexAdapter& reader);
+
+    // Reading chunks (pool_restore.cpp).
+    //
+    // The next stored bytes of a chunk from offsetInChunk on, at most bufLen
+    // (below 2^31): the count, 0 when the chunk has ended, or -1. A sparse chunk
+    // gives zeros of its original length without touching its stored bytes.
+    long long RestoreRead(long long chunkIndexOffset, long long offsetInChunk, char* buf, long long bufLen,
+                          bool& isSparse, int& imgVerId, int& compressType, int& origLength);
+    int prepareRestoreBucket(int bucketId, int bucketIndexOffset, BucketIndexRecord& record, int& imgVerId,
+                             int& compressType);
+    int ChunkIndexParse(long long chunkIndexOffset, int& bucketId, int& bucketIndexOffset);
+    // The offset of the record holding the chunk's bucket reference; -1.
+    long long queryFinalChunkIndexOffset(long long chunkIndexOffset);
+    // Reads bucket indexes only, through the cache; the open bucket stays.
+    bool getChunkOrigLength(long long chunkIndexOffset, int& origLength, BucketIndexCache& cache);
+    // Moves the open bucket to the chunk's.
+    bool getRestoreChunkOrigLength(long long chunkIndexOffset, int& origLength);
+    int parseNeedChunkIndexPath(long long chunkIndexOffset, std::list<std::string>& paths);
+    int parseNeedCiteChunkIndexPath(long long chunkIndexOffset, std::list<std::string>& paths);
+
+    // The bucket whose files are open; -1 when none.
+    int openBucket() const { return openBucketId; }
 
 private:
-    std::string repoPath_;
-    std::string targetId_;
-    bool restoreOnly_ = false;
-    bool skipChunkIndex_ = false;
-    bool dataEnc_ = false;
-    std::shared_ptr<ImgGuard::FileHook> fileHook_;
-    ImgVersionSetting setting_;
-    // The chunk index as a record file, and its record format (1 to 3).
-    std::unique_ptr<FileIndex<std::string>> chunkIndex_;
-    int chunkIndexVer_ = 0;
+    int openBucketIndex(const ImgGuard::BucketIndex& key, BucketIndexAdapter& reader);
+    // A record of an open bucket index that names a readable entry.
+    int readBucketRecord(BucketIndexAdapter& reader, int bucketId, int bucketIndexOffset,
+                         BucketIndexRecord& record);
+    // Seeks and reads exactly len bytes of the open data file at pos.
+    int readBucketData(int bucketId, long long pos, char* buf, long long len);
+    void recordDataError(int bucketId) const;
+
+    std::string repoPath;
+    std::string targetId;
+    ImgRecycle recycle;
+    bool restoreOnly = false;
+    bool skipChunkIndex = false;
+    ChunkIndexAdapter chunkIndex;
+    bool dataEnc = false;
+    int openBucketId = -1;
+    int bucketFd = -1;
+    BucketIndexAdapter bucketIndex;
+    ImgVersionSetting setting;
+    std::shared_ptr<ImgGuard::FileHook> fileHook;
 };
 
 // "Pool/chunk_index", relative to the target folder.
 std::string ChunkIndexPath();
 // {repo}/{target}/Pool/chunk_index; empty for an invalid pair.
 std::string ChunkIndexPath(const std::string& repoPath, const std::string& targetId);
+// "Pool/bucketID.counter"
+std::string BucketIdCounterPath();
+// {repo}/{target}/Pool/bucketID.counter; empty for an invalid pair.
+std::string BucketIdCounterPath(const std::string& repoPath, const std::string& targetId);

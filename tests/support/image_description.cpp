@@ -1,5 +1,6 @@
 #include "support/image_description.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace TestSupport {
@@ -86,6 +87,32 @@ ShareSpec ShareSpec::make(std::string name, std::vector<EntrySpec> entries)
     s.name = std::move(name);
     s.entries = std::move(entries);
     return s;
+}
+
+std::vector<EntrySpec> manyEntries(const std::string& folder, int count)
+{
+    std::vector<EntrySpec> out;
+    out.reserve(count > 0 ? count : 0);
+    // A stride prime to the count writes the rows out of name order.
+    const int64_t stride = count % 7919 == 0 ? 1 : 7919;
+    for (int i = 0; i < count; ++i) {
+        const int64_t n = (static_cast<int64_t>(i) * stride) % count;
+        char name[32];
+        snprintf(name, sizeof(name), "e%06lld", static_cast<long long>(n));
+        EntrySpec e;
+        e.kind = n % 10 == 0 ? EntryKind::Folder : (n % 10 == 1 ? EntryKind::Symlink : EntryKind::File);
+        e.parent = folder;
+        e.name = name;
+        if (e.kind == EntryKind::Symlink) {
+            e.content = "target-" + std::to_string(n);
+        } else if (e.kind == EntryKind::File) {
+            e.size = (n * 104729) % 1000003;
+        }
+        e.mtimeSec = kTimeBase - (n * 7727) % 5000000;
+        e.ctimeSec = kTimeBase - (n * 6481) % 5000000;
+        out.push_back(std::move(e));
+    }
+    return out;
 }
 
 VersionSpec VersionSpec::make(int id, std::string status, int64_t timestamp)

@@ -33,12 +33,30 @@ struct EntrySpec {
     std::string name;
     std::string content;      // a file's bytes; a link's target text
     uint32_t mode = 0;        // permission bits; 0 gives 0644, 0755 or 0777 by kind
+    std::optional<uint32_t> storedMode;  // the file-list mode column instead of kind bits | permissions
     int64_t mtimeSec = kTimeBase;
     int32_t mtimeNsec = 0;
     int64_t ctimeSec = kTimeBase;
     int32_t ctimeNsec = 0;
     int64_t crtimeSec = kTimeBase;
+    int32_t crtimeNsec = 0;
     char change = 'N';        // the version-list change letter: U, N, C or M
+
+    // Columns of the entry's row in the share's file-list database.
+    std::optional<int64_t> size;      // unset: the content's size (0 for a folder)
+    bool inconsistent = false;        // stored with mtime_nsec -777
+    std::optional<int> versionId;     // unset: the version's id
+    bool middle = false;              // a middle file: version_id -71298 and middlePath
+    std::string middlePath;
+    int64_t offVirtualFile = 0;
+    int64_t dedupId = 0;
+    int64_t inode = 0;
+    std::string tag;                  // empty: NULL
+    std::string diskEntryTag;         // empty: NULL
+    int64_t nlink = 1;
+    // The entry's file system; device 0 with an empty uuid registers none (fs_id NULL).
+    uint64_t device = 0;
+    std::string fsUuid;
 
     // parent and name joined by "/" (the name alone at the share's root).
     std::string path() const;
@@ -54,6 +72,29 @@ struct EntrySpec {
     static EntrySpec named(EntryKind kind, std::string parent, std::string name, std::string content = {});
 };
 
+// How a database lies on disk.
+enum class DbFile {
+    Normal,   // written from the description
+    Missing,  // absent
+    Empty,    // a file of 0 bytes
+    Garbage,  // 4096 fixed bytes that are no SQLite database
+};
+
+// The file-list database Config/@Share/{share}/{version}.db of one share of
+// one version: which schema generation wrote it and how it lies on disk.
+struct FileListSpec {
+    int nameIdGeneration = 2;         // 1: name_id/pname_id, 16 bytes; 2: name_id_v2/pname_id_v2, 20 bytes
+    bool bothNameIdColumns = false;   // generation 2 that still carries name_id and pname_id
+    bool inodeTag = true;             // column group 1: inode, tag, cr_time
+    bool diskEntryTag = true;         // column group 2: disk_entry_tag, nlink, fs_id; table file_system_list
+    bool middleFilePath = true;       // column middle_file_path
+    bool xattrTable = false;          // table xattr (never filled)
+    bool indexes = true;              // indexes on the name-id and folder-id columns
+    std::set<std::string> omitColumns;  // optional columns left out one by one (broken schemas)
+    std::map<std::string, std::string> settings;  // rows of table setting
+    DbFile file = DbFile::Normal;
+};
+
 // One share of a version. Its name is also the name of its folder under
 // Config/@Share ("@AppConfig" for the application configuration, "@AppShare_..."
 // for an application share).
@@ -63,8 +104,15 @@ struct ShareSpec {
     bool bad = false;         // listed in "bad_share"
     std::vector<EntrySpec> entries;
 
+    FileListSpec fileList;
+
     static ShareSpec make(std::string name, std::vector<EntrySpec> entries = {});
 };
+
+// count entries in `folder` ("" for the share's root), named "e000000" on:
+// a deterministic mix of files (sizes and times spread out), folders and
+// links, for listings of many entries.
+std::vector<EntrySpec> manyEntries(const std::string& folder, int count);
 
 // ---------------------------------------------------------------------------
 // Versions
@@ -127,14 +175,6 @@ struct VersionFileSpec {
     static VersionFileSpec of(int major, int minor, int subMinor);
     static VersionFileSpec missing();
     static VersionFileSpec raw(std::string bytes);
-};
-
-// How a catalogue database lies on disk.
-enum class DbFile {
-    Normal,   // written from the description
-    Missing,  // absent
-    Empty,    // a file of 0 bytes
-    Garbage,  // 4096 fixed bytes that are no SQLite database
 };
 
 // The columns of "version_info" that older writers lacked. Readers probe for

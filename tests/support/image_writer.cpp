@@ -262,6 +262,11 @@ std::string ImageWriter::targetPath(const TargetSpec& target) const
     return joinPath({repoPath_, target.id});
 }
 
+bool ImageWriter::isPlainName(const std::string& name)
+{
+    return isPlainComponent(name);
+}
+
 std::string ImageWriter::configPath(const TargetSpec& target) const
 {
     return joinPath({targetPath(target), "Config"});
@@ -285,6 +290,7 @@ std::string ImageWriter::writeTarget(const TargetSpec& spec)
     writeTargetInfoDb(target);
     writeVersionInfoDb(target);
     writeShareFolders(target);
+    writeFileLists(target);
     writeTaskConfig(target);
     writeBkpInfoDb(target);
     writeKeyFiles(target);

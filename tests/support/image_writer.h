@@ -21,6 +21,7 @@
 //   Config/target_info.db           table target_info, one row
 //   Config/version_info.db          table version_info, one row per version
 //   Config/@Share/{share}/          one folder per share name of the versions
+//   Config/@Share/{share}/{v}.db    the share's file list of version v
 //   Config/encKeys, public.pem      key files of an encrypted target
 //   Pool/vkey.db                    wrapped version keys of an encrypted target
 //   Pool/ Control/ Versionlog/ Guard/
@@ -59,6 +60,11 @@ public:
     // Config/@Share/{share} for every share name of every version that is one
     // plain path component; hostile names stay in the catalogue only.
     void writeShareFolders(const TargetSpec& target);
+    // Config/@Share/{share}/{version}.db for every share of every version whose
+    // name is one plain path component (image_writer_file_list.cpp).
+    void writeFileLists(const TargetSpec& target);
+    void writeFileList(const TargetSpec& target, const VersionSpec& version, const ShareSpec& share);
+    std::string fileListPath(const TargetSpec& target, const std::string& share, int versionId) const;
     void writeTaskConfig(const TargetSpec& target);
     void writeBkpInfoDb(const TargetSpec& target);
     // With indexFiles set: the index headers and the file pool
@@ -94,9 +100,20 @@ public:
     // The CREATE TABLE statement of version_info for these columns.
     static std::string versionInfoSchema(const VersionColumns& columns);
     static const char* targetInfoSchema();
+    // The CREATE statements of a file-list database.
+    static std::string fileListSchema(const FileListSpec& spec);
+    // The name id of a share-relative path ("." for the root) in generation 1
+    // (16 bytes) or 2 (20 bytes), over the path's bytes as stored.
+    static std::string fileListNameId(const std::string& path, int generation);
+    // The path an entry's name id is computed from, and its stored file_name:
+    // encrypted component by component for an encrypted target.
+    static std::string fileListStoredPath(const TargetSpec& target, const EntrySpec& entry);
+    static std::string fileListStoredName(const TargetSpec& target, const EntrySpec& entry);
     static const char* bkpInfoSchema();
 
 private:
+    // One path component that is neither empty, "." nor "..".
+    static bool isPlainName(const std::string& name);
     std::string configPath(const TargetSpec& target) const;
     void writeDbFileState(const std::string& path, DbFile state);
 

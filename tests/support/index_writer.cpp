@@ -267,6 +267,17 @@ std::string chunkIndexRecordV10(uint8_t mode, int32_t bucketId, int32_t bucketOf
     return r;
 }
 
+std::string chunkIndexRecordV10Cite(uint8_t mode, int64_t citedOffset, int64_t intraCiteCount,
+                                    int64_t directRefCount)
+{
+    std::string r(1, static_cast<char>(mode | 0x01));
+    appendBe64(r, static_cast<uint64_t>(citedOffset));
+    appendBe64(r, static_cast<uint64_t>(intraCiteCount));
+    appendBe64(r, static_cast<uint64_t>(directRefCount));
+    appendBe32(r, crcOf(r, 0, 9));
+    return r;
+}
+
 std::string bucketIndexRecordV01(int32_t writeLeng, int32_t bucketOffset, int32_t modVer)
 {
     std::string r;

@@ -134,6 +134,10 @@ std::string chunkIndexRecordV01(int32_t bucketId, int32_t bucketOffset, int32_t 
 std::string chunkIndexRecordV02(int32_t bucketId, int32_t bucketOffset, int32_t refCount);
 std::string chunkIndexRecordV10(uint8_t mode, int32_t bucketId, int32_t bucketOffset, int64_t intraCiteCount,
                                 int64_t directRefCount);
+// 1.0 as a citation: mode (bit 0 set), the cited record offset in bytes 1-8 in
+// place of bucket id and offset, then the counts and the CRC of bytes 0-8.
+std::string chunkIndexRecordV10Cite(uint8_t mode, int64_t citedOffset, int64_t intraCiteCount,
+                                    int64_t directRefCount);
 
 // Bucket index: 0.1 (12: write length, bucket offset, modify version), 1.0 (28:
 // write length, bucket offset, chunk length, 16-byte checksum), 2.0 and 2.1 (32:

@@ -41,10 +41,29 @@ void Db::exec(const std::string& sql)
 
 void Db::run(const std::string& sql, const std::vector<Value>& values)
 {
+    runMany(sql, {values});
+}
+
+void Db::runMany(const std::string& sql, const std::vector<std::vector<Value>>& rows)
+{
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
         throw std::runtime_error("sqlite prepare [" + sql + "]: " + sqlite3_errmsg(db_));
     }
+    for (const std::vector<Value>& values : rows) {
+        const int rc = bindAndStep(stmt, values);
+        if (rc != SQLITE_DONE) {
+            sqlite3_finalize(stmt);
+            throw std::runtime_error("sqlite run [" + sql + "] on " + path_ + ": " + sqlite3_errmsg(db_));
+        }
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+    sqlite3_finalize(stmt);
+}
+
+int Db::bindAndStep(sqlite3_stmt* stmt, const std::vector<Value>& values)
+{
     int rc = SQLITE_OK;
     for (size_t i = 0; i < values.size() && rc == SQLITE_OK; ++i) {
         const Value& v = values[i];
@@ -67,10 +86,7 @@ void Db::run(const std::string& sql, const std::vector<Value>& values)
     if (rc == SQLITE_OK) {
         rc = sqlite3_step(stmt);
     }
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE) {
-        throw std::runtime_error("sqlite run [" + sql + "] on " + path_ + ": " + sqlite3_errmsg(db_));
-    }
+    return rc;
 }
 
 void Db::close()

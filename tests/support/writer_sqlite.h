@@ -36,10 +36,14 @@ public:
     void exec(const std::string& sql);
     // Runs one statement with the values bound to ?1, ?2, ... in order.
     void run(const std::string& sql, const std::vector<Value>& values);
+    // Runs one statement once per row of values, prepared once.
+    void runMany(const std::string& sql, const std::vector<std::vector<Value>>& rows);
     // Closes now; throws when SQLite refuses, so the file is complete afterwards.
     void close();
 
 private:
+    int bindAndStep(sqlite3_stmt* stmt, const std::vector<Value>& values);
+
     std::string path_;
     sqlite3* db_ = nullptr;
 };

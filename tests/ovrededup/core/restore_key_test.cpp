@@ -365,4 +365,25 @@ TEST_F(RestoreKeySession, UnusableSessionsAreRefused)
     }
 }
 
+TEST_F(RestoreKeySession, NoWrongSessionKeyEverLoads)
+{
+    // About one wrong key in 256 decrypts the session with valid padding.
+    TargetSpec target = encryptedTarget(KeyWrap::Rsa);
+    const TargetKeys keys = ImageWriter::targetKeys(target);
+    std::string sessionId, sessionKey;
+    ASSERT_TRUE(OVRE::Backup::sessionWrite(OVRE::Backup::KEY_WRAP_RSA, keys.privateKey, sessionId, sessionKey));
+    for (int i = 0; i < 1500; ++i) {
+        std::string raw(32, '\0'), text;
+        for (size_t b = 0; b < raw.size(); ++b) {
+            raw[b] = static_cast<char>((i * 131 + static_cast<int>(b) * 17 + (i >> 3)) & 0xff);
+        }
+        ASSERT_TRUE(Crypt::base64Encode(raw, text));
+        if (text == sessionKey) {
+            continue;
+        }
+        RestoreKey key;
+        ASSERT_FALSE(key.load(target.uniKey, sessionId, text)) << "wrong key " << i << " loaded";
+    }
+}
+
 }  // namespace

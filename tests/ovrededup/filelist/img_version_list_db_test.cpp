@@ -22,6 +22,7 @@ TEST(ImgVersionListDb, MissingListIsNotFoundAndClosedCallsFail)
     TargetSpec t;
     VersionSpec v = VersionSpec::make(1, "Complete", 1700000000);
     v.shares = {ShareSpec::make("photo")};
+    v.shares[0].fileList.file = DbFile::Missing;
     t.versions = {v};
     ImageWriter(dir.path()).writeTarget(t);
 

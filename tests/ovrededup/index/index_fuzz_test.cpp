@@ -10,16 +10,22 @@
 #include <vector>
 
 #include "index_fixture.h"
+#include "ovrededup/index/bucket_index_adapter.h"
+#include "ovrededup/index/chunk_index_adapter.h"
 #include "ovrededup/index/file_chunk_adapter.h"
 #include "ovrededup/index/file_index.h"
+#include "ovrededup/index/file_index_iterator.h"
 #include "ovrededup/index/virtual_file_adapter.h"
 #include "support/index_writer.h"
+#include "support/pool_writer.h"
 
 using namespace TestSupport;
 
 namespace {
 
-enum class Reader { VirtualFile, FileChunk, RecordFile };
+enum class Reader { VirtualFile, FileChunk, RecordFile, ChunkIndex, BucketIndex };
+
+const int kFuzzBucketId = 2049;
 
 struct FuzzIndex {
     std::string name;
@@ -80,6 +86,50 @@ std::vector<FuzzIndex> catalogue()
                            Reader::RecordFile, s});
         }
     }
+    auto ci = [](ChunkIndexVersion v, bool divider, long long partSize) {
+        ChunkIndexSpec c;
+        c.version = v;
+        c.divider = divider;
+        c.partSize = partSize;
+        const int unit = (v == ChunkIndexVersion::V10 ? 29 : 16) + (divider ? 4 : 0);
+        const int first = 64 + (divider ? 4 : 0);
+        for (int i = 0; i < 5; ++i) {
+            c.entries.push_back(ChunkIndexEntry::bucket(i * 2049, 64 + 32 * i));
+        }
+        if (v == ChunkIndexVersion::V10) {
+            c.entries.push_back(ChunkIndexEntry::citing(first + unit));
+            c.entries.push_back(ChunkIndexEntry::citing(first + 5 * unit));  // a chain
+        }
+        return PoolWriter::chunkIndexFileSpec(c);
+    };
+    out.push_back({"ci 0.1", Reader::ChunkIndex, ci(ChunkIndexVersion::V01, false, 0)});
+    out.push_back({"ci 0.2 divider", Reader::ChunkIndex, ci(ChunkIndexVersion::V02, true, 0)});
+    out.push_back({"ci 1.0", Reader::ChunkIndex, ci(ChunkIndexVersion::V10, false, 0)});
+    out.push_back({"ci 1.0 parts", Reader::ChunkIndex, ci(ChunkIndexVersion::V10, true, 128)});
+    auto bi = [](BucketVersion v, bool entryTail) {
+        BucketSpec b;
+        b.id = kFuzzBucketId;
+        b.version = v;
+        b.entryTail = entryTail;
+        for (int i = 0; i < 4; ++i) {
+            b.chunks.push_back(BucketChunk::plain(deterministicBytes(40 + i, 7 + 3 * i)));
+        }
+        IndexFileSpec s;
+        s.major = bucketVersionMajor(v);
+        s.minor = bucketVersionMinor(v);
+        s.fixedLength = bucketRecordLength(v);
+        s.extraMode = entryTail ? 0x02 : 0;
+        WrittenBucket w = PoolWriter::buildBucket(b);
+        for (size_t i = 0; i < w.index.recordOffsets.size(); ++i) {
+            s.records.push_back(IndexRecordSpec::of(w.index.bytes.substr(static_cast<size_t>(w.index.recordOffsets[i]),
+                                                                         static_cast<size_t>(s.fixedLength))));
+        }
+        return s;
+    };
+    out.push_back({"bi 0.1", Reader::BucketIndex, bi(BucketVersion::V01, false)});
+    out.push_back({"bi 1.0", Reader::BucketIndex, bi(BucketVersion::V10, false)});
+    out.push_back({"bi 2.0", Reader::BucketIndex, bi(BucketVersion::V20, false)});
+    out.push_back({"bi 2.1 tail", Reader::BucketIndex, bi(BucketVersion::V21, true)});
     return out;
 }
 
@@ -191,6 +241,81 @@ protected:
         }
     }
 
+    void readChunkIndex(const FuzzIndex& idx, const IndexImage& image, const std::string& what)
+    {
+        ChunkIndexAdapter reader;
+        int ret = reader.open(repo_, target_, ImgGuard::ChunkIndex(-777), static_cast<int>(idx.spec.partSize), 0,
+                              ChunkIndexAdapter::MODE_READ, nullptr);
+        expectOnlyDamage(ret, what + " open");
+        if (ret != 0) {
+            return;
+        }
+        std::vector<long long> offsets(image.recordOffsets.begin(), image.recordOffsets.end());
+        offsets.push_back(image.endOffset);
+        for (long long off : offsets) {
+            ChunkIndexRecord record;
+            expectOnlyDamage(reader.getChunkIndexInfo(off, true, record), what + " record");
+            int id = 0;
+            int bucketOffset = 0;
+            expectOnlyDamage(reader.getBucketInfo(off, true, id, bucketOffset), what + " bucket info");
+        }
+        std::vector<ChunkIndexRecord> records;
+        offsets.pop_back();
+        expectOnlyDamage(reader.getBucketInfos(offsets, true, records), what + " bucket infos");
+        if (idx.spec.partSize == 0) {
+            walkIterator(ImgGuard::ChunkIndex(-777), static_cast<ChunkIndexAdapter::IndexVersion>(reader.version()),
+                         what);
+        }
+    }
+
+    void readBucketIndex(const IndexImage& image, const std::string& what)
+    {
+        BucketIndexAdapter reader;
+        int ret = reader.open(repo_, target_, ImgGuard::BucketIndex(kFuzzBucketId), BucketIndexAdapter::MODE_READ,
+                              nullptr, 0, false);
+        expectOnlyDamage(ret, what + " open");
+        if (ret != 0) {
+            return;
+        }
+        std::vector<long long> offsets(image.recordOffsets.begin(), image.recordOffsets.end());
+        offsets.push_back(image.endOffset);
+        for (long long off : offsets) {
+            BucketIndexRecord record;
+            expectOnlyDamage(reader.getBucketIndexInfo(off, true, record), what + " record");
+        }
+        std::vector<BucketIndexRecord> records;
+        expectOnlyDamage(reader.getBucketIndexInfos(offsets, true, records), what + " records");
+        reader.getImgVerID();
+        reader.getCompressType();
+        // The size walk only logs what it finds; it must simply survive.
+        bool lastNegative = false;
+        BucketIndexAdapter::calculateBucketSize(repo_, target_, ImgGuard::BucketIndex(kFuzzBucketId), true,
+                                                lastNegative);
+        ImgErrorCode::clearError();
+        walkIterator(ImgGuard::BucketIndex(kFuzzBucketId), reader.version(), what);
+    }
+
+    template <typename Version>
+    void walkIterator(const ImgGuard::IndexFile& file, Version ver, const std::string& what)
+    {
+        for (int mode : {0, static_cast<int>(FILE_INDEX_IT_BATCH)}) {
+            FileIndexIterator it(ver);
+            int ret = it.Open(repo_, target_, file, mode, nullptr);
+            expectOnlyDamage(ret, what + " iterator open");
+            if (ret != 0) {
+                continue;
+            }
+            for (ret = it.Begin(); ret == 0 && !it.IsEnd(); ret = it.Next()) {
+                if (!it.IsEmpty() && !it.DataGet()) {
+                    ADD_FAILURE() << what << ": a record without bytes";
+                }
+            }
+            expectOnlyDamage(ret, what + " iterate");
+        }
+    }
+
+    std::string bucketIndexPath() const { return abs("Pool/" + PoolWriter::bucketLevels(kFuzzBucketId) + ".index"); }
+
     int failures_ = 0;
 
     // The number of failed calls.
@@ -214,6 +339,16 @@ protected:
             IndexWriter::writeBytes(chunkIndexPath(), bytes, idx.spec.partSize);
             walkRecordFile(idx, static_cast<long long>(bytes.size()), what);
             break;
+        case Reader::ChunkIndex:
+            TempDir::removeTree(chunkIndexPath());
+            IndexWriter::writeBytes(chunkIndexPath(), bytes, idx.spec.partSize);
+            readChunkIndex(idx, image, what);
+            break;
+        case Reader::BucketIndex:
+            makeDirs(abs("Pool/" + PoolWriter::bucketLevels(kFuzzBucketId).substr(0, 3)));
+            IndexWriter::writeBytes(bucketIndexPath(), bytes, 0);
+            readBucketIndex(image, what);
+            break;
         }
         return failures_;
     }
@@ -224,7 +359,12 @@ TEST_F(IndexFuzzTest, TruncatedAndFlippedCopiesGiveOnlyDamage)
     for (const FuzzIndex& idx : catalogue()) {
         IndexImage image = IndexWriter::build(idx.spec);
         const std::string& good = image.bytes;
-        EXPECT_EQ(run(idx, good, image, idx.name + " intact"), 0) << idx.name << ": the intact index reads cleanly";
+        // The chunk reader refuses the end offset (two calls) and, in 1.0, the
+        // catalogue's citation chain (two more), even in the intact index.
+        const bool chunkIndex = idx.reader == Reader::ChunkIndex;
+        const int intactFailures = chunkIndex ? (idx.name.rfind("ci 1.0", 0) == 0 ? 4 : 2) : 0;
+        EXPECT_EQ(run(idx, good, image, idx.name + " intact"), intactFailures)
+            << idx.name << ": the intact index reads cleanly";
 
         std::vector<size_t> cuts = {0, 1, 32, 63, 64, 65, good.size() - 1};
         for (int64_t off : image.recordOffsets) {

@@ -144,9 +144,13 @@ TEST(ImageWriterLayout, WritesTheTargetFrame)
         "Config/",
         "Config/@Share/",
         "Config/@Share/@AppConfig/",
+        "Config/@Share/@AppConfig/5.db",
         "Config/@Share/@AppShare_db/",
         "Config/@Share/music/",
+        "Config/@Share/music/1.db",
         "Config/@Share/photo/",
+        "Config/@Share/photo/1.db",
+        "Config/@Share/photo/5.db",
         "Config/index_ver.json",
         "Config/target_info.db",
         "Config/target_ver.json",
@@ -177,7 +181,7 @@ TEST(ImageWriterLayout, BkpiNameAndHostileShareNames)
     EXPECT_EQ(fileMode(root + "/other name.bkpi"), "file");
     EXPECT_EQ(fileMode(root + "/T2.bkpi"), "absent");
     // Only the plain name gets a folder; the others stay in the catalogue.
-    EXPECT_EQ(listTree(root + "/Config/@Share"), std::vector<std::string>{"ok share/"});
+    EXPECT_EQ(listTree(root + "/Config/@Share"), (std::vector<std::string>{"ok share/", "ok share/1.db"}));
     EXPECT_EQ(fileMode(root + "/Config/a"), "absent");
     ReadDb db(root + "/Config/version_info.db");
     EXPECT_EQ(db.one("SELECT share FROM version_info;"), "..,a/b,,ok share");
@@ -759,9 +763,11 @@ TEST(ImageWriterCloudCache, FilesBelowConfigAndPoolCarryTheSequenceId)
     for (const std::string& rel : listTree(root + "/Config")) {
         config.push_back(rel);
     }
-    EXPECT_EQ(config, (std::vector<std::string>{"@Share/", "@Share/@AppConfig/", "@Share/@AppShare_db/",
-                                                "@Share/music/", "@Share/photo/", "index_ver.json.7",
-                                                "target_info.db.7", "target_ver.json.7", "version_info.db.7"}));
+    EXPECT_EQ(config, (std::vector<std::string>{"@Share/", "@Share/@AppConfig/", "@Share/@AppConfig/5.db.7",
+                                                "@Share/@AppShare_db/", "@Share/music/", "@Share/music/1.db.7",
+                                                "@Share/photo/", "@Share/photo/1.db.7", "@Share/photo/5.db.7",
+                                                "index_ver.json.7", "target_info.db.7", "target_ver.json.7",
+                                                "version_info.db.7"}));
     // Outside Config and Pool names stay plain.
     EXPECT_TRUE(pathExists(root + "/ovrebkpinfo.db"));
     EXPECT_TRUE(pathExists(root + "/_Ovre_TaskConfig"));

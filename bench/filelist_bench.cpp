@@ -1,0 +1,293 @@
+// Browsing a big folder: a writer-made version whose folder holds 100,000
+// entries, the first page of 1000 sorted by name, by size, and filtered by a
+// keyword, each timed from opening the version's database to the listed page.
+//
+// Baseline, measured in the same run on the same file: the same SELECT and
+// COUNT run by the sqlite3 command (its own ".timer" figure, and the whole
+// process). Peak memory is the high-water resident size (VmHWM) of a freshly
+// executed process that only browses, for the big folder and for a folder of
+// 1,000 entries.
+//
+//   filelist_bench [entries]            run everything, print the report
+//   filelist_bench --child REPO TARGET  (internal) browse and print timings
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ovrededup/filelist/version_browser.h"
+#include "support/file_util.h"
+#include "support/image_writer.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+const int kVersion = 1;
+const int kRepeats = 7;
+const int64_t kPage = 1000;
+const char kShare[] = "docs";
+const char kFolder[] = "big";
+const char kKeyword[] = "e0001";
+
+struct Query {
+    const char* name;
+    ORDER_INFO order;
+    FILTER_INFO filter;
+};
+
+std::vector<Query> queries()
+{
+    std::vector<Query> out(3);
+    out[0].name = "by name";
+    out[0].order.setFieldName(ORDER_INFO::FIELD_NAME);
+    out[0].order.setAscendingOrder(true);
+    out[1].name = "by size";
+    out[1].order.setFieldName(ORDER_INFO::FIELD_SIZE);
+    out[1].order.setAscendingOrder(false);
+    out[2].name = "keyword";
+    out[2].order.setFieldName(ORDER_INFO::FIELD_NAME);
+    out[2].order.setAscendingOrder(true);
+    out[2].filter.setNameIncludePatternList({kKeyword});
+    return out;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double nowMs()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The child: browse only, so that its peak memory is the browser's.
+int runChild(const std::string& repo, const std::string& target)
+{
+    IMG_LOCAL_DB_INFO db;
+    db.type = IMG_LOCAL_DB_INFO::TYPE_SHARE;
+    db.share = OVRE::Backup::ShareInfo(kShare);
+    PAGING_INFO paging;
+    paging.setLimit(kPage);
+    for (const Query& q : queries()) {
+        std::vector<double> times;
+        int64_t total = 0;
+        size_t rows = 0;
+        for (int i = 0; i < kRepeats; ++i) {
+            const double start = nowMs();
+            VersionBrowser browser;
+            std::list<BROWSE_INFO> page;
+            if (browser.init(repo, target, kVersion) != 0 ||
+                browser.FileInfoGet(db, kFolder, q.order, q.filter, paging, page, total) != 0) {
+                fprintf(stderr, "browse failed: %s\n", q.name);
+                return 1;
+            }
+            times.push_back(nowMs() - start);
+            rows = page.size();
+        }
+        printf("%s|%.3f|%zu|%lld\n", q.name, median(times), rows, static_cast<long long>(total));
+    }
+    // The peak of this process's own memory: exec started it afresh, while
+    // the rusage of a child would still count the writer's pages at fork.
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "VmHWM:") == 0) {
+            printf("peak|%ld|\n", atol(line.c_str() + 6));
+        }
+    }
+    return 0;
+}
+
+struct ChildResult {
+    std::vector<double> ms;
+    std::vector<std::string> detail;
+    long maxRssKiB = 0;
+};
+
+ChildResult spawnChild(const std::string& self, const std::string& repo, const std::string& target)
+{
+    int pipeFd[2];
+    if (pipe(pipeFd) != 0) {
+        perror("pipe");
+        exit(1);
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipeFd[1], STDOUT_FILENO);
+        close(pipeFd[0]);
+        close(pipeFd[1]);
+        execl(self.c_str(), self.c_str(), "--child", repo.c_str(), target.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(pipeFd[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(pipeFd[0], buf, sizeof(buf))) > 0) {
+        out.append(buf, static_cast<size_t>(n));
+    }
+    close(pipeFd[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fprintf(stderr, "child failed\n");
+        exit(1);
+    }
+    ChildResult result;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t a = line.find('|');
+        const size_t b = line.find('|', a + 1);
+        const std::string value = line.substr(a + 1, b - a - 1);
+        if (line.compare(0, a, "peak") == 0) {
+            result.maxRssKiB = atol(value.c_str());
+            continue;
+        }
+        result.ms.push_back(atof(value.c_str()));
+        result.detail.push_back(line.substr(b + 1));
+    }
+    return result;
+}
+
+std::string hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// The statements the browser runs for a query, as sqlite3 input.
+std::string sqlFor(const Query& q)
+{
+    ParentIdCache cache;
+    ImgNameId id;
+    getNameId(kFolder, id, cache);
+    const std::string folder = "pname_id_v2 = X'" + hex(id.getString(NAME_ID_V2)) + "'";
+    const std::string condition = FILTER_INFO::getSqlite3Condition(q.filter);
+    return "SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, ctime_nsec FROM version_list WHERE " +
+           folder + " AND " + condition + "  " + ORDER_INFO::getSqlite3Condition(q.order) + " LIMIT " +
+           std::to_string(kPage) + " OFFSET 0;\nSELECT COUNT(*) FROM version_list WHERE " + folder + " AND " +
+           condition + ";\n";
+}
+
+// sqlite3's own statement times (".timer") and the wall time of the process.
+void sqliteFloor(const std::string& db, const std::string& sqlFile, double& statementMs, double& processMs)
+{
+    std::vector<double> statements;
+    std::vector<double> processes;
+    for (int i = 0; i < kRepeats; ++i) {
+        const std::string command = "sqlite3 -readonly '" + db + "' < '" + sqlFile + "'";
+        const double start = nowMs();
+        FILE* p = popen(command.c_str(), "r");
+        if (p == nullptr) {
+            perror("popen");
+            exit(1);
+        }
+        double sum = 0;
+        char line[4096];
+        while (fgets(line, sizeof(line), p) != nullptr) {
+            double real = 0;
+            if (sscanf(line, "Run Time: real %lf", &real) == 1) {
+                sum += real * 1000.0;
+            }
+        }
+        if (pclose(p) != 0) {
+            fprintf(stderr, "sqlite3 failed: is the sqlite3 command installed?\n");
+            exit(1);
+        }
+        processes.push_back(nowMs() - start);
+        statements.push_back(sum);
+    }
+    statementMs = median(statements);
+    processMs = median(processes);
+}
+
+TestSupport::TargetSpec targetWith(const std::string& id, int entries)
+{
+    TestSupport::TargetSpec t;
+    t.id = id;
+    TestSupport::VersionSpec v;
+    v.id = kVersion;
+    std::vector<TestSupport::EntrySpec> list = {TestSupport::EntrySpec::folder(kFolder)};
+    for (TestSupport::EntrySpec& e : TestSupport::manyEntries(kFolder, entries)) {
+        list.push_back(std::move(e));
+    }
+    v.shares = {TestSupport::ShareSpec::make(kShare, std::move(list))};
+    t.versions = {v};
+    return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::string(argv[1]) == "--child") {
+        return runChild(argv[2], argv[3]);
+    }
+    setenv("OVRE_LOGFILE", "", 0);  // errors only, and none expected
+    const int entries = argc > 1 ? atoi(argv[1]) : 100000;
+    const std::string self = "/proc/self/exe";
+    char selfPath[4096];
+    const ssize_t len = readlink(self.c_str(), selfPath, sizeof(selfPath) - 1);
+    if (len <= 0) {
+        perror("readlink");
+        return 1;
+    }
+    selfPath[len] = '\0';
+
+    TestSupport::TempDir dir;
+    TestSupport::ImageWriter writer(dir.path() + "/repo");
+    const TestSupport::TargetSpec big = targetWith("big", entries);
+    const TestSupport::TargetSpec small = targetWith("small", 1000);
+    double start = nowMs();
+    writer.writeTarget(big);
+    writer.writeTarget(small);
+    printf("wrote the images in %.0f ms\n", nowMs() - start);
+    const std::string bigDb = writer.fileListPath(big, kShare, kVersion);
+
+    // Warm the file into the page cache for both sides alike.
+    TestSupport::readFileBytes(bigDb);
+    const ChildResult ours = spawnChild(selfPath, writer.repoPath(), big.id);
+    const ChildResult baseline = spawnChild(selfPath, writer.repoPath(), small.id);
+
+    printf("\nfolder of %d entries, first page of %lld (median of %d runs, ms)\n", entries,
+           static_cast<long long>(kPage), kRepeats);
+    printf("%-9s %10s %14s %14s %10s %14s  %s\n", "query", "browser", "sqlite3 stmt", "sqlite3 proc", "x stmt",
+           "x proc", "rows|total");
+    bool timeOk = true;
+    const std::vector<Query> qs = queries();
+    for (size_t i = 0; i < qs.size(); ++i) {
+        const std::string sqlFile = dir.path() + "/query" + std::to_string(i) + ".sql";
+        TestSupport::writeFileBytes(sqlFile, ".timer on\n" + sqlFor(qs[i]));
+        double statementMs = 0;
+        double processMs = 0;
+        sqliteFloor(bigDb, sqlFile, statementMs, processMs);
+        const double ratio = ours.ms[i] / statementMs;
+        timeOk = timeOk && ratio <= 3.0;
+        printf("%-9s %10.2f %14.2f %14.2f %10.2f %14.2f  %s\n", qs[i].name, ours.ms[i], statementMs, processMs,
+               ratio, ours.ms[i] / processMs, ours.detail[i].c_str());
+    }
+    const long diffKiB = ours.maxRssKiB - baseline.maxRssKiB;
+    printf("\npeak resident memory of the browsing process: %ld KiB (%d entries), %ld KiB (1000 entries), "
+           "difference %ld KiB\n",
+           ours.maxRssKiB, entries, baseline.maxRssKiB, diffKiB);
+    printf("goal, first page within 3x the sqlite3 statement time: %s\n", timeOk ? "met" : "MISSED");
+    printf("goal, peak memory within 10 MiB of the 1000-entry folder: %s\n", diffKiB <= 10240 ? "met" : "MISSED");
+    return 0;
+}

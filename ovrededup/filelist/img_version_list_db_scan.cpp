@@ -1,0 +1,625 @@
+// Whole-table scans of a file-list database under a version condition, the
+// middle-file list, path reconstruction and the setting table.
+
+#include <cstring>
+
+#include "base/path/path_util.h"
+#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/filelist/img_version_list_db.h"
+#include "ovrededup/filelist/version_list_sql.h"
+
+namespace {
+
+const int kMaxPathDepth = 4096;
+
+// The rows of a version, with or without middle files and inconsistent rows.
+char* versionCondition(int versionId, bool includeMiddle, bool includeInconsistent)
+{
+    const int middle = ImgVersionListDb::MIDDLE_FILE_VERSION_ID;
+    const int bad = ImgVersionListDb::INCONSISTENT_MTIME_NSEC;
+    if (includeMiddle && includeInconsistent) {
+        return sqlite3_mprintf("version_id=%d OR version_id=%d ", versionId, middle);
+    }
+    if (includeMiddle) {
+        return sqlite3_mprintf("(version_id=%d OR version_id=%d) and mtime_nsec!=%d ", versionId, middle, bad);
+    }
+    if (includeInconsistent) {
+        return sqlite3_mprintf("version_id=%d", versionId);
+    }
+    return sqlite3_mprintf("version_id=%d and mtime_nsec!=%d", versionId, bad);
+}
+
+int saveNameId(sqlite3_stmt* stmt, int column, ImgNameId& id)
+{
+    const std::string bytes = columnBlob(stmt, column);
+    if (id.saveId(bytes.data(), static_cast<int>(bytes.size())) != 0) {
+        IMGERR(0, "Error: save name-id failed");
+        return -1;
+    }
+    return 0;
+}
+
+// The root's id, computed once for the process.
+const ImgNameId& rootNameId(bool& ok)
+{
+    static ImgNameId root;
+    static const bool computed = [] {
+        ParentIdCache cache;
+        return getNameId(".", root, cache) == 0;
+    }();
+    ok = computed;
+    return root;
+}
+
+}  // namespace
+
+long long ImgVersionListDb::countAll(int versionId, bool includeMiddle, bool includeInconsistent)
+{
+    if (db_ == nullptr) {
+        IMGERR(0, "Error: db is not opened");
+        return -1;
+    }
+    SqlText condition(versionCondition(versionId, includeMiddle, includeInconsistent));
+    if (condition.text == nullptr) {
+        IMGERR(0, "failed to prepare where statement");
+        return -1;
+    }
+    SqlText sql(sqlite3_mprintf("SELECT COUNT(*) FROM version_list WHERE %s;", condition.text));
+    if (sql.text == nullptr) {
+        IMGERR(0, "failed to count files in version list[%s]", condition.text);
+        return -1;
+    }
+    StmtHolder stmt;
+    int rc = sqlite3_prepare_v2(db_, sql.text, -1, &stmt.stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB failed (%s) (%s)", sqlite3_errmsg(db_), sql.text);
+        ImgErrorCode::setSqlError(rc, path_, "");
+        return -1;
+    }
+    rc = sqlite3_step(stmt.stmt);
+    if (rc != SQLITE_ROW) {
+        IMGERR(0, "failed to prepare where statement: [%d]", rc);
+        return -1;
+    }
+    return sqlite3_column_int64(stmt.stmt, 0);
+}
+
+int ImgVersionListDb::prepareSelectAll(SelectAllType shape, int versionId, bool includeMiddle,
+                                       bool includeInconsistent)
+{
+    if (db_ == nullptr) {
+        IMGERR(0, "Error: db is not opened");
+        return -1;
+    }
+    sqlite3_finalize(stmts_[STMT_SCAN_QUERY]);
+    stmts_[STMT_SCAN_QUERY] = nullptr;
+    sqlite3_finalize(stmts_[STMT_FOLDER_ID_QUERY]);
+    stmts_[STMT_FOLDER_ID_QUERY] = nullptr;
+
+    SqlText condition(nullptr);
+    if (shape == SELECT_ALL_DELETE_FILE) {
+        condition.text = sqlite3_mprintf("version_id!=%d", versionId);
+    } else if (shape >= SELECT_ALL_OFFSET && shape < SELECT_ALL_DELETE_FILE) {
+        condition.text = versionCondition(versionId, includeMiddle, includeInconsistent);
+    }
+    if (condition.text == nullptr) {
+        IMGERR(0, "failed to prepare where statement");
+        return -1;
+    }
+    if (shape == SELECT_ALL_DONE_FILE && includeMiddle) {
+        IMGERR(0, "Bug: invalid argument");
+        return -1;
+    }
+    const char* name = nameColumn();
+    const char* folder = folderColumn();
+    char* text = nullptr;
+    switch (shape) {
+    case SELECT_ALL_OFFSET:
+        text = sqlite3_mprintf("SELECT off_virtual_file FROM version_list where %s;", condition.text);
+        break;
+    case SELECT_ALL_ID_OFFSET_SIZE:
+        text = sqlite3_mprintf("SELECT off_virtual_file, size, %s, %s FROM version_list where %s;", folder, name,
+                               condition.text);
+        break;
+    case SELECT_ALL_ROW:
+        text = sqlite3_mprintf("SELECT off_virtual_file, size, %s, %s, file_name, mtime_sec, mtime_nsec, "
+                               "ctime_sec, ctime_nsec, mode, dedup_id, version_id, status %s %s FROM version_list "
+                               "where %s;",
+                               folder, name, _blHasInodeTag ? ",inode,tag,cr_time" : "",
+                               _blHasDiskEntryTagNlink ? ",disk_entry_tag, nlink, fs_id" : "", condition.text);
+        break;
+    case SELECT_ALL_DONE_FILE:
+        text = sqlite3_mprintf("SELECT size, %s, mtime_sec, mtime_nsec, ctime_sec, ctime_nsec, mode, status %s "
+                               "FROM version_list where %s;",
+                               name, _blHasInodeTag ? ",inode,tag,cr_time" : "", condition.text);
+        break;
+    case SELECT_ALL_DELETE_FILE:
+        text = sqlite3_mprintf("SELECT size, %s, %s, file_name, mtime_sec, mode FROM version_list where %s;",
+                               folder, name, condition.text);
+        break;
+    }
+    SqlText sql(text);
+    int rc = sql.text == nullptr ? SQLITE_NOMEM : sqlite3_prepare_v2(db_, sql.text, -1, &stmts_[STMT_SCAN_QUERY], nullptr);
+    if (rc == SQLITE_OK && (shape == SELECT_ALL_ROW || shape == SELECT_ALL_DELETE_FILE)) {
+        SqlText folderSql(sqlite3_mprintf("SELECT %s FROM version_list where %s=?1;", folder, name));
+        rc = folderSql.text == nullptr
+                 ? SQLITE_NOMEM
+                 : sqlite3_prepare_v2(db_, folderSql.text, -1, &stmts_[STMT_FOLDER_ID_QUERY], nullptr);
+    }
+    if (rc != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB list failed (%s)", sqlite3_errmsg(db_));
+        ImgErrorCode::setSqlError(rc, path_, "");
+        return -1;
+    }
+    scanShape_ = shape;
+    return 0;
+}
+
+namespace {
+
+// The common start of every doSelectAll: the right scan prepared, one step.
+// 1 with a row, 0 at the end, -1 on error.
+int stepScan(sqlite3* db, sqlite3_stmt* scan, int current, int wanted, const std::string& path,
+             bool withPath = false)
+{
+    if (scan == nullptr) {
+        IMGERR(0, "Error: calling prepareSelectAll() at first");
+        return -1;
+    }
+    if (current != wanted) {
+        IMGERR(0, "Error: calling prepareSelectAll() with wrong type: %d", current);
+        return -1;
+    }
+    const int rc = sqlite3_step(scan);
+    if (rc == SQLITE_DONE) {
+        return 0;
+    }
+    if (rc == SQLITE_ROW) {
+        return 1;
+    }
+    if (withPath) {
+        IMGERR(0, "Error: select failed (%s)[%s]", sqlite3_errmsg(db), path.c_str());
+    } else {
+        IMGERR(0, "Error: select failed (%s)", sqlite3_errmsg(db));
+    }
+    ImgErrorCode::setSqlError(rc, path, "");
+    return -1;
+}
+
+}  // namespace
+
+int ImgVersionListDb::doSelectAll(int64_t& offset)
+{
+    sqlite3_stmt* scan = stmts_[STMT_SCAN_QUERY];
+    const int rc = stepScan(db_, scan, scanShape_, SELECT_ALL_OFFSET, path_);
+    if (rc == 1) {
+        offset = sqlite3_column_int64(scan, 0);
+    }
+    return rc;
+}
+
+// Generation 1: the row's id from its folder's and its own 16 bytes, the
+// folder's full id through the folder-id query (null: not wanted);
+// generation 2: both straight from their 20 bytes.
+int ImgVersionListDb::decodeScanIds(int folderCol, int idCol, ImgNameId* parent, ImgNameId& id)
+{
+    sqlite3_stmt* scan = stmts_[STMT_SCAN_QUERY];
+    if (nameIdVer_ == NAME_ID_V1) {
+        const std::string folder = columnBlob(scan, folderCol);
+        const std::string own = columnBlob(scan, idCol);
+        if (id.saveId(folder.data(), static_cast<int>(folder.size()), own.data(), static_cast<int>(own.size())) !=
+            0) {
+            IMGERR(0, "Error: save name-id failed");
+            return -1;
+        }
+        if (parent != nullptr &&
+            query_parent_name_id(stmts_[STMT_FOLDER_ID_QUERY], folder.data(), static_cast<int>(folder.size()),
+                                 *parent) != 0) {
+            return -1;
+        }
+        return 0;
+    }
+    if (nameIdVer_ == NAME_ID_V2) {
+        if (saveNameId(scan, idCol, id) != 0 || (parent != nullptr && saveNameId(scan, folderCol, *parent) != 0)) {
+            return -1;
+        }
+        return 0;
+    }
+    IMGERR(0, "Bug: invalid name-id version[%d]", nameIdVer_);
+    return -1;
+}
+
+int ImgVersionListDb::doSelectAll(ImgNameId& id, int64_t& offset, int64_t& size)
+{
+    sqlite3_stmt* scan = stmts_[STMT_SCAN_QUERY];
+    const int rc = stepScan(db_, scan, scanShape_, SELECT_ALL_ID_OFFSET_SIZE, path_, true);
+    if (rc != 1) {
+        return rc;
+    }
+    offset = 0;
+    size = 0;
+    if (decodeScanIds(2, 3, nullptr, id) != 0) {
+        return -1;
+    }
+    offset = sqlite3_column_int64(scan, 0);
+    size = sqlite3_column_int64(scan, 1);
+    return 1;
+}
+
+int ImgVersionListDb::doSelectAll(RowData& out)
+{
+    sqlite3_stmt* scan = stmts_[STMT_SCAN_QUERY];
+    if (scan != nullptr && scanShape_ == SELECT_ALL_ROW && stmts_[STMT_FOLDER_ID_QUERY] == nullptr) {
+        IMGERR(0, "Error: calling prepareSelectAll() at first");
+        return -1;
+    }
+    const int rc = stepScan(db_, scan, scanShape_, SELECT_ALL_ROW, path_);
+    if (rc != 1) {
+        return rc;
+    }
+    if (decodeScanIds(2, 3, &out.parentNameId, out.nameId) != 0) {
+        return -1;
+    }
+    out.virtualFileOffset = sqlite3_column_int64(scan, 0);
+    out.size = sqlite3_column_int64(scan, 1);
+    out.fileName = columnText(scan, 4);
+    out.mtimeSec = sqlite3_column_int64(scan, 5);
+    out.mtimeNsec = sqlite3_column_int(scan, 6);
+    out.ctimeSec = sqlite3_column_int64(scan, 7);
+    out.ctimeNsec = sqlite3_column_int(scan, 8);
+    out.mode = sqlite3_column_int(scan, 9);
+    out.dedupId = sqlite3_column_int64(scan, 10);
+    out.versionId = sqlite3_column_int(scan, 11);
+    out.status = columnText(scan, 12);
+    if (_blHasInodeTag) {
+        out.inode = sqlite3_column_int64(scan, 13);
+        out.crTime = sqlite3_column_int64(scan, 15);
+        out.tag = columnBlob(scan, 14);
+    } else {
+        out.inode = 0;
+        out.crTime = 0;
+        out.tag.clear();
+    }
+    if (_blHasDiskEntryTagNlink) {
+        if (sqlite3_column_bytes(scan, 16) > 0) {
+            out.diskEntryTag = columnBlob(scan, 16);
+        }
+        out.nlink = sqlite3_column_int64(scan, 17);
+        out.fsId = sqlite3_column_int64(scan, 18);
+    } else {
+        out.diskEntryTag.clear();
+        out.nlink = 0;
+        out.fsId = -1;
+    }
+    return 1;
+}
+
+int ImgVersionListDb::doSelectAll(DoneFileInfo& out)
+{
+    sqlite3_stmt* scan = stmts_[STMT_SCAN_QUERY];
+    const int rc = stepScan(db_, scan, scanShape_, SELECT_ALL_DONE_FILE, path_);
+    if (rc != 1) {
+        return rc;
+    }
+    if (nameIdVer_ != NAME_ID_V2) {
+        IMGERR(0, "Bug: invalid name-id version[%d]", nameIdVer_);
+        return -1;
+    }
+    if (saveNameId(scan, 1, out.nameId) != 0) {
+        return -1;
+    }
+    out.size = sqlite3_column_int64(scan, 0);
+    out.mtimeSec = sqlite3_column_int64(scan, 2);
+    out.mtimeNsec = sqlite3_column_int(scan, 3);
+    out.ctimeSec = sqlite3_column_int64(scan, 4);
+    out.ctimeNsec = sqlite3_column_int(scan, 5);
+    out.mode = sqlite3_column_int(scan, 6);
+    out.changeStatus = VersionListChangeStatus(columnText(scan, 7), out.mode);
+    if (out.mtimeNsec == INCONSISTENT_MTIME_NSEC) {
+        IMGERR(0, "Error: detect bad version must be discarded");
+        return -1;
+    }
+    if (_blHasInodeTag) {
+        out.inode = sqlite3_column_int64(scan, 8);
+        out.crTime = sqlite3_column_int64(scan, 10);
+        out.tag = columnBlob(scan, 9);
+    } else {
+        out.inode = 0;
+        out.crTime = 0;
+        out.tag.clear();
+    }
+    return 1;
+}
+
+int ImgVersionListDb::doSelectAll(DeleteFileInfo& out)
+{
+    sqlite3_stmt* scan = stmts_[STMT_SCAN_QUERY];
+    const int rc = stepScan(db_, scan, scanShape_, SELECT_ALL_DELETE_FILE, path_);
+    if (rc != 1) {
+        return rc;
+    }
+    if (decodeScanIds(1, 2, &out.parentNameId, out.nameId) != 0) {
+        return -1;
+    }
+    out.size = sqlite3_column_int64(scan, 0);
+    out.fileName = columnText(scan, 3);
+    out.mtimeSec = sqlite3_column_int64(scan, 4);
+    out.type = BROWSE_INFO::typeFromMode(sqlite3_column_int64(scan, 5));
+    return 1;
+}
+
+int query_parent_name_id(sqlite3_stmt* folderIdQuery, const char* idBytes, int idLength, ImgNameId& out)
+{
+    out.clear();
+    bool ok = false;
+    const ImgNameId& root = rootNameId(ok);
+    if (!ok) {
+        IMGERR(0, "Error: get root name-id failed");
+        return -1;
+    }
+    if (idLength == root.length(NAME_ID_V1) && memcmp(root.c_str(NAME_ID_V1), idBytes, idLength) == 0) {
+        out = root;
+        return 0;
+    }
+    if (folderIdQuery == nullptr ||
+        sqlite3_bind_blob(folderIdQuery, 1, idBytes, idLength, SQLITE_STATIC) != SQLITE_OK) {
+        IMGERR(0, "Error: binding name ID for query failed");
+        return -1;
+    }
+    const int rc = sqlite3_step(folderIdQuery);
+    if (rc != SQLITE_ROW) {
+        IMGERR(0, "Error: query failed %d", rc);
+        sqlite3_reset(folderIdQuery);
+        return -1;
+    }
+    const std::string grandparent = columnBlob(folderIdQuery, 0);
+    const int result = out.saveId(grandparent.data(), static_cast<int>(grandparent.size()), idBytes, idLength);
+    sqlite3_reset(folderIdQuery);
+    if (result != 0) {
+        IMGERR(0, "Error: parsing parent name-id failed");
+        return -1;
+    }
+    return 0;
+}
+
+int ImgVersionListDb::queryMiddleFileInfo(std::list<MiddleFileInfo>& out)
+{
+    if (!hasMiddlePath_) {
+        IMGERR(0, "Error: version-list DB has no middle_file_path");
+        return -1;
+    }
+    if (nameIdVer_ != NAME_ID_V2) {
+        IMGERR(0, "Bug: queryMiddleFileInfo() only support name-id v2");
+        return -1;
+    }
+    sqlite3_stmt* stmt = stmts_[STMT_MIDDLE_QUERY];
+    if (stmt == nullptr) {
+        IMGERR(0, "Bug: _pQueryMiddleStmt is not prepared");
+        return -1;
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        out.emplace_back();
+        MiddleFileInfo& info = out.back();
+        if (saveNameId(stmt, 0, info.nameId) != 0) {
+            sqlite3_reset(stmt);
+            return -1;
+        }
+        info.mtimeSec = sqlite3_column_int64(stmt, 1);
+        info.mtimeNsec = sqlite3_column_int(stmt, 2);
+        info.size = sqlite3_column_int64(stmt, 3);
+        info.ctimeSec = sqlite3_column_int64(stmt, 4);
+        info.ctimeNsec = sqlite3_column_int(stmt, 5);
+        info.virtualFileOffset = sqlite3_column_int64(stmt, 6);
+        info.mode = sqlite3_column_int(stmt, 7);
+        info.changeStatus = VersionListChangeStatus(columnText(stmt, 8), info.mode);
+        int next = 9;
+        if (_blHasInodeTag) {
+            info.inode = sqlite3_column_int64(stmt, 9);
+            if (sqlite3_column_bytes(stmt, 10) > 0) {
+                info.tag = columnBlob(stmt, 10);
+            }
+            info.crTime = sqlite3_column_int64(stmt, 11);
+            next = 12;
+        }
+        if (sqlite3_column_bytes(stmt, next) > 0) {
+            info.middleFilePath = columnText(stmt, next);
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        ImgErrorCode::setSqlError(rc, path_, "");
+        IMGERR(0, "Error: version-list DB middle-info query failed %d", rc);
+        sqlite3_reset(stmt);
+        return -1;
+    }
+    if (sqlite3_reset(stmt) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_reset failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    return 0;
+}
+
+int ImgVersionListDb::queryFilePath(const ImgNameId& id, std::string& path)
+{
+    lru_cache<std::string, FileCacheData> cache(1);
+    bool stopSeen = false;
+    return queryFilePath(id, "@eadir", cache, path, stopSeen);
+}
+
+int ImgVersionListDb::queryFilePath(const ImgNameId& id, const std::string& stopName,
+                                    lru_cache<std::string, FileCacheData>& cache, std::string& path,
+                                    bool& stopSeen)
+{
+    return queryFilePathAt(id, stopName, cache, path, stopSeen, 0);
+}
+
+// A damaged list can chain folders into a loop: the walk up stops at a depth
+// no real path reaches.
+int ImgVersionListDb::queryFilePathAt(const ImgNameId& id, const std::string& stopName,
+                                      lru_cache<std::string, FileCacheData>& cache, std::string& path,
+                                      bool& stopSeen, int depth)
+{
+    if (depth > kMaxPathDepth) {
+        IMGERR(0, "Error: version-list DB path of %s is deeper than %d folders", path_.c_str(), kMaxPathDepth);
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path_, "");
+        return -1;
+    }
+    if (!id.isValid()) {
+        IMGERR(0, "Error: invalid name");
+        return -1;
+    }
+    sqlite3_stmt* stmt = stmts_[STMT_PATH_STEP_QUERY];
+    if (stmt == nullptr) {
+        IMGERR(0, "Error: statement is not prepared");
+        return -1;
+    }
+    bool ok = false;
+    const ImgNameId& root = rootNameId(ok);
+    if (!ok) {
+        IMGERR(0, "Error: get root name-id failed");
+        return -1;
+    }
+    path.clear();
+    if (nameIdVer_ == 0 || !root.isValid()) {
+        IMGERR(0, "Error: invalid root nameID");
+        return -1;
+    }
+    const std::string& own = id.getString(idVersion());
+    const std::string& rootId = root.getString(idVersion());
+    if (own.compare(0, rootId.size(), rootId) == 0) {
+        stopSeen = false;
+        return 0;
+    }
+    if (cache.capacity() >= 2) {
+        if (auto hit = cache.get(own)) {
+            path = hit->path;
+            stopSeen = hit->stopSeen;
+            return 0;
+        }
+    }
+    if (bindId(stmt, 1, id) != SQLITE_OK) {
+        IMGERR(0, "Error: binding name ID for version-list query failed %d %s", sqlite3_errcode(db_),
+               sqlite3_errmsg(db_));
+        return -1;
+    }
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW) {
+        ImgErrorCode::setSqlError(rc == SQLITE_DONE ? SQLITE_NOTFOUND : rc, path_, "");
+        IMGERR(0, "Error: version-list DB query path failed %s", sqlite3_errmsg(db_));
+        sqlite3_reset(stmt);
+        return -1;
+    }
+    const std::string name = columnText(stmt, 0);
+    const std::string folderBytes = columnBlob(stmt, 1);
+    sqlite3_reset(stmt);
+    if (name.empty()) {
+        IMGERR(0, "Bug: empty file name");
+        return -1;
+    }
+    if (folderBytes.empty()) {
+        IMGERR(0, "Bug: empty name-id");
+        return -1;
+    }
+    ImgNameId folder;
+    if (folder.saveId(folderBytes.data(), static_cast<int>(folderBytes.size())) != 0) {
+        IMGERR(0, "Error: save name-id failed");
+        return -1;
+    }
+    std::string folderPath;
+    if (queryFilePathAt(folder, stopName, cache, folderPath, stopSeen, depth + 1) != 0) {
+        return -1;
+    }
+    if (!stopSeen && name == stopName) {
+        stopSeen = true;
+    }
+    path = OVRE::Backup::Path::join(folderPath, name);
+    if (cache.capacity() >= 2) {
+        cache.insert(own, FileCacheData{path, stopSeen});
+    }
+    return 0;
+}
+
+int insert_setting(sqlite3* db, const std::string& key, const std::string& value)
+{
+    if (key.empty() || value.empty()) {
+        IMGERR(0, "insert key[%s] or value[%s] is empty", key.c_str(), value.c_str());
+        return -1;
+    }
+    SqlText sql(sqlite3_mprintf("INSERT INTO setting (%s, %s) VALUES (?1, ?2);", "key", "value"));
+    StmtHolder stmt;
+    if (sql.text == nullptr || sqlite3_prepare_v2(db, sql.text, -1, &stmt.stmt, nullptr) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB failed (%s) (%s)", sqlite3_errmsg(db),
+               sql.text ? sql.text : "");
+        return -1;
+    }
+    if (sqlite3_bind_text(stmt.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC) != SQLITE_OK ||
+        sqlite3_bind_text(stmt.stmt, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC) != SQLITE_OK) {
+        IMGERR(0, "Error: binding info for version-list DB setting insertion failed %s", sqlite3_errmsg(db));
+        return -1;
+    }
+    if (sqlite3_step(stmt.stmt) != SQLITE_DONE) {
+        IMGERR(0, "Error: version-list DB insert setting failed %s", sqlite3_errmsg(db));
+        return -1;
+    }
+    return 0;
+}
+
+int update_setting(sqlite3* db, const std::string& key, const std::string& value)
+{
+    if (key.empty() || value.empty()) {
+        IMGERR(0, "update key[%s] or value[%s] is empty", key.c_str(), value.c_str());
+        return -1;
+    }
+    SqlText sql(sqlite3_mprintf("UPDATE setting SET %s=?1 WHERE %s=?2", "value", "key"));
+    StmtHolder stmt;
+    if (sql.text == nullptr || sqlite3_prepare_v2(db, sql.text, -1, &stmt.stmt, nullptr) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB failed (%s) (%s)", sqlite3_errmsg(db),
+               sql.text ? sql.text : "");
+        return -1;
+    }
+    if (sqlite3_bind_text(stmt.stmt, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC) !=
+            SQLITE_OK ||
+        sqlite3_bind_text(stmt.stmt, 2, key.data(), static_cast<int>(key.size()), SQLITE_STATIC) != SQLITE_OK) {
+        IMGERR(0, "Error: binding info for version-list DB setting insertion failed %s", sqlite3_errmsg(db));
+        return -1;
+    }
+    if (sqlite3_step(stmt.stmt) != SQLITE_DONE) {
+        IMGERR(0, "Error: version-list DB insert setting failed %s", sqlite3_errmsg(db));
+        return -1;
+    }
+    return 0;
+}
+
+int query_setting(sqlite3* db, const std::string& key, std::string& value)
+{
+    if (key.empty()) {
+        IMGERR(0, "query key[%s] is empty", key.c_str());
+        return -1;
+    }
+    SqlText sql(sqlite3_mprintf("SELECT %s FROM setting WHERE %s=?1;", "value", "key"));
+    StmtHolder stmt;
+    if (sql.text == nullptr || sqlite3_prepare_v2(db, sql.text, -1, &stmt.stmt, nullptr) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB failed (%s) (%s)", sqlite3_errmsg(db),
+               sql.text ? sql.text : "");
+        return -1;
+    }
+    if (sqlite3_bind_text(stmt.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC) != SQLITE_OK) {
+        IMGERR(0, "Error: binding key for setting query failed %s", sqlite3_errmsg(db));
+        return -1;
+    }
+    const int rc = sqlite3_step(stmt.stmt);
+    if (rc == SQLITE_DONE) {
+        return -2;
+    }
+    if (rc != SQLITE_ROW) {
+        IMGERR(0, "Error: version-list DB query setting failed %s", sqlite3_errmsg(db));
+        return -1;
+    }
+    const std::string found = columnText(stmt.stmt, 0);
+    if (found.empty()) {
+        IMGERR(0, "Bug: empty value");
+        return -1;
+    }
+    value = found;
+    return 0;
+}

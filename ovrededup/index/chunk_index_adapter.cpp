@@ -1,0 +1,513 @@
+#include "ovrededup/index/chunk_index_adapter.h"
+
+#include <cerrno>
+#include <new>
+
+#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/index/chunk_index_record_wrapper.h"
+#include "ovrededup/index/index_version.h"
+
+namespace {
+
+using V01 = ChunkIndexRecordWrapperV01;
+using V02 = ChunkIndexRecordWrapperV02;
+using V10 = ChunkIndexRecordWrapperV10;
+
+const unsigned char kModeCite = 0x01;
+const int kMaxRecordSize = V10::RECORD_LENGTH;
+
+std::string chunkIndexRelPath()
+{
+    return ImgGuard::ChunkIndex(ImgGuard::WHOLE_INDEX).getPath();
+}
+
+}  // namespace
+
+ChunkIndexAdapter::~ChunkIndexAdapter()
+{
+    close();
+}
+
+int ChunkIndexAdapter::open(const std::string& repo, const std::string& target, const ImgGuard::ChunkIndex& file,
+                            int subIdxSize, int, OpenMode mode, const std::shared_ptr<ImgGuard::FileHook>& hook)
+{
+    std::string path = file.getAbsPath(repo, target);
+    if (path.empty()) {
+        IMGERR(0, "Error: empty path");
+        return -1;
+    }
+    if (close() != 0) {
+        IMGERR(0, "Error: closing failed");
+        return -1;
+    }
+    _mode = mode;
+    IndexVersionDecision decision;
+    if (decide_index_version(chunkIndexKind(), _setting.seqIdQuery, path, mode == MODE_WRITE, decision) != 0) {
+        return -1;
+    }
+    _ver = static_cast<IndexVersion>(decision.ver);
+    _blFutureVer = decision.futureVer;
+    _index.reset(new FileIndex<std::string>(decision.recordLen, false));
+    _index->saveSetting(_setting);
+    if (_index->Open(repo, target, file, FILE_INDEX_DB_OPEN_READ, subIdxSize, mode == MODE_WRITE ? 2 : 0, hook,
+                     decision.major, decision.minor) != 0) {
+        return -1;
+    }
+    return _index->checkEndOnDisk();
+}
+
+int ChunkIndexAdapter::close()
+{
+    if (_index && _index->isOpen() && _index->Close() != 0) {
+        IMGERR(0, "Error: closing failed");
+        return -1;
+    }
+    _index.reset();
+    _mode = MODE_READ;
+    _ver = VERSION_UNKNOWN;
+    _blFutureVer = false;
+    return 0;
+}
+
+void ChunkIndexAdapter::saveSetting(const ImgVersionSetting& setting)
+{
+    _setting = setting;
+    if (_index) {
+        _index->saveSetting(setting);
+    }
+}
+
+bool ChunkIndexAdapter::openedOrLog() const
+{
+    if (!_index) {
+        IMGERR(0, "Error: index was not opened");
+        return false;
+    }
+    return true;
+}
+
+int ChunkIndexAdapter::recordSize(IndexVersion ver)
+{
+    switch (ver) {
+    case VERSION_01:
+    case VERSION_02:
+        return V01::RECORD_LENGTH;
+    case VERSION_10:
+        return V10::RECORD_LENGTH;
+    case VERSION_UNKNOWN:
+        IMGERR(0, "Invalid record version[%d]", static_cast<int>(ver));
+        return -1;
+    }
+    return -1;
+}
+
+int ChunkIndexAdapter::getRecordSize() const
+{
+    if (!_index || _ver == VERSION_UNKNOWN) {
+        return -1;
+    }
+    return recordSize(_ver);
+}
+
+void ChunkIndexAdapter::recordDamage(long long offRecord, const char* what) const
+{
+    std::string where = chunkIndexRelPath() + ":" + std::to_string(offRecord);
+    ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, where, "");
+    IMGERR(0, "Error: damaged chunk index [%s]: %s", where.c_str(), what);
+}
+
+bool ChunkIndexAdapter::onGridOrDamage(long long offRecord) const
+{
+    if (_index->isRecordBoundary(offRecord)) {
+        return true;
+    }
+    recordDamage(offRecord, "offset off the record grid");
+    return false;
+}
+
+bool ChunkIndexAdapter::validReferenceOrDamage(long long offRecord, const ChunkIndexRecord& record) const
+{
+    if (record.bucketId >= 0 && record.bucketOffset >= 0) {
+        return true;
+    }
+    recordDamage(offRecord, "negative bucket reference");
+    return false;
+}
+
+int ChunkIndexAdapter::getChunkIndexInfo(long long offRecord, bool checkCrc, ChunkIndexRecord& record)
+{
+    if (!openedOrLog()) {
+        return -1;
+    }
+    record.reset();
+    const int size = recordSize(_ver);
+    if (size <= 0) {
+        return -1;
+    }
+    if (offRecord >= _index->firstRecordOffset() && !onGridOrDamage(offRecord)) {
+        IMGERR(0, "Error: failed to get chunk-index info [offset=%lld]", offRecord);
+        return -1;
+    }
+    long long length = 0;
+    int ret = _index->Prepare(offRecord, length);
+    if (ret < 0) {
+        if (ret == -2) {
+            recordDamage(offRecord, "offset past the end of the index");
+        }
+        IMGERR(0, "Error: failed to get chunk-index info [offset=%lld]", offRecord);
+        return -1;
+    }
+    char buf[kMaxRecordSize];
+    long long left = 0;
+    if (_index->Read(buf, size, left) != size) {
+        IMGERR(0, "Error: reading chunk index failed (unread size=%lld, offset=%lld)", length, offRecord);
+        IMGERR(0, "Error: failed to get chunk-index info [offset=%lld]", offRecord);
+        return -1;
+    }
+    if (getChunkIndexInfo(offRecord, buf, size, checkCrc, record) != 0) {
+        IMGERR(0, "Error: failed to get [offRecord=%lld ver=%d]", offRecord, static_cast<int>(_ver));
+        return -1;
+    }
+    return 0;
+}
+
+int ChunkIndexAdapter::getChunkIndexInfo(long long offRecord, const char* buf, int, bool checkCrc,
+                                         ChunkIndexRecord& record)
+{
+    record.reset();
+    const int ver = static_cast<int>(_ver);
+    if (_ver == VERSION_UNKNOWN) {
+        IMGERR(0, "Error: invalid version number");
+        return -1;
+    }
+    const int len = recordSize(_ver);
+    if (_ver == VERSION_01) {
+        int modVer = 0;
+        if (V01::getModVer(buf, len, modVer) != 0) {
+            IMGERR(0, "Error: failed to get version-id [offRecord=%lld ver=%d]", offRecord, ver);
+            return -1;
+        }
+        record.hasModVer = true;
+        record.modVer = modVer;
+    } else {
+        if (_ver == VERSION_10) {
+            long long intra = 0;
+            if (V10::getIntraCiteCount(buf, len, intra) != 0) {
+                IMGERR(0, "Error: failed to get cand-id [offRecord=%lld ver=%d]", offRecord, ver);
+                return -1;
+            }
+            record.hasIntraCiteCount = true;
+            record.intraCiteCount = intra;
+        }
+        if (checkCrc && _setting.checkRecordCrc() && !_blFutureVer) {
+            bool good = _ver == VERSION_02 ? V02::checkCrc(buf, len) : V10::checkCrc(buf, len);
+            if (!good) {
+                std::string where = chunkIndexRelPath() + ":" + std::to_string(offRecord);
+                IMGERR(0, "Bad crc: [%s]", where.c_str());
+                ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, where, "");
+                return -1;
+            }
+            record.crcChecked = true;
+        }
+        if (_ver == VERSION_10) {
+            unsigned char mode = 0;
+            if (V10::getMode(buf, len, mode) != 0) {
+                IMGERR(0, "Error: failed to get chunk-index record mode [offset=%lld ver=%d]", offRecord, ver);
+                return -1;
+            }
+            if (mode & kModeCite) {
+                long long cite = 0;
+                if (V10::getCiteOffset(buf, len, cite) != 0) {
+                    IMGERR(0, "Error: failed to get intra-citation offset [offRecord=%lld ver=%d]", offRecord, ver);
+                    return -1;
+                }
+                record.isCite = true;
+                record.citeOffset = cite;
+                long long refs = 0;
+                if (V10::getDirectRefCount(buf, len, refs) != 0) {
+                    IMGERR(0, "Error: failed to get ref-count [offRecord=%lld ver=%d]", offRecord, ver);
+                    return -1;
+                }
+                record.refCount = refs;
+                return 0;
+            }
+        }
+    }
+    int bucketId = 0;
+    int gotId = _ver == VERSION_10 ? V10::getBucketId(buf, len, bucketId) : V01::getBucketId(buf, len, bucketId);
+    if (gotId != 0) {
+        IMGERR(0, "Error: get bucket id failed [offset=%lld ver=%d]", offRecord, ver);
+        return -1;
+    }
+    int bucketOffset = 0;
+    int got = _ver == VERSION_10 ? V10::getBucketOffset(buf, len, bucketOffset)
+                                 : V01::getBucketOffset(buf, len, bucketOffset);
+    if (got != 0) {
+        IMGERR(0, "Error: get bucket offset failed [offset=%lld ver=%d]", offRecord, ver);
+        return -1;
+    }
+    record.isCite = false;
+    record.bucketId = bucketId;
+    record.bucketOffset = bucketOffset;
+    if (_ver == VERSION_10) {
+        long long refs = 0;
+        if (V10::getDirectRefCount(buf, len, refs) != 0) {
+            IMGERR(0, "Error: failed to get ref-count [offRecord=%lld ver=%d]", offRecord, ver);
+            return -1;
+        }
+        record.refCount = refs;
+    } else {
+        int refs = 0;
+        if (V01::getRefCount(buf, len, refs) != 0) {
+            IMGERR(0, "Error: failed to get ref-count [offRecord=%lld ver=%d]", offRecord, ver);
+            return -1;
+        }
+        record.refCount = refs;
+    }
+    return 0;
+}
+
+int ChunkIndexAdapter::getBucketInfo(long long offRecord, bool checkCrc, ChunkIndexRecord& record)
+{
+    if (getChunkIndexInfo(offRecord, checkCrc, record) != 0) {
+        return -1;
+    }
+    if (record.isCite) {
+        const long long citeOffset = record.citeOffset;
+        if (getChunkIndexInfo(citeOffset, checkCrc, record) != 0) {
+            return -1;
+        }
+        if (record.isCite) {
+            // A chain of citations is damage; following it could loop.
+            IMGERR(0, "Bug: citation hop count is at most 1 [offset1=%lld offset2=%lld]", offRecord, citeOffset);
+            recordDamage(citeOffset, "cited record cites again");
+            return -1;
+        }
+        return validReferenceOrDamage(citeOffset, record) ? 0 : -1;
+    }
+    return validReferenceOrDamage(offRecord, record) ? 0 : -1;
+}
+
+int ChunkIndexAdapter::getBucketInfo(long long offRecord, bool checkCrc, int& bucketId, int& bucketOffset)
+{
+    ChunkIndexRecord record;
+    if (getBucketInfo(offRecord, checkCrc, record) != 0) {
+        return -1;
+    }
+    bucketId = record.bucketId;
+    bucketOffset = record.bucketOffset;
+    return 0;
+}
+
+int ChunkIndexAdapter::readRuns(const std::vector<long long>& offsets, bool checkCrc,
+                                std::vector<ChunkIndexRecord>& out)
+{
+    const int size = recordSize(_ver);
+    if (size <= 0) {
+        return -1;
+    }
+    if (_index->getFixLength() != size) {
+        // A newer index with longer records: no runs, each record on its own.
+        for (long long off : offsets) {
+            ChunkIndexRecord record;
+            if (getChunkIndexInfo(off, checkCrc, record) != 0) {
+                return -1;
+            }
+            out.push_back(record);
+        }
+        return 0;
+    }
+    const size_t bufLen = offsets.size() * static_cast<size_t>(size);
+    std::unique_ptr<char[]> buf(new (std::nothrow) char[bufLen]());
+    if (!buf) {
+        errno = ENOMEM;
+        IMGERR(1, "Error: malloc internal buffer failed[%d]", static_cast<int>(bufLen));
+        return -1;
+    }
+    size_t i = 0;
+    while (i < offsets.size()) {
+        size_t count = 1;
+        while (i + count < offsets.size() && offsets[i + count] - offsets[i + count - 1] == size) {
+            ++count;
+        }
+        const long long first = offsets[i];
+        if (first >= _index->firstRecordOffset() && !onGridOrDamage(first)) {
+            IMGERR(0, "Error: preparing %lld failed", first);
+            return -1;
+        }
+        long long length = 0;
+        int ret = _index->PrepareMultiRecord(first, static_cast<int>(count), length);
+        if (ret < 0) {
+            if (ret == -2) {
+                recordDamage(first, "offset past the end of the index");
+            }
+            IMGERR(0, "Error: preparing %lld failed", first);
+            return -1;
+        }
+        if (length > static_cast<long long>(bufLen)) {
+            IMGERR(0, "BUG: buffer size too small[%lld][%lld]", static_cast<long long>(bufLen), length);
+            return -1;
+        }
+        long long left = 0;
+        if (_index->Read(buf.get(), length, left) != length) {
+            IMGERR(0, "Error: reading on %lld with size lld failed", first);
+            return -1;
+        }
+        for (size_t k = 0; k < count; ++k) {
+            ChunkIndexRecord record;
+            const long long off = offsets[i + k];
+            if (getChunkIndexInfo(off, buf.get() + k * size, size, checkCrc, record) != 0) {
+                IMGERR(0, "Error: failed to get [offRecord=%lld ver=%d]", off, static_cast<int>(_ver));
+                return -1;
+            }
+            out.push_back(record);
+        }
+        i += count;
+    }
+    return 0;
+}
+
+int ChunkIndexAdapter::getBucketInfos(const std::vector<long long>& offsets, bool checkCrc,
+                                      std::vector<ChunkIndexRecord>& records)
+{
+    if (offsets.size() == 1) {
+        ChunkIndexRecord record;
+        if (getBucketInfo(offsets[0], checkCrc, record) != 0) {
+            return -1;
+        }
+        records.push_back(record);
+        return 0;
+    }
+    if (offsets.empty()) {
+        return 0;
+    }
+    if (!openedOrLog()) {
+        return -1;
+    }
+    records.reserve(records.size() + offsets.size());
+    const size_t base = records.size();
+    if (readRuns(offsets, checkCrc, records) != 0) {
+        return -1;
+    }
+    std::vector<size_t> citing;
+    std::vector<long long> cited;
+    for (size_t k = 0; k < offsets.size(); ++k) {
+        const ChunkIndexRecord& record = records[base + k];
+        if (record.isCite) {
+            citing.push_back(base + k);
+            cited.push_back(record.citeOffset);
+        } else if (!validReferenceOrDamage(offsets[k], record)) {
+            return -1;
+        }
+    }
+    if (cited.empty()) {
+        return 0;
+    }
+    std::vector<ChunkIndexRecord> citedRecords;
+    if (readRuns(cited, checkCrc, citedRecords) != 0) {
+        return -1;
+    }
+    for (size_t k = 0; k < cited.size(); ++k) {
+        if (citedRecords[k].isCite) {
+            IMGERR(0, "Bug: citation hop count is at most 1 [offset1=%lld offset2=%lld]", offsets[citing[k] - base],
+                   cited[k]);
+            recordDamage(cited[k], "cited record cites again");
+            return -1;
+        }
+        if (!validReferenceOrDamage(cited[k], citedRecords[k])) {
+            return -1;
+        }
+        records[citing[k]] = citedRecords[k];
+    }
+    return 0;
+}
+
+int ChunkIndexAdapter::getIndexPath(long long offRecord, std::list<std::string>& paths)
+{
+    return openedOrLog() ? _index->getIndexPath(offRecord, paths) : -1;
+}
+
+int ChunkIndexAdapter::addDirectRefCount(long long offRecord, long long delta, bool onlyNonZero, int modVer)
+{
+    if (!openedOrLog()) {
+        return -1;
+    }
+    int ret = -1;
+    switch (_ver) {
+    case VERSION_01:
+        ret = V01::plusRefCount(*_index, offRecord, static_cast<int>(delta), onlyNonZero);
+        break;
+    case VERSION_02:
+        ret = V02::plusRefCount(*_index, offRecord, static_cast<int>(delta), onlyNonZero);
+        break;
+    case VERSION_10:
+        ret = V10::plusDirectRefCount(*_index, offRecord, delta, onlyNonZero);
+        break;
+    case VERSION_UNKNOWN:
+        IMGERR(0, "Error: invalid version number");
+        return -1;
+    }
+    if (ret != 0) {
+        IMGERR(0, "Error: updating chunk (chunk-index offset=%lld) ref-count failed", offRecord);
+        return -1;
+    }
+    if (_ver == VERSION_01 && modVer > 0 && V01::setModVer(*_index, offRecord, modVer) != 0) {
+        IMGERR(0, "Error: updating chunk (chunk-index offset=%lld) modify-version failed", offRecord);
+        return -1;
+    }
+    return 0;
+}
+
+int ChunkIndexAdapter::addIntraCiteCount(long long offRecord, long long delta)
+{
+    if (!openedOrLog()) {
+        return -1;
+    }
+    if (_ver != VERSION_10) {
+        IMGERR(0, "Error: invalid version number [%d]", static_cast<int>(_ver));
+        return -1;
+    }
+    if (V10::plusIntraCiteCount(*_index, offRecord, delta) != 0) {
+        IMGERR(0, "Error: updating chunk (chunk-index offset=%lld) ref-count failed", offRecord);
+        return -1;
+    }
+    return 0;
+}
+
+int ChunkIndexAdapter::clear(long long offRecord, int count)
+{
+    return openedOrLog() ? _index->Clear(offRecord, count) : -1;
+}
+
+int ChunkIndexAdapter::appendFlush()
+{
+    return openedOrLog() ? _index->AppendFlush() : -1;
+}
+
+int ChunkIndexAdapter::updateFlush()
+{
+    return openedOrLog() ? _index->UpdateFlush() : -1;
+}
+
+int ChunkIndexAdapter::getIndexVer(const SeqIdQueryFunc& mapper, const std::string& indexPath)
+{
+    int major = -1;
+    int minor = -1;
+    long long fixLen = -1;
+    return get_index_ver(chunkIndexKind(), mapper, indexPath, false, major, minor, fixLen);
+}
+
+int ChunkIndexAdapter::getIndexVer(const SeqIdQueryFunc& mapper, const std::string& repo, const std::string& target)
+{
+    return getIndexVer(mapper, ImgGuard::ChunkIndex(ImgGuard::WHOLE_INDEX).getAbsPath(repo, target));
+}
+
+bool ChunkIndexAdapter::checkHeaderCRC(const SeqIdQueryFunc& mapper, const std::string& repo,
+                                       const std::string& target)
+{
+    int major = -1;
+    int minor = -1;
+    long long fixLen = -1;
+    std::string path = ImgGuard::ChunkIndex(ImgGuard::WHOLE_INDEX).getAbsPath(repo, target);
+    return get_index_ver(chunkIndexKind(), mapper, path, true, major, minor, fixLen) != 0;
+}

@@ -1,0 +1,506 @@
+#include "ovrededup/index/file_index_iterator.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/core/util.h"
+#include "ovrededup/index/file_index_header.h"
+
+namespace {
+
+const long long kIndexPartSize = 8388608;
+// No index kind has records this long; a header that says so is damaged.
+const long long kMaxLoadRecordLength = 4096;
+
+bool allZero(const char* data, int len)
+{
+    static const char zeros[128] = {};
+    while (len > 0) {
+        int n = len < static_cast<int>(sizeof(zeros)) ? len : static_cast<int>(sizeof(zeros));
+        if (memcmp(data, zeros, static_cast<size_t>(n)) != 0) {
+            return false;
+        }
+        data += n;
+        len -= n;
+    }
+    return true;
+}
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // The result of close(2), 0 when nothing was open.
+    int reset()
+    {
+        int ret = 0;
+        if (fd_ >= 0) {
+            ret = ::close(fd_);
+        }
+        fd_ = -1;
+        return ret;
+    }
+
+private:
+    int fd_;
+};
+
+// Reads exactly len bytes at offset; false on a failure or a short file.
+bool readAt(int fd, long long offset, char* buf, long long len)
+{
+    if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset)) {
+        return false;
+    }
+    while (len > 0) {
+        ssize_t n = ::read(fd, buf, static_cast<size_t>(len));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        buf += n;
+        len -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// IterCache
+
+int IterCache::init(int size)
+{
+    if (size < 0) {
+        IMGERR(0, "invalid parameters[%d]", size);
+        return -1;
+    }
+    buf_.reset(new (std::nothrow) char[size > 0 ? size : 1]);
+    if (!buf_) {
+        errno = ENOMEM;
+        IMGERR(1, "Error: malloc internal buffer failed[%d]", size);
+        bufSize_ = 0;
+        return -1;
+    }
+    bufSize_ = size;
+    recOffset_ = -1;
+    unit_ = 0;
+    hole_ = false;
+    count_ = 0;
+    index_ = 0;
+    return 0;
+}
+
+const char* IterCache::current() const
+{
+    if (!buf_ || count_ <= 0 || index_ < 0 || index_ >= count_) {
+        return nullptr;
+    }
+    return buf_.get() + static_cast<long long>(index_) * unit_;
+}
+
+int IterCache::getNext(bool restart, int recLen, FileIndex<std::string>& index, bool& end, bool& empty)
+{
+    end = false;
+    if (recLen < 0 || recLen > bufSize_ || !buf_) {
+        IMGERR(0, "Invalid parameters cbBuf[%d], recLeng[%d], _pBuf[%d]", bufSize_, recLen, buf_ ? 1 : 0);
+        return -1;
+    }
+    if (bufSize_ == recLen) {
+        return getNextOne(restart, recLen, index, end, empty);
+    }
+    if (!restart && index_ + 1 < count_) {
+        ++index_;
+        recOffset_ += unit_;
+        empty = hole_;
+        return 0;
+    }
+    count_ = 0;
+    index_ = 0;
+    int unit = 0;
+    int count = 0;
+    bool hole = false;
+    long long off = index.IterateOffsetGet(restart, bufSize_, unit, hole, count);
+    if (off < 0) {
+        IMGERR(0, "failed to get next iteration offset");
+        return -1;
+    }
+    if (off == 0) {
+        end = true;
+        return 0;
+    }
+    memset(buf_.get(), 0, static_cast<size_t>(bufSize_));
+    if (!hole) {
+        long long length = 0;
+        if (index.PrepareMultiRecord(off, count, length) != 0) {
+            IMGERR(0, "Error: preparing %lld failed", off);
+            return -1;
+        }
+        if (length > bufSize_) {
+            IMGERR(0, "BUG: buffer size too small[%d][%lld]", bufSize_, length);
+            return -1;
+        }
+        long long left = 0;
+        if (index.Read(buf_.get(), length, left) != length) {
+            IMGERR(0, "Error: reading on %lld failed", off);
+            return -1;
+        }
+    }
+    unit_ = unit;
+    count_ = count;
+    hole_ = hole;
+    recOffset_ = off;
+    empty = hole;
+    return 0;
+}
+
+int IterCache::getNextOne(bool restart, int recLen, FileIndex<std::string>& index, bool& end, bool& empty)
+{
+    end = false;
+    count_ = 0;
+    index_ = 0;
+    bool hole = false;
+    long long off = index.IterateOffsetGet(restart, hole);
+    if (off < 0) {
+        IMGERR(0, "failed to get next iteration offset");
+        return -1;
+    }
+    if (off == 0) {
+        end = true;
+        return 0;
+    }
+    memset(buf_.get(), 0, static_cast<size_t>(bufSize_));
+    if (!hole) {
+        long long length = 0;
+        if (index.Prepare(off, length) != 0) {
+            IMGERR(0, "Error: preparing %lld failed", off);
+            return -1;
+        }
+        long long left = 0;
+        if (index.Read(buf_.get(), recLen, left) != recLen) {
+            IMGERR(0, "Error: reading on %lld failed", off);
+            return -1;
+        }
+    }
+    unit_ = recLen;
+    count_ = 1;
+    hole_ = hole;
+    recOffset_ = off;
+    empty = hole;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// FileIndexIterator
+
+FileIndexIterator::FileIndexIterator(VirtualFileAdapter::IndexVersion ver)
+{
+    switch (ver) {
+    case VirtualFileAdapter::VERSION_01:
+        construct(56, kIndexPartSize, 0, 1);
+        break;
+    case VirtualFileAdapter::VERSION_02:
+        construct(56, kIndexPartSize, 0, 2);
+        break;
+    case VirtualFileAdapter::VERSION_UNKNOWN:
+        IMGERR(0, "Invalid index version");
+        break;
+    }
+}
+
+FileIndexIterator::FileIndexIterator(ChunkIndexAdapter::IndexVersion ver)
+{
+    switch (ver) {
+    case ChunkIndexAdapter::VERSION_01:
+        construct(16, kIndexPartSize, 0, 1);
+        break;
+    case ChunkIndexAdapter::VERSION_02:
+        construct(16, kIndexPartSize, 0, 2);
+        break;
+    case ChunkIndexAdapter::VERSION_10:
+        construct(29, kIndexPartSize, 1, 0);
+        break;
+    case ChunkIndexAdapter::VERSION_UNKNOWN:
+        IMGERR(0, "Invalid index version");
+        break;
+    }
+}
+
+FileIndexIterator::FileIndexIterator(BucketIndexAdapter::IndexVersion ver)
+{
+    switch (ver) {
+    case BucketIndexAdapter::VERSION_01:
+        construct(12, 0, 0, 1);
+        break;
+    case BucketIndexAdapter::VERSION_10:
+        construct(28, 0, 1, 0);
+        break;
+    case BucketIndexAdapter::VERSION_20:
+        construct(32, 0, 2, 0);
+        break;
+    case BucketIndexAdapter::VERSION_21:
+        construct(32, 0, 2, 1);
+        break;
+    case BucketIndexAdapter::VERSION_UNKNOWN:
+        IMGERR(0, "Invalid index version");
+        break;
+    }
+}
+
+FileIndexIterator::~FileIndexIterator()
+{
+    Close();
+}
+
+void FileIndexIterator::construct(int recLen, long long partSize, int major, int minor)
+{
+    recLen_ = recLen;
+    partSize_ = partSize;
+    major_ = major;
+    minor_ = minor;
+    index_.reset(new FileIndex<std::string>(recLen, false));
+    cache_.reset(new IterCache());
+}
+
+int FileIndexIterator::Open(const std::string& repo, const std::string& target, const ImgGuard::IndexFile& file,
+                            int mode, const std::shared_ptr<ImgGuard::FileHook>& hook)
+{
+    if (index_ && index_->isOpen() && Close() != 0) {
+        IMGERR(0, "Error: failed to close the last opening");
+        return -1;
+    }
+    std::string path = file.getAbsPath(repo, target);
+    if (path.empty()) {
+        IMGERR(0, "Error: invalid input");
+        return -1;
+    }
+    if (!index_ || !cache_ || partSize_ < 0 || recLen_ <= 0) {
+        IMGERR(0, "Error: construct failed");
+        return -1;
+    }
+    if (cache_->init((mode & FILE_INDEX_IT_BATCH) ? IterCache::BATCH_BUFFER_SIZE : recLen_) != 0) {
+        IMGERR(0, "failed to init cache");
+        return -1;
+    }
+    bool exists = false;
+    bool isFolder = false;
+    if (PathExistCheck(path, exists, isFolder) != 0) {
+        IMGERR(0, "Error: checking %s failed", path.c_str());
+        return -1;
+    }
+    if (!exists) {
+        IMGERR(0, "Error: %s not exist", path.c_str());
+        return -1;
+    }
+    long long partSize = FileIndex<std::string>::SubIdxSizeParse(repo, target, path, partSize_);
+    if (partSize < 0) {
+        return -1;
+    }
+    if (index_->Open(repo, target, file, FILE_INDEX_DB_OPEN_READ, partSize, (mode & FILE_INDEX_IT_WRITE) ? 2 : 0,
+                     hook, major_, minor_) != 0) {
+        return -1;
+    }
+    // A one-file index cut short would otherwise walk an endless hole.
+    if (index_->checkEndOnDisk() != 0) {
+        index_->Close();
+        return -1;
+    }
+    path_ = path;
+    end_ = false;
+    empty_ = false;
+    return 0;
+}
+
+int FileIndexIterator::step(bool restart)
+{
+    if (!index_ || !index_->isOpen() || !cache_ || path_.empty()) {
+        IMGERR(0, "Error: file index is not opened");
+        return -1;
+    }
+    bool end = false;
+    bool empty = false;
+    if (cache_->getNext(restart, recLen_, *index_, end, empty) != 0) {
+        IMGERR(0, "failed to getNext on [%s]", path_.c_str());
+        return -1;
+    }
+    end_ = end;
+    if (end) {
+        empty_ = true;
+        return 0;
+    }
+    const char* data = cache_->current();
+    if (!data) {
+        IMGERR(0, "failed to get cache data");
+        return -1;
+    }
+    empty_ = empty || allZero(data, recLen_);
+    return 0;
+}
+
+int FileIndexIterator::Begin()
+{
+    return step(true);
+}
+
+int FileIndexIterator::Next()
+{
+    if (end_) {
+        IMGERR(0, "Error: index reach end");
+        return -1;
+    }
+    return step(false);
+}
+
+const char* FileIndexIterator::DataGet() const
+{
+    if (!index_ || !index_->isOpen() || !cache_ || end_) {
+        return nullptr;
+    }
+    return cache_->current();
+}
+
+long long FileIndexIterator::Offset() const
+{
+    return cache_ ? cache_->recordOffset() : -1;
+}
+
+bool FileIndexIterator::HasMode(char mask)
+{
+    return index_ && index_->isOpen() && index_->hasMode(mask);
+}
+
+int FileIndexIterator::Close()
+{
+    if (index_ && index_->isOpen() && index_->Close() != 0) {
+        IMGERR(0, "Error: closing index failed");
+        return -1;
+    }
+    path_.clear();
+    end_ = false;
+    empty_ = false;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// loadIndexRecord
+
+int loadIndexRecord(const std::string& indexPath, unsigned long long offset, std::string& record)
+{
+    bool exists = false;
+    bool isFolder = false;
+    if (PathExistCheck(indexPath, exists, isFolder) != 0 || !exists) {
+        if (!exists) {
+            errno = ENOENT;
+        }
+        IMGERR(1, "failed to check exist[%s]", indexPath.c_str());
+        return -1;
+    }
+    std::string headerPath = FileIndex<std::string>::getHeaderPath(indexPath, isFolder);
+    long long partSize = -1;
+    long long recLen = -1;
+    long long end = -1;
+    {
+        Fd fd(::open(headerPath.c_str(), O_RDONLY | O_CLOEXEC));
+        if (fd.get() < 0) {
+            IMGERR(1, "failed to open[%s]", headerPath.c_str());
+            return -1;
+        }
+        FileIndexHeader header;
+        if (header.Load(fd.get(), ImgVersionSetting()) != 0) {
+            IMGERR(0, "failed to load header[%s]", headerPath.c_str());
+            return -1;
+        }
+        partSize = header.SubIdxSize();
+        recLen = header.FixLengGet();
+        end = header.OffsetGet();
+        header.Unload();
+    }
+    if (recLen == 0) {
+        IMGERR(0, "Not support variable length index[%s]", indexPath.c_str());
+        return -1;
+    }
+    // Lengths and sizes from the header are checked before anything is
+    // allocated or read with them.
+    if (recLen < 0 || recLen > kMaxLoadRecordLength || end < 0 || partSize < 0 ||
+        (partSize > 0 && (partSize < 2 || (partSize & (partSize - 1)) != 0)) || (partSize == 0) == isFolder) {
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, headerPath + ":header", "");
+        IMGERR(0, "Error: invalid index header[%s]", headerPath.c_str());
+        return -1;
+    }
+    const unsigned long long header = FileIndexHeader::HEADER_SIZE;
+    const unsigned long long len = static_cast<unsigned long long>(recLen);
+    if (offset < header || (offset - header) % len != 0) {
+        IMGERR(0, "Invalid offset[%llu]", offset);
+        return -1;
+    }
+    if (offset > static_cast<unsigned long long>(end) || len > static_cast<unsigned long long>(end) - offset) {
+        IMGERR(0, "Record not exist[%s], offset[%llu]", indexPath.c_str(), offset);
+        return -1;
+    }
+    std::string out(static_cast<size_t>(len), '\0');
+    const long long off = static_cast<long long>(offset);
+    if (!isFolder) {
+        Fd fd(::open(indexPath.c_str(), O_RDONLY | O_CLOEXEC));
+        if (fd.get() < 0) {
+            IMGERR(1, "failed to open[%s]", indexPath.c_str());
+            return -1;
+        }
+        if (lseek(fd.get(), static_cast<off_t>(off), SEEK_SET) != static_cast<off_t>(off)) {
+            IMGERR(1, "failed to lseek[%s]", indexPath.c_str());
+            return -1;
+        }
+        if (!readAt(fd.get(), off, &out[0], recLen)) {
+            IMGERR(1, "failed to read[%s][%u]", indexPath.c_str(), static_cast<unsigned>(len));
+            return -1;
+        }
+        if (fd.reset() != 0) {
+            IMGERR(1, "failed to close");
+            return -1;
+        }
+        record.swap(out);
+        return 0;
+    }
+    bool anyPart = false;
+    long long pos = off;
+    const long long stop = off + recLen;
+    while (pos < stop) {
+        const long long part = pos / partSize;
+        const long long inPart = pos % partSize;
+        const long long piece = std::min(stop - pos, partSize - inPart);
+        const std::string partPath = FileSubIndexIO::getSubIndexPath(indexPath, part);
+        Fd fd(::open(partPath.c_str(), O_RDONLY | O_CLOEXEC));
+        if (fd.get() < 0) {
+            if (errno != ENOENT) {
+                IMGERR(1, "failed to open[%s]", partPath.c_str());
+                return -1;
+            }
+        } else {
+            anyPart = true;
+            if (!readAt(fd.get(), inPart, &out[static_cast<size_t>(pos - off)], piece)) {
+                IMGERR(1, "failed to read[%s][%u]", partPath.c_str(), static_cast<unsigned>(piece));
+                return -1;
+            }
+            if (fd.reset() != 0) {
+                IMGERR(1, "failed to close");
+                return -1;
+            }
+        }
+        pos += piece;
+    }
+    if (!anyPart) {
+        IMGERR(0, "Record not exist[%s], offset[%llu]", indexPath.c_str(), offset);
+        return -1;
+    }
+    record.swap(out);
+    return 0;
+}

@@ -1,0 +1,278 @@
+// Reading chunks from buckets: chunk index -> bucket index -> data file.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/core/img_layout.h"
+#include "ovrededup/restore/chunk_param.h"
+#include "ovrededup/restore/pool.h"
+
+namespace {
+
+const int kChecksumLength = 16;
+const long long kMaxReadLength = INT_MAX;
+
+bool damageRecorded()
+{
+    return ImgErrorCode::getErrno() == ImgErrorCode::IMG_ERR_BAD_FILE;
+}
+
+std::string bucketDataRelPath(int bucketId)
+{
+    return ImgGuard::BucketFile(bucketId).getPath();
+}
+
+std::string bucketIndexWhere(int bucketId, long long offset)
+{
+    return ImgGuard::BucketIndex(bucketId).getPath() + ":" + std::to_string(offset);
+}
+
+}  // namespace
+
+void Pool::recordDataError(int bucketId) const
+{
+    std::string path;
+    if (BucketPathGet(bucketId, path) == 0) {
+        path += STR_IMG_BUCKET_DATA_POSTFIX;
+    }
+    ImgErrorCode::setError(path, "");
+}
+
+int Pool::readBucketData(int bucketId, long long pos, char* buf, long long len)
+{
+    if (lseek(bucketFd, static_cast<off_t>(pos), SEEK_SET) != static_cast<off_t>(pos)) {
+        recordDataError(bucketId);
+        IMGERR(1, "Error: seeking file %d offset %lld failed\n", bucketId, pos);
+        return -1;
+    }
+    long long done = 0;
+    while (done < len) {
+        ssize_t n = ::read(bucketFd, buf + done, static_cast<size_t>(len - done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            recordDataError(bucketId);
+            IMGERR(1, "Error: reading bucket file %d failed\n", bucketId);
+            return -1;
+        }
+        if (n == 0) {
+            // The file was checked to hold the entry: it shrank underneath us.
+            std::string where = bucketDataRelPath(bucketId) + ":" + std::to_string(pos + done);
+            ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, where, "");
+            IMGERR(0, "Error: bucket file ends early [%s]", where.c_str());
+            return -1;
+        }
+        done += n;
+    }
+    return 0;
+}
+
+int Pool::readBucketRecord(BucketIndexAdapter& reader, int bucketId, int bucketIndexOffset, BucketIndexRecord& record)
+{
+    int ret = reader.getBucketIndexInfo(bucketIndexOffset, true, record);
+    if (ret == -2) {
+        // The chunk index points past the end of the bucket's index.
+        std::string where = bucketIndexWhere(bucketId, bucketIndexOffset);
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, where, "");
+        IMGERR(0, "Error: bucket index record past the end [%s]", where.c_str());
+    } else if (ret == 0 && (record.writeLeng < 0 || record.bucketOffset < 0 || record.chunkLeng < 0)) {
+        std::string where = bucketIndexWhere(bucketId, bucketIndexOffset);
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, where, "");
+        IMGERR(0, "Error: negative length or offset in bucket index [%s]", where.c_str());
+        ret = -1;
+    }
+    if (ret != 0) {
+        if (!damageRecorded()) {
+            IMGERR(0, "failed to get bucket index info[offset %d]", bucketIndexOffset);
+        }
+        return -1;
+    }
+    return 0;
+}
+
+int Pool::prepareRestoreBucket(int bucketId, int bucketIndexOffset, BucketIndexRecord& record, int& imgVerId,
+                               int& compressType)
+{
+    if (ReadBucketInit(bucketId, openBucketId, bucketFd, bucketIndex) != 0) {
+        IMGERR(0, "Error: initializing read bucket failed\n");
+        return -1;
+    }
+    if (readBucketRecord(bucketIndex, bucketId, bucketIndexOffset, record) != 0) {
+        return -1;
+    }
+    imgVerId = bucketIndex.getImgVerID();
+    compressType = bucketIndex.getCompressType();
+    if (imgVerId < 0 || compressType < 0) {
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, ImgGuard::BucketIndex(bucketId).getPath() + ":header",
+                               "");
+        IMGERR(0, "failed to get from bucket index, versionID[%d], cType[%d]", imgVerId, compressType);
+        return -1;
+    }
+    return 0;
+}
+
+long long Pool::RestoreRead(long long chunkIndexOffset, long long offsetInChunk, char* buf, long long bufLen,
+                            bool& isSparse, int& imgVerId, int& compressType, int& origLength)
+{
+    if (!buf || bufLen < 0 || bufLen > kMaxReadLength || offsetInChunk < 0) {
+        IMGERR(0, "Error: invalid parameters [offset=%lld bufLen=%lld]", offsetInChunk, bufLen);
+        return -1;
+    }
+    int bucketId = -1;
+    int bucketIndexOffset = -1;
+    if (chunkIndex.getBucketInfo(chunkIndexOffset, true, bucketId, bucketIndexOffset) != 0) {
+        if (!damageRecorded()) {
+            IMGERR(0, "Error: failed to bucket-info from chunk-index [offset=%lld]", chunkIndexOffset);
+        }
+        return -1;
+    }
+    BucketIndexRecord record;
+    if (prepareRestoreBucket(bucketId, bucketIndexOffset, record, imgVerId, compressType) != 0) {
+        if (!damageRecorded()) {
+            IMGERR(0, "Error: paring bucket index %d:%d failed", bucketId, bucketIndexOffset);
+        }
+        return -1;
+    }
+    origLength = record.chunkLeng;
+
+    // The whole entry must lie inside the data file before any of it is read.
+    const bool checksumInData = record.checksum.size() != static_cast<size_t>(kChecksumLength);
+    const long long dataStart = static_cast<long long>(record.bucketOffset) + (checksumInData ? kChecksumLength : 0);
+    const long long entryEnd = dataStart + record.writeLeng;
+    struct stat st;
+    if (fstat(bucketFd, &st) != 0) {
+        recordDataError(bucketId);
+        IMGERR(1, "Error: stat bucket file %d failed", bucketId);
+        return -1;
+    }
+    if (entryEnd > static_cast<long long>(st.st_size)) {
+        std::string where = bucketDataRelPath(bucketId) + ":" + std::to_string(record.bucketOffset);
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, where, "");
+        IMGERR(0, "Error: bucket file too short for its chunk [%s]: entry ends at %lld, file size %lld",
+               where.c_str(), entryEnd, static_cast<long long>(st.st_size));
+        return -1;
+    }
+
+    char checksum[kChecksumLength];
+    if (checksumInData) {
+        if (readBucketData(bucketId, record.bucketOffset, checksum, kChecksumLength) != 0) {
+            return -1;
+        }
+    } else {
+        memcpy(checksum, record.checksum.data(), kChecksumLength);
+    }
+
+    int sparse = ChunkParam::SparseChecksumCheck(checksum, kChecksumLength, origLength);
+    if (sparse < 0) {
+        IMGERR(0, "Error: checking sparse checksum failed");
+        return -1;
+    }
+    const long long length = sparse == 1 ? origLength : record.writeLeng;
+    if (offsetInChunk > length) {
+        IMGERR(0, "Error: offset %lld beyond the chunk [offset=%lld length=%lld]", offsetInChunk, chunkIndexOffset,
+               length);
+        return -1;
+    }
+    const long long n = std::min(length - offsetInChunk, bufLen);
+    if (sparse == 1) {
+        isSparse = true;
+        memset(buf, 0, static_cast<size_t>(n));
+        return n;
+    }
+    isSparse = false;
+    if (n > 0 && readBucketData(bucketId, dataStart + offsetInChunk, buf, n) != 0) {
+        return -1;
+    }
+    return n;
+}
+
+int Pool::ChunkIndexParse(long long chunkIndexOffset, int& bucketId, int& bucketIndexOffset)
+{
+    return chunkIndex.getBucketInfo(chunkIndexOffset, true, bucketId, bucketIndexOffset);
+}
+
+long long Pool::queryFinalChunkIndexOffset(long long chunkIndexOffset)
+{
+    ChunkIndexRecord record;
+    if (chunkIndex.getChunkIndexInfo(chunkIndexOffset, true, record) != 0) {
+        if (!damageRecorded()) {
+            IMGERR(0, "Error: query chunk-index [%lld] failed", chunkIndexOffset);
+        }
+        return -1;
+    }
+    return record.isCite ? record.citeOffset : chunkIndexOffset;
+}
+
+bool Pool::getChunkOrigLength(long long chunkIndexOffset, int& origLength, BucketIndexCache& cache)
+{
+    int bucketId = -1;
+    int bucketIndexOffset = -1;
+    if (chunkIndex.getBucketInfo(chunkIndexOffset, true, bucketId, bucketIndexOffset) != 0) {
+        IMGERR(0, "Error: failed to bucket-info from chunk-index [offset=%lld]", chunkIndexOffset);
+        return false;
+    }
+    if (cache.bucketId != bucketId) {
+        if (cache.bucketId >= 0) {
+            cache.bucketId = -1;
+            if (cache.reader.close() != 0) {
+                IMGERR(0, "Error: closing bucket index cache failed");
+                return false;
+            }
+        }
+        if (openReadBucketIndex(bucketId, cache.reader) != 0) {
+            IMGERR(0, "Error: opening bucket index %d failed", bucketId);
+            return false;
+        }
+        cache.bucketId = bucketId;
+    }
+    BucketIndexRecord record;
+    if (readBucketRecord(cache.reader, bucketId, bucketIndexOffset, record) != 0) {
+        return false;
+    }
+    origLength = record.chunkLeng;
+    return true;
+}
+
+bool Pool::getRestoreChunkOrigLength(long long chunkIndexOffset, int& origLength)
+{
+    int bucketId = -1;
+    int bucketIndexOffset = -1;
+    if (chunkIndex.getBucketInfo(chunkIndexOffset, true, bucketId, bucketIndexOffset) != 0) {
+        IMGERR(0, "Error: failed to bucket-info from chunk-index [offset=%lld]", chunkIndexOffset);
+        return false;
+    }
+    BucketIndexRecord record;
+    int imgVerId = -1;
+    int compressType = -1;
+    if (prepareRestoreBucket(bucketId, bucketIndexOffset, record, imgVerId, compressType) != 0) {
+        IMGERR(0, "Error: paring bucket index %d:%d failed", bucketId, bucketIndexOffset);
+        return false;
+    }
+    origLength = record.chunkLeng;
+    return true;
+}
+
+int Pool::parseNeedChunkIndexPath(long long chunkIndexOffset, std::list<std::string>& paths)
+{
+    return chunkIndex.getIndexPath(chunkIndexOffset, paths);
+}
+
+int Pool::parseNeedCiteChunkIndexPath(long long chunkIndexOffset, std::list<std::string>& paths)
+{
+    ChunkIndexRecord record;
+    if (chunkIndex.getChunkIndexInfo(chunkIndexOffset, false, record) != 0) {
+        IMGERR(0, "Error: query chunk-index [%lld] failed", chunkIndexOffset);
+        return -1;
+    }
+    if (!record.isCite) {
+        return 0;
+    }
+    return chunkIndex.getIndexPath(record.citeOffset, paths);
+}

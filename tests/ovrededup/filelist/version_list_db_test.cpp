@@ -1,0 +1,334 @@
+// The file-list database over writer-made lists of both name-id generations:
+// opening and schema checks, stats, listings, counts, file systems.
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "file_list_fixture.h"
+#include "ovrededup/core/log_tail.h"
+
+using namespace TestSupport;
+using namespace FileListTest;
+
+namespace {
+
+FileListSpec generation(int g)
+{
+    FileListSpec spec;
+    spec.nameIdGeneration = g;
+    return spec;
+}
+
+ShareSpec shareWith(std::vector<EntrySpec> entries, FileListSpec spec = FileListSpec())
+{
+    ShareSpec s = ShareSpec::make("docs", std::move(entries));
+    s.fileList = std::move(spec);
+    return s;
+}
+
+// Runs SQL on a test's own copy of a list, outside the reader.
+void alter(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* err = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+    sqlite3_free(err);
+    sqlite3_close(db);
+}
+
+std::vector<std::string> names(const std::list<BROWSE_INFO>& rows)
+{
+    std::vector<std::string> out;
+    for (const BROWSE_INFO& r : rows) {
+        out.push_back(r.name);
+    }
+    return out;
+}
+
+EntrySpec withMode(EntrySpec e, uint32_t mode)
+{
+    e.storedMode = mode;
+    return e;
+}
+
+std::vector<EntrySpec> sampleEntries()
+{
+    EntrySpec file = EntrySpec::file("dir/file", "12345");
+    file.mtimeSec = 111;
+    file.mtimeNsec = 222;
+    file.ctimeSec = 333;
+    file.ctimeNsec = 444;
+    file.offVirtualFile = 4096;
+    EntrySpec bad = EntrySpec::file("dir/bad", "x");
+    bad.inconsistent = true;
+    return {EntrySpec::folder("dir"), file, bad, EntrySpec::symlink("dir/link", "file"),
+            withMode(EntrySpec::emptyFile("dir/pipe"), 010644), EntrySpec::folder("dir/sub"),
+            EntrySpec::file("top", "t")};
+}
+
+}  // namespace
+
+TEST(VersionListDb, OpenDetectsGenerationsAndRefusesBrokenSchemas)
+{
+    struct Case {
+        const char* name;
+        FileListSpec spec;
+        int result;
+        int generation;
+        const char* logged;
+    };
+    FileListSpec both = generation(2);
+    both.bothNameIdColumns = true;
+    FileListSpec oldest = generation(1);
+    oldest.inodeTag = oldest.diskEntryTag = oldest.middleFilePath = false;
+    FileListSpec noCrTime;
+    noCrTime.omitColumns = {"cr_time", "disk_entry_tag", "nlink", "fs_id"};
+    FileListSpec group2Only;
+    group2Only.inodeTag = false;
+    FileListSpec partialGroup2;
+    partialGroup2.omitColumns = {"nlink"};
+    const Case cases[] = {
+        {"generation 1", generation(1), 0, 1, nullptr},
+        {"generation 2", generation(2), 0, 2, nullptr},
+        {"both name-id columns", both, 0, 2, nullptr},
+        {"oldest schema", oldest, 0, 1, nullptr},
+        {"group 1 without cr_time", noCrTime, -1, 2, "impossilbe colume case [inode:1, tag:1, cr-time=0]"},
+        {"group 2 without group 1", group2Only, -1, 2, "fsid[1], HasInodeTag[0]]"},
+        {"partial group 2", partialGroup2, -1, 2, "[diskEntryTag:1, nlink:0, fsid[1], HasInodeTag[1]]"},
+    };
+    for (const Case& c : cases) {
+        Image image(targetOf({shareWith({EntrySpec::file("a", "x")}, c.spec)}));
+        LogTail log;
+        ImgVersionListDb db;
+        EXPECT_EQ(image.open(db, "docs"), c.result) << c.name;
+        EXPECT_EQ(db.getNameIdVersion(), c.generation) << c.name;
+        if (c.logged) {
+            EXPECT_TRUE(log.contains(c.logged)) << c.name << "\n" << log.text();
+        }
+        if (c.result == 0) {
+            EXPECT_EQ(ImgVersionListDb::getNameIdVer(image.listPath("docs")), c.generation) << c.name;
+        }
+    }
+}
+
+TEST(VersionListDb, OpenFailuresSetTheVersionError)
+{
+    Image image(targetOf({shareWith({EntrySpec::file("a", "x")})}));
+    ImgVersionListDb db;
+    Version::VersionError err = Version::VERSION_ERR_INVALID_INPUT;
+    EXPECT_EQ(db.openRead(image.repo(), image.targetId(), ImgGuard::VersionList("docs", 99), SeqIdQueryFunc(), err),
+              -1);
+    EXPECT_EQ(err, Version::VERSION_ERR_NOT_FOUND);
+    EXPECT_FALSE(pathExists(image.repo() + "/target1/Config/@Share/docs/99.db"));  // nothing was created
+
+    // No name-id column at all.
+    const std::string path = image.listPath("docs");
+    alter(path, "DROP TABLE version_list; CREATE TABLE version_list (file_name TEXT);");
+    LogTail log;
+    err = Version::VERSION_ERR_INVALID_INPUT;
+    EXPECT_EQ(db.openRead(image.repo(), image.targetId(), ImgGuard::VersionList("docs", kVersion), SeqIdQueryFunc(),
+                          err),
+              -1);
+    EXPECT_TRUE(log.contains("Error: unknown name-id version"));
+    EXPECT_EQ(err, Version::VERSION_ERR_INVALID_INPUT);  // only a failed open writes it
+    EXPECT_EQ(ImgVersionListDb::getNameIdVer(path), 0);
+
+    // Not a database: the probe fails; a file that exists is no missing list.
+    writeFileBytes(path, deterministicBytes(7, 4096));
+    ImgErrorCode::clearError();
+    EXPECT_EQ(db.openRead(image.repo(), image.targetId(), ImgGuard::VersionList("docs", kVersion), SeqIdQueryFunc(),
+                          err),
+              -1);
+    EXPECT_EQ(err, Version::VERSION_ERR_INVALID_INPUT);
+}
+
+TEST(VersionListDb, StatsAndListingsInBothGenerations)
+{
+    for (int g : {1, 2}) {
+        Image image(targetOf({shareWith(sampleEntries(), generation(g))}));
+        ImgVersionListDb db;
+        ASSERT_EQ(image.open(db, "docs"), 0);
+
+        std::list<BROWSE_INFO> rows;
+        ASSERT_EQ(db.listDir(idOf("dir"), rows), 0);
+        EXPECT_EQ(names(rows), (std::vector<std::string>{"bad", "file", "link", "pipe", "sub"})) << g;
+        std::vector<int> types;
+        for (const BROWSE_INFO& r : rows) {
+            types.push_back(r.type);
+        }
+        EXPECT_EQ(types, (std::vector<int>{1, 1, 4, 0, 2}));
+        EXPECT_TRUE(rows.front().inconsistent);
+        EXPECT_EQ(rows.front().mtime_nsec, 0);
+
+        ASSERT_EQ(db.listDir(idOf("."), rows), 0);
+        EXPECT_EQ(names(rows), (std::vector<std::string>{"dir", "top"}));
+
+        BROWSE_INFO info;
+        ASSERT_EQ(db.stat(idOf("dir/file"), info), 0);
+        EXPECT_EQ(info.name, "file");
+        EXPECT_EQ(info.size, 5);
+        EXPECT_EQ(info.mtime_sec, 111);
+        EXPECT_EQ(info.mtime_nsec, 222);
+        EXPECT_EQ(info.chtime_sec, 333);
+        EXPECT_EQ(info.chtime_nsec, 444);
+        EXPECT_EQ(info.type, BROWSE_INFO::TYPE_FILE);
+        EXPECT_FALSE(info.inconsistent);
+
+        BROWSE_INFO untouched;
+        untouched.name = "kept";
+        EXPECT_EQ(db.stat(idOf("dir/none"), untouched), -2);
+        EXPECT_EQ(untouched.name, "kept");
+
+        FILE_INFO full;
+        ASSERT_EQ(db.stat(idOf("dir/bad"), full), 0);
+        EXPECT_TRUE(full.is_bad);
+        EXPECT_EQ(full.mtime_nsec, 0);
+        ASSERT_EQ(db.stat(idOf("dir/file"), full), 0);
+        EXPECT_EQ(full.virtual_idx_offset, 4096);
+        EXPECT_EQ(full.mode, 0100644);
+        EXPECT_TRUE(full.name_id == idOf("dir/file"));
+
+        ImgNameId invalid;
+        EXPECT_EQ(db.stat(invalid, info), -1);
+        EXPECT_EQ(db.listDir(invalid, rows), -1);
+    }
+}
+
+TEST(VersionListDb, PagedListingsCountsAndQuotedClauses)
+{
+    Image image(targetOf({shareWith(manyEntries("many", 100)), ShareSpec::make("empty", {EntrySpec::folder("e")})}));
+    ImgVersionListDb db;
+    ASSERT_EQ(image.open(db, "docs"), 0);
+    const ImgNameId many = idOf("many");
+    std::list<BROWSE_INFO> rows;
+    ASSERT_EQ(db.listDir(many, "1", "ORDER BY file_name ASC", 0, -1, rows), 0);
+    ASSERT_EQ(rows.size(), 100u);
+    ASSERT_EQ(db.listDir(many, "1", "ORDER BY file_name ASC", 20, 10, rows), 0);
+    std::vector<std::string> want;
+    for (int i = 20; i < 30; ++i) {
+        char name[16];
+        snprintf(name, sizeof(name), "e%06d", i);
+        want.push_back(name);
+    }
+    EXPECT_EQ(names(rows), want);
+    EXPECT_EQ(db.getCount(many, "1"), 100);
+    EXPECT_EQ(db.getCount(many, "(size > 500000)"), db.getCount(many, "size > 500000"));
+    EXPECT_EQ(db.getCountAll(), 100);
+
+    // The ordering clause is quoted once more: a quote cannot close a literal.
+    LogTail log;
+    EXPECT_EQ(db.listDir(many, "1", "ORDER BY file_name = 'x'", 0, -1, rows), -1);
+    EXPECT_TRUE(log.contains("near \"x''\": syntax error")) << log.text();
+
+    ImgVersionListDb empty;
+    ASSERT_EQ(image.open(empty, "empty"), 0);
+    rows.push_back(BROWSE_INFO());
+    EXPECT_EQ(empty.listDir(idOf("e"), "1", "", 0, 50, rows), 0);
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(empty.getCount(idOf("e"), "1"), 0);
+}
+
+TEST(VersionListDb, TraversalListingNeedsGenerationTwo)
+{
+    for (int g : {1, 2}) {
+        Image image(targetOf({shareWith(sampleEntries(), generation(g))}));
+        ImgVersionListDb db;
+        ASSERT_EQ(image.open(db, "docs"), 0);
+        std::list<ImgVersionListDb::TraverseInfo> children;
+        const int result = db.listDir(idOf("dir"), children);
+        if (g == 1) {
+            EXPECT_EQ(result, -1);
+            continue;
+        }
+        ASSERT_EQ(result, 0);
+        ASSERT_EQ(children.size(), 5u);
+        for (const auto& child : children) {
+            EXPECT_TRUE(child.nameId == idOf("dir/" + child.name)) << child.name;
+            EXPECT_EQ(child.nameId.getString(NAME_ID_V1), idOf("dir/" + child.name).getString(NAME_ID_V1));
+            if (child.name == "file") {
+                EXPECT_EQ(child.virtualFileOffset, 4096);
+                EXPECT_EQ(child.mode, 0100644);
+            }
+        }
+    }
+}
+
+TEST(VersionListDb, FileSystemsResolveOnceAndOffsetsKeepTheCallersFsId)
+{
+    EntrySpec a = EntrySpec::file("a", "1");
+    a.device = 77;
+    a.fsUuid = "uuid-77";
+    a.inode = 5;
+    a.tag = "TAG";
+    a.diskEntryTag = "DET";
+    a.nlink = 3;
+    a.offVirtualFile = 12;
+    EntrySpec b = a;
+    b.name = "b";
+    Image image(targetOf({shareWith({a, b})}));
+    ImgVersionListDb db;
+    ASSERT_EQ(image.open(db, "docs"), 0);
+
+    FILE_INFO info;
+    ASSERT_EQ(db.stat(idOf("a"), info), 0);
+    EXPECT_EQ(info.inode, 5);
+    EXPECT_EQ(info.tag, "TAG");
+    EXPECT_EQ(info.disk_entry_tag, "DET");
+    EXPECT_EQ(info.nlink, 3);
+    EXPECT_EQ(info.fs_id, 1);
+    EXPECT_EQ(info.device, 77);
+    EXPECT_EQ(info.fsUuid, "uuid-77");
+
+    int64_t offset = 0;
+    int64_t fsId = -1;
+    ASSERT_EQ(db.queryVfOffsetFsId(idOf("b"), offset, fsId), 0);
+    EXPECT_EQ(offset, 12);
+    EXPECT_EQ(fsId, 1);
+    EXPECT_EQ(db.queryVfOffsetFsId(idOf("nothing"), offset, fsId), -2);
+
+    // The registry row goes away behind the reader's back: b's stat is answered
+    // from what a's stat resolved.
+    alter(image.listPath("docs"), "DELETE FROM file_system_list;");
+    FILE_INFO second;
+    ASSERT_EQ(db.stat(idOf("b"), second), 0);
+    EXPECT_EQ(second.device, 77);
+    uint64_t device = 0;
+    std::string uuid;
+    EXPECT_EQ(db.queryFsDevFsUuid(1, device, uuid), -2);
+    EXPECT_EQ(db.queryFileFs(-1, device, uuid), -1);
+    ImgVersionListDb fresh;
+    ASSERT_EQ(image.open(fresh, "docs"), 0);
+    EXPECT_EQ(fresh.stat(idOf("b"), second), -2);  // a file system the registry lacks
+
+    // Without group 2 the caller's file-system id stays.
+    ShareSpec plain = shareWith({a});
+    plain.fileList.diskEntryTag = false;
+    Image noGroup2(targetOf({plain}));
+    ImgVersionListDb old;
+    ASSERT_EQ(noGroup2.open(old, "docs"), 0);
+    fsId = -1;
+    ASSERT_EQ(old.queryVfOffsetFsId(idOf("a"), offset, fsId), 0);
+    EXPECT_EQ(fsId, -1);
+    EXPECT_EQ(old.queryFsId(77, "uuid-77", fsId), -1);  // no registry statements
+}
+
+TEST(VersionListDb, MagicStringAndCloseState)
+{
+    Image image(targetOf({shareWith(sampleEntries())}));
+    ImgVersionListDb db;
+    std::string magic;
+    EXPECT_EQ(db.getMagicString(magic), -1);
+    ASSERT_EQ(image.open(db, "docs"), 0);
+    ASSERT_EQ(db.getMagicString(magic), 0);
+    EXPECT_EQ(magic.substr(0, 2), "7|");
+    EXPECT_EQ(db.close(), 0);
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_EQ(db.getNameIdVersion(), 0);
+    EXPECT_EQ(db.getCount(idOf("."), "1"), -1);
+    EXPECT_EQ(db.close(), 0);
+}

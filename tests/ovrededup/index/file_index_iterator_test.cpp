@@ -1,0 +1,221 @@
+// Walking fixed-length indexes record by record and in batches, over holes of
+// a part folder, and loading single records by path.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "index_fixture.h"
+#include "ovrededup/core/log_tail.h"
+#include "ovrededup/index/file_index_iterator.h"
+#include "support/file_util.h"
+#include "support/pool_writer.h"
+
+using namespace TestSupport;
+
+namespace {
+
+struct Seen {
+    long long offset;
+    bool empty;
+    std::string data;
+};
+
+class IteratorTest : public IndexFixture {
+protected:
+    // Every step of a walk; the walk must end cleanly.
+    static std::vector<Seen> walk(FileIndexIterator& it)
+    {
+        std::vector<Seen> out;
+        int ret = 0;
+        for (ret = it.Begin(); ret == 0 && !it.IsEnd(); ret = it.Next()) {
+            const char* data = it.DataGet();
+            EXPECT_NE(data, nullptr);
+            out.push_back({it.Offset(), it.IsEmpty(), data ? std::string(data, static_cast<size_t>(it.DataLeng())) : ""});
+        }
+        EXPECT_EQ(ret, 0);
+        return out;
+    }
+};
+
+TEST_F(IteratorTest, OneByOneAndBatchedWalksAgree)
+{
+    for (bool divider : {false, true}) {
+        SCOPED_TRACE(divider);
+        ChunkIndexSpec spec;
+        spec.version = ChunkIndexVersion::V02;
+        spec.divider = divider;
+        for (int i = 0; i < 3000; ++i) {
+            // Every seventh record cleared to zeros: empty, though on disk.
+            spec.entries.push_back(ChunkIndexEntry::bucket(i % 7 == 0 ? 0 : i, i % 7 == 0 ? 0 : 64 + i));
+        }
+        IndexFileSpec file = PoolWriter::chunkIndexFileSpec(spec);
+        for (size_t i = 0; i < file.records.size(); i += 7) {
+            file.records[i].stored.assign(16, '\0');
+        }
+        TempDir::removeTree(chunkIndexPath());
+        IndexImage image = IndexWriter::write(chunkIndexPath(), file);
+
+        std::vector<Seen> walks[2];
+        for (int batch = 0; batch < 2; ++batch) {
+            FileIndexIterator it(ChunkIndexAdapter::VERSION_02);
+            ASSERT_EQ(it.Open(repo_, target_, ImgGuard::ChunkIndex(-777), batch ? FILE_INDEX_IT_BATCH : 0, nullptr), 0);
+            walks[batch] = walk(it);
+            LogTail log;
+            EXPECT_EQ(it.Next(), -1);
+            EXPECT_TRUE(log.contains("Error: index reach end"));
+        }
+        ASSERT_EQ(walks[0].size(), image.recordOffsets.size());
+        ASSERT_EQ(walks[1].size(), image.recordOffsets.size());
+        for (size_t i = 0; i < walks[0].size(); ++i) {
+            EXPECT_EQ(walks[0][i].offset, image.recordOffsets[i]) << i;
+            EXPECT_EQ(walks[1][i].offset, image.recordOffsets[i]) << i;
+            EXPECT_EQ(walks[0][i].empty, i % 7 == 0) << i;
+            EXPECT_EQ(walks[1][i].empty, i % 7 == 0) << i;
+            EXPECT_EQ(walks[0][i].data, file.records[i].stored) << i;
+            EXPECT_EQ(walks[1][i].data, file.records[i].stored) << i;
+        }
+    }
+}
+
+TEST_F(IteratorTest, AbsentPartsAreEmptyRuns)
+{
+    // Parts of 8 MiB, as a chunk index in a folder has; parts 1 and 2 absent.
+    const long long part = 8388608;
+    const long long records = (3 * part + 4096) / 16;
+    IndexFileSpec spec;
+    spec.major = 0;
+    spec.minor = 2;
+    spec.fixedLength = 16;
+    spec.partSize = part;
+    spec.endOffset = 64 + records * 16;
+    std::string bytes = IndexWriter::header(spec, *spec.endOffset);
+    bytes.resize(static_cast<size_t>(*spec.endOffset), '\0');
+    // Data records: the first and the last of part 0, two in part 3.
+    const std::vector<long long> dataOffsets = {64, part - 16, 3 * part + 16, 3 * part + 1024};
+    for (long long off : dataOffsets) {
+        std::string rec = chunkIndexRecordV02(static_cast<int32_t>(off / 16), 64, 1);
+        bytes.replace(static_cast<size_t>(off), 16, rec);
+    }
+    IndexWriter::writeBytes(chunkIndexPath(), bytes, part, {1, 2});
+    ASSERT_EQ(listTree(chunkIndexPath()), (std::vector<std::string>{"0.idx", "3.idx"}));
+
+    FileIndexIterator it(ChunkIndexAdapter::VERSION_02);
+    ASSERT_EQ(it.Open(repo_, target_, ImgGuard::ChunkIndex(-777), FILE_INDEX_IT_BATCH, nullptr), 0);
+    std::vector<long long> withData;
+    long long steps = 0;
+    long long last = 0;
+    int ret = 0;
+    for (ret = it.Begin(); ret == 0 && !it.IsEnd(); ret = it.Next()) {
+        ++steps;
+        EXPECT_GT(it.Offset(), last);
+        last = it.Offset();
+        if (!it.IsEmpty()) {
+            withData.push_back(it.Offset());
+        }
+    }
+    ASSERT_EQ(ret, 0);
+    EXPECT_EQ(steps, records);
+    EXPECT_EQ(withData, dataOffsets);
+    EXPECT_EQ(lastError(), 0) << "absent parts are no damage";
+}
+
+TEST_F(IteratorTest, BucketIndexWalk)
+{
+    BucketSpec spec;
+    spec.id = 2049;
+    spec.version = BucketVersion::V21;
+    spec.entryTail = true;
+    spec.chunks = {BucketChunk::plain("one"), BucketChunk::plain("three"), BucketChunk::plain("five!")};
+    WrittenBucket b = PoolWriter::writeBucket(abs("Pool"), spec);
+    FileIndexIterator it(BucketIndexAdapter::VERSION_21);
+    ASSERT_EQ(it.Open(repo_, target_, ImgGuard::BucketIndex(2049), FILE_INDEX_IT_BATCH, nullptr), 0);
+    EXPECT_TRUE(it.HasMode(0x02));
+    std::vector<Seen> seen = walk(it);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2].offset, b.entries[2].indexOffset);
+    EXPECT_EQ(seen[2].data, b.index.bytes.substr(static_cast<size_t>(b.entries[2].indexOffset), 32));
+}
+
+TEST_F(IteratorTest, RefusalsAndDamage)
+{
+    LogTail log;
+    FileIndexIterator unknown(ChunkIndexAdapter::VERSION_UNKNOWN);
+    EXPECT_TRUE(log.contains("Invalid index version"));
+    EXPECT_EQ(unknown.Open(repo_, target_, ImgGuard::ChunkIndex(-777), 0, nullptr), -1);
+    EXPECT_TRUE(log.contains("Error: construct failed"));
+
+    FileIndexIterator it(ChunkIndexAdapter::VERSION_10);
+    EXPECT_EQ(it.Begin(), -1);
+    EXPECT_TRUE(log.contains("Error: file index is not opened"));
+    EXPECT_EQ(it.Open(repo_, target_, ImgGuard::ChunkIndex(-777), 0, nullptr), -1);
+    EXPECT_TRUE(log.contains("not exist"));
+
+    ChunkIndexSpec spec;
+    spec.entries = {ChunkIndexEntry::bucket(1, 64), ChunkIndexEntry::bucket(2, 96)};
+    PoolWriter::writeChunkIndex(targetPath(), spec);
+    EXPECT_EQ(it.Open(repo_, target_, ImgGuard::ChunkIndex(-777), FILE_INDEX_IT_WRITE, nullptr), -1);
+    EXPECT_TRUE(log.contains("Error: write action without FileHook"));
+
+    // An end offset that cuts the last record in two.
+    IndexFileSpec cut = PoolWriter::chunkIndexFileSpec(spec);
+    cut.endOffset = 64 + 29 + 10;
+    TempDir::removeTree(chunkIndexPath());
+    IndexWriter::write(chunkIndexPath(), cut);
+    for (int mode : {0, static_cast<int>(FILE_INDEX_IT_BATCH)}) {
+        ImgErrorCode::clearError();
+        ASSERT_EQ(it.Open(repo_, target_, ImgGuard::ChunkIndex(-777), mode, nullptr), 0);
+        int ret = 0;
+        for (ret = it.Begin(); ret == 0 && !it.IsEnd(); ret = it.Next()) {
+        }
+        EXPECT_EQ(ret, -1) << mode;
+        EXPECT_EQ(lastError(), 8) << mode;
+    }
+}
+
+TEST_F(IteratorTest, LoadOneRecordByPath)
+{
+    IndexFileSpec spec;
+    spec.fixedLength = 12;
+    for (int i = 0; i < 4; ++i) {
+        spec.records.push_back(IndexRecordSpec::of(deterministicBytes(30 + i, 12)));
+    }
+    const std::string path = abs("Pool/some.index");
+    IndexWriter::write(path, spec);
+    std::string record;
+    ASSERT_EQ(loadIndexRecord(path, 76, record), 0);
+    EXPECT_EQ(record, spec.records[1].stored);
+    LogTail log;
+    EXPECT_EQ(loadIndexRecord(path, 70, record), -1);
+    EXPECT_TRUE(log.contains("Invalid offset[70]"));
+    EXPECT_EQ(loadIndexRecord(path, 63, record), -1);
+    EXPECT_EQ(loadIndexRecord(path, 64 + 4 * 12, record), -1) << "past the end offset";
+    EXPECT_EQ(record, spec.records[1].stored) << "untouched on failure";
+
+    // A part folder: a record split over parts 0 and 1, and one in an absent part.
+    spec.partSize = 64;
+    spec.absentParts = {2};
+    spec.records.resize(12, IndexRecordSpec::of(std::string(12, '\x05')));
+    const std::string folder = abs("Pool/parts.index");
+    IndexWriter::write(folder, spec);
+    ASSERT_EQ(loadIndexRecord(folder, 64 + 12 * 5, record), 0);  // bytes 124..135 over parts 1 and 2
+    EXPECT_EQ(record, std::string(4, '\x05') + std::string(8, '\0'));
+    ASSERT_EQ(loadIndexRecord(folder, 64 + 12 * 2, record), 0);
+    EXPECT_EQ(record, spec.records[2].stored);
+
+    spec.absentParts = {1, 2};
+    TempDir::removeTree(folder);
+    IndexWriter::write(folder, spec);
+    EXPECT_EQ(loadIndexRecord(folder, 64 + 12 * 6, record), -1);
+    EXPECT_TRUE(log.contains("Record not exist[" + folder + "], offset[136]"));
+
+    IndexFileSpec variable;
+    variable.records = {IndexRecordSpec::of("abc")};
+    IndexWriter::write(abs("Pool/var.index"), variable);
+    EXPECT_EQ(loadIndexRecord(abs("Pool/var.index"), 68, record), -1);
+    EXPECT_TRUE(log.contains("Not support variable length index"));
+    EXPECT_EQ(loadIndexRecord(abs("Pool/none.index"), 64, record), -1);
+}
+
+}  // namespace

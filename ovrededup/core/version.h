@@ -90,13 +90,6 @@ public:
 
     bool isSupportChunkIndexIntraCite();
 
-    // Opens one entry of a share for reading its stored data; fills its record.
-    int RestoreOpen(const IMG_LOCAL_DB_INFO& db, const std::string& path, FILE_INFO& info);
-    // The next stored bytes of the open entry with the boundary of each chunk
-    // that ends in the buffer: the count, 0 at the end, -1 on failure.
-    long long RestoreRead(char* buf, long long size, bool& sparse, std::list<CHUNK_RESTORE_INFO>& chunks,
-                          std::list<RSA_ENC_VKEY>& keys, bool& compressed);
-
     // The image files a cached cloud image lacks before a version loads, as full paths.
     static int enumVersionLoadLackFile(const std::string& repoPath, const std::string& targetId,
                                        std::set<std::string>& out);
@@ -108,11 +101,30 @@ public:
     // Bucket files are read from this folder instead of the target's Pool.
     void setIsolateBucketFolderPath(const std::string& folder);
 
+    // Reading one entry of a share (version_restore.cpp). The path is the
+    // share-relative path as the file list stores it ("." for the root).
+    //
+    // The entry's row: info, or only its virtual-file offset. 0, -1, or -2
+    // when the version has no entry at that path.
+    int Open(const IMG_LOCAL_DB_INFO& share, const std::string& path, FILE_INFO* info, long long* vfOffset);
+    // Opens the entry for RestoreRead; an inconsistent entry is refused with
+    // engine error 8. 0 or negative (-2 for no entry).
+    int RestoreOpen(const IMG_LOCAL_DB_INFO& share, const std::string& path, FILE_INFO& info);
+    // The next stored bytes of the open entry (VirtualFile::RestoreRead); keys
+    // is always handed back empty.
+    long long RestoreRead(char* buf, long long size, bool& allSparse, std::list<CHUNK_RESTORE_INFO>& chunks,
+                          std::list<RSA_ENC_VKEY>& keys, bool& compressed);
+    long long RestoreRead(char* buf, long long size, long long limit, bool& allSparse,
+                          std::list<CHUNK_RESTORE_INFO>& chunks, std::list<RSA_ENC_VKEY>& keys, bool& compressed);
+    long long RestoreSeekCur(VirtualFile::SEEK_TYPE type, long long distance);
+
 private:
     int loadFail(VersionError error);
     // Probes an optional column of version_info; -1 when the probe fails.
     int probeVersionColumn(const char* column, bool& found);
     int openShareList(const IMG_LOCAL_DB_INFO& db, ImgVersionListDb& list);
+    // The middle-file rows of a share's file list; refused on a read-only version.
+    int readMiddleRows(const IMG_LOCAL_DB_INFO& db, std::list<MiddleFileInfo>& out);
 
     std::string repoPath_;
     bool readOnly_ = false;

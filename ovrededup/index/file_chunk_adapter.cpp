@@ -607,3 +607,11 @@ bool FileChunkAdapter::checkHeaderCRC(const SeqIdQueryFunc& mapper, const std::s
     std::string path = ImgGuard::FileChunk(id, ImgGuard::WHOLE_INDEX).getAbsPath(repo, target);
     return get_index_ver(fileChunkIndexKind(), mapper, path, true, major, minor, fixLen) != 0;
 }
+
+void FileChunkAdapter::saveSetting(const ImgVersionSetting& setting)
+{
+    _setting = setting;
+    if (_index) {
+        _index->saveSetting(setting);
+    }
+}

@@ -81,6 +81,9 @@ public:
     long long sizeGet();
     int setAppendPos(long long offRecord);
 
+    // The setting for later opens and for the record file already open.
+    void saveSetting(const ImgVersionSetting& setting);
+
     IndexVersion version() const { return _ver; }
     bool isFutureVersion() const { return _blFutureVer; }
 

@@ -83,6 +83,13 @@ int VirtualFileAdapter::getVirtualFileInfo(long long offRecord, bool checkCrc, V
     if (ret < 0) {
         return ret;
     }
+    if (!_index->isRecordBoundary(offRecord)) {
+        // A reference into the middle of a record would read another's fields.
+        std::string where = ImgGuard::VirtualFile(ImgGuard::WHOLE_INDEX).getPath() + ":" + std::to_string(offRecord);
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, where, "");
+        IMGERR(0, "Error: virtual file index offset off the record grid [%s]", where.c_str());
+        return -1;
+    }
     char buf[RECORD_LENGTH];
     long long left = 0;
     if (_index->Read(buf, RECORD_LENGTH, left) != RECORD_LENGTH) {
@@ -209,4 +216,12 @@ bool VirtualFileAdapter::checkHeaderCRC(const SeqIdQueryFunc& mapper, const std:
     long long fixLen = -1;
     std::string path = ImgGuard::VirtualFile(ImgGuard::WHOLE_INDEX).getAbsPath(repo, target);
     return get_index_ver(virtualFileIndexKind(), mapper, path, true, major, minor, fixLen) != 0;
+}
+
+void VirtualFileAdapter::saveSetting(const ImgVersionSetting& setting)
+{
+    _setting = setting;
+    if (_index) {
+        _index->saveSetting(setting);
+    }
 }

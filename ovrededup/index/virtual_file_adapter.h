@@ -55,6 +55,9 @@ public:
     int appendFlush();
     int updateFlush();
 
+    // The setting for later opens and for the record file already open.
+    void saveSetting(const ImgVersionSetting& setting);
+
     IndexVersion version() const { return _ver; }
     bool isFutureVersion() const { return _blFutureVer; }
 

@@ -3,7 +3,10 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "base/compress.h"
 #include "ovrededup/core/img_error_code.h"
@@ -182,6 +185,12 @@ void LocalRestoreController::recordImageError()
     Header_Result result = Header::ST_UNKNOWN;
     ImgErrInfo info;
     image.getImgErrInfo(currentSoftVersion(), result, info);
+    if (info.path().empty()) {
+        // The record's first text names the item: the damaged entry or image file.
+        ImgErrorCode::ErrorInfo record;
+        ImgErrorCode::getError(record);
+        info.set_path(record.opt1);
+    }
     SetErrDetail(result, info, false, true);
 }
 
@@ -322,6 +331,8 @@ bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db,
     bool opened = false;
     accumulator_.clear();
     pending_.clear();
+    batch_.clear();
+    batchBytes_.clear();
 
     auto fail = [&]() {
         if (opened) {
@@ -329,6 +340,8 @@ bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db,
         }
         pending_.clear();
         accumulator_.clear();
+        batch_.clear();
+        batchBytes_.clear();
         SetErr(Header::ST_UNKNOWN);
         return false;
     };
@@ -372,8 +385,10 @@ bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db,
                 if (gDebugLvl >= 2) {
                     PROTO_IMGERR("[RestoreCtrl]: Get file info:[%s]", record.path.c_str());
                 }
-                // A file with bytes but no stored data is damage, not an empty file.
-                if (FileTypeOf(record) == FILE_TYPE_REG && record.size > 0 && record.virtual_idx_offset == 0) {
+                // A file or link with bytes but no stored data is damage, not an empty item.
+                const FileType kind = FileTypeOf(record);
+                if ((kind == FILE_TYPE_REG || kind == FILE_TYPE_SYMLINK) && record.size > 0 &&
+                    record.virtual_idx_offset == 0) {
                     PROTO_IMGERR("Error: file [%s] of %lld bytes has no stored data", path.c_str(),
                                  static_cast<long long>(record.size));
                     recordDamage(db, path);
@@ -433,9 +448,11 @@ bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db,
         recordDamage(db, path);
         return fail();
     }
-    if (!flushPending(cb)) {
+    Header_Result failure = Header::ST_UNKNOWN;
+    if ((!batch_.empty() && !processBatch(db, path, cb, failure)) || !flushPending(cb)) {
         PROTO_IMGERR("failed to write data by chunk, dest_path: [%s], relative_Path: [%s]", dest.c_str(),
                      path.c_str());
+        SetErr(failure);
         return fail();
     }
     if (!RestoreFileEnd(true, false, false, record, dest, cb, skipped)) {
@@ -454,6 +471,24 @@ bool LocalRestoreController::flushPending(tr1_restore_callback& cb)
     pending_.clear();
     return ok;
 }
+
+namespace {
+
+// Chunks gathered before they are verified together.
+const size_t kBatchBytes = 4u << 20;
+// Below this a batch is verified on the restore's own thread.
+const size_t kParallelBytes = 512u << 10;
+const unsigned kMaxVerifyThreads = 4;
+
+}  // namespace
+
+struct LocalRestoreController::VerifiedChunk {
+    enum Outcome { OK, DAMAGED, NO_KEY };
+    Outcome outcome = OK;
+    std::string reason;
+    std::string plain;      // decrypted or decompressed bytes
+    bool inBatch = false;   // the plain bytes are the stored ones, in the batch
+};
 
 bool LocalRestoreController::applyChunks(const IMG_LOCAL_DB_INFO& db, const std::string& path, long long count,
                                          const std::list<CHUNK_RESTORE_INFO>& chunks, tr1_restore_callback& cb,
@@ -477,20 +512,20 @@ bool LocalRestoreController::applyChunks(const IMG_LOCAL_DB_INFO& db, const std:
                          previous, count);
             return false;
         }
-        const char* piece = buffer + previous;
         const size_t pieceLength = static_cast<size_t>(chunk.endOffset - previous);
-        bool ok;
-        if (accumulator_.empty()) {
-            // The whole chunk lies in this buffer: no copy.
-            ok = applyChunk(db, path, chunk, piece, pieceLength, cb, failure);
+        QueuedChunk queued;
+        queued.info = chunk;
+        queued.offset = batchBytes_.size();
+        if (chunk.isSparse) {
+            // Zeros made from a recognised checksum: nothing stored to keep.
+            queued.length = accumulator_.size() + pieceLength;
         } else {
-            accumulator_.append(piece, pieceLength);
-            ok = applyChunk(db, path, chunk, accumulator_.data(), accumulator_.size(), cb, failure);
-            accumulator_.clear();
+            batchBytes_.append(accumulator_);
+            batchBytes_.append(buffer + previous, pieceLength);
+            queued.length = batchBytes_.size() - queued.offset;
         }
-        if (!ok) {
-            return false;
-        }
+        accumulator_.clear();
+        batch_.push_back(std::move(queued));
         previous = chunk.endOffset;
     }
     // These bytes begin a chunk that a later read ends.
@@ -501,83 +536,148 @@ bool LocalRestoreController::applyChunks(const IMG_LOCAL_DB_INFO& db, const std:
         failure = Header::ST_DETECT_BAD;
         return false;
     }
+    if (batchBytes_.size() >= kBatchBytes || count == 0) {
+        return processBatch(db, path, cb, failure);
+    }
     return true;
 }
 
-bool LocalRestoreController::applyChunk(const IMG_LOCAL_DB_INFO& db, const std::string& path,
-                                        const CHUNK_RESTORE_INFO& chunk, const char* data, size_t length,
-                                        tr1_restore_callback& cb, Header_Result& failure)
+bool LocalRestoreController::processBatch(const IMG_LOCAL_DB_INFO& db, const std::string& path,
+                                          tr1_restore_callback& cb, Header_Result& failure)
 {
-    auto damaged = [&]() {
-        recordDamage(db, path);
-        failure = Header::ST_DETECT_BAD;
-        return false;
+    const bool encrypted = isEncrypted();
+    const RestoreKey& keys = context.restoreKey;
+    std::vector<VerifiedChunk> results(batch_.size());
+
+    // Pure work on one chunk: no log line, no error record, no callback.
+    auto verify = [&](size_t i) {
+        const QueuedChunk& q = batch_[i];
+        const CHUNK_RESTORE_INFO& chunk = q.info;
+        VerifiedChunk& r = results[i];
+        if (chunk.isSparse) {
+            if (chunk.origLength < 0 || static_cast<size_t>(chunk.origLength) != q.length) {
+                r.outcome = VerifiedChunk::DAMAGED;
+                r.reason = "sparse chunk of " + std::to_string(q.length) + " bytes, " +
+                           std::to_string(chunk.origLength) + " expected";
+            }
+            return;
+        }
+        if (chunk.writeLength < 0 || chunk.checksum.size() != static_cast<size_t>(kMd5Length)) {
+            r.outcome = VerifiedChunk::NO_KEY;
+            r.reason = "BUG: chunk comes without its stored length or checksum";
+            return;
+        }
+        if (static_cast<size_t>(chunk.writeLength) != q.length) {
+            r.outcome = VerifiedChunk::DAMAGED;
+            r.reason = "chunk delivered " + std::to_string(q.length) + " bytes, its bucket index records " +
+                       std::to_string(chunk.writeLength);
+            return;
+        }
+        const char* stored = batchBytes_.data() + q.offset;
+        const char* plain = stored;
+        size_t plainLength = q.length;
+        r.inBatch = true;
+        if (encrypted || chunk.compressType != 0) {
+            r.inBatch = false;
+            r.plain.assign(stored, q.length);
+            if (encrypted) {
+                if (!keys.hasVKey(chunk.imgVerId)) {
+                    r.outcome = VerifiedChunk::NO_KEY;
+                    r.reason = "failed to decrypt chunk of version[" + std::to_string(chunk.imgVerId) + "]";
+                    return;
+                }
+                // The key is there: a chunk that does not decrypt is damaged.
+                if (!keys.decryptChunk(chunk.imgVerId, r.plain)) {
+                    r.outcome = VerifiedChunk::DAMAGED;
+                    r.reason = "failed to decrypt chunk of version[" + std::to_string(chunk.imgVerId) + "]";
+                    return;
+                }
+            }
+            if (chunk.compressType != 0 && !OVRE::Backup::decompress(chunk.compressType, chunk.origLength, r.plain)) {
+                r.outcome = VerifiedChunk::DAMAGED;
+                r.reason = "failed to decompress chunk";
+                return;
+            }
+            plain = r.plain.data();
+            plainLength = r.plain.size();
+        }
+        if (chunk.origLength < 0 || static_cast<size_t>(chunk.origLength) != plainLength) {
+            r.outcome = VerifiedChunk::DAMAGED;
+            r.reason = "chunk of " + std::to_string(plainLength) + " bytes, " + std::to_string(chunk.origLength) +
+                       " expected";
+            return;
+        }
+        if (!md5().matches(plain, plainLength, chunk.checksum)) {
+            r.outcome = VerifiedChunk::DAMAGED;
+            r.reason = "chunk does not match its checksum";
+        }
     };
-    if (chunk.isSparse) {
-        // Zeros made here from a recognised checksum: only the length can be wrong.
-        if (chunk.origLength < 0 || static_cast<size_t>(chunk.origLength) != length) {
-            PROTO_IMGERR("Error: sparse chunk of [%s] has %zu bytes, %d expected", path.c_str(), length,
-                         chunk.origLength);
-            return damaged();
+
+    const size_t count = batch_.size();
+    unsigned threads = std::min<unsigned>(kMaxVerifyThreads, std::max(1u, std::thread::hardware_concurrency()));
+    if (batchBytes_.size() < kParallelBytes || count < 2) {
+        threads = 1;
+    }
+    if (threads == 1) {
+        for (size_t i = 0; i < count; ++i) {
+            verify(i);
         }
-        if (length == 0) {
-            return true;
+    } else {
+        std::atomic<size_t> next{0};
+        auto worker = [&]() {
+            for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+                verify(i);
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (unsigned t = 1; t < threads; ++t) {
+            helpers.emplace_back(worker);
         }
-        if (!flushPending(cb) || !cb.write(true, data, static_cast<unsigned int>(length))) {
+        worker();
+        for (std::thread& helper : helpers) {
+            helper.join();
+        }
+    }
+
+    bool ok = true;
+    for (size_t i = 0; i < count && ok; ++i) {
+        const QueuedChunk& q = batch_[i];
+        VerifiedChunk& r = results[i];
+        if (r.outcome != VerifiedChunk::OK) {
+            PROTO_IMGERR("Error: [%s]: %s", path.c_str(), r.reason.c_str());
+            if (r.outcome == VerifiedChunk::DAMAGED) {
+                recordDamage(db, path);
+                failure = Header::ST_DETECT_BAD;
+            }
+            ok = false;
+            break;
+        }
+        if (q.info.isSparse) {
+            if (q.length == 0) {
+                continue;
+            }
+            if (zeros_.size() < q.length) {
+                zeros_.assign(q.length, '\0');
+            }
+            if (!flushPending(cb) || !cb.write(true, zeros_.data(), static_cast<unsigned int>(q.length))) {
+                PROTO_IMGERR("failed to write data by chunk");
+                ok = false;
+            }
+            continue;
+        }
+        if (r.inBatch) {
+            pending_.append(batchBytes_.data() + q.offset, q.length);
+        } else {
+            pending_.append(r.plain);
+        }
+        if (pending_.size() >= kWriteBatch && !flushPending(cb)) {
             PROTO_IMGERR("failed to write data by chunk");
-            return false;
+            ok = false;
         }
-        return true;
     }
-    if (chunk.writeLength < 0 || chunk.checksum.size() != static_cast<size_t>(kMd5Length)) {
-        PROTO_IMGERR("BUG: chunk of [%s] comes without its stored length or checksum", path.c_str());
-        return false;
-    }
-    if (static_cast<size_t>(chunk.writeLength) != length) {
-        PROTO_IMGERR("Error: chunk of [%s] delivered %zu bytes, its bucket index records %d", path.c_str(), length,
-                     chunk.writeLength);
-        return damaged();
-    }
-    const char* plain = data;
-    size_t plainLength = length;
-    if (isEncrypted() || chunk.compressType != 0) {
-        work_.assign(data, length);
-        if (isEncrypted()) {
-            if (!context.restoreKey.hasVKey(chunk.imgVerId)) {
-                PROTO_IMGERR("failed to decrypt chunk of version[%d]", chunk.imgVerId);
-                return false;
-            }
-            // The key is there: a chunk that does not decrypt is damaged.
-            if (!context.restoreKey.decryptChunk(chunk.imgVerId, work_)) {
-                PROTO_IMGERR("failed to decrypt chunk of version[%d]", chunk.imgVerId);
-                return damaged();
-            }
-        }
-        if (chunk.compressType != 0 && !OVRE::Backup::decompress(chunk.compressType, chunk.origLength, work_)) {
-            PROTO_IMGERR("failed to decompress chunk");
-            return damaged();
-        }
-        plain = work_.data();
-        plainLength = work_.size();
-    }
-    if (chunk.origLength < 0 || static_cast<size_t>(chunk.origLength) != plainLength) {
-        PROTO_IMGERR("failed to write data by chunk: [%s] chunk of %zu bytes, %d expected", path.c_str(), plainLength,
-                     chunk.origLength);
-        return damaged();
-    }
-    if (!md5().matches(plain, plainLength, chunk.checksum)) {
-        PROTO_IMGERR("Error: chunk of [%s] does not match its checksum", path.c_str());
-        return damaged();
-    }
-    if (plainLength == 0) {
-        return true;
-    }
-    pending_.append(plain, plainLength);
-    if (pending_.size() >= kWriteBatch && !flushPending(cb)) {
-        PROTO_IMGERR("failed to write data by chunk");
-        return false;
-    }
-    return true;
+    batch_.clear();
+    batchBytes_.clear();
+    return ok;
 }
 
 }  // namespace Protocol

@@ -58,17 +58,26 @@ private:
     bool encryptPath(std::string& path);
     static void fillRow(const BROWSE_INFO& entry, const std::string& name, FileBrowseInfo& row);
 
-    // Hands every chunk that ends in the buffer's first `count` bytes to the
-    // write callback, verified; the bytes after the last boundary start a
-    // chunk that a later read ends.
+    // Queues every chunk that ends in the buffer's first `count` bytes for
+    // verification; the bytes after the last boundary start a chunk that a
+    // later read ends.
     bool applyChunks(const IMG_LOCAL_DB_INFO& db, const std::string& path, long long count,
                      const std::list<CHUNK_RESTORE_INFO>& chunks, tr1_restore_callback& cb, Header_Result& failure);
-    // Decrypts, decompresses and verifies one whole chunk, then writes it.
-    // `data` points into the read buffer or into the accumulator.
-    bool applyChunk(const IMG_LOCAL_DB_INFO& db, const std::string& path, const CHUNK_RESTORE_INFO& chunk,
-                    const char* data, size_t length, tr1_restore_callback& cb, Header_Result& failure);
+    // Decrypts, decompresses and verifies the queued chunks (several threads
+    // for a large batch), then hands them to the write callback in order.
+    bool processBatch(const IMG_LOCAL_DB_INFO& db, const std::string& path, tr1_restore_callback& cb,
+                      Header_Result& failure);
     // Hands the verified bytes gathered so far to the write callback.
     bool flushPending(tr1_restore_callback& cb);
+
+    // One whole chunk waiting for verification: its record and where its
+    // stored bytes lie in the batch.
+    struct QueuedChunk {
+        CHUNK_RESTORE_INFO info;
+        size_t offset = 0;
+        size_t length = 0;
+    };
+    struct VerifiedChunk;
 
     bool hostReady = false;
     IMG_LOCAL_DB_INFO lastDb;
@@ -78,8 +87,11 @@ private:
     std::vector<char> readBuffer_;
     // The stored bytes of a chunk that spans reads.
     std::string accumulator_;
-    // A chunk being decrypted and decompressed.
-    std::string work_;
+    // Whole chunks waiting for verification, and their stored bytes.
+    std::vector<QueuedChunk> batch_;
+    std::string batchBytes_;
+    // Zeros of sparse chunks.
+    std::string zeros_;
     // Verified bytes not yet handed to the writer.
     std::string pending_;
     std::list<CHUNK_RESTORE_INFO> chunkList_;

@@ -193,6 +193,12 @@ bool RestoreController::Start(const RestoreParameter& param)
     if (ok) {
         SetErr(partial ? Header::ST_PARTIAL : Header::ST_SUCCESS);
     }
+    // A cancel leaves the item it interrupted open: nothing of it may stay.
+    if (GetClientHelper().IsOpen()) {
+        Header_Result ignored = Header::ST_UNKNOWN;
+        GetClientHelper().RestoreClose(false, FILE_INFO(), ignored);
+        curPath.clear();
+    }
     if (context.progress) {
         context.progress->End(false);
     }

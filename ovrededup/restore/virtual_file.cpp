@@ -7,8 +7,10 @@
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/core/util.h"
 #include "ovrededup/index/file_index.h"
+#include "ovrededup/restore/virtual_file_detail.h"
 
 using OVRE::Backup::Path::join;
+using namespace VirtualFileDetail;
 
 std::string VirtualFileIndexPath()
 {
@@ -43,16 +45,86 @@ std::string FileChunkIndexPath(const std::string& repoPath, const std::string& t
     return join(RepoTargetPath(repoPath, targetId), FileChunkIndexPath(id));
 }
 
-namespace {
+std::string AvaiFileChunkDbPath()
+{
+    return join(RepoConfPath(), "avai_file_chunk.db");
+}
 
-const long long kDefaultSubIndexSize = 8388608;
-const long long kIndexHeaderSize = 64;
+std::string AvaiFileChunkDbPath(const std::string& repoPath, const std::string& targetId)
+{
+    if (!OVRE::Backup::isTargetPathValid(repoPath, targetId)) {
+        IMGERR(0, "Invalid input %s:%s", repoPath.c_str(), targetId.c_str());
+        return std::string();
+    }
+    return join(RepoTargetPath(repoPath, targetId), AvaiFileChunkDbPath());
+}
 
-}  // namespace
+int parseFileChunkIndexId(const std::string& path)
+{
+    if (path.empty()) {
+        IMGERR(0, "Error: empty input");
+        return -1;
+    }
+    const size_t name = path.find(STR_FILE_CHUNK_INDEX_NAME);
+    const size_t ext = path.find(STR_FILE_CHUNK_INDEX_NAME_EXTENSION);
+    if (name == std::string::npos || ext == std::string::npos || ext <= name + STR_FILE_CHUNK_INDEX_NAME.size()) {
+        IMGERR(0, "Error: %s is not a file-chunk index path", path.c_str());
+        return -1;
+    }
+    const size_t from = name + STR_FILE_CHUNK_INDEX_NAME.size();
+    const std::string digits = path.substr(from, ext - from);
+    // Only the canonical text of 1 to 8: no sign, no leading zero.
+    if (digits.size() != 1 || digits[0] < '1' || digits[0] > '8') {
+        IMGERR(0, "Error: %s has no valid id", path.c_str());
+        return -1;
+    }
+    return digits[0] - '0';
+}
+
+bool isFileChunkIndexPath(const std::string& path)
+{
+    return path.find(STR_FILE_CHUNK_INDEX_NAME) != std::string::npos &&
+           path.find(STR_FILE_CHUNK_INDEX_NAME_EXTENSION) != std::string::npos;
+}
+
+VirtualFile::VirtualFile() : filePool_(new FilePool()) {}
 
 VirtualFile::~VirtualFile()
 {
     FreeAll();
+}
+
+int VirtualFile::FileChunkIndexIdParse(long long position)
+{
+    return static_cast<int>(static_cast<unsigned long long>(position) >> kPositionIdShift);
+}
+
+long long VirtualFile::FileChunkOffsetParse(long long position)
+{
+    return static_cast<long long>(static_cast<unsigned long long>(position) & kPositionOffsetMask);
+}
+
+bool VirtualFile::FileChunkSizeCheck(const VirtualFileRecord& record, const long long sizes[9])
+{
+    for (long long position : {record.fileChunkOffset, record.aclOffset}) {
+        const int id = FileChunkIndexIdParse(position);
+        if (id >= 9) {
+            IMGERR(0, "Error: bad fileChunkID %d", id);
+            return false;
+        }
+        const long long offset = FileChunkOffsetParse(position);
+        if (offset != 0 && offset > sizes[id]) {
+            IMGERR(0, "Error: file chunk index %d size %lld error! ", id, sizes[id]);
+            return false;
+        }
+    }
+    return true;
+}
+
+int VirtualFile::getAvaiFileChunkIndexId(const std::set<int>&)
+{
+    IMGERR(0, "Error: no available file-chunk index id");
+    return -1;
 }
 
 int VirtualFile::Load(const std::string& repoPath, const std::string& targetId, int versionId,
@@ -110,6 +182,10 @@ int VirtualFile::FreeAll()
     restore_ = false;
     virtualFileAdapter_.close();
     targetId_.clear();
+    fileChunkId_ = -1;
+    fileChunkAdapter_.close();
+    RestoreReset();
+    filePool_->unload();
     if (chunkPool_.FreeAll() != 0) {
         IMGERR(0, "failed to FreeAll chunk pool");
         return -1;
@@ -119,8 +195,10 @@ int VirtualFile::FreeAll()
 
 void VirtualFile::saveSetting(const ImgVersionSetting& setting)
 {
-    virtualFileAdapter_._setting = setting;
+    virtualFileAdapter_.saveSetting(setting);
+    fileChunkAdapter_.saveSetting(setting);
     chunkPool_.saveSetting(setting);
+    filePool_->saveSetting(setting);
     setting_ = setting;
 }
 
@@ -144,16 +222,59 @@ int VirtualFile::queryMiddleFileInfo(long long vfOffset, int& fileChunkId, long 
         return -1;
     }
     VirtualFileRecord record;
-    if (virtualFileAdapter_.getVirtualFileInfo(vfOffset, setting_.checkRecordCrc(), record) != 0) {
+    if (virtualFileAdapter_.getVirtualFileInfo(vfOffset, false, record) != 0 || !recordUsable(record)) {
+        IMGERR(0, "Error: failed to get vf-info [offset=%lld]", vfOffset);
         return -1;
     }
-    const int id = static_cast<int>(static_cast<unsigned long long>(record.fileChunkOffset) >> 48);
-    if (id < 1 || id > 8) {
+    if (record.fileChunkOffset == 0) {
+        IMGERR(0, "Error: not support empty file or folder");
+        return -1;
+    }
+    const int id = FileChunkIndexIdParse(record.fileChunkOffset);
+    if (id < kFirstFileChunkIndex || id > kLastFileChunkIndex) {
         IMGERR(0, "Error: invalid file chunk-id [%d]", id);
         return -1;
     }
     fileChunkId = id;
-    // Summing the stored chunks needs the chunk reader of the data path.
-    IMGERR(0, "Error: the chunk list of middle file [%lld] cannot be walked in this build", vfOffset);
-    return -1;
+    const long long offset = FileChunkOffsetParse(record.fileChunkOffset);
+
+    FileChunkAdapter reader;
+    int openId = -1;
+    if (FileChunkOpen(id, openId, reader) != 0) {
+        IMGERR(0, "Error: failed to open file-chunk [id=%d]", id);
+        return -1;
+    }
+    long long payload = 0;
+    if (reader.prepareChunkIndexOffset(offset, false, payload, kChunkListBatch) != 0) {
+        IMGERR(0, "Error: failed to prepare reading from file-chunk (id:%d offset:%lld)", id, offset);
+        return -1;
+    }
+    Pool::BucketIndexCache cache;
+    int result = 0;
+    while (true) {
+        long long chunkIndexOffset = 0;
+        const int got = reader.readChunkIndexOffset(chunkIndexOffset);
+        if (got < 0) {
+            IMGERR(0, "failed to read records from file-chunk index [id:%d offset:%lld]", id, offset);
+            result = -1;
+            break;
+        }
+        if (got == 0) {
+            break;
+        }
+        int origLength = 0;
+        if (!chunkPool_.getChunkOrigLength(chunkIndexOffset, origLength, cache)) {
+            IMGERR(0, "Error: failed to query chunk size [offset=%lld]", chunkIndexOffset);
+            result = -1;
+            break;
+        }
+        storedLength += origLength;
+        ++storedChunks;
+    }
+    reader.close();
+    if (cache.reader.close() != 0) {
+        IMGERR(0, "Error: failed to close bucket index cache");
+        result = -1;
+    }
+    return result;
 }

@@ -1,17 +1,23 @@
 #pragma once
-// The file store of a version: its virtual-file index and its file-chunk
-// indexes 1 to 8.
+// The file store of a version: its virtual-file index, its file-chunk indexes
+// 1 to 8, its chunk pool and its file pool.
 //
 //   Config/virtual_file.index      a file or a folder of index parts
 //   Config/file_chunk{N}.index
 
+#include <list>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "ovrededup/core/img_version_setting.h"
 #include "ovrededup/core/target_enc.h"
+#include "ovrededup/filelist/file_info.h"
 #include "ovrededup/guard/target_file.h"
+#include "ovrededup/index/file_chunk_adapter.h"
 #include "ovrededup/index/virtual_file_adapter.h"
+#include "ovrededup/restore/chunk_restore_info.h"
+#include "ovrededup/restore/file_pool.h"
 #include "ovrededup/restore/pool.h"
 
 static const std::string STR_FILE_CHUNK_INDEX_NAME = "file_chunk";
@@ -27,12 +33,41 @@ std::string FileChunkIndexName(int id);
 std::string FileChunkIndexPath(int id);
 // Absolute; empty for a negative id or an invalid pair.
 std::string FileChunkIndexPath(const std::string& repoPath, const std::string& targetId, int id);
+// "Config/avai_file_chunk.db": the writer's free file-chunk index ids, never opened here.
+std::string AvaiFileChunkDbPath();
+std::string AvaiFileChunkDbPath(const std::string& repoPath, const std::string& targetId);
+// The N of a path holding "file_chunk{N}.index" with N from 1 to 8 in plain
+// decimal; -1 otherwise.
+int parseFileChunkIndexId(const std::string& path);
+// The path holds both "file_chunk" and ".index".
+bool isFileChunkIndexPath(const std::string& path);
 
-// The file store of one loaded version: its virtual-file index and the
-// target's chunk pool. It loads for restore only.
+// Whether an opened entry lies whole in the file pool.
+struct DataRestoreLackType {
+    int filePool = 0;  // 1 stored whole in the file pool
+};
+
+// The citation resolver of a file's chunk list: pool is the chunk pool, value
+// a chunk-index offset as stored (big-endian), replaced in place by the offset
+// of the record that holds the chunk's bucket reference. 0 or -1.
+int parse_chunk_index_offset(void* pool, long long& value);
+
+// The file store of one loaded version (virtual_file.cpp) and the reading of
+// one entry's stored chunks (virtual_file_restore.cpp). It loads for restore
+// only.
+//
+// A file's place in a file-chunk index is one 64-bit position: the index id
+// (1 to 8) in bits 63-48, the record's byte offset in bits 47-0; 0 is none.
+// A virtual-file offset is above 63 for a record, 0 when the entry has none,
+// and the negated pool file id when the entry lies whole in the file pool.
 class VirtualFile {
 public:
-    VirtualFile() = default;
+    enum SEEK_TYPE : int {
+        SEEK_CHUNK_ALIGNED = 1,  // a seek starts and ends on chunk boundaries
+        SEEK_BYTE_EXACT = 2,     // a seek may end inside a chunk
+    };
+
+    VirtualFile();
     ~VirtualFile();
     VirtualFile(const VirtualFile&) = delete;
     VirtualFile& operator=(const VirtualFile&) = delete;
@@ -47,14 +82,60 @@ public:
     // What a middle file at a virtual-file offset has stored so far.
     int queryMiddleFileInfo(long long vfOffset, int& fileChunkId, long long& storedLength, long long& storedChunks);
 
+    static int FileChunkIndexIdParse(long long position);
+    static long long FileChunkOffsetParse(long long position);
+    // Both positions of the record against the sizes of file-chunk indexes 0 to 8.
+    static bool FileChunkSizeCheck(const VirtualFileRecord& record, const long long sizes[9]);
+    // The writer's pick of a free file-chunk index id: refused, the database
+    // of free ids is never opened.
+    int getAvaiFileChunkIndexId(const std::set<int>& excluded);
+
+    // ---- reading one entry (virtual_file_restore.cpp) -----------------------
+    // Opens the entry at a virtual-file offset for reading; info gets the
+    // metadata the record holds (owner, access and creation time, ACL).
+    int RestoreOpen(long long vfOffset, FILE_INFO& info);
+    // Drops the open entry: reads return 0 until the next RestoreOpen.
+    void RestoreReset();
+    int Open(long long vfOffset, FILE_INFO* info, bool& hasData, DataRestoreLackType& lackType);
+    // The next stored bytes of the open entry into buf: the count, 0 at the
+    // end, -1. chunks gets a record for every chunk that ends in buf; keys is
+    // emptied and left so. The limited form stops once the chunks ended in
+    // this call reach limit original bytes (-1 for none).
+    long long RestoreRead(char* buf, long long size, bool& allSparse, std::list<CHUNK_RESTORE_INFO>& chunks,
+                          bool& compressed);
+    long long RestoreRead(char* buf, long long size, long long limit, bool& allSparse,
+                          std::list<CHUNK_RESTORE_INFO>& chunks, bool& compressed);
+    long long RestoreReadTrandition(char* buf, long long size, long long limit, bool& allSparse,
+                                    std::list<CHUNK_RESTORE_INFO>& chunks, bool& compressed);
+    // Moves the read position by distance original bytes; the distance moved or -1.
+    long long RestoreSeekCurTradition(SEEK_TYPE type, long long distance);
+    int MetaGet(const VirtualFileRecord& record, FILE_INFO& info);
+    int AclGet(long long position, std::string& text);
+    int FileChunkOpen(int id, int& openId, FileChunkAdapter& reader);
+
 private:
+    // The next chunk-index offset of the open list into curChunkIndexOffset_:
+    // 8, 0 when the list has ended, -1.
+    int nextChunk();
+    int stepBackOneChunk();
+
     std::string repoPath_;
     std::string targetId_;
     int versionId_ = -1;
+    Pool chunkPool_;
     bool restore_ = false;
     bool indexVerAboveZero_ = false;
-    Pool chunkPool_;
     VirtualFileAdapter virtualFileAdapter_;
+    FileChunkAdapter fileChunkAdapter_;
+    int fileChunkId_ = -1;
+    bool hasChunk_ = false;
+    bool lackQuery_ = false;
+    bool filePoolEntry_ = false;
+    int lackBucketMax_ = 0;
+    long long filePoolId_ = -1;
+    std::unique_ptr<FilePool> filePool_;
     ImgVersionSetting setting_;
+    long long chunkReadOffset_ = 0;
+    long long curChunkIndexOffset_ = 0;
     std::shared_ptr<ImgGuard::FileHook> fileHook_;
 };

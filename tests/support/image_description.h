@@ -58,6 +58,22 @@ struct EntrySpec {
     uint64_t device = 0;
     std::string fsUuid;
 
+    // The stored data, written when the target sets `data` (DataSpec): the
+    // bytes of a file (the target text of a link) are cut into chunks and
+    // deduplicated; the entry gets a virtual-file record whose offset goes
+    // into offVirtualFile, and its size into `size` when unset.
+    std::string contentPath;              // a file whose bytes are the content, read piece by piece
+    std::vector<int64_t> chunkSizes;      // original lengths of the first chunks; the rest is cut by content
+    std::vector<int> chunkCompression;    // bucket compression of chunk i: [i % size]; empty: the target's
+    bool filePool = false;                // stored whole in the file pool: the row holds minus its pool file id
+    std::optional<int64_t> storedVfOffset;  // the row's off_virtual_file instead of the written one
+    // Fields of the virtual-file record.
+    uint32_t uid = 0;
+    uint32_t gid = 0;
+    int64_t atimeSec = kTimeBase;
+    int32_t atimeNsec = 0;
+    std::string acl;                      // the ACL and archive-bits blob; empty: none
+
     // parent and name joined by "/" (the name alone at the share's root).
     std::string path() const;
     // Permission bits with the kind's default applied.
@@ -196,9 +212,10 @@ struct VersionColumns {
 };
 
 // The target's index files and file pool as a version load needs them: the
-// virtual-file index and the chunk index, each a folder of parts holding only
-// the 64-byte header (no version has stored a chunk yet), and the file pool's
-// map database and id counter.
+// virtual-file index and the chunk index, each a folder of parts, and the file
+// pool's map database and id counter. Without TargetSpec::data the indexes
+// hold only the 64-byte header (no version has stored a chunk yet); with it
+// they hold the records of the stored data.
 struct IndexFilesSpec {
     bool virtualFileIndex = true;   // Config/virtual_file.index/0.idx
     int virtualFileMinor = 2;       // record format 0.1 or 0.2 (56 bytes)
@@ -207,6 +224,25 @@ struct IndexFilesSpec {
     int chunkIndexMinor = 2;
     int64_t partSize = 8388608;     // the parts' size in the header
     bool filePool = true;           // Pool/file_pool/file_pool_map.db and file_id.counter
+};
+
+// How the stored data of a target is written (TargetSpec::data): every
+// version's files in chunks, deduplicated across files and versions, in
+// buckets of one version and one compression type each; the chunk index, the
+// virtual-file index and the file-chunk indexes with their records; the file
+// pool for entries stored whole. Record formats of the virtual-file and chunk
+// index and the part size come from TargetSpec::indexFiles.
+struct DataSpec {
+    int compression = 0;              // 0 none, 1 LZ4, 2 LZ4 high compression (level 9), 3 zlib 1, 4 zlib 6
+    int64_t bucketSize = 4194304;     // a bucket is closed once its data file reaches this size
+    int bucketVersion = 20;           // bucket record format: 1 (0.1), 10 (1.0), 20 (2.0), 21 (2.1)
+    bool citeRepeats = false;         // chunk index 1.0: a later version names a chunk met before by a citing record
+    int fileChunkIndexes = 1;         // files go round robin to file-chunk indexes 1 to n (n up to 8)
+    int fileChunkMajor = 1;           // file-chunk record format 1.0 or 0.1
+    int fileChunkCrc = 1;             // status flags of each file-chunk record: 0, 1 (CRC byte), 2 (tail), 3 (both)
+    int64_t filePoolBlock = 1048576;  // original bytes per block of a pool file
+    bool filePoolCrc = true;          // header and block CRCs of pool files
+    bool recordLayout = true;         // keep where every chunk went (WrittenData); off for big benchmarks
 };
 
 // The integrity guard's folder and its state file Guard/config.json, one JSON
@@ -317,7 +353,8 @@ struct TargetSpec {
     TaskConfigSpec task;
     BkpInfoSpec bkpInfo;
     std::vector<VersionSpec> versions;
-    std::optional<IndexFilesSpec> indexFiles;   // unset: no index files, no file pool
+    std::optional<IndexFilesSpec> indexFiles;   // unset: no index files, no file pool (with data: the defaults)
+    std::optional<DataSpec> data;               // set: the versions' data is stored, indexes hold their records
     GuardSpec guard;
     // Set: a cloud image kept on a local disk, whose files under Config and
     // Pool are stored as {name}.{cacheSeqId}.

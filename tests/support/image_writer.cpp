@@ -281,6 +281,12 @@ void ImageWriter::writeRepository(const RepositorySpec& repo)
 
 std::string ImageWriter::writeTarget(const TargetSpec& spec)
 {
+    WrittenData data;
+    return writeTarget(spec, data);
+}
+
+std::string ImageWriter::writeTarget(const TargetSpec& spec, WrittenData& data)
+{
     TargetSpec target = spec;
     resolveVersions(target);
     writeLayout(target);
@@ -290,6 +296,7 @@ std::string ImageWriter::writeTarget(const TargetSpec& spec)
     writeTargetInfoDb(target);
     writeVersionInfoDb(target);
     writeShareFolders(target);
+    data = target.data ? writeData(target) : WrittenData();
     writeFileLists(target);
     writeTaskConfig(target);
     writeBkpInfoDb(target);

@@ -3,7 +3,8 @@
 // target folder, byte for byte in the on-disk format, with SQLite, zlib, LZ4,
 // OpenSSL and jsoncpp called directly. It shares no code with the readers.
 //
-// One method per on-disk artefact; `writeTarget` runs them all in order. Each
+// One method per on-disk artefact; `writeTarget` runs them all in order (the
+// stored data before the file lists, which hold its virtual-file offsets). Each
 // method replaces its artefact, so a test may write a target and then rewrite
 // one file of it from a changed description.
 //
@@ -32,6 +33,7 @@
 
 #include <string>
 
+#include "support/data_writer.h"
 #include "support/image_description.h"
 #include "support/key_writer.h"
 
@@ -48,6 +50,19 @@ public:
     void writeRepository(const RepositorySpec& repo);
     // Every artefact of the target; returns the target folder.
     std::string writeTarget(const TargetSpec& target);
+    // The same, and where the stored data went (TargetSpec::data).
+    std::string writeTarget(const TargetSpec& target, WrittenData& data);
+    // A target from a folder on disk: a new version (one above the last one
+    // described) whose share shareName holds every file, folder and link
+    // below the folder, with the data stored (DataSpec defaults unless set).
+    std::string writeTargetFromTree(const std::string& folder, TargetSpec target = TargetSpec(),
+                                    const std::string& shareName = "share");
+    std::string writeTargetFromTree(const std::string& folder, TargetSpec target, const std::string& shareName,
+                                    WrittenData& data);
+    // The share a folder tree describes: files read from disk when written
+    // (contentPath), links with their target text, owners, modes and times
+    // from lstat; entries in path order.
+    static ShareSpec shareFromTree(const std::string& shareName, const std::string& folder);
 
     // The folders of the layout: the target folder, Config, Config/@Share,
     // Pool, Control, Versionlog and Guard.
@@ -67,9 +82,14 @@ public:
     std::string fileListPath(const TargetSpec& target, const std::string& share, int versionId) const;
     void writeTaskConfig(const TargetSpec& target);
     void writeBkpInfoDb(const TargetSpec& target);
-    // With indexFiles set: the index headers and the file pool
-    // (image_writer_indexes.cpp).
+    // With indexFiles set and no data: the index headers and the file pool
+    // (image_writer_indexes.cpp); with data, writeData writes them.
     void writeIndexFiles(const TargetSpec& target);
+    // With data set: the chunks, buckets, every index and the file pool of all
+    // versions (image_writer_data.cpp, data_writer.h). Fills each entry's
+    // offVirtualFile (and size) in target, which must be resolved; the file
+    // lists are written from it afterwards.
+    WrittenData writeData(TargetSpec& target);
     // Guard/config.json as the guard spec says; removes the Guard folder when
     // the spec has none (image_writer_guard.cpp).
     void writeGuard(const TargetSpec& target);

@@ -50,8 +50,8 @@ int64_t chunkIndexRecordLength(int major, int minor)
 
 void ImageWriter::writeIndexFiles(const TargetSpec& target)
 {
-    if (!target.indexFiles) {
-        return;
+    if (!target.indexFiles || target.data) {
+        return;  // with data, writeData wrote the indexes with their records
     }
     const IndexFilesSpec& spec = *target.indexFiles;
     if (spec.partSize <= 0) {

@@ -10,12 +10,12 @@
 
 #include "base/client_key.h"
 #include "base/crypt.h"
-#include "engine_log.h"
 #include "ovrededup/core/key_unwrapper.h"
 #include "ovrededup/core/restore_key.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/key_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace TestSupport;
@@ -159,7 +159,7 @@ TEST_P(RestoreKeyByWrap, RefusedUnwrapsKeepTheMap)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EngineLog log;
+        LogTail log;
         EXPECT_FALSE(key.unwrapEmplace(c.version, c.key, c.iv));
         EXPECT_TRUE(log.has(unwrapLog)) << log.mine();
         EXPECT_TRUE(log.has("failed to unwrap version key[" + std::to_string(c.version) + "]")) << log.mine();
@@ -168,7 +168,7 @@ TEST_P(RestoreKeyByWrap, RefusedUnwrapsKeepTheMap)
     }
 
     // A version never unwrapped: logged, data untouched.
-    EngineLog log;
+    LogTail log;
     std::string data = KeyWriter::encryptChunk(keys, 2, kChunk);
     const std::string stored = data;
     EXPECT_FALSE(key.decryptChunk(2, data));
@@ -212,7 +212,7 @@ TEST(RestoreKey, WrapTypesAndPrivateKeysThatCannotServe)
 
     {
         // Type 2 fails, but only after the name key was derived and stored.
-        EngineLog log;
+        LogTail log;
         RestoreKey key;
         EXPECT_FALSE(key.init(target.uniKey, static_cast<KeyWrapType>(2), keys.privateKey));
         EXPECT_TRUE(log.has("Invalid key wrap type[2]")) << log.mine();
@@ -239,7 +239,7 @@ TEST(RestoreKey, WrapTypesAndPrivateKeysThatCannotServe)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EngineLog log;
+        LogTail log;
         KeyUnwrapper unwrapper;
         EXPECT_EQ(unwrapper.init(c.type, c.privateKey), c.initOk);
         std::string out = "untouched";
@@ -357,7 +357,7 @@ TEST_F(RestoreKeySession, UnusableSessionsAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EngineLog log;
+        LogTail log;
         RestoreKey key;
         EXPECT_FALSE(key.load(c.unikey, c.id, c.key));
         EXPECT_TRUE(log.has(c.logText)) << log.mine();

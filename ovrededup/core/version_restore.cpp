@@ -1,0 +1,120 @@
+// Reading one entry of a loaded version: share and path -> the share's file
+// list -> the entry's row and virtual-file offset -> the file store, which
+// hands out the stored bytes of the entry's chunks.
+
+#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/core/img_layout.h"
+#include "ovrededup/core/version.h"
+#include "ovrededup/filelist/img_version_list_db.h"
+
+int Version::Open(const IMG_LOCAL_DB_INFO& share, const std::string& path, FILE_INFO* info, long long* vfOffset)
+{
+    if (versionInfoDb_ == nullptr) {
+        IMGERR(0, "Error: the version is un-loaded\n");
+        return -1;
+    }
+    if (path.empty()) {
+        IMGERR(0, "Error: empty file path\n");
+        return -1;
+    }
+    std::string shareName;
+    if (!getLocalDBShareName(share, shareName)) {
+        IMGERR(0, "Error: failed to get local db share name");
+        return -1;
+    }
+    if (shareName != openShare_ || !versionListDb_->isOpen()) {
+        openShare_.clear();
+        SeqIdQueryFunc mapping = setting_.seqIdQuery;
+        if (versionListDb_->openRead(repoPath_, targetId_, ImgGuard::VersionList(shareName, versionId_), mapping) !=
+            0) {
+            IMGERR(0, "Error: opening version-list DB for file %s:%s failed", shareName.c_str(), path.c_str());
+            return -1;
+        }
+        openShare_ = shareName;
+    }
+    ImgNameId nameId;
+    if (getNameId(path.c_str(), nameId, parentIdCache_) != 0) {
+        IMGERR(0, "Error: transfering restore file path's nameID failed");
+        return -1;
+    }
+    if (info != nullptr) {
+        const int found = versionListDb_->stat(nameId, *info);
+        if (found == -2) {
+            IMGERR(0, "Error: file (%s) not exist", path.c_str());
+            return -2;
+        }
+        if (found != 0) {
+            IMGERR(0, "Error: get file (%s) info failed", path.c_str());
+            return -1;
+        }
+        if (vfOffset != nullptr) {
+            *vfOffset = info->virtual_idx_offset;
+        }
+        return 0;
+    }
+    if (vfOffset != nullptr) {
+        int64_t offset = 0;
+        int64_t fsId = -1;
+        const int found = versionListDb_->queryVfOffsetFsId(nameId, offset, fsId);
+        if (found == -2) {
+            IMGERR(0, "Error: file (%s) not exist", path.c_str());
+            return -2;
+        }
+        if (found != 0) {
+            IMGERR(0, "Error: get file (%s) vf-offset failed", path.c_str());
+            return -1;
+        }
+        *vfOffset = offset;
+        return 0;
+    }
+    IMGERR(0, "Error: bad parameter \n");
+    return -1;
+}
+
+int Version::RestoreOpen(const IMG_LOCAL_DB_INFO& share, const std::string& path, FILE_INFO& info)
+{
+    info.clear();
+    // A failed open leaves nothing readable, not even the entry opened before.
+    fileStore_.RestoreReset();
+    const int opened = Open(share, path, &info, nullptr);
+    if (opened < 0) {
+        IMGERR(0, "Failed to restore open \n");
+        return opened;
+    }
+    if (info.is_bad) {
+        // The restore road reports this record; no line of our own.
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, openShare_ + "/" + path, "");
+        return -1;
+    }
+    const long long offset = info.virtual_idx_offset;
+    if (offset == 0) {
+        IMGERR(0, "Warning: restore file (%s)'s virtual-file offset is zero", path.c_str());
+    }
+    if (fileStore_.RestoreOpen(offset, info) != 0) {
+        if (ImgErrorCode::getErrno() != ImgErrorCode::IMG_ERR_BAD_FILE) {
+            IMGERR(0, "Error: opening virtual file of %s failed (offset=%lld)\n", path.c_str(), offset);
+        }
+        return -1;
+    }
+    return 0;
+}
+
+long long Version::RestoreRead(char* buf, long long size, bool& allSparse, std::list<CHUNK_RESTORE_INFO>& chunks,
+                               std::list<RSA_ENC_VKEY>& keys, bool& compressed)
+{
+    keys.clear();
+    return fileStore_.RestoreRead(buf, size, allSparse, chunks, compressed);
+}
+
+long long Version::RestoreRead(char* buf, long long size, long long limit, bool& allSparse,
+                               std::list<CHUNK_RESTORE_INFO>& chunks, std::list<RSA_ENC_VKEY>& keys,
+                               bool& compressed)
+{
+    keys.clear();
+    return fileStore_.RestoreRead(buf, size, limit, allSparse, chunks, compressed);
+}
+
+long long Version::RestoreSeekCur(VirtualFile::SEEK_TYPE type, long long distance)
+{
+    return fileStore_.RestoreSeekCurTradition(type, distance);
+}

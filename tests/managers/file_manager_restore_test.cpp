@@ -336,3 +336,81 @@ TEST_F(FileManagerRestoreTest, FailedSessionsAreReportedAsFailures)
     EXPECT_TRUE(tail.contains("failed to rc is invalid"));
     EXPECT_TRUE(listTree(dest).empty());
 }
+TEST_F(FileManagerRestoreTest, ShareFolderOverAFileThroughRecvEx)
+{
+    write(foldersTarget());
+    FileManagerImageBrowseLocal fm = manager();
+    writeFileBytes(dest + "/docs", "mine");
+    RecvOptions options;
+    recursive(options, false);
+    ASSERT_TRUE(fm.recvEx("docs", dest, options, RestoreKey()));
+    EXPECT_EQ(readFileBytes(dest + "/docs"), "mine") << "overwrite off: nothing restored";
+    bool inServer = false;
+    EXPECT_EQ(fm.getHeaderResult(inServer), Header::ST_UNKNOWN) << "no session ran";
+
+    recursive(options, true);
+    ASSERT_TRUE(fm.recvEx("docs", dest, options, RestoreKey()));
+    EXPECT_EQ(listTree(dest), (std::vector<std::string>{"docs/", "docs/a/", "docs/a/b/", "docs/a/b/c/", "docs/a/d/"}));
+    EXPECT_EQ(fm.getHeaderResult(inServer), Header::ST_SUCCESS);
+}
+
+TEST_F(FileManagerRestoreTest, FoldersOfAVersion)
+{
+    write(foldersTarget());
+    FileManagerImageBrowseLocal fm = manager();
+    RecvOptions options;
+    recursive(options, false);
+    ASSERT_TRUE(fm.recvEx("docs/a", dest, options, RestoreKey()));
+    EXPECT_EQ(listTree(dest), (std::vector<std::string>{"a/", "a/b/", "a/b/c/", "a/d/"}));
+    struct stat st;
+    ASSERT_EQ(stat((dest + "/a").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, kTimeBase - 3600) << "metadata: the folder's time";
+    bool inServer = false;
+    EXPECT_EQ(fm.getHeaderResult(inServer), Header::ST_SUCCESS);
+    EXPECT_NE(fm.getProgress(), nullptr);
+
+    // Not recursive: the folder alone.
+    const std::string flat = dir.path() + "/flat";
+    makeDirs(flat);
+    options.setRecursive(false);
+    ASSERT_TRUE(fm.recvEx("docs/a/b", flat, options, RestoreKey()));
+    EXPECT_EQ(listTree(flat), (std::vector<std::string>{"b/"}));
+
+    // The whole share goes into a folder of its name.
+    const std::string whole = dir.path() + "/whole";
+    makeDirs(whole);
+    recursive(options, false);
+    ASSERT_TRUE(fm.recvEx("docs", whole, options, RestoreKey()));
+    EXPECT_EQ(listTree(whole), (std::vector<std::string>{"docs/", "docs/a/", "docs/a/b/", "docs/a/b/c/", "docs/a/d/"}));
+}
+
+TEST_F(FileManagerRestoreTest, ListsOfEntries)
+{
+    write(foldersTarget());
+    FileManagerImageBrowseLocal fm = manager();
+    RecvOptions options;
+    recursive(options, false);
+    const std::string one = dir.path() + "/one";
+    const std::string two = dir.path() + "/two";
+    makeDirs(one);
+    makeDirs(two);
+
+    LogTail tail;
+    setError(ERR_NONE);
+    EXPECT_FALSE(fm.recvFileList({{"docs/a/b", one}}, options, RestoreKey(), FileManagerImage::PROGRESS_TYPE_REFUSED));
+    EXPECT_EQ(getError(), ERR_NOT_SUPPORT);
+    EXPECT_TRUE(tail.contains("Bug: invalid param for recovery tool"));
+    EXPECT_FALSE(fm.recvFileList({{"docs/a/b", "relative/dir"}}, options, RestoreKey(),
+                                 FileManagerImage::PROGRESS_TYPE_HOOK));
+    EXPECT_EQ(getError(), ERR_INVALID_PARAM);
+    EXPECT_TRUE(tail.contains("invalid remote_rpath[docs/a/b], dest_path[relative/dir]"));
+    EXPECT_TRUE(tail.contains("failed to parsre restore file list [1]"));
+    FileManagerImageBrowseLocal unbound = manager("");
+    EXPECT_FALSE(unbound.recvFileList({{"docs/a/b", one}}, options, RestoreKey(), FileManagerImage::PROGRESS_TYPE_HOOK));
+    EXPECT_TRUE(tail.contains("failed to set param of recv file list failed"));
+
+    ASSERT_TRUE(fm.recvFileList({{"docs/a/b", one}, {"docs/a/d", two}}, options, RestoreKey(),
+                                FileManagerImage::PROGRESS_TYPE_NONE));
+    EXPECT_EQ(listTree(one), (std::vector<std::string>{"b/", "b/c/"}));
+    EXPECT_EQ(listTree(two), (std::vector<std::string>{"d/"}));
+}

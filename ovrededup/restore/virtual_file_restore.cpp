@@ -209,6 +209,12 @@ int VirtualFile::Open(long long vfOffset, FILE_INFO* info, bool& hasData, DataRe
         IMGERR(0, "Error: preparing to read record from file-chunk index (offset:%lld) failed\n", offset);
         return -1;
     }
+    // A list holds whole offsets, at least one: a part cut short reads as zeros,
+    // and an empty list would pass for an empty file.
+    if (payload <= 0 || payload % 8 != 0) {
+        recordDamage(fileChunkWhere(id, offset), "chunk list of a length no list has in the file-chunk index");
+        return -1;
+    }
     hasData = true;
     return 0;
 }

@@ -19,6 +19,8 @@ using namespace VirtualFileDetail;
 
 namespace {
 
+const long long kMaxAclBlob = 16 * 1024 * 1024;
+
 bool damageRecorded()
 {
     return ImgErrorCode::getErrno() == ImgErrorCode::IMG_ERR_BAD_FILE;
@@ -109,6 +111,11 @@ int VirtualFile::AclGet(long long position, std::string& text)
             recordDamage(fileChunkWhere(id, offset), "ACL position past the end of the file-chunk index");
         }
         IMGERR(0, "Error: preparing to read acl to restore failed\n");
+        return -1;
+    }
+    // A blob is read whole into memory: a length no ACL has is damage.
+    if (payload > kMaxAclBlob) {
+        recordDamage(fileChunkWhere(id, offset), "ACL blob too long");
         return -1;
     }
     char piece[1024];

@@ -265,7 +265,7 @@ private:
         int32_t bucketOffset = 0;
         int32_t storedLength = 0;
         int32_t origLength = 0;
-        int16_t version = 0;
+        int32_t version = 0;
         int8_t compression = 0;
 
         WrittenChunk where() const
@@ -423,7 +423,7 @@ private:
         k.bucketOffset = w.bucketOffset;
         k.storedLength = w.storedLength;
         k.origLength = w.origLength;
-        k.version = static_cast<int16_t>(versionId);
+        k.version = versionId;
         k.compression = static_cast<int8_t>(compression);
         dedup_.emplace(key, k);
         if (b.dataSize >= data_.bucketSize) {

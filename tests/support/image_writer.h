@@ -25,6 +25,10 @@
 //   Config/@Share/{share}/{v}.db    the share's file list of version v
 //   Config/encKeys, public.pem      key files of an encrypted target
 //   Pool/vkey.db                    wrapped version keys of an encrypted target
+//   Config/virtual_file.index/      with indexFiles: the indexes; with data also
+//   Config/file_chunk{n}.index/     their records, the buckets Pool/{a}/{b}/{c}
+//   Pool/chunk_index/               and the file pool (data_writer.h)
+//   Pool/file_pool/
 //   Pool/ Control/ Versionlog/ Guard/
 //
 // A cloud image kept on a local disk (TargetSpec::cacheSeqId) stores each file

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include "base/db_util.h"
 #include "base/logging.h"
 #include "base/path/path_util.h"
 #include "base/sqlite_db.h"
@@ -146,11 +147,7 @@ bool BackupInfoDb::getValue(const std::string& key, std::string& value)
     }
     std::string found;
     if (result == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(d_->selectStmt.get(), 0);
-        if (text) {
-            found.assign(reinterpret_cast<const char*>(text),
-                         static_cast<size_t>(sqlite3_column_bytes(d_->selectStmt.get(), 0)));
-        }
+        found = getColumnString(d_->selectStmt.get(), 0);
     }
     if (!d_->db.reset(d_->selectStmt)) {
         OVRE_LOG_ERR("reset failed");

@@ -145,6 +145,32 @@ bool appendEdgePoint(sqlite3* db, const char* sql, long long bound, bool source,
     return true;
 }
 
+// The points of a range from the database at `path`: one a day, or with
+// `edges` the two around the range. A database that cannot be opened (logged
+// by the connection) gives no points.
+bool appendRangePoints(const std::string& path, const StatisticTimeRange& range, bool source, bool edges,
+                       std::list<StatisticInfo>& points)
+{
+    StatisticsDb::Connection db;
+    if (!db.open(path, true)) {
+        return true;
+    }
+    if (edges) {
+        return appendEdgePoint(db.get(), source ? kSourceBeforeSql : kTargetBeforeSql, range.start, source, points) &&
+               appendEdgePoint(db.get(), source ? kSourceAfterSql : kTargetAfterSql, range.end, source, points);
+    }
+    StatisticsDb::Stmt stmt;
+    if (!StatisticsDb::prepareQuery(db.get(), source ? kSourceByDaySql : kTargetByDaySql, stmt)) {
+        return false;
+    }
+    if (!bindInt64(stmt.get(), 1, range.start) || !bindInt64(stmt.get(), 2, range.end) ||
+        (!source && sqlite3_bind_int(stmt.get(), 3, STATISTICS_ACTION_CREATE) != SQLITE_OK)) {
+        OVRE_LOG_ERR("Error: statistics DB data query failed [%d]", sqlite3_errcode(db.get()));
+        return false;
+    }
+    return appendDayPoints(stmt.get(), range.start, source, points);
+}
+
 // The record readers' texts for a failed step.
 bool stepFailed(int rc)
 {
@@ -305,22 +331,7 @@ std::string StorageStatistics::getDBPath(const std::string& folder)
 
 bool StorageStatistics::getDBSourceData(const StatisticTimeRange& range, std::list<StatisticInfo>& points)
 {
-    if (!isValid()) {
-        logInvalid(d_->folderPath);
-        return false;
-    }
-    if (!isDBExist()) {
-        points.clear();
-        return true;
-    }
-    switch (range.type) {
-    case STATISTIC_RANGE_FIRST_LAST:
-        return insertSourceFirstLastNode(range, points);
-    case STATISTIC_RANGE_BY_DAY:
-        return getSourceInfoByDate(range, points);
-    default:
-        return false;
-    }
+    return getDBData(range, true, points);
 }
 
 bool StorageStatistics::getSourceInfoByDate(const StatisticTimeRange& range, std::list<StatisticInfo>& points)
@@ -329,19 +340,7 @@ bool StorageStatistics::getSourceInfoByDate(const StatisticTimeRange& range, std
         logInvalid(d_->folderPath);
         return false;
     }
-    StatisticsDb::Connection db;
-    if (!db.open(getDBPath(d_->folderPath), true)) {
-        return true;
-    }
-    StatisticsDb::Stmt stmt;
-    if (!StatisticsDb::prepareQuery(db.get(), kSourceByDaySql, stmt)) {
-        return false;
-    }
-    if (!bindInt64(stmt.get(), 1, range.start) || !bindInt64(stmt.get(), 2, range.end)) {
-        OVRE_LOG_ERR("Error: statistics DB data query failed [%d]", sqlite3_errcode(db.get()));
-        return false;
-    }
-    return appendDayPoints(stmt.get(), range.start, true, points);
+    return appendRangePoints(getDBPath(d_->folderPath), range, true, false, points);
 }
 
 bool StorageStatistics::insertSourceFirstLastNode(const StatisticTimeRange& range, std::list<StatisticInfo>& points)
@@ -350,15 +349,15 @@ bool StorageStatistics::insertSourceFirstLastNode(const StatisticTimeRange& rang
         logInvalid(d_->folderPath);
         return false;
     }
-    StatisticsDb::Connection db;
-    if (!db.open(getDBPath(d_->folderPath), true)) {
-        return true;
-    }
-    return appendEdgePoint(db.get(), kSourceBeforeSql, range.start, true, points) &&
-           appendEdgePoint(db.get(), kSourceAfterSql, range.end, true, points);
+    return appendRangePoints(getDBPath(d_->folderPath), range, true, true, points);
 }
 
 bool StorageStatistics::getDBTargetData(const StatisticTimeRange& range, std::list<StatisticInfo>& points)
+{
+    return getDBData(range, false, points);
+}
+
+bool StorageStatistics::getDBData(const StatisticTimeRange& range, bool source, std::list<StatisticInfo>& points)
 {
     if (!isValid()) {
         logInvalid(d_->folderPath);
@@ -371,24 +370,8 @@ bool StorageStatistics::getDBTargetData(const StatisticTimeRange& range, std::li
     if (range.type != STATISTIC_RANGE_BY_DAY && range.type != STATISTIC_RANGE_FIRST_LAST) {
         return false;
     }
-    StatisticsDb::Connection db;
-    if (!db.open(getDBPath(d_->folderPath), true)) {
-        return true;
-    }
-    if (range.type == STATISTIC_RANGE_FIRST_LAST) {
-        return appendEdgePoint(db.get(), kTargetBeforeSql, range.start, false, points) &&
-               appendEdgePoint(db.get(), kTargetAfterSql, range.end, false, points);
-    }
-    StatisticsDb::Stmt stmt;
-    if (!StatisticsDb::prepareQuery(db.get(), kTargetByDaySql, stmt)) {
-        return false;
-    }
-    if (!bindInt64(stmt.get(), 1, range.start) || !bindInt64(stmt.get(), 2, range.end) ||
-        sqlite3_bind_int(stmt.get(), 3, STATISTICS_ACTION_CREATE) != SQLITE_OK) {
-        OVRE_LOG_ERR("Error: statistics DB data query failed [%d]", sqlite3_errcode(db.get()));
-        return false;
-    }
-    return appendDayPoints(stmt.get(), range.start, false, points);
+    return appendRangePoints(getDBPath(d_->folderPath), range, source, range.type == STATISTIC_RANGE_FIRST_LAST,
+                             points);
 }
 
 bool StorageStatistics::getDBVersion(sqlite3* db, int& version)
@@ -448,6 +431,21 @@ bool openForRecords(StorageStatistics& stats, const std::string& folder, Statist
     return true;
 }
 
+// The one record a reader of the newest row gives; `record` stays as it was
+// when there is none.
+template <typename Record, typename Read>
+bool newestOne(Record& record, Read readNewest)
+{
+    std::vector<Record> records;
+    if (!readNewest(records)) {
+        return false;
+    }
+    if (!records.empty()) {
+        record = records.front();
+    }
+    return true;
+}
+
 }  // namespace
 
 bool StorageStatistics::getDBLastSourceRecords(int count, std::vector<StatisticSourceDBRecord>& records)
@@ -479,14 +477,9 @@ bool StorageStatistics::getDBLastSourceRecords(int count, std::vector<StatisticS
 
 bool StorageStatistics::getDBLastoneSourceRecord(StatisticSourceDBRecord& record)
 {
-    std::vector<StatisticSourceDBRecord> records;
-    if (!getDBLastSourceRecords(1, records)) {
-        return false;
-    }
-    if (!records.empty()) {
-        record = records.front();
-    }
-    return true;
+    return newestOne(record, [this](std::vector<StatisticSourceDBRecord>& records) {
+        return getDBLastSourceRecords(1, records);
+    });
 }
 
 bool StorageStatistics::getDBLastTargetRecords(int count, const std::vector<STATISTICS_ACTION_TYPE>& actions,
@@ -519,14 +512,9 @@ bool StorageStatistics::getDBLastTargetRecords(int count, const std::vector<STAT
 bool StorageStatistics::getDBLastoneTargetRecord(const std::vector<STATISTICS_ACTION_TYPE>& actions,
                                                  StatisticTargetDBRecord& record)
 {
-    std::vector<StatisticTargetDBRecord> records;
-    if (!getDBLastTargetRecords(1, actions, records)) {
-        return false;
-    }
-    if (!records.empty()) {
-        record = records.front();
-    }
-    return true;
+    return newestOne(record, [this, &actions](std::vector<StatisticTargetDBRecord>& records) {
+        return getDBLastTargetRecords(1, actions, records);
+    });
 }
 
 bool StorageStatistics::getDBSourceRecordByVID(int versionId, std::vector<StatisticSourceDBRecord>& records)

@@ -169,6 +169,8 @@ public:
     static double CalculateCompressRatio(long long uncompressed, long long compressed);
 
 private:
+    bool getDBData(const StatisticTimeRange& range, bool source, std::list<StatisticInfo>& points);
+
     std::unique_ptr<StorageStatisticsPrivate> d_;
 };
 

@@ -6,13 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <ctime>
 #include <mutex>
 
 #include "base/crypt.h"
 #include "base/enc_salt.h"
+#include "base/filelog.h"
 #include "base/logging.h"
 #include "base/path/path_util.h"
 #include "base/privilege/proc_privilege.h"
@@ -42,18 +42,6 @@ bool isPlainName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
-}
-
-// Unique keys come from a target's files: only printable characters reach the log.
-std::string printable(const std::string& text)
-{
-    std::string out = text;
-    for (char& c : out) {
-        if (!isprint(static_cast<unsigned char>(c))) {
-            c = '?';
-        }
-    }
-    return out;
 }
 
 std::string vkeyPath(const std::string& unikey)

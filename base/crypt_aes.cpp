@@ -45,11 +45,13 @@ int Crypt::AESLength(int length)
     return length + AES_IV_SIZE;
 }
 
-int Crypt::AES_encrypt(const char* input, int length, const char* key, const char* iv, char* output)
+namespace {
+
+// One AES-256-CBC pass over checked arguments, fed in pieces of kAesPiece
+// bytes. Decryption holds one block back, so its bytes written never run
+// ahead of the bytes read: the output needs no more room than the input.
+int aesPass(bool encrypt, const char* input, int length, const char* key, const char* iv, char* output)
 {
-    if (!validRawArgs(input, length, key, iv, output)) {
-        return -1;
-    }
     if (length == 0) {
         return 0;
     }
@@ -59,9 +61,9 @@ int Crypt::AES_encrypt(const char* input, int length, const char* key, const cha
         OVRE_LOG_ERR("Error:EVP_CIPHER_CTX_new");
         return -1;
     }
-    if (EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key),
-                           reinterpret_cast<const unsigned char*>(iv)) != 1) {
-        OVRE_LOG_SSL_ERR("EVP_EncryptInit_ex");
+    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key),
+                          reinterpret_cast<const unsigned char*>(iv), encrypt ? 1 : 0) != 1) {
+        OVRE_LOG_SSL_ERR(encrypt ? "EVP_EncryptInit_ex" : "EVP_DecryptInit_ex");
         return -1;
     }
     auto* out = reinterpret_cast<unsigned char*>(output);
@@ -70,20 +72,34 @@ int Crypt::AES_encrypt(const char* input, int length, const char* key, const cha
     for (int done = 0; done < length;) {
         const int piece = std::min(kAesPiece, length - done);
         int written = 0;
-        if (EVP_EncryptUpdate(ctx.get(), out + total, &written, in + done, piece) != 1) {
-            const CryptDetail::SslError e = CryptDetail::takeSslError();
-            OVRE_LOG_ERR("Error: EVP_EncryptUpdate [%s][%d][%s], length[%d]", OVRE_SSL_ERR_ARGS(e), piece);
+        if (EVP_CipherUpdate(ctx.get(), out + total, &written, in + done, piece) != 1) {
+            if (encrypt) {
+                const CryptDetail::SslError e = CryptDetail::takeSslError();
+                OVRE_LOG_ERR("Error: EVP_EncryptUpdate [%s][%d][%s], length[%d]", OVRE_SSL_ERR_ARGS(e), piece);
+            } else {
+                OVRE_LOG_SSL_ERR("EVP_DecryptUpdate");
+            }
             return -1;
         }
         total += written;
         done += piece;
     }
     int written = 0;
-    if (EVP_EncryptFinal_ex(ctx.get(), out + total, &written) != 1) {
-        OVRE_LOG_SSL_ERR("EVP_EncryptFinal_ex");
+    if (EVP_CipherFinal_ex(ctx.get(), out + total, &written) != 1) {
+        OVRE_LOG_SSL_ERR(encrypt ? "EVP_EncryptFinal_ex" : "EVP_DecryptFinal_ex");
         return -1;
     }
     return total + written;
+}
+
+}  // namespace
+
+int Crypt::AES_encrypt(const char* input, int length, const char* key, const char* iv, char* output)
+{
+    if (!validRawArgs(input, length, key, iv, output)) {
+        return -1;
+    }
+    return aesPass(true, input, length, key, iv, output);
 }
 
 int Crypt::AES_decrypt(const char* input, int length, const char* key, const char* iv, char* output)
@@ -91,41 +107,7 @@ int Crypt::AES_decrypt(const char* input, int length, const char* key, const cha
     if (!validRawArgs(input, length, key, iv, output) || length % AES_IV_SIZE != 0) {
         return -1;
     }
-    if (length == 0) {
-        return 0;
-    }
-    ERR_clear_error();
-    CipherCtx ctx(EVP_CIPHER_CTX_new());
-    if (!ctx) {
-        OVRE_LOG_ERR("Error:EVP_CIPHER_CTX_new");
-        return -1;
-    }
-    if (EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key),
-                           reinterpret_cast<const unsigned char*>(iv)) != 1) {
-        OVRE_LOG_SSL_ERR("EVP_DecryptInit_ex");
-        return -1;
-    }
-    // CBC decryption holds one block back, so the bytes written never run
-    // ahead of the bytes read: the output needs no more room than the input.
-    auto* out = reinterpret_cast<unsigned char*>(output);
-    const auto* in = reinterpret_cast<const unsigned char*>(input);
-    int total = 0;
-    for (int done = 0; done < length;) {
-        const int piece = std::min(kAesPiece, length - done);
-        int written = 0;
-        if (EVP_DecryptUpdate(ctx.get(), out + total, &written, in + done, piece) != 1) {
-            OVRE_LOG_SSL_ERR("EVP_DecryptUpdate");
-            return -1;
-        }
-        total += written;
-        done += piece;
-    }
-    int written = 0;
-    if (EVP_DecryptFinal_ex(ctx.get(), out + total, &written) != 1) {
-        OVRE_LOG_SSL_ERR("EVP_DecryptFinal_ex");
-        return -1;
-    }
-    return total + written;
+    return aesPass(false, input, length, key, iv, output);
 }
 
 namespace {

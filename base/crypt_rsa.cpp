@@ -82,6 +82,39 @@ PkeyCtx rsaContext(rsa_st* key, bool encrypt)
     return ctx;
 }
 
+// One public-key encryption or private-key decryption: the length query, then
+// the operation into a buffer of that length, cleansed afterwards as a
+// decrypted text is a key. A key of another size gives another cipher length:
+// only RSA-2048 is a key here.
+bool rsaRun(rsa_st* key, bool encrypt, const std::string& input, std::string& out)
+{
+    const char* what = encrypt ? "RSA_public_encrypt" : "RSA_private_decrypt";
+    const auto op = encrypt ? EVP_PKEY_encrypt : EVP_PKEY_decrypt;
+    ERR_clear_error();
+    PkeyCtx ctx = rsaContext(key, encrypt);
+    const auto* in = reinterpret_cast<const unsigned char*>(input.data());
+    size_t needed = 0;
+    if (!ctx || op(ctx.get(), nullptr, &needed, in, input.size()) != 1) {
+        OVRE_LOG_SSL_ERR(what);
+        return false;
+    }
+    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[needed]);
+    if (!buffer) {
+        OVRE_LOG_ERR("failed to allocate memory");
+        return false;
+    }
+    size_t written = needed;
+    const bool ok = op(ctx.get(), buffer.get(), &written, in, input.size()) == 1 &&
+                    (!encrypt || written == static_cast<size_t>(Crypt::RSA_CIPHER_SIZE));
+    if (ok) {
+        out.assign(reinterpret_cast<const char*>(buffer.get()), written);
+    } else {
+        OVRE_LOG_SSL_ERR(what);
+    }
+    OPENSSL_cleanse(buffer.get(), needed);
+    return ok;
+}
+
 }  // namespace
 
 bool Crypt::genRSAKeyPair(std::string& publicKey, std::string& privateKey)
@@ -185,28 +218,7 @@ bool Crypt::RSA_encrypt(const std::string& plain, rsa_st* publicKey, std::string
         OVRE_LOG_ERR("Error: plaintext is too long for RSA-2048");
         return false;
     }
-    ERR_clear_error();
-    PkeyCtx ctx = rsaContext(publicKey, true);
-    const auto* in = reinterpret_cast<const unsigned char*>(plain.data());
-    size_t needed = 0;
-    if (!ctx || EVP_PKEY_encrypt(ctx.get(), nullptr, &needed, in, plain.size()) != 1) {
-        OVRE_LOG_SSL_ERR("RSA_public_encrypt");
-        return false;
-    }
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[needed]);
-    if (!buffer) {
-        OVRE_LOG_ERR("failed to allocate memory");
-        return false;
-    }
-    size_t written = needed;
-    // A key of another size gives another cipher length: only RSA-2048 is a key here.
-    if (EVP_PKEY_encrypt(ctx.get(), buffer.get(), &written, in, plain.size()) != 1 ||
-        written != static_cast<size_t>(RSA_CIPHER_SIZE)) {
-        OVRE_LOG_SSL_ERR("RSA_public_encrypt");
-        return false;
-    }
-    out.assign(reinterpret_cast<const char*>(buffer.get()), written);
-    return true;
+    return rsaRun(publicKey, true, plain, out);
 }
 
 bool Crypt::RSA_decrypt(const std::string& cipher, rsa_st* privateKey, std::string& out)
@@ -219,29 +231,7 @@ bool Crypt::RSA_decrypt(const std::string& cipher, rsa_st* privateKey, std::stri
         OVRE_LOG_ERR("Error: ciphertext length must be %d for RSA-2048", RSA_CIPHER_SIZE);
         return false;
     }
-    ERR_clear_error();
-    PkeyCtx ctx = rsaContext(privateKey, false);
-    const auto* in = reinterpret_cast<const unsigned char*>(cipher.data());
-    size_t needed = 0;
-    if (!ctx || EVP_PKEY_decrypt(ctx.get(), nullptr, &needed, in, cipher.size()) != 1) {
-        OVRE_LOG_SSL_ERR("RSA_private_decrypt");
-        return false;
-    }
-    std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[needed]);
-    if (!buffer) {
-        OVRE_LOG_ERR("failed to allocate memory");
-        return false;
-    }
-    size_t written = needed;
-    const bool ok = EVP_PKEY_decrypt(ctx.get(), buffer.get(), &written, in, cipher.size()) == 1;
-    if (ok) {
-        out.assign(reinterpret_cast<const char*>(buffer.get()), written);
-    } else {
-        OVRE_LOG_SSL_ERR("RSA_private_decrypt");
-    }
-    // The plain text is a key.
-    OPENSSL_cleanse(buffer.get(), needed);
-    return ok;
+    return rsaRun(privateKey, false, cipher, out);
 }
 
 }  // namespace Backup

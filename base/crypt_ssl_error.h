@@ -26,5 +26,5 @@ SslError takeSslError();
 #define OVRE_LOG_SSL_ERR(what)                                                                    \
     do {                                                                                          \
         const OVRE::Backup::CryptDetail::SslError sslErr_ = OVRE::Backup::CryptDetail::takeSslError(); \
-        OVRE_LOG_ERR("Error: " what " [%s][%d][%s]", OVRE_SSL_ERR_ARGS(sslErr_));                 \
+        OVRE_LOG_ERR("Error: %s [%s][%d][%s]", what, OVRE_SSL_ERR_ARGS(sslErr_));                 \
     } while (0)

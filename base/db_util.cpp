@@ -25,6 +25,15 @@ std::string getColumnString(sqlite3_stmt* stmt, int column)
     return std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt, column));
 }
 
+std::string getColumnBlob(sqlite3_stmt* stmt, int column)
+{
+    const void* blob = sqlite3_column_blob(stmt, column);
+    if (!blob) {
+        return std::string();
+    }
+    return std::string(static_cast<const char*>(blob), static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
 int hasDbColumn(sqlite3* db, const std::string& table, const std::string& column, bool& has,
                 int& result)
 {

@@ -10,6 +10,9 @@
 // The text of a column of the current row; empty for NULL.
 std::string getColumnString(sqlite3_stmt* stmt, int column);
 
+// The bytes of a blob column of the current row; empty for NULL or no bytes.
+std::string getColumnBlob(sqlite3_stmt* stmt, int column);
+
 // Whether `table` has a column named exactly `column`. 0, or -1 on error;
 // `result` receives the last SQLite code.
 int hasDbColumn(sqlite3* db, const std::string& table, const std::string& column, bool& has,

@@ -6,13 +6,13 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 
 #include "base/checksum.h"
 #include "base/crypt.h"
 #include "base/enc_salt.h"
 #include "base/error_code.h"
+#include "base/filelog.h"
 #include "base/logging.h"
 
 namespace OVRE {
@@ -35,18 +35,6 @@ const char kTagEncFnKey[] = "enfn";
 const char kTagShaPasswd[] = "shpw";
 const char kTagShaPrivate[] = "shpv";
 const char kTagEncPrivate[] = "enpv";
-
-// Tags and kinds come from the file: only printable characters reach the log.
-std::string printable(const std::string& bytes)
-{
-    std::string out = bytes;
-    for (char& c : out) {
-        if (!isprint(static_cast<unsigned char>(c))) {
-            c = '?';
-        }
-    }
-    return out;
-}
 
 uint32_t readBigEndian(const std::string& content, size_t offset, size_t width)
 {

@@ -21,6 +21,14 @@ LastError& lastError()
     return record;
 }
 
+template <typename T>
+T readLastError(T LastError::*field)
+{
+    LastError& e = lastError();
+    std::lock_guard<std::mutex> guard(e.lock);
+    return e.*field;
+}
+
 }  // namespace
 
 void setError(ErrorCode code, const std::string& msg, const std::string& path)
@@ -34,23 +42,17 @@ void setError(ErrorCode code, const std::string& msg, const std::string& path)
 
 ErrorCode getError()
 {
-    LastError& e = lastError();
-    std::lock_guard<std::mutex> guard(e.lock);
-    return e.code;
+    return readLastError(&LastError::code);
 }
 
 std::string getErrorMsg()
 {
-    LastError& e = lastError();
-    std::lock_guard<std::mutex> guard(e.lock);
-    return e.msg;
+    return readLastError(&LastError::msg);
 }
 
 std::string getErrorPath()
 {
-    LastError& e = lastError();
-    std::lock_guard<std::mutex> guard(e.lock);
-    return e.path;
+    return readLastError(&LastError::path);
 }
 
 ErrorCode getErrorCodeByLibcFileIo(int err, bool isLocal)
@@ -88,14 +90,11 @@ ErrorCode getErrorCodeByLibcStat(int err, bool isLocal)
 {
     switch (err) {
     case EACCES:
-        return isLocal ? ERR_LOCAL_PERMISSION : ERR_PERMISSION;
     case ENOENT:
-        return isLocal ? ERR_LOCAL_NOT_EXIST : ERR_NOT_EXIST;
     case ENOTDIR:
-        return isLocal ? ERR_LOCAL_NOT_DIR : ERR_NOT_DIR;
     case EOVERFLOW:
-        return ERR_TOO_LARGE;
     case ENAMETOOLONG:
+        return getErrorCodeByLibcFileIo(err, isLocal);
     case EFAULT:
     case ELOOP:
         return ERR_INVALID_PATH;

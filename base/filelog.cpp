@@ -1,5 +1,6 @@
 #include "base/filelog.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -108,6 +109,17 @@ std::string Path::getLogPath()
         return env;
     }
     return join(dirname(getBinPath()), "Varnel.log");
+}
+
+std::string printable(const std::string& text)
+{
+    std::string out = text;
+    for (char& c : out) {
+        if (!isprint(static_cast<unsigned char>(c))) {
+            c = '?';
+        }
+    }
+    return out;
 }
 
 }  // namespace Backup

@@ -15,5 +15,9 @@ namespace Backup {
 std::string stringf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string vstringf(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
+// The text with every byte that is not printable replaced by "?": names and
+// tags read from a target reach the log only this way.
+std::string printable(const std::string& text);
+
 }  // namespace Backup
 }  // namespace OVRE

@@ -112,19 +112,87 @@ T parseOrThrow(const Value& value, const char* message)
     return out;
 }
 
-constexpr double kTwoTo63 = 9223372036854775808.0;
-constexpr double kTwoTo64 = 18446744073709551616.0;
+// What one integer conversion says when the value does not fit; null where
+// that case cannot fail for the kind.
+struct IntegerTexts {
+    const char* negative;  // a negative int for an unsigned kind
+    const char* fromInt;
+    const char* fromUInt;
+    const char* fromReal;
+    const char* fromString;
+    const char* notConvertible;
+};
 
-// The reals that lie exactly on 2^63 and 2^64 pass the range test but have no
-// exact 64-bit image; they give the largest value of the type.
-Value::Int64 realToInt64(double d)
+// The lenient conversion to one integer kind. A real must lie within the kind's
+// limits taken as doubles: those of the 64-bit kinds round up to 2^63 and 2^64,
+// which pass the test but have no exact image and give the largest value.
+template <typename T>
+T toInteger(const Value& value, const IntegerTexts& text)
 {
-    return d >= kTwoTo63 ? std::numeric_limits<Value::Int64>::max() : static_cast<Value::Int64>(d);
+    using Limits = std::numeric_limits<T>;
+    switch (value.type()) {
+    case nullValue:
+        return 0;
+    case intValue: {
+        const Value::Int64 v = value.asInt64();
+        if constexpr (std::is_unsigned<T>::value) {
+            if (v < 0) {
+                throw std::runtime_error(text.negative);
+            }
+        }
+        if constexpr (sizeof(T) < sizeof(Value::Int64)) {
+            if (v < static_cast<Value::Int64>(Limits::min()) || v > static_cast<Value::Int64>(Limits::max())) {
+                throw std::runtime_error(text.fromInt);
+            }
+        }
+        return static_cast<T>(v);
+    }
+    case uintValue: {
+        const Value::UInt64 v = value.asUInt64();
+        if constexpr (!std::is_same<T, Value::UInt64>::value) {
+            if (v > static_cast<Value::UInt64>(Limits::max())) {
+                throw std::runtime_error(text.fromUInt);
+            }
+        }
+        return static_cast<T>(v);
+    }
+    case realValue: {
+        const double d = value.asDouble();
+        const double low = static_cast<double>(Limits::min());
+        const double high = static_cast<double>(Limits::max());
+        if (!(d >= low && d <= high)) {
+            throw std::runtime_error(text.fromReal);
+        }
+        return d >= high ? Limits::max() : static_cast<T>(d);
+    }
+    case stringValue:
+        return parseOrThrow<T>(value, text.fromString);
+    case booleanValue:
+        return value.asBool() ? 1 : 0;
+    default:
+        throw std::runtime_error(text.notConvertible);
+    }
 }
 
-Value::UInt64 realToUInt64(double d)
+template <typename T>
+T toReal(const Value& value, const char* fromString, const char* notConvertible)
 {
-    return d >= kTwoTo64 ? std::numeric_limits<Value::UInt64>::max() : static_cast<Value::UInt64>(d);
+    switch (value.type()) {
+    case nullValue:
+        return 0;
+    case intValue:
+        return static_cast<T>(value.asInt64());
+    case uintValue:
+        return static_cast<T>(value.asUInt64());
+    case realValue:
+        return static_cast<T>(value.asDouble());
+    case stringValue:
+        return parseOrThrow<T>(value, fromString);
+    case booleanValue:
+        return value.asBool() ? 1 : 0;
+    default:
+        throw std::runtime_error(notConvertible);
+    }
 }
 
 bool writeAll(int fd, const std::string& text)
@@ -266,135 +334,46 @@ std::string asString(const Value& value)
 
 Value::Int asInt(const Value& value)
 {
-    switch (value.type()) {
-    case nullValue:
-        return 0;
-    case intValue: {
-        Value::Int64 v = value.asInt64();
-        if (v < std::numeric_limits<Value::Int>::min() || v > std::numeric_limits<Value::Int>::max()) {
-            throw std::runtime_error("unsigned integer out of signed int range");
-        }
-        return static_cast<Value::Int>(v);
-    }
-    case uintValue: {
-        Value::UInt64 v = value.asUInt64();
-        if (v > static_cast<Value::UInt64>(std::numeric_limits<Value::Int>::max())) {
-            throw std::runtime_error("unsigned integer out of signed int range");
-        }
-        return static_cast<Value::Int>(v);
-    }
-    case realValue: {
-        double d = value.asDouble();
-        if (!(d >= -2147483648.0 && d <= 2147483647.0)) {
-            throw std::runtime_error("Real out of signed integer range");
-        }
-        return static_cast<Value::Int>(d);
-    }
-    case stringValue:
-        return parseOrThrow<Value::Int>(value, "Content is out of int range");
-    case booleanValue:
-        return value.asBool() ? 1 : 0;
-    default:
-        throw std::runtime_error("Type is not convertible to int");
-    }
+    static const IntegerTexts text = {nullptr,
+                                      "unsigned integer out of signed int range",
+                                      "unsigned integer out of signed int range",
+                                      "Real out of signed integer range",
+                                      "Content is out of int range",
+                                      "Type is not convertible to int"};
+    return toInteger<Value::Int>(value, text);
 }
 
 Value::UInt asUInt(const Value& value)
 {
-    switch (value.type()) {
-    case nullValue:
-        return 0;
-    case intValue: {
-        Value::Int64 v = value.asInt64();
-        if (v < 0) {
-            throw std::runtime_error("Negative integer can not be converted to unsigned integer");
-        }
-        if (v > static_cast<Value::Int64>(std::numeric_limits<Value::UInt>::max())) {
-            throw std::runtime_error("signed integer out of UInt range");
-        }
-        return static_cast<Value::UInt>(v);
-    }
-    case uintValue: {
-        Value::UInt64 v = value.asUInt64();
-        if (v > std::numeric_limits<Value::UInt>::max()) {
-            throw std::runtime_error("unsigned integer out of UInt range");
-        }
-        return static_cast<Value::UInt>(v);
-    }
-    case realValue: {
-        double d = value.asDouble();
-        if (!(d >= 0.0 && d <= 4294967295.0)) {
-            throw std::runtime_error("Real out of unsigned integer range");
-        }
-        return static_cast<Value::UInt>(d);
-    }
-    case stringValue:
-        return parseOrThrow<Value::UInt>(value, "Content is out of UInt range");
-    case booleanValue:
-        return value.asBool() ? 1 : 0;
-    default:
-        throw std::runtime_error("Type is not convertible to uint");
-    }
+    static const IntegerTexts text = {"Negative integer can not be converted to unsigned integer",
+                                      "signed integer out of UInt range",
+                                      "unsigned integer out of UInt range",
+                                      "Real out of unsigned integer range",
+                                      "Content is out of UInt range",
+                                      "Type is not convertible to uint"};
+    return toInteger<Value::UInt>(value, text);
 }
 
 Value::Int64 asInt64(const Value& value)
 {
-    switch (value.type()) {
-    case nullValue:
-        return 0;
-    case intValue:
-        return value.asInt64();
-    case uintValue: {
-        Value::UInt64 v = value.asUInt64();
-        if (v > static_cast<Value::UInt64>(std::numeric_limits<Value::Int64>::max())) {
-            throw std::runtime_error("unsigned integer out of Int64 range");
-        }
-        return static_cast<Value::Int64>(v);
-    }
-    case realValue: {
-        double d = value.asDouble();
-        if (!(d >= -kTwoTo63 && d <= kTwoTo63)) {
-            throw std::runtime_error("Real out of Int64 range");
-        }
-        return realToInt64(d);
-    }
-    case stringValue:
-        return parseOrThrow<Value::Int64>(value, "Content is out of Int64 range");
-    case booleanValue:
-        return value.asBool() ? 1 : 0;
-    default:
-        throw std::runtime_error("Type is not convertible to Int64");
-    }
+    static const IntegerTexts text = {nullptr,
+                                      nullptr,
+                                      "unsigned integer out of Int64 range",
+                                      "Real out of Int64 range",
+                                      "Content is out of Int64 range",
+                                      "Type is not convertible to Int64"};
+    return toInteger<Value::Int64>(value, text);
 }
 
 Value::UInt64 asUInt64(const Value& value)
 {
-    switch (value.type()) {
-    case nullValue:
-        return 0;
-    case intValue: {
-        Value::Int64 v = value.asInt64();
-        if (v < 0) {
-            throw std::runtime_error("Negative integer can not be converted to UInt64");
-        }
-        return static_cast<Value::UInt64>(v);
-    }
-    case uintValue:
-        return value.asUInt64();
-    case realValue: {
-        double d = value.asDouble();
-        if (!(d >= 0.0 && d <= kTwoTo64)) {
-            throw std::runtime_error("Real out of UInt64 range");
-        }
-        return realToUInt64(d);
-    }
-    case stringValue:
-        return parseOrThrow<Value::UInt64>(value, "Content is out of UInt64 range");
-    case booleanValue:
-        return value.asBool() ? 1 : 0;
-    default:
-        throw std::runtime_error("Type is not convertible to UInt64");
-    }
+    static const IntegerTexts text = {"Negative integer can not be converted to UInt64",
+                                      nullptr,
+                                      nullptr,
+                                      "Real out of UInt64 range",
+                                      "Content is out of UInt64 range",
+                                      "Type is not convertible to UInt64"};
+    return toInteger<Value::UInt64>(value, text);
 }
 
 Value::LargestInt asLargestInt(const Value& value)
@@ -409,42 +388,12 @@ Value::LargestUInt asLargestUInt(const Value& value)
 
 double asDouble(const Value& value)
 {
-    switch (value.type()) {
-    case nullValue:
-        return 0.0;
-    case intValue:
-        return static_cast<double>(value.asInt64());
-    case uintValue:
-        return static_cast<double>(value.asUInt64());
-    case realValue:
-        return value.asDouble();
-    case stringValue:
-        return parseOrThrow<double>(value, "Content is out of double range");
-    case booleanValue:
-        return value.asBool() ? 1.0 : 0.0;
-    default:
-        throw std::runtime_error("Type is not convertible to double");
-    }
+    return toReal<double>(value, "Content is out of double range", "Type is not convertible to double");
 }
 
 float asFloat(const Value& value)
 {
-    switch (value.type()) {
-    case nullValue:
-        return 0.0f;
-    case intValue:
-        return static_cast<float>(value.asInt64());
-    case uintValue:
-        return static_cast<float>(value.asUInt64());
-    case realValue:
-        return static_cast<float>(value.asDouble());
-    case stringValue:
-        return parseOrThrow<float>(value, "Content is out of float range");
-    case booleanValue:
-        return value.asBool() ? 1.0f : 0.0f;
-    default:
-        throw std::runtime_error("Type is not convertible to float");
-    }
+    return toReal<float>(value, "Content is out of float range", "Type is not convertible to float");
 }
 
 bool asBool(const Value& value)
@@ -469,80 +418,68 @@ bool asBool(const Value& value)
     return false;
 }
 
+namespace {
+
+// A number converts to null when it is zero, to the other numbers when it fits,
+// to real, string and bool always, to array and object never.
+bool numberConvertibleTo(ValueType kind, bool zero, bool fitsInt, bool fitsUInt)
+{
+    switch (kind) {
+    case nullValue:
+        return zero;
+    case intValue:
+        return fitsInt;
+    case uintValue:
+        return fitsUInt;
+    case realValue:
+    case stringValue:
+    case booleanValue:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A string or bool converts to null when empty or false, to array and object
+// never, to anything else always.
+bool scalarConvertibleTo(ValueType kind, bool empty)
+{
+    switch (kind) {
+    case nullValue:
+        return empty;
+    case arrayValue:
+    case objectValue:
+        return false;
+    default:
+        return true;
+    }
+}
+
+}  // namespace
+
 bool isConvertibleTo(const Value& value, ValueType kind)
 {
     switch (value.type()) {
     case nullValue:
         return true;
     case intValue: {
-        Value::Int64 v = value.asInt64();
-        switch (kind) {
-        case nullValue:
-            return v == 0;
-        case uintValue:
-            return v >= 0;
-        case intValue:
-        case realValue:
-        case stringValue:
-        case booleanValue:
-            return true;
-        default:
-            return false;
-        }
+        const Value::Int64 v = value.asInt64();
+        return numberConvertibleTo(kind, v == 0, true, v >= 0);
     }
     case uintValue: {
-        Value::UInt64 v = value.asUInt64();
-        switch (kind) {
-        case nullValue:
-            return v == 0;
-        case intValue:
-            return v <= static_cast<Value::UInt64>(std::numeric_limits<Value::Int>::max());
-        case uintValue:
-        case realValue:
-        case stringValue:
-        case booleanValue:
-            return true;
-        default:
-            return false;
-        }
+        const Value::UInt64 v = value.asUInt64();
+        return numberConvertibleTo(kind, v == 0, v <= static_cast<Value::UInt64>(std::numeric_limits<Value::Int>::max()),
+                                   true);
     }
     case realValue: {
-        double d = value.asDouble();
-        switch (kind) {
-        case nullValue:
-            return d == 0.0;
-        case intValue:
-            return d >= -2147483648.0 && d <= 2147483647.0;
-        case uintValue:
-            return d >= 0.0 && d <= 4294967295.0;
-        case realValue:
-        case stringValue:
-        case booleanValue:
-            return true;
-        default:
-            return false;
-        }
+        const double d = value.asDouble();
+        return numberConvertibleTo(kind, d == 0.0, d >= -2147483648.0 && d <= 2147483647.0,
+                                   d >= 0.0 && d <= 4294967295.0);
     }
     case stringValue:
-        switch (kind) {
-        case nullValue:
-            return cText(value).empty();
-        case arrayValue:
-        case objectValue:
-            return false;
-        default:
-            return true;
-        }
+        return scalarConvertibleTo(kind, cText(value).empty());
     case booleanValue:
-        switch (kind) {
-        case nullValue:
-            return !value.asBool();
-        case arrayValue:
-        case objectValue:
-            return false;
-        default:
-            return true;
-        }
+        return scalarConvertibleTo(kind, !value.asBool());
     case arrayValue:
         return kind == arrayValue || (kind == nullValue && value.size() == 0);
     case objectValue:

@@ -16,6 +16,22 @@ struct SqliteFree {
 };
 using SqliteText = std::unique_ptr<char, SqliteFree>;
 
+// The statement text of a format and its arguments; null (logged, lastResult
+// set for a failed format) when there is no connection or no memory.
+SqliteText formatSql(sqlite3* db, int& lastResult, const char* format, va_list args)
+{
+    if (!db) {
+        OVRE_LOG_ERR("db was not opened");
+        return nullptr;
+    }
+    SqliteText sql(sqlite3_vmprintf(format, args));
+    if (!sql) {
+        lastResult = SQLITE_NOMEM;
+        OVRE_LOG_ERR("sqlite3_vmprintf failed, %m");
+    }
+    return sql;
+}
+
 }  // namespace
 
 SmallSqliteTable::~SmallSqliteTable()
@@ -93,11 +109,16 @@ bool SmallSqliteDb::create(const std::string& path, const std::string& sql)
     if (!open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)) {
         return false;
     }
+    return execText(sql.c_str());
+}
+
+bool SmallSqliteDb::execText(const char* sql)
+{
     char* err = nullptr;
-    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &err);
+    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
         lastResult_ = rc;
-        OVRE_LOG_ERR("sqlite3_exec(%s) failed, %s", sql.c_str(), err ? err : "");
+        OVRE_LOG_ERR("sqlite3_exec(%s) failed, %s", sql, err ? err : "");
         sqlite3_free(err);
         return false;
     }
@@ -127,17 +148,11 @@ bool SmallSqliteDb::sync()
 bool SmallSqliteDb::getTable(SmallSqliteTable& table, const char* format, ...)
 {
     table.clear();
-    if (!db_) {
-        OVRE_LOG_ERR("db was not opened");
-        return false;
-    }
     va_list args;
     va_start(args, format);
-    SqliteText sql(sqlite3_vmprintf(format, args));
+    SqliteText sql = formatSql(db_, lastResult_, format, args);
     va_end(args);
     if (!sql) {
-        lastResult_ = SQLITE_NOMEM;
-        OVRE_LOG_ERR("sqlite3_vmprintf failed, %m");
         return false;
     }
     char* err = nullptr;
@@ -154,28 +169,11 @@ bool SmallSqliteDb::getTable(SmallSqliteTable& table, const char* format, ...)
 
 bool SmallSqliteDb::exec(const char* format, ...)
 {
-    if (!db_) {
-        OVRE_LOG_ERR("db was not opened");
-        return false;
-    }
     va_list args;
     va_start(args, format);
-    SqliteText sql(sqlite3_vmprintf(format, args));
+    SqliteText sql = formatSql(db_, lastResult_, format, args);
     va_end(args);
-    if (!sql) {
-        lastResult_ = SQLITE_NOMEM;
-        OVRE_LOG_ERR("sqlite3_vmprintf failed, %m");
-        return false;
-    }
-    char* err = nullptr;
-    int rc = sqlite3_exec(db_, sql.get(), nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) {
-        lastResult_ = rc;
-        OVRE_LOG_ERR("sqlite3_exec(%s) failed, %s", sql.get(), err ? err : "");
-        sqlite3_free(err);
-        return false;
-    }
-    return true;
+    return sql && execText(sql.get());
 }
 
 bool SmallSqliteDb::prepare(std::shared_ptr<sqlite3_stmt>& stmt, const char* sql, int length)

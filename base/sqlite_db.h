@@ -68,6 +68,8 @@ public:
     bool reset(std::shared_ptr<sqlite3_stmt>& stmt);
 
 private:
+    bool execText(const char* sql);
+
     sqlite3* db_ = nullptr;
     int lastResult_ = 0;
 };

@@ -21,6 +21,25 @@ bool holdsSlash(const char* begin, const char* end)
     return memchr(begin, '/', static_cast<size_t>(end - begin)) != nullptr;
 }
 
+// Matches the pattern byte at `p` that is not a star against the text byte
+// `c`: "?" any byte but "/", "\\" the next byte as it is (`p` moves onto it; a
+// lone escape at the end matches no byte), any other byte itself.
+bool matchByte(const char*& p, const char* pe, char c)
+{
+    switch (*p) {
+    case '?':
+        return c != '/';
+    case '\\':
+        if (p + 1 == pe) {
+            return false;
+        }
+        ++p;
+        return c == *p;
+    default:
+        return c == *p;
+    }
+}
+
 // Recursion happens only at stars, so the depth is bounded by the pattern.
 int matchAt(const char* p, const char* pe, const char* t, const char* te)
 {
@@ -28,47 +47,31 @@ int matchAt(const char* p, const char* pe, const char* t, const char* te)
         if (t == te && *p != '*') {
             return ABORT_ALL;
         }
-        switch (*p) {
-        case '?':
-            if (*t == '/') {
+        if (*p != '*') {
+            if (!matchByte(p, pe, *t)) {
                 return NO_MATCH;
             }
-            break;
-        case '\\':
-            if (p + 1 == pe) {
-                return NO_MATCH;  // a lone escape at the end matches no byte
-            }
-            ++p;
-            if (*t != *p) {
-                return NO_MATCH;
-            }
-            break;
-        case '*': {
-            const char* q = p;
-            while (q < pe && *q == '*') {
-                ++q;
-            }
-            const bool doubleStar = q - p >= 2;
-            if (q == pe) {
-                return doubleStar || !holdsSlash(t, te) ? MATCH : NO_MATCH;
-            }
-            for (; t < te; ++t) {
-                int result = matchAt(q, pe, t, te);
-                if (result != NO_MATCH) {
-                    if (!doubleStar || result != ABORT_TO_STARSTAR) {
-                        return result;
-                    }
-                } else if (!doubleStar && *t == '/') {
-                    return ABORT_TO_STARSTAR;
+            continue;
+        }
+        const char* q = p;
+        while (q < pe && *q == '*') {
+            ++q;
+        }
+        const bool doubleStar = q - p >= 2;
+        if (q == pe) {
+            return doubleStar || !holdsSlash(t, te) ? MATCH : NO_MATCH;
+        }
+        for (; t < te; ++t) {
+            int result = matchAt(q, pe, t, te);
+            if (result != NO_MATCH) {
+                if (!doubleStar || result != ABORT_TO_STARSTAR) {
+                    return result;
                 }
-            }
-            return ABORT_ALL;
-        }
-        default:
-            if (*t != *p) {
-                return NO_MATCH;
+            } else if (!doubleStar && *t == '/') {
+                return ABORT_TO_STARSTAR;
             }
         }
+        return ABORT_ALL;
     }
     return t == te ? MATCH : NO_MATCH;
 }
@@ -83,55 +86,39 @@ int rebaseAt(const char* p, const char* pe, const char* f, const char* fe, std::
             }
             return NO_MATCH;
         }
-        switch (*p) {
-        case '?':
-            if (*f == '/') {
+        if (*p != '*') {
+            if (!matchByte(p, pe, *f)) {
                 return NO_MATCH;
             }
-            break;
-        case '\\':
-            if (p + 1 == pe) {
-                return NO_MATCH;
-            }
-            ++p;
-            if (*f != *p) {
-                return NO_MATCH;
-            }
-            break;
-        case '*': {
-            const char* q = p;
-            while (q < pe && *q == '*') {
-                ++q;
-            }
-            if (q - p >= 2) {
-                // A double star reaches any depth below the folder.
-                rest = "/" + std::string(p, pe);
-                return MATCH;
-            }
-            if (q == pe) {
-                if (holdsSlash(f, fe)) {
-                    return NO_MATCH;
-                }
-                rest = "*";
-                return MATCH;
-            }
-            for (; f < fe; ++f) {
-                int result = rebaseAt(q, pe, f, fe, rest);
-                if (result != NO_MATCH) {
-                    return result;
-                }
-                if (*f == '/') {
-                    return ABORT_TO_STARSTAR;
-                }
-            }
-            rest.assign(q, pe);
+            continue;
+        }
+        const char* q = p;
+        while (q < pe && *q == '*') {
+            ++q;
+        }
+        if (q - p >= 2) {
+            // A double star reaches any depth below the folder.
+            rest = "/" + std::string(p, pe);
             return MATCH;
         }
-        default:
-            if (*f != *p) {
+        if (q == pe) {
+            if (holdsSlash(f, fe)) {
                 return NO_MATCH;
             }
+            rest = "*";
+            return MATCH;
         }
+        for (; f < fe; ++f) {
+            int result = rebaseAt(q, pe, f, fe, rest);
+            if (result != NO_MATCH) {
+                return result;
+            }
+            if (*f == '/') {
+                return ABORT_TO_STARSTAR;
+            }
+        }
+        rest.assign(q, pe);
+        return MATCH;
     }
     if (f == fe) {
         rest.clear();

@@ -28,20 +28,44 @@ const std::string ImgDataCollection::KEY_UNCH_SIZE = "unch_size";
 const std::string ImgDataCollection::KEY_MOD_SIZE = "mod_size";
 const std::string ImgDataCollection::KEY_DEL_SIZE = "del_size";
 
+const ImgDataCollection::NumberField ImgDataCollection::kNumberFields[] = {
+    {KEY_NEW_FILE, &ImgDataCollection::newFileSize_},
+    {KEY_UNCH_FILE, &ImgDataCollection::unchFileSize_},
+    {KEY_MOD_FILE, &ImgDataCollection::modFileSize_},
+    {KEY_NEW_CHUNK, &ImgDataCollection::newChunkSize_},
+    {KEY_UNCH_CHUNK, &ImgDataCollection::unchChunkSize_},
+    {KEY_TRG_INCREASE_SIZE, &ImgDataCollection::trgIncreaseSize_},
+    {KEY_COMP_SIZE, &ImgDataCollection::compressSize_},
+    {KEY_UNCOMP_SIZE, &ImgDataCollection::uncompressSize_},
+};
+
 namespace {
 
-void addSummary(ImgDataCollection::SummaryInfo& into, const ImgDataCollection::SummaryInfo& from)
+using Summary = ImgDataCollection::SummaryInfo;
+
+// Every counter of a summary with its key, for adding, writing and reading alike.
+struct SummaryField {
+    const std::string& key;
+    long long Summary::*value;
+};
+const SummaryField kSummaryFields[] = {
+    {ImgDataCollection::KEY_TOTAL_CNT, &Summary::totalCnt},
+    {ImgDataCollection::KEY_NEW_CNT, &Summary::newCnt},
+    {ImgDataCollection::KEY_UNCH_CNT, &Summary::unchCnt},
+    {ImgDataCollection::KEY_MOD_CNT, &Summary::modCnt},
+    {ImgDataCollection::KEY_DEL_CNT, &Summary::delCnt},
+    {ImgDataCollection::KEY_TOTAL_SIZE, &Summary::totalSize},
+    {ImgDataCollection::KEY_NEW_SIZE, &Summary::newSize},
+    {ImgDataCollection::KEY_UNCH_SIZE, &Summary::unchSize},
+    {ImgDataCollection::KEY_MOD_SIZE, &Summary::modSize},
+    {ImgDataCollection::KEY_DEL_SIZE, &Summary::delSize},
+};
+
+void addSummary(Summary& into, const Summary& from)
 {
-    into.totalCnt += from.totalCnt;
-    into.newCnt += from.newCnt;
-    into.unchCnt += from.unchCnt;
-    into.modCnt += from.modCnt;
-    into.delCnt += from.delCnt;
-    into.totalSize += from.totalSize;
-    into.newSize += from.newSize;
-    into.unchSize += from.unchSize;
-    into.modSize += from.modSize;
-    into.delSize += from.delSize;
+    for (const SummaryField& f : kSummaryFields) {
+        into.*f.value += from.*f.value;
+    }
 }
 
 }  // namespace
@@ -50,13 +74,11 @@ ImgDataCollection& ImgDataCollection::operator+(const ImgDataCollection& other)
 {
     // Read the other record first: it may be this one.
     const ImgDataCollection add = other;
-    newFileSize_ += add.newFileSize_;
-    unchFileSize_ += add.unchFileSize_;
-    modFileSize_ += add.modFileSize_;
-    newChunkSize_ += add.newChunkSize_;
-    unchChunkSize_ += add.unchChunkSize_;
-    compressSize_ += add.compressSize_;
-    uncompressSize_ += add.uncompressSize_;
+    for (const NumberField& f : kNumberFields) {
+        if (f.value != &ImgDataCollection::trgIncreaseSize_) {
+            this->*f.value += add.*f.value;
+        }
+    }
     addSummary(app_, add.app_);
     addSummary(share_, add.share_);
     addSummary(ea_, add.ea_);
@@ -66,14 +88,9 @@ ImgDataCollection& ImgDataCollection::operator+(const ImgDataCollection& other)
 std::string ImgDataCollection::Export() const
 {
     Json::Value root(Json::objectValue);
-    root[KEY_NEW_FILE] = Json::Int64(newFileSize_);
-    root[KEY_UNCH_FILE] = Json::Int64(unchFileSize_);
-    root[KEY_MOD_FILE] = Json::Int64(modFileSize_);
-    root[KEY_NEW_CHUNK] = Json::Int64(newChunkSize_);
-    root[KEY_UNCH_CHUNK] = Json::Int64(unchChunkSize_);
-    root[KEY_TRG_INCREASE_SIZE] = Json::Int64(trgIncreaseSize_);
-    root[KEY_COMP_SIZE] = Json::Int64(compressSize_);
-    root[KEY_UNCOMP_SIZE] = Json::Int64(uncompressSize_);
+    for (const NumberField& f : kNumberFields) {
+        root[f.key] = Json::Int64(this->*f.value);
+    }
     Json::Value summary(Json::objectValue);
     summaryInfoToJson(app_, summary[KEY_APP]);
     summaryInfoToJson(share_, summary[KEY_SHARE]);
@@ -96,14 +113,9 @@ bool ImgDataCollection::Import(const std::string& text)
         if (!root.isObject()) {
             throw std::runtime_error("not an object");
         }
-        read.newFileSize_ = Json::asInt64(root[KEY_NEW_FILE]);
-        read.unchFileSize_ = Json::asInt64(root[KEY_UNCH_FILE]);
-        read.modFileSize_ = Json::asInt64(root[KEY_MOD_FILE]);
-        read.newChunkSize_ = Json::asInt64(root[KEY_NEW_CHUNK]);
-        read.unchChunkSize_ = Json::asInt64(root[KEY_UNCH_CHUNK]);
-        read.trgIncreaseSize_ = Json::asInt64(root[KEY_TRG_INCREASE_SIZE]);
-        read.compressSize_ = Json::asInt64(root[KEY_COMP_SIZE]);
-        read.uncompressSize_ = Json::asInt64(root[KEY_UNCOMP_SIZE]);
+        for (const NumberField& f : kNumberFields) {
+            read.*f.value = Json::asInt64(root[f.key]);
+        }
         if (root.isMember(KEY_SUMMARY)) {
             const Json::Value& summary = root[KEY_SUMMARY];
             if (!summary.isObject() && !summary.isNull()) {
@@ -123,16 +135,9 @@ bool ImgDataCollection::Import(const std::string& text)
 
 void ImgDataCollection::summaryInfoToJson(const SummaryInfo& info, Json::Value& out)
 {
-    out[KEY_TOTAL_CNT] = Json::Int64(info.totalCnt);
-    out[KEY_NEW_CNT] = Json::Int64(info.newCnt);
-    out[KEY_UNCH_CNT] = Json::Int64(info.unchCnt);
-    out[KEY_MOD_CNT] = Json::Int64(info.modCnt);
-    out[KEY_DEL_CNT] = Json::Int64(info.delCnt);
-    out[KEY_TOTAL_SIZE] = Json::Int64(info.totalSize);
-    out[KEY_NEW_SIZE] = Json::Int64(info.newSize);
-    out[KEY_UNCH_SIZE] = Json::Int64(info.unchSize);
-    out[KEY_MOD_SIZE] = Json::Int64(info.modSize);
-    out[KEY_DEL_SIZE] = Json::Int64(info.delSize);
+    for (const SummaryField& f : kSummaryFields) {
+        out[f.key] = Json::Int64(info.*f.value);
+    }
 }
 
 void ImgDataCollection::jsonToSummaryInfo(const Json::Value& in, SummaryInfo& info)
@@ -141,17 +146,9 @@ void ImgDataCollection::jsonToSummaryInfo(const Json::Value& in, SummaryInfo& in
         throw std::runtime_error("summary member is not an object");
     }
     // Missing keys of a missing object read 0.
-    const Json::Value& v = in;
-    info.totalCnt = Json::asInt64(v[KEY_TOTAL_CNT]);
-    info.newCnt = Json::asInt64(v[KEY_NEW_CNT]);
-    info.unchCnt = Json::asInt64(v[KEY_UNCH_CNT]);
-    info.modCnt = Json::asInt64(v[KEY_MOD_CNT]);
-    info.delCnt = Json::asInt64(v[KEY_DEL_CNT]);
-    info.totalSize = Json::asInt64(v[KEY_TOTAL_SIZE]);
-    info.newSize = Json::asInt64(v[KEY_NEW_SIZE]);
-    info.unchSize = Json::asInt64(v[KEY_UNCH_SIZE]);
-    info.modSize = Json::asInt64(v[KEY_MOD_SIZE]);
-    info.delSize = Json::asInt64(v[KEY_DEL_SIZE]);
+    for (const SummaryField& f : kSummaryFields) {
+        info.*f.value = Json::asInt64(in[f.key]);
+    }
 }
 
 void ImgDataCollection::updateSummaryInfo(int32_t changeKind, int64_t size, SummaryInfo& info)

@@ -85,8 +85,14 @@ public:
     void setUnCompressSize(long long size) { uncompressSize_ = size; }
     void setTrgIncreaseSize(long long size) { trgIncreaseSize_ = size; }
 
-
 private:
+    // The top-level numbers with their keys, for adding, writing and reading alike.
+    struct NumberField {
+        const std::string& key;
+        long long ImgDataCollection::*value;
+    };
+    static const NumberField kNumberFields[];
+
     long long newFileSize_ = 0;
     long long unchFileSize_ = 0;
     long long modFileSize_ = 0;

@@ -226,6 +226,11 @@ private:
     int refuseRestoreOnly() const;
     void closeCatalogue();
     int probeColumn(const char* column, bool& found, const char* failText);
+    // Checks the detail, probes the optional version_info columns and gives the
+    // select list (`head` then the optional columns that exist) a row read of
+    // that detail expects; `suspendHistoryFailText` is logged when that probe fails.
+    int versionRowSelect(VersionDetailType detail, const char* head, const char* suspendHistoryFailText,
+                         VersionRowColumns& selected, std::string& columns);
 
     std::string repoPath_;
     std::string targetId_;

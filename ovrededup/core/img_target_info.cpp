@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/db_util.h"
 #include "base/privilege/proc_privilege.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
@@ -16,14 +17,6 @@
 namespace {
 
 const char kComplete[] = "Complete";
-
-int prepare(sqlite3* db, const char* sql, ImgSqlStmt& out)
-{
-    sqlite3_stmt* raw = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
-    out.reset(raw);
-    return rc;
-}
 
 // A field name goes into the statement as an identifier: only letters,
 // digits and "_" may, so no caller's text can change what the statement does.
@@ -39,20 +32,6 @@ bool isPlainIdentifier(const std::string& name)
         }
     }
     return true;
-}
-
-std::string columnText(sqlite3_stmt* stmt, int column)
-{
-    const unsigned char* text = sqlite3_column_text(stmt, column);
-    const int bytes = sqlite3_column_bytes(stmt, column);
-    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes)) : std::string();
-}
-
-std::string columnBlob(sqlite3_stmt* stmt, int column)
-{
-    const void* blob = sqlite3_column_blob(stmt, column);
-    const int bytes = sqlite3_column_bytes(stmt, column);
-    return blob ? std::string(static_cast<const char*>(blob), static_cast<size_t>(bytes)) : std::string();
 }
 
 bool isTextField(const std::string& field)
@@ -71,7 +50,7 @@ bool isTextField(const std::string& field)
 bool storeField(const std::string& field, sqlite3_stmt* stmt, void* out)
 {
     if (isTextField(field)) {
-        *static_cast<std::string*>(out) = columnText(stmt, 0);
+        *static_cast<std::string*>(out) = getColumnString(stmt, 0);
     } else if (field == "ovreeabkp") {
         *static_cast<bool*>(out) = sqlite3_column_int(stmt, 0) != 0;
     } else if (field == "auth_user") {
@@ -79,7 +58,7 @@ bool storeField(const std::string& field, sqlite3_stmt* stmt, void* out)
     } else if (field == "pid" || field == "save_pid") {
         *static_cast<int*>(out) = sqlite3_column_int(stmt, 0);
     } else if (field == "privilege") {
-        *static_cast<std::string*>(out) = columnBlob(stmt, 0);
+        *static_cast<std::string*>(out) = getColumnBlob(stmt, 0);
     } else {
         return false;
     }
@@ -122,6 +101,47 @@ int ImgTarget::probeColumn(const char* column, bool& found, const char* failText
     return 0;
 }
 
+int ImgTarget::versionRowSelect(VersionDetailType detail, const char* head, const char* suspendHistoryFailText,
+                                VersionRowColumns& selected, std::string& columns)
+{
+    if (detail != VERSION_DETAIL_BASIC && detail != VERSION_DETAIL_SOURCE && detail != VERSION_DETAIL_FULL) {
+        IMGERR(0, "Error: invalid version detail type %d", static_cast<int>(detail));
+        return -1;
+    }
+    bool hasEncCksum = false;
+    bool hasDeposeTime = false;
+    selected = VersionRowColumns();
+    if (probeColumn("locked", selected.locked, "failed to check column [locked] for version_info table") < 0 ||
+        probeColumn("has_suspend_dup", selected.hasSuspendDup,
+                    "failed to check column [suspend_dup] for version_info table") < 0 ||
+        probeColumn("enc_cksum", hasEncCksum, "failed to check column [enc_cksum] for version_info table") < 0 ||
+        probeColumn("depose_time", hasDeposeTime, "failed to check column [depose_time] for version_info table") <
+            0) {
+        return -1;
+    }
+    columns = head;
+    if (detail == VERSION_DETAIL_BASIC) {
+        columns += selected.locked ? ", locked" : "";
+        columns += selected.hasSuspendDup ? ", has_suspend_dup" : "";
+        return 0;
+    }
+    if (probeColumn("missing_src", selected.missingSrc, "failed to check column for version_info table") < 0 ||
+        probeColumn("suspend_history", selected.suspendHistory, suspendHistoryFailText) < 0) {
+        return -1;
+    }
+    selected.source = true;
+    selected.encCksum = hasEncCksum;
+    selected.deposeTime = hasDeposeTime;
+    columns += selected.locked ? ", locked" : "";
+    columns += selected.missingSrc ? ", missing_src" : "";
+    columns += selected.hasSuspendDup ? ", has_suspend_dup" : "";
+    columns += ", source";
+    columns += selected.suspendHistory ? ", suspend_history" : "";
+    columns += selected.encCksum ? ", enc_cksum" : "";
+    columns += selected.deposeTime ? ", depose_time" : "";
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Target information
 
@@ -145,7 +165,7 @@ int ImgTarget::TargetInfoGet(const std::string& field, void* out, TARGET_ERR& er
     }
     ImgSqlText sql(sqlite3_mprintf("SELECT %q FROM target_info;", field.c_str()));
     ImgSqlStmt stmt;
-    if (prepare(targetDb_, sql.get(), stmt) != SQLITE_OK) {
+    if (ImgSqlPrepare(targetDb_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error (%s)\n", sqlite3_errmsg(targetDb_));
         return -1;
     }
@@ -307,20 +327,9 @@ int ImgTarget::enumTargetLoadLackFile(const std::string& repoPath, const std::st
         return -1;
     }
     missing.clear();
-    const std::string paths[] = {TargetInfoDbPath(repoPath, targetId), VersionInfoDbPath(repoPath, targetId),
-                                 TargetDbVerPath(repoPath, targetId)};
-    for (const std::string& path : paths) {
-        bool exists = false;
-        bool isFolder = false;
-        if (PathExistCheck(path, exists, isFolder) < 0) {
-            IMGERR(0, "Error: checking %s failed", path.c_str());
-            return -1;
-        }
-        if (!exists) {
-            missing.insert(path);
-        }
-    }
-    return 0;
+    return MissingPathsAdd({TargetInfoDbPath(repoPath, targetId), VersionInfoDbPath(repoPath, targetId),
+                            TargetDbVerPath(repoPath, targetId)},
+                           missing);
 }
 
 int ImgTarget::getCloudBackupRollBackType(int versionId, bool& complete)
@@ -382,54 +391,16 @@ int ImgTarget::VersionInfoGet(int id, VersionDetailType detail, VERSION_INFO& in
     if (!loadedCheck()) {
         return -1;
     }
-    if (detail != VERSION_DETAIL_BASIC && detail != VERSION_DETAIL_SOURCE && detail != VERSION_DETAIL_FULL) {
-        IMGERR(0, "Error: invalid version detail type %d", static_cast<int>(detail));
-        return -1;
-    }
-    bool hasLocked = false;
-    bool hasSuspendDup = false;
-    bool hasEncCksum = false;
-    bool hasDeposeTime = false;
-    if (probeColumn("locked", hasLocked, "failed to check column [locked] for version_info table") < 0 ||
-        probeColumn("has_suspend_dup", hasSuspendDup, "failed to check column [suspend_dup] for version_info table") <
-            0 ||
-        probeColumn("enc_cksum", hasEncCksum, "failed to check column [enc_cksum] for version_info table") < 0 ||
-        probeColumn("depose_time", hasDeposeTime, "failed to check column [depose_time] for version_info table") <
-            0) {
-        return -1;
-    }
-
     VersionRowColumns selected;
-    selected.locked = hasLocked;
-    selected.hasSuspendDup = hasSuspendDup;
-    ImgSqlText sql;
-    if (detail == VERSION_DETAIL_BASIC) {
-        sql.reset(sqlite3_mprintf("SELECT id, name, status, statistics, timestamp, diff_size%s%s FROM version_info "
-                                  "WHERE id=%d;",
-                                  hasLocked ? ", locked" : "", hasSuspendDup ? ", has_suspend_dup" : "", id));
-    } else {
-        bool hasMissingSrc = false;
-        bool hasSuspendHistory = false;
-        if (probeColumn("missing_src", hasMissingSrc, "failed to check column for version_info table") < 0 ||
-            probeColumn("suspend_history", hasSuspendHistory,
-                        "failed to check column [suspend_history] for version_info table") < 0) {
-            return -1;
-        }
-        selected.missingSrc = hasMissingSrc;
-        selected.source = true;
-        selected.suspendHistory = hasSuspendHistory;
-        selected.encCksum = hasEncCksum;
-        selected.deposeTime = hasDeposeTime;
-        sql.reset(sqlite3_mprintf("SELECT id, name, status, statistics, timestamp, diff_size%s%s%s, source%s%s%s "
-                                  "FROM version_info WHERE id=%d;",
-                                  hasLocked ? ", locked" : "", hasMissingSrc ? ", missing_src" : "",
-                                  hasSuspendDup ? ", has_suspend_dup" : "",
-                                  hasSuspendHistory ? ", suspend_history" : "", hasEncCksum ? ", enc_cksum" : "",
-                                  hasDeposeTime ? ", depose_time" : "", id));
+    std::string columns;
+    if (versionRowSelect(detail, "id, name, status, statistics, timestamp, diff_size",
+                         "failed to check column [suspend_history] for version_info table", selected, columns) < 0) {
+        return -1;
     }
+    ImgSqlText sql(sqlite3_mprintf("SELECT %s FROM version_info WHERE id=%d;", columns.c_str(), id));
 
     ImgSqlStmt stmt;
-    if (prepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
+    if (ImgSqlPrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error");
         return -1;
     }
@@ -467,7 +438,7 @@ int ImgTarget::SourceGet(int id, std::string& source, TARGET_ERR& err)
     }
     ImgSqlText sql(sqlite3_mprintf("SELECT source FROM version_info WHERE id=%d;", id));
     ImgSqlStmt stmt;
-    if (prepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
+    if (ImgSqlPrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error (%s)", sqlite3_errmsg(versionDb_));
         return -1;
     }
@@ -478,7 +449,7 @@ int ImgTarget::SourceGet(int id, std::string& source, TARGET_ERR& err)
         return -1;
     }
     if (sqlite3_column_bytes(stmt.get(), 0) > 0) {
-        source = columnText(stmt.get(), 0);
+        source = getColumnString(stmt.get(), 0);
     }
     err = TARGET_ERR_NONE;
     return 0;
@@ -491,7 +462,7 @@ int ImgTarget::VersionSummaryGet(VERSION_SUMMARY& summary, TARGET_ERR& err)
         return -1;
     }
     ImgSqlStmt stmt;
-    if (prepare(versionDb_, "SELECT COUNT(*),MAX(timestamp),MIN(timestamp) FROM version_info;", stmt) !=
+    if (ImgSqlPrepare(versionDb_, "SELECT COUNT(*),MAX(timestamp),MIN(timestamp) FROM version_info;", stmt) !=
         SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error\n");
         return -1;
@@ -517,7 +488,7 @@ int ImgTarget::VersionSeqGet(TARGET_ERR& err)
         return -1;
     }
     ImgSqlStmt stmt;
-    if (prepare(versionDb_, "SELECT seq FROM sqlite_sequence ;", stmt) != SQLITE_OK) {
+    if (ImgSqlPrepare(versionDb_, "SELECT seq FROM sqlite_sequence ;", stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error\n");
         return -1;
     }
@@ -543,7 +514,7 @@ int ImgTarget::getLastTagDbInfo(std::string& magic, long long& threshold)
     magic.clear();
     threshold = 0;
     ImgSqlStmt stmt;
-    if (prepare(versionDb_,
+    if (ImgSqlPrepare(versionDb_,
                 "SELECT tag_db_magic, tag_db_file_size_thr FROM version_info WHERE status='Complete' ORDER BY id "
                 "DESC;",
                 stmt) != SQLITE_OK) {
@@ -552,7 +523,7 @@ int ImgTarget::getLastTagDbInfo(std::string& magic, long long& threshold)
     }
     const int rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_ROW) {
-        magic = columnBlob(stmt.get(), 0);
+        magic = getColumnBlob(stmt.get(), 0);
         threshold = sqlite3_column_int64(stmt.get(), 1);
         return 0;
     }
@@ -570,7 +541,7 @@ int ImgTarget::PrevCompleteVersionIDGetFromVersionInfo(int& id)
         return -1;
     }
     ImgSqlStmt stmt;
-    if (prepare(versionDb_,
+    if (ImgSqlPrepare(versionDb_,
                 "SELECT id FROM version_info WHERE status='Complete' ORDER BY timestamp DESC LIMIT 1 OFFSET 1;",
                 stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error (%s)", sqlite3_errmsg(versionDb_));
@@ -637,7 +608,7 @@ int ImgTarget::VersionLock(int id, bool locked, TARGET_ERR& err)
     // A writing loader's path; the read-only handle refuses the statement.
     ImgSqlText sql(sqlite3_mprintf("UPDATE version_info SET locked='%d' WHERE id=%d;", locked ? 1 : 0, id));
     ImgSqlStmt stmt;
-    int rc = prepare(versionDb_, sql.get(), stmt);
+    int rc = ImgSqlPrepare(versionDb_, sql.get(), stmt);
     if (rc != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2() cmd=[%s] error[%d/%s]\n", sql.get(), rc, sqlite3_errstr(rc));
         return -1;

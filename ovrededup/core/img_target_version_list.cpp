@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "base/db_util.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/core/img_sql.h"
@@ -13,14 +14,6 @@
 namespace {
 
 const char kAppConfigShare[] = "@AppConfig";
-
-int prepareStmt(sqlite3* db, const char* sql, ImgSqlStmt& out)
-{
-    sqlite3_stmt* raw = nullptr;
-    const int rc = sql == nullptr ? SQLITE_NOMEM : sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
-    out.reset(raw);
-    return rc;
-}
 
 const char* orderText(int order)
 {
@@ -39,13 +32,9 @@ const char* orderText(int order)
 }
 
 // The pieces of a "," list in order; empty pieces are dropped.
-std::vector<std::string> splitNames(const unsigned char* text, int bytes)
+std::vector<std::string> splitNames(const std::string& all)
 {
     std::vector<std::string> names;
-    if (text == nullptr) {
-        return names;
-    }
-    const std::string all(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes));
     std::string::size_type begin = 0;
     while (begin <= all.size()) {
         const std::string::size_type comma = all.find(',', begin);
@@ -63,7 +52,7 @@ std::vector<std::string> splitNames(const unsigned char* text, int bytes)
 
 std::vector<std::string> columnNames(sqlite3_stmt* stmt, int column)
 {
-    return splitNames(sqlite3_column_text(stmt, column), sqlite3_column_bytes(stmt, column));
+    return splitNames(getColumnString(stmt, column));
 }
 
 }  // namespace
@@ -120,60 +109,22 @@ int ImgTarget::VersionInfoGet(const IMG_FILTER_OPT& opt, VersionDetailType detai
         IMGERR(0, "Error: invalid offset %d", opt.offset);
         return -1;
     }
-    if (detail != VERSION_DETAIL_BASIC && detail != VERSION_DETAIL_SOURCE && detail != VERSION_DETAIL_FULL) {
-        IMGERR(0, "Error: invalid version detail type %d", static_cast<int>(detail));
-        return -1;
-    }
-    bool hasLocked = false;
-    bool hasSuspendDup = false;
-    bool hasEncCksum = false;
-    bool hasDeposeTime = false;
-    if (probeColumn("locked", hasLocked, "failed to check column [locked] for version_info table") < 0 ||
-        probeColumn("has_suspend_dup", hasSuspendDup, "failed to check column [suspend_dup] for version_info table") <
-            0 ||
-        probeColumn("enc_cksum", hasEncCksum, "failed to check column [enc_cksum] for version_info table") < 0 ||
-        probeColumn("depose_time", hasDeposeTime, "failed to check column [depose_time] for version_info table") <
-            0) {
-        return -1;
-    }
-    const std::string filter = ConstrainFilterSql(opt, hasSuspendDup, hasLocked);
-
     VersionRowColumns selected;
-    selected.locked = hasLocked;
-    selected.hasSuspendDup = hasSuspendDup;
-    ImgSqlText sql;
-    if (detail == VERSION_DETAIL_BASIC) {
-        sql.reset(sqlite3_mprintf("SELECT id, name, status, statistics,timestamp, diff_size%s%s FROM version_info "
-                                  "%s%s LIMIT %d OFFSET %d;",
-                                  hasLocked ? ", locked" : "", hasSuspendDup ? ", has_suspend_dup" : "",
-                                  filter.c_str(), orderText(opt.order), opt.limit, opt.offset));
-    } else {
-        bool hasMissingSrc = false;
-        bool hasSuspendHistory = false;
-        if (probeColumn("missing_src", hasMissingSrc, "failed to check column for version_info table") < 0 ||
-            probeColumn("suspend_history", hasSuspendHistory, "failed to check column for version_info table") < 0) {
-            return -1;
-        }
-        selected.missingSrc = hasMissingSrc;
-        selected.source = true;
-        selected.suspendHistory = hasSuspendHistory;
-        selected.encCksum = hasEncCksum;
-        selected.deposeTime = hasDeposeTime;
-        sql.reset(sqlite3_mprintf("SELECT id, name, status, statistics,timestamp, diff_size%s%s%s, source%s%s%s "
-                                  "FROM version_info %s%s LIMIT %d OFFSET %d;",
-                                  hasLocked ? ", locked" : "", hasMissingSrc ? ", missing_src" : "",
-                                  hasSuspendDup ? ", has_suspend_dup" : "",
-                                  hasSuspendHistory ? ", suspend_history" : "", hasEncCksum ? ", enc_cksum" : "",
-                                  hasDeposeTime ? ", depose_time" : "", filter.c_str(), orderText(opt.order),
-                                  opt.limit, opt.offset));
+    std::string columns;
+    if (versionRowSelect(detail, "id, name, status, statistics,timestamp, diff_size",
+                         "failed to check column for version_info table", selected, columns) < 0) {
+        return -1;
     }
+    const std::string filter = ConstrainFilterSql(opt, selected.hasSuspendDup, selected.locked);
+    ImgSqlText sql(sqlite3_mprintf("SELECT %s FROM version_info %s%s LIMIT %d OFFSET %d;", columns.c_str(),
+                                   filter.c_str(), orderText(opt.order), opt.limit, opt.offset));
 
     const int maxId = MaxVersionIdGet(versionDb_);
     if (maxId < 0) {
         return -1;
     }
     ImgSqlStmt stmt;
-    if (prepareStmt(versionDb_, sql.get(), stmt) != SQLITE_OK) {
+    if (ImgSqlPrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error %s", sql ? sql.get() : "");
         return -1;
     }
@@ -209,7 +160,7 @@ int ImgTarget::VersionTotalGet(const IMG_FILTER_OPT& opt, TARGET_ERR& err)
     ImgSqlText sql(sqlite3_mprintf("SELECT COUNT(*) FROM version_info %s;",
                                    ConstrainFilterSql(opt, hasSuspendDup, hasLocked).c_str()));
     ImgSqlStmt stmt;
-    if (prepareStmt(versionDb_, sql.get(), stmt) != SQLITE_OK) {
+    if (ImgSqlPrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error\n");
         return -1;
     }
@@ -241,7 +192,7 @@ int ImgTarget::ShareListGet(int versionId, std::list<OVRE::Backup::ShareInfo>& s
     ImgSqlText sql(sqlite3_mprintf("SELECT share, share_info%s%s FROM version_info WHERE id=%d;",
                                    hasBad ? ", bad_share" : "", hasInternal ? ", internal_share" : "", versionId));
     ImgSqlStmt stmt;
-    if (prepareStmt(versionDb_, sql.get(), stmt) != SQLITE_OK) {
+    if (ImgSqlPrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error (%s)", sqlite3_errmsg(versionDb_));
         return -1;
     }

@@ -1,5 +1,6 @@
 #include "ovrededup/core/img_version_info.h"
 
+#include "base/db_util.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_sql.h"
 
@@ -8,25 +9,11 @@ namespace {
 const char kIncomplete[] = "Incomplete";
 const char kFailure[] = "Failure";
 
-std::string columnText(sqlite3_stmt* stmt, int column)
-{
-    const unsigned char* text = sqlite3_column_text(stmt, column);
-    const int bytes = sqlite3_column_bytes(stmt, column);
-    return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes)) : std::string();
-}
-
-std::string columnBlob(sqlite3_stmt* stmt, int column)
-{
-    const void* blob = sqlite3_column_blob(stmt, column);
-    const int bytes = sqlite3_column_bytes(stmt, column);
-    return blob ? std::string(static_cast<const char*>(blob), static_cast<size_t>(bytes)) : std::string();
-}
-
 // Text columns are taken only when they hold something.
 void readTextIfAny(sqlite3_stmt* stmt, int column, std::string& out)
 {
     if (sqlite3_column_bytes(stmt, column) > 0) {
-        out = columnText(stmt, column);
+        out = getColumnString(stmt, column);
     }
 }
 
@@ -58,7 +45,7 @@ int VersionInfoRowRead(sqlite3_stmt* stmt, VERSION_INFO& info, int maxVersionId,
     }
     if (selected.missingSrc) {
         if (sqlite3_column_bytes(stmt, column) > 0) {
-            std::string missing = columnText(stmt, column);
+            std::string missing = getColumnString(stmt, column);
             if (detail == VERSION_DETAIL_SOURCE) {
                 info.missing_src = missing.empty() ? std::string() : "T";
             } else if (detail == VERSION_DETAIL_FULL) {
@@ -72,11 +59,11 @@ int VersionInfoRowRead(sqlite3_stmt* stmt, VERSION_INFO& info, int maxVersionId,
         readTextIfAny(stmt, column++, info.source);
     }
     if (selected.suspendHistory) {
-        info.suspend_history = columnText(stmt, column++);
+        info.suspend_history = getColumnString(stmt, column++);
     }
     if (selected.encCksum) {
         if (sqlite3_column_bytes(stmt, column) > 0) {
-            info.enc_cksum = columnBlob(stmt, column);
+            info.enc_cksum = getColumnBlob(stmt, column);
         }
         ++column;
     }
@@ -86,13 +73,11 @@ int VersionInfoRowRead(sqlite3_stmt* stmt, VERSION_INFO& info, int maxVersionId,
 
 int MaxVersionIdGet(sqlite3* versionDb)
 {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(versionDb, "SELECT MAX(id) FROM version_info;", -1, &raw, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(raw);
+    ImgSqlStmt stmt;
+    if (ImgSqlPrepare(versionDb, "SELECT MAX(id) FROM version_info;", stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error");
         return -1;
     }
-    ImgSqlStmt stmt(raw);
     const int rc = sqlite3_step(stmt.get());
     if (rc != SQLITE_ROW) {
         IMGERR(0, "Error: query version failed %d", rc);

@@ -15,13 +15,6 @@ constexpr size_t kChecksumSize = 16;
 const char kVKeyTable[] = "vkey";
 const char kIvColumn[] = "rsa_vkey_iv";
 
-std::string columnBytes(sqlite3_stmt* stmt, int column)
-{
-    const void* data = sqlite3_column_blob(stmt, column);
-    const int size = sqlite3_column_bytes(stmt, column);
-    return data && size > 0 ? std::string(static_cast<const char*>(data), static_cast<size_t>(size)) : std::string();
-}
-
 // Resets the key statement for its next use, whatever the outcome of this one.
 class StmtReset {
 public:
@@ -162,10 +155,10 @@ bool ImgVKeyDb::getDistinctVKey(int versionId, VKeyPair& pair)
         IMGERR(0, "Error: vkey query for version %d failed %d\n", versionId, rc);
         return false;
     }
-    pair.key = columnBytes(keyStmt_, 1);
+    pair.key = getColumnBlob(keyStmt_, 1);
     if (hasIv) {
-        pair.iv = columnBytes(keyStmt_, 2);
-        const std::string checksum = columnBytes(keyStmt_, 3);
+        pair.iv = getColumnBlob(keyStmt_, 2);
+        const std::string checksum = getColumnBlob(keyStmt_, 3);
         if (!checksum.empty()) {
             std::string expected;
             if (checksum.size() != kChecksumSize) {

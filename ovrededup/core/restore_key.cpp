@@ -88,6 +88,16 @@ bool RestoreKey::load(const std::string& unikey, const std::string& sessionId, c
         IMGERR(0, "failed to read session");
         return false;
     }
+    // A wrong session key now and then decrypts to garbage with valid padding:
+    // an RSA key that does not parse means the session could not be read.
+    if (wrapType == OVRE::Backup::KEY_WRAP_RSA) {
+        rsa_st* rsa = Crypt::createRSA(privateKey.value, false);
+        if (!rsa) {
+            IMGERR(0, "failed to read session");
+            return false;
+        }
+        Crypt::freeRSA(rsa);
+    }
     return init(unikey, wrapType, privateKey.value);
 }
 

@@ -20,20 +20,12 @@
 #include "base/path/path_util.h"
 #include "base/temp_manager/scoped_temp_file.h"
 #include "base/temp_manager/scoped_temp_folder.h"
+#include "ovrededup/core/img_sql.h"
 
 namespace {
 
 const int kBusyTimeoutMs = 360000;
 const char intToHex[] = "0123456789abcdef";
-
-using Stmt = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
-
-Stmt prepare(sqlite3* db, const char* sql, int& rc)
-{
-    sqlite3_stmt* raw = nullptr;
-    rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
-    return Stmt(raw, sqlite3_finalize);
-}
 
 }  // namespace
 
@@ -150,7 +142,8 @@ int doDbSync(sqlite3* db, ImgDbSync level)
     }
     bool wal = false;
     int rc = SQLITE_OK;
-    Stmt stmt = prepare(db, "PRAGMA journal_mode;", rc);
+    ImgSqlStmt stmt;
+    rc = ImgSqlPrepare(db, "PRAGMA journal_mode;", stmt);
     if (rc != SQLITE_OK) {
         PROTO_LOG("failed to prepare [%s]", sqlite3_errmsg(db));
     } else if (sqlite3_step(stmt.get()) != SQLITE_ROW) {
@@ -217,7 +210,8 @@ int DBMagicStringGet(sqlite3* db, std::string& out)
         "SELECT COUNT(*), SUM(size), SUM(mtime_sec), SUM(mtime_nsec), SUM(ctime_sec), SUM(ctime_nsec) "
         "FROM version_list;";
     int rc = SQLITE_OK;
-    Stmt stmt = prepare(db, kSql, rc);
+    ImgSqlStmt stmt;
+    rc = ImgSqlPrepare(db, kSql, stmt);
     if (rc != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 for client's last version-list DB Magic query failed %d %s %s\n",
                rc, kSql, sqlite3_errmsg(db));
@@ -253,15 +247,15 @@ long long queryDbFreeSize(const std::string& path)
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     long long result = -1;
     {
-        int rc = SQLITE_OK;
-        Stmt pageSize = prepare(db, "PRAGMA main.page_size;", rc);
+        ImgSqlStmt pageSize;
+        int rc = ImgSqlPrepare(db, "PRAGMA main.page_size;", pageSize);
         if (rc != SQLITE_OK) {
             IMGERR(0, "Error: sqlite3_prepare_v2 for DB failed (%s) (%s)", sqlite3_errmsg(db),
                    "PRAGMA main.page_size;");
         }
-        Stmt freeCount(nullptr, sqlite3_finalize);
+        ImgSqlStmt freeCount;
         if (rc == SQLITE_OK) {
-            freeCount = prepare(db, "PRAGMA main.freelist_count;", rc);
+            rc = ImgSqlPrepare(db, "PRAGMA main.freelist_count;", freeCount);
             if (rc != SQLITE_OK) {
                 IMGERR(0, "Error: sqlite3_prepare_v2 for DB failed (%s) (%s)", sqlite3_errmsg(db),
                        "PRAGMA main.freelist_count;");
@@ -320,6 +314,22 @@ int PathExistCheck(const std::string& path, bool& exists, bool& isFolder)
     IMGERR(1, "Error: lstat() on %s failed [%d/%m]\n", path.c_str(), errno);
     ImgErrorCode::setError(path, "");
     return -1;
+}
+
+int MissingPathsAdd(const std::vector<std::string>& paths, std::set<std::string>& missing)
+{
+    for (const std::string& path : paths) {
+        bool exists = false;
+        bool isFolder = false;
+        if (PathExistCheck(path, exists, isFolder) < 0) {
+            IMGERR(0, "Error: checking %s failed", path.c_str());
+            return -1;
+        }
+        if (!exists) {
+            missing.insert(path);
+        }
+    }
+    return 0;
 }
 
 namespace {

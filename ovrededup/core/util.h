@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <list>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "ovrededup/core/img_error_code.h"
 
@@ -73,6 +75,8 @@ void log_db_error(sqlite3* db);
 void PathStrip(std::string& path);
 // lstat: a missing path (ENOENT, ENOTDIR) is an answer, exists = false.
 int PathExistCheck(const std::string& path, bool& exists, bool& isFolder);
+// Adds to `missing` each of the paths that does not exist; -1 when a check fails.
+int MissingPathsAdd(const std::vector<std::string>& paths, std::set<std::string>& missing);
 int CreateTempFile(const std::string& path, std::string& out, int& err);
 int FileRename(const std::string& from, const std::string& to, int& err);
 int FileUnLock(int fd, long long offset, long long length);

@@ -211,9 +211,8 @@ int Version::VersionInfoGet(const std::string& field, void* out)
     }
 
     ImgSqlText sql(sqlite3_mprintf("SELECT %q FROM version_info WHERE id = %d;", field.c_str(), versionId_));
-    sqlite3_stmt* raw = nullptr;
-    const int prepared = sql ? sqlite3_prepare_v2(versionInfoDb_, sql.get(), -1, &raw, nullptr) : SQLITE_NOMEM;
-    ImgSqlStmt stmt(raw);
+    ImgSqlStmt stmt;
+    const int prepared = ImgSqlPrepare(versionInfoDb_, sql.get(), stmt);
     if (prepared != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 for VersionInfoGeterror (%d)\n", prepared);
         error_ = VERSION_ERR_GENERAL;
@@ -222,10 +221,7 @@ int Version::VersionInfoGet(const std::string& field, void* out)
     const int rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_ROW) {
         if (isTextField(field)) {
-            const unsigned char* text = sqlite3_column_text(stmt.get(), 0);
-            *static_cast<std::string*>(out) =
-                text == nullptr ? std::string()
-                                : std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt.get(), 0));
+            *static_cast<std::string*>(out) = getColumnString(stmt.get(), 0);
             return 0;
         }
         if (isNumberField(field)) {
@@ -346,7 +342,7 @@ int Version::queryDoneFileInfo(const IMG_LOCAL_DB_INFO* db, std::list<DoneFileIn
     }
 }
 
-int Version::queryMiddleFileInfo(const IMG_LOCAL_DB_INFO& db, std::list<MiddleFileInfo>& out)
+int Version::readMiddleRows(const IMG_LOCAL_DB_INFO& db, std::list<MiddleFileInfo>& out)
 {
     if (readOnly_) {
         IMGERR(0, "Error: Version is opened for ResotreOnly");
@@ -360,6 +356,14 @@ int Version::queryMiddleFileInfo(const IMG_LOCAL_DB_INFO& db, std::list<MiddleFi
         IMGERR(0, "Error: stat failed");
         return -1;
     }
+    return 0;
+}
+
+int Version::queryMiddleFileInfo(const IMG_LOCAL_DB_INFO& db, std::list<MiddleFileInfo>& out)
+{
+    if (readMiddleRows(db, out) != 0) {
+        return -1;
+    }
     for (MiddleFileInfo& info : out) {
         if (fileStore_.queryMiddleFileInfo(info.virtualFileOffset, info.fileChunkIndexId, info.storedLength,
                                            info.storedChunks) != 0) {
@@ -367,23 +371,13 @@ int Version::queryMiddleFileInfo(const IMG_LOCAL_DB_INFO& db, std::list<MiddleFi
             return -1;
         }
     }
-    list.close();
     return 0;
 }
 
 int Version::existMiddleFileInfo(const IMG_LOCAL_DB_INFO& db, bool& exists)
 {
-    if (readOnly_) {
-        IMGERR(0, "Error: Version is opened for ResotreOnly");
-        return -1;
-    }
-    ImgVersionListDb list;
-    if (openShareList(db, list) != 0) {
-        return -1;
-    }
     std::list<MiddleFileInfo> scratch;
-    if (list.queryMiddleFileInfo(scratch) != 0) {
-        IMGERR(0, "Error: stat failed");
+    if (readMiddleRows(db, scratch) != 0) {
         return -1;
     }
     exists = !scratch.empty();
@@ -414,24 +408,14 @@ int Version::enumVersionLoadLackFile(const std::string& repoPath, const std::str
         IMGERR(0, "Error: requesting target-load (%s:%s) lack files failed", repoPath.c_str(), targetId.c_str());
         return -1;
     }
-    const std::string paths[] = {
-        FileIndex<std::string>::getHeaderPath(VirtualFileIndexPath(repoPath, targetId), true),
-        FileIndex<std::string>::getHeaderPath(ChunkIndexPath(repoPath, targetId), true),
-        FilePoolMapDbPath(repoPath, targetId, false),
-        FilePoolCounterPath(repoPath, targetId, false),
-    };
-    for (const std::string& path : paths) {
-        bool exists = false;
-        bool isFolder = false;
-        if (PathExistCheck(path, exists, isFolder) < 0) {
-            IMGERR(0, "Error: checking %s failed", path.c_str());
-            return -1;
-        }
-        if (!exists) {
-            out.insert(path);
-        }
-    }
-    return 0;
+    return MissingPathsAdd(
+        {
+            FileIndex<std::string>::getHeaderPath(VirtualFileIndexPath(repoPath, targetId), true),
+            FileIndex<std::string>::getHeaderPath(ChunkIndexPath(repoPath, targetId), true),
+            FilePoolMapDbPath(repoPath, targetId, false),
+            FilePoolCounterPath(repoPath, targetId, false),
+        },
+        out);
 }
 
 std::string Version::getTargetRelativePath(const std::string& absPath)

@@ -123,6 +123,8 @@ private:
     // Probes an optional column of version_info; -1 when the probe fails.
     int probeVersionColumn(const char* column, bool& found);
     int openShareList(const IMG_LOCAL_DB_INFO& db, ImgVersionListDb& list);
+    // The middle-file rows of a share's file list; refused on a read-only version.
+    int readMiddleRows(const IMG_LOCAL_DB_INFO& db, std::list<MiddleFileInfo>& out);
 
     std::string repoPath_;
     bool readOnly_ = false;

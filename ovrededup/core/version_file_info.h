@@ -27,21 +27,10 @@ struct DoneFileInfo {
 };
 
 // One row marked as a middle file: a file whose backup stopped part-way.
-struct MiddleFileInfo {
-    ImgNameId nameId;
-    int64_t mtimeSec = 0;
-    int32_t mtimeNsec = 0;
-    int64_t ctimeSec = 0;
-    int32_t ctimeNsec = 0;
-    int64_t size = 0;
+struct MiddleFileInfo : DoneFileInfo {
     long long storedLength = 0;  // plain bytes of the chunks stored so far
     long long storedChunks = 0;
     int32_t fileChunkIndexId = -1;
     std::string middleFilePath;
-    int32_t changeStatus = -1;
-    int64_t crTime = 0;
-    int64_t inode = 0;
-    std::string tag;
-    int32_t mode = 0;
     int64_t virtualFileOffset = 0;
 };

@@ -13,10 +13,11 @@
 #include <memory>
 #include <string>
 
+#include "header.pb.h"
+
 #include "ovrededup/protocol/client_helper.h"
 #include "ovrededup/protocol/debug_helper.h"
 #include "ovrededup/protocol/event_helper.h"
-#include "ovrededup/protocol/header_result.h"
 #include "ovrededup/protocol/progress_helper.h"
 
 namespace Protocol {

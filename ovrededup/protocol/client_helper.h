@@ -6,8 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "header.pb.h"
+
 #include "ovrededup/filelist/file_info.h"
-#include "ovrededup/protocol/header_result.h"
 #include "ovrededup/restore/client_restore.h"
 
 namespace Protocol {

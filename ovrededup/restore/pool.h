@@ -81,6 +81,11 @@ public:
     // gives zeros of its original length without touching its stored bytes.
     long long RestoreRead(long long chunkIndexOffset, long long offsetInChunk, char* buf, long long bufLen,
                           bool& isSparse, int& imgVerId, int& compressType, int& origLength);
+    // The same, also giving what the chunk is verified against once whole: its
+    // stored length and the 16-byte MD5 of its original bytes.
+    long long RestoreRead(long long chunkIndexOffset, long long offsetInChunk, char* buf, long long bufLen,
+                          bool& isSparse, int& imgVerId, int& compressType, int& origLength, int& writeLength,
+                          std::string& checksum);
     int prepareRestoreBucket(int bucketId, int bucketIndexOffset, BucketIndexRecord& record, int& imgVerId,
                              int& compressType);
     int ChunkIndexParse(long long chunkIndexOffset, int& bucketId, int& bucketIndexOffset);

@@ -121,6 +121,16 @@ int Pool::prepareRestoreBucket(int bucketId, int bucketIndexOffset, BucketIndexR
 long long Pool::RestoreRead(long long chunkIndexOffset, long long offsetInChunk, char* buf, long long bufLen,
                             bool& isSparse, int& imgVerId, int& compressType, int& origLength)
 {
+    int writeLength = -1;
+    std::string checksum;
+    return RestoreRead(chunkIndexOffset, offsetInChunk, buf, bufLen, isSparse, imgVerId, compressType, origLength,
+                       writeLength, checksum);
+}
+
+long long Pool::RestoreRead(long long chunkIndexOffset, long long offsetInChunk, char* buf, long long bufLen,
+                            bool& isSparse, int& imgVerId, int& compressType, int& origLength, int& writeLength,
+                            std::string& checksumOut)
+{
     if (!buf || bufLen < 0 || bufLen > kMaxReadLength || offsetInChunk < 0) {
         IMGERR(0, "Error: invalid parameters [offset=%lld bufLen=%lld]", offsetInChunk, bufLen);
         return -1;
@@ -168,6 +178,9 @@ long long Pool::RestoreRead(long long chunkIndexOffset, long long offsetInChunk,
     } else {
         memcpy(checksum, record.checksum.data(), kChecksumLength);
     }
+
+    writeLength = record.writeLeng;
+    checksumOut.assign(checksum, kChecksumLength);
 
     int sparse = ChunkParam::SparseChecksumCheck(checksum, kChecksumLength, origLength);
     if (sparse < 0) {

@@ -9,6 +9,8 @@
 // a full buffer is recorded with endOffset 0 at the start of the next call.
 
 #include <climits>
+#include <string>
+#include <utility>
 
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/index/file_index.h"
@@ -302,8 +304,11 @@ long long VirtualFile::RestoreReadTrandition(char* buf, long long size, long lon
         int imgVerId = -1;
         int compressType = 0;
         int origLength = -1;
+        int writeLength = -1;
+        std::string checksum;
         const long long n = chunkPool_.RestoreRead(curChunkIndexOffset_, chunkReadOffset_, buf + filled,
-                                                   size - filled, sparse, imgVerId, compressType, origLength);
+                                                   size - filled, sparse, imgVerId, compressType, origLength,
+                                                   writeLength, checksum);
         if (n < 0) {
             // A damaged chunk list is reported as such by its reader.
             fileChunkAdapter_.checkCurRecord();
@@ -328,7 +333,9 @@ long long VirtualFile::RestoreReadTrandition(char* buf, long long size, long lon
         info.compressType = static_cast<uint8_t>(compressType);
         info.origLength = origLength;
         info.isSparse = sparse;
-        chunks.push_back(info);
+        info.writeLength = writeLength;
+        info.checksum = std::move(checksum);
+        chunks.push_back(std::move(info));
         if (limit != -1) {
             origTotal += origLength;
             if (origTotal >= limit) {

@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "backup/backup_info_db.h"
-#include "base/log_capture.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
+#include "statistics_fixture.h"
 
 using namespace OVRE::Backup;
 
@@ -17,30 +18,13 @@ namespace {
 
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
-// Two columns of every row of a query, read with plain SQLite calls.
+// The first two columns of every row of a query ("" for a missing second one).
 Rows readRows(const std::string& path, const char* sql)
 {
     Rows rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        ADD_FAILURE() << "cannot open " << path;
-        return rows;
+    for (const std::vector<std::string>& row : StatsFixture::query(path, sql)) {
+        rows.emplace_back(row.at(0), row.size() > 1 ? row[1] : std::string());
     }
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            auto text = [stmt](int i) {
-                const unsigned char* t = sqlite3_column_text(stmt, i);
-                return t ? std::string(reinterpret_cast<const char*>(t)) : std::string("<NULL>");
-            };
-            rows.emplace_back(text(0), sqlite3_column_count(stmt) > 1 ? text(1) : std::string());
-        }
-    } else {
-        ADD_FAILURE() << "cannot prepare " << sql;
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
     return rows;
 }
 
@@ -64,7 +48,7 @@ TEST(BackupInfoDbPath, JoinsTheFileName)
 {
     EXPECT_EQ(BackupInfoDb::getBkpInfoDbPath("/v/t"), "/v/t/ovrebkpinfo.db");
     EXPECT_EQ(BackupInfoDb::getBkpInfoDbPath("/v/t/"), "/v/t/ovrebkpinfo.db");
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_EQ(BackupInfoDb::getBkpInfoDbPath(""), "");
     EXPECT_TRUE(log.has("Invalid input :")) << log.mine();
 }
@@ -135,7 +119,7 @@ TEST_F(BackupInfoDbTest, OpenedStoreIsReadOnly)
     EXPECT_EQ(TestSupport::readFileBytes(path), before);
     EXPECT_FALSE(TestSupport::pathExists(path + "-journal"));
 
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(db.open(dir_.path() + "/ovrebkpinfo.db"));
     EXPECT_FALSE(TestSupport::pathExists(dir_.path() + "/ovrebkpinfo.db")) << "open never creates the store";
     EXPECT_TRUE(log.has("info db open [" + dir_.path() + "/ovrebkpinfo.db] failed")) << log.mine();
@@ -215,7 +199,7 @@ TEST_F(BackupInfoDbTest, CreateWritesTheSchemaAndQuotesTheLinkKey)
     EXPECT_EQ(readRows(dir_.path() + "/nouni.db", "SELECT info_name, info_value FROM backup_info_tb;"), Rows{})
         << "no unique key row, and both rows of k removed";
 
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(db.create("", "link", "uni"));
     EXPECT_TRUE(log.has("db_path is emtpy")) << log.mine();
     EXPECT_FALSE(db.create(created, "link", "uni")) << "the tables exist already";

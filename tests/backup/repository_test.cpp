@@ -8,9 +8,9 @@
 
 #include "backup/backup_config.h"
 #include "backup/repository.h"
-#include "base/log_capture.h"
 #include "base/option_map.h"
 #include "support/file_util.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace OVRE::Backup;
@@ -142,7 +142,7 @@ TEST(RepositoryForm, SectionConfigLoadAndRefusedWrites)
     EXPECT_EQ(copy.getId(), 3) << "a copy keeps the binding";
 
     // The configuration file is never written: every writer fails at the lock.
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     repo.setName("renamed");
     EXPECT_FALSE(repo.save());
     EXPECT_FALSE(repo.remove());
@@ -158,7 +158,7 @@ TEST(RepositoryForm, SectionConfigLoadAndRefusedWrites)
     EXPECT_NE(access(SZF_BACKUP_CONFIG, F_OK), 0) << "create must not make the configuration file";
     EXPECT_EQ(fresh.getName(), "");
 
-    TestLog::Capture loads;
+    TestSupport::LogTail loads;
     Repository other;
     EXPECT_FALSE(other.loadFromPath(file, 0));
     EXPECT_TRUE(loads.has("[err] backup/repository.cpp:")) << loads.mine();

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "backup/storage_statistics.h"
-#include "base/log_capture.h"
 #include "base/path/path_util.h"
 #include "support/as_nobody.h"
 #include "support/file_util.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace OVRE::Backup;
@@ -64,7 +64,7 @@ TEST_F(WorkerFilesTest, AddsEveryWorkerFileAndChecksTheCount)
         StatisticSourceFile figures;
         figures.total = 100;  // not cleared first
         figures.sourceSize = 1024;
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         ASSERT_TRUE(StorageStatistics::LoadFromFile(name_, figures));
         EXPECT_EQ(log.has("[err] backup/storage_statistics_writer.cpp:"), c.countLine) << log.mine();
         EXPECT_EQ(log.has("Number of statistics file loaded is NOT correct. Correct: [4], loaded: [3]."), c.countLine)
@@ -89,7 +89,7 @@ TEST_F(WorkerFilesTest, AddsEveryWorkerFileAndChecksTheCount)
 TEST_F(WorkerFilesTest, MissingFolderIsReportedAsInformation)
 {
     StatisticSourceFile figures;
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(StorageStatistics::LoadFromFile(name_, figures));
     EXPECT_TRUE(log.has("[info] backup/storage_statistics_writer.cpp:")) << log.mine();
     EXPECT_TRUE(log.has("INFO: statistics folder [" + folder_ + "] not create.")) << log.mine();
@@ -113,7 +113,7 @@ TEST_F(WorkerFilesTest, UnreadableWorkerFileStopsTheLoad)
         writeWorker("worker_0", c.text);
         StatisticSourceFile figures;
         figures.total = 9;
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         EXPECT_FALSE(StorageStatistics::LoadFromFile(name_, figures));
         EXPECT_TRUE(log.has("Error: option map load failed [file: " + folder_ + "/worker_0]")) << log.mine();
         EXPECT_EQ(figures.total, 9) << "nothing of the bad file is added";
@@ -164,7 +164,7 @@ TEST_F(WorkerFilesTest, HostileRunNamesAreRefused)
           std::string("/tmp"), "../statistics/" + name_}) {
         SCOPED_TRACE("name [" + hostile + "]");
         StatisticSourceFile figures;
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         EXPECT_FALSE(StorageStatistics::LoadFromFile(hostile, figures));
         EXPECT_FALSE(StorageStatistics::CleanTempFile(hostile));
         EXPECT_TRUE(log.has("Error: invalid statistics name [" + hostile + "]")) << log.mine();

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "backup/storage_statistics.h"
-#include "base/log_capture.h"
 #include "statistics_fixture.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace OVRE::Backup;
@@ -122,7 +122,7 @@ TEST_F(StatisticsReadTest, MissingStoreClearsTheListAndSucceeds)
 
 TEST_F(StatisticsReadTest, InvalidObjectAndUnknownRangeTypeFail)
 {
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     StorageStatistics invalid("");
     EXPECT_TRUE(log.has("[err] backup/storage_statistics.cpp:")) << log.mine();
     EXPECT_TRUE(log.has("Error: StorageStatistics is invalid!, path:[]")) << log.mine();
@@ -136,7 +136,7 @@ TEST_F(StatisticsReadTest, InvalidObjectAndUnknownRangeTypeFail)
     addSources({source(100, 1, 1, 1, 1)});
     addTargets({target(100, 1)});
     StorageStatistics stats(folder_);
-    TestLog::Capture quiet;
+    TestSupport::LogTail quiet;
     for (int type : {0, 3, -1}) {
         EXPECT_FALSE(stats.getDBSourceData({0, kDay, type}, points)) << type;
         EXPECT_FALSE(stats.getDBTargetData({0, kDay, type}, points)) << type;
@@ -319,7 +319,7 @@ TEST_F(StatisticsReadTest, DamagedStoreFailsTheQuery)
     TestSupport::flipByte(db_, 0);
     StorageStatistics stats(folder_);
     for (int type : {1, 2}) {
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         std::list<StatisticInfo> points;
         EXPECT_FALSE(stats.getDBSourceData({0, 5000, type}, points)) << type;
         EXPECT_FALSE(stats.getDBTargetData({0, 5000, type}, points)) << type;
@@ -407,7 +407,7 @@ TEST_F(StatisticsReadTest, RecordReadersOnEverySchemaVersion)
 TEST_F(StatisticsReadTest, RecordReadersFailWithoutAStore)
 {
     StorageStatistics stats(folder_);
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     std::vector<StatisticSourceDBRecord> sources;
     std::vector<StatisticTargetDBRecord> targets;
     EXPECT_FALSE(stats.getDBLastSourceRecords(0, sources));

@@ -9,9 +9,9 @@
 
 #include "backup/storage_statistics.h"
 #include "backup/storage_statistics_private.h"
-#include "base/log_capture.h"
 #include "statistics_fixture.h"
 #include "support/file_util.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace OVRE::Backup;
@@ -68,7 +68,7 @@ TEST_F(StatisticsWriteTest, CreateWritesSchemaThreeWithTheCreationRow)
               (Rows{{"0", "0", "3", "0", "0"}}));
     EXPECT_TRUE(query("SELECT * FROM source_table").empty());
 
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(stats.createDB());
     EXPECT_TRUE(log.has("[err] backup/storage_statistics_writer.cpp:")) << log.mine();
     EXPECT_TRUE(log.has("Error: task create but db exist.")) << log.mine();
@@ -94,7 +94,7 @@ TEST_F(StatisticsWriteTest, UpgradeRunsTheStepsFromTheStoredVersion)
         StatsFixture::addTarget(path, c.from, {1, 100, 1, 50, 4});
 
         StorageStatistics stats(scratch.path());
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         ASSERT_TRUE(stats.updateDB());
         for (int step : {1, 2}) {
             const bool ran = std::find(c.steps.begin(), c.steps.end(), step) != c.steps.end();
@@ -133,13 +133,13 @@ TEST_F(StatisticsWriteTest, FailedUpgradeStepStopsAtTheLastCompletedVersion)
                        "CREATE TABLE versions (version_number INTEGER, PRIMARY KEY (version_number));"
                        "INSERT INTO versions (version_number) VALUES (1);");
     StorageStatistics stats(dir_.path());
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(stats.updateDB());
     EXPECT_TRUE(log.has("statistics DB taret_table add column version_id failed.")) << log.mine();
     EXPECT_TRUE(log.has("Error: update version:[1] failed.")) << log.mine();
     EXPECT_EQ(storedVersion(), "1");
 
-    TestLog::Capture writeLog;
+    TestSupport::LogTail writeLog;
     stats.setTargetSize(10, static_cast<STATISTICS_ACTION_TYPE>(1));
     EXPECT_FALSE(stats.saveTargetIntoDB(1));
     EXPECT_TRUE(writeLog.has("Error: update statistics DB failed.")) << writeLog.mine();
@@ -150,7 +150,7 @@ TEST_F(StatisticsWriteTest, FailedUpgradeStepStopsAtTheLastCompletedVersion)
     StatsFixture::exec(other.path() + "/storage_statistics.db",
                        "CREATE TABLE versions (version_number INTEGER, PRIMARY KEY (version_number));");
     StorageStatistics noVersion(other.path());
-    TestLog::Capture versionLog;
+    TestSupport::LogTail versionLog;
     EXPECT_FALSE(noVersion.updateDB());
     EXPECT_TRUE(versionLog.has("Error: statistics DB record query failed [101]")) << versionLog.mine();
     EXPECT_TRUE(versionLog.has("Get DB version failed. Stop update statistics DB.")) << versionLog.mine();
@@ -242,7 +242,7 @@ TEST_F(StatisticsWriteTest, TargetRowNeedsAnAction)
 {
     StorageStatistics stats(dir_.path());
     stats.setTargetSize(5, STATISTICS_ACTION_NONE);
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(stats.saveTargetIntoDB(1));
     EXPECT_TRUE(log.has("Error: target action is null!")) << log.mine();
     EXPECT_FALSE(TestSupport::pathExists(db()));
@@ -264,7 +264,7 @@ TEST_F(StatisticsWriteTest, RowInAnOccupiedSecondIsReportedAsAFailure)
     }
     StorageStatistics stats(dir_.path());
     stats.setTargetSize(1, static_cast<STATISTICS_ACTION_TYPE>(1));
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(stats.saveSourceIntoDB(1));
     EXPECT_TRUE(log.has("Error: update storage statistics DBfalied (UNIQUE constraint failed: source_table.end_time)"))
         << log.mine();

@@ -14,11 +14,11 @@
 #include "backup/backup_info_db.h"
 #include "backup/target_manager.h"
 #include "base/error_code.h"
-#include "base/log_capture.h"
 #include "base/option_map.h"
 #include "support/as_nobody.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace OVRE::Backup;
@@ -177,7 +177,7 @@ TEST_F(TargetFolderTest, MissingAndBrokenTargets)
     };
     for (const Case& c : cases) {
         BkpInfo info = sentinelInfo();
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         EXPECT_FALSE(TargetManager::getBkpInfoFromPath(c.folder, info)) << c.what;
         EXPECT_EQ(getError(), c.code) << c.what;
         EXPECT_TRUE(log.has("[debug] backup/target_manager.cpp:")) << c.what << ": " << log.mine();
@@ -312,7 +312,7 @@ TEST_F(TargetFolderTest, IncompleteTaskConfigurationIsOnlyLogged)
         c.edit(target.task);
         const std::string folder = write(target);
         TargetProperty property;
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         ASSERT_TRUE(TargetManager::getTargetPropertyFromPath(folder, property)) << c.what;
         EXPECT_EQ(property.name, c.name) << c.what;
         EXPECT_EQ(property.backupFolders, c.folders) << c.what;
@@ -347,7 +347,7 @@ TEST_F(TargetFolderTest, DamagedTaskConfigurationIsABrokenTarget)
 
         TargetProperty property;
         property.name = "kept";
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         EXPECT_FALSE(TargetManager::getTargetPropertyFromPath(folder, property)) << c.key;
         EXPECT_EQ(getError(), ERR_TARGET_BROKEN) << c.key;
         EXPECT_EQ(property.name, "kept") << c.key;
@@ -390,7 +390,7 @@ TEST_F(TargetFolderTest, BackupTypeRefinedByTheTaskConfiguration)
 
     BkpInfo info;
     info.bkpType = "kept";
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(TargetManager::getTargetTypeFromPath(dir_.path() + "/absent", info));
     EXPECT_EQ(getError(), ERR_TARGET_NOT_EXIST);
     EXPECT_EQ(info.bkpType, "kept");

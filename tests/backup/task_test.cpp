@@ -12,11 +12,11 @@
 #include "backup/backup_config.h"
 #include "backup/task.h"
 #include "base/json_util.h"
-#include "base/log_capture.h"
 #include "base/option_map.h"
 #include "base/section_config.h"
 #include "support/as_nobody.h"
 #include "support/file_util.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace OVRE::Backup;
@@ -165,7 +165,7 @@ TEST(TaskForm, SectionConfigListLoadAndExport)
     ASSERT_TRUE(SectionConfig::loadSection(exported, "task_config", section));
     EXPECT_EQ(Json::toString(section), one.optToJsonString());
 
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(copyTask().saveTo(dir.path() + "/other.conf", "task_config"));
     EXPECT_TRUE(log.has("task.expot: invalid task")) << log.mine();
     EXPECT_FALSE(TestSupport::pathExists(dir.path() + "/other.conf"));
@@ -222,7 +222,7 @@ TEST(TaskForm, ConfigurationFileWritesRefused)
     for (const Case& c : cases) {
         Task task = copyTask();
         const std::string before = task.getOptions().optToJsonString();
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         EXPECT_FALSE(c.call(task)) << c.operation;
         EXPECT_TRUE(log.has(std::string("[err] backup/task.cpp:"))) << c.operation << ": " << log.mine();
         EXPECT_TRUE(log.has(std::string("not support ") + c.operation + " in recovery tool"))
@@ -280,7 +280,7 @@ TEST(TaskValues, RepositoryIdTable)
     for (const Case& c : cases) {
         Task task;
         task.setRepositoryId(7);
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         EXPECT_EQ(task.setRepositoryId(c.id), c.stored) << c.id;
         EXPECT_EQ(task.getRepositoryId(), c.stored ? c.id : 7) << c.id;
         EXPECT_EQ(log.has("task.setRepo: bad repo_id"), !c.stored) << c.id;
@@ -385,7 +385,7 @@ TEST(TaskKeys, TaskConfigPathAndPatterns)
 {
     EXPECT_EQ(Task::getTaskConfigPath("/v/t"), "/v/t/_Ovre_TaskConfig");
     EXPECT_EQ(Task::getTaskConfigPath("/v/t/"), "/v/t/_Ovre_TaskConfig");
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_EQ(Task::getTaskConfigPath(""), "");
     EXPECT_TRUE(log.has("Invalid input :")) << log.mine();
 

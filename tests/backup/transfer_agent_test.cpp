@@ -11,7 +11,7 @@
 
 #include "backup/transfer_agent.h"
 #include "base/error_code.h"
-#include "base/log_capture.h"
+#include "support/log_tail.h"
 #include "vtable_slot.h"
 
 using namespace OVRE::Backup;
@@ -311,7 +311,7 @@ TEST(TransferAgentInterface, DebugLinesFollowTheRepositoryOption)
     EXPECT_TRUE(talking.isDebug());
     EXPECT_FALSE(unbound.isDebug());
 
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     silent.debug("%s silent", marker.c_str());
     unbound.debug("%s unbound", marker.c_str());
     talking.debug("%s talking %d", marker.c_str(), 5);

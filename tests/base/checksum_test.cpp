@@ -3,25 +3,16 @@
 #include <zlib.h>
 
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "base/checksum.h"
 #include "hex.h"
-#include "log_capture.h"
+#include "support/file_util.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace OVRE::Backup;
-
-namespace {
-
-void writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
-}
-
-}  // namespace
 
 TEST(Crc32, CheckValueAtEveryAlignmentAndSplit)
 {
@@ -113,7 +104,7 @@ TEST(Md5, FileDigestMatchesTheTextDigest)
     TestSupport::TempDir dir;
     std::string out;
 
-    writeFile(dir.path() + "/empty", "");
+    TestSupport::writeFileBytes(dir.path() + "/empty", "");
     ASSERT_TRUE(getFileMD5(dir.path() + "/empty", out));
     EXPECT_EQ(TestHex::toHex(out), "d41d8cd98f00b204e9800998ecf8427e");
 
@@ -122,7 +113,7 @@ TEST(Md5, FileDigestMatchesTheTextDigest)
     for (int i = 0; i < 3 * 4096 + 123; ++i) {
         big += static_cast<char>(i * 17);
     }
-    writeFile(dir.path() + "/big", big);
+    TestSupport::writeFileBytes(dir.path() + "/big", big);
     std::string expected;
     ASSERT_TRUE(getMD5(big, expected));
     ASSERT_TRUE(getFileMD5(dir.path() + "/big", out));
@@ -133,7 +124,7 @@ TEST(Md5, FileFailuresAreLoggedAndKeepOutput)
 {
     TestSupport::TempDir dir;
     std::string out = "keep";
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(getFileMD5(dir.path() + "/missing", out));
     EXPECT_TRUE(log.has("[err] base/checksum.cpp:")) << log.mine();
     EXPECT_TRUE(log.has("failed to open file[" + dir.path() + "/missing], No such file or directory"))

@@ -12,9 +12,9 @@
 #include "base/client_key.h"
 #include "base/crypt.h"
 #include "base/enc_key.h"
-#include "log_capture.h"
 #include "support/file_util.h"
 #include "support/key_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace OVRE::Backup;
@@ -91,7 +91,7 @@ TEST_F(ClientKeyStore, CachedVersionKeyRoundTripsWithItsVersionOnly)
     EXPECT_EQ(gotKey, key);
     EXPECT_EQ(gotIv, iv);
 
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     std::string otherKey = "untouched", otherIv = "untouched";
     EXPECT_FALSE(readVKeyAndIVFromClient(kUnikey, 8, otherKey, otherIv));
     EXPECT_EQ(otherKey, "untouched");
@@ -138,7 +138,7 @@ TEST_F(ClientKeyStore, DamagedCachedVersionKeysAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         writeFileBytes(vkeyFile(), c.bytes);
         std::string gotKey = "untouched", gotIv;
         EXPECT_FALSE(readVKeyAndIVFromClient(kUnikey, 3, gotKey, gotIv));
@@ -165,7 +165,7 @@ TEST_F(ClientKeyStore, RefusedWritesLeaveNothingBehind)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         EXPECT_FALSE(writeVKeyAndIVToClient(kUnikey, c.version, c.key, iv));
         EXPECT_TRUE(log.has(c.logText)) << log.mine();
         EXPECT_EQ(listTree(joinPath({keyRoot, kUnikey})), std::vector<std::string>{"encVKeyIV"});
@@ -222,7 +222,7 @@ TEST_F(ClientKeyStore, LinksAreNeitherReadNorWrittenThrough)
 
 TEST_F(ClientKeyStore, EccSessionRoundTrips)
 {
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     const std::string secret = deterministicBytes(3, 32);
     std::string id, keyText;
     ASSERT_TRUE(sessionWrite(KEY_WRAP_ECC, secret, id, keyText));
@@ -296,7 +296,7 @@ TEST_F(ClientKeyStore, SessionsRefuseBadInput)
     };
     for (const ReadCase& c : reads) {
         SCOPED_TRACE(c.name);
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         KeyWrapType wrap = KEY_WRAP_RSA;
         std::string privateKey = "untouched";
         EXPECT_FALSE(sessionRead(c.id, c.key, wrap, privateKey));
@@ -321,7 +321,7 @@ TEST_F(ClientKeyStore, SessionsRefuseBadInput)
     };
     for (const auto& f : files) {
         SCOPED_TRACE(f.first);
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         KeyWrapType wrap = KEY_WRAP_RSA;
         std::string privateKey;
         EXPECT_FALSE(sessionRead(f.first, sessionKey, wrap, privateKey));

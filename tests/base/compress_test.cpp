@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/compress.h"
-#include "log_capture.h"
+#include "support/log_tail.h"
 
 using namespace OVRE::Backup;
 
@@ -95,7 +95,7 @@ TEST(Compress, EmptyDataAndUnknownMethods)
         EXPECT_TRUE(decompress(method, 0, data));
         EXPECT_TRUE(data.empty());
     }
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     std::string data = "abc";
     EXPECT_FALSE(compress(COMPRESS_NONE, data));
     EXPECT_FALSE(compress(5, data));
@@ -110,7 +110,7 @@ TEST(Compress, BadRawLengthIsRefused)
     struct Row { int method; int rawLength; std::string data; };
     const Row rows[] = {{COMPRESS_ZLIB_1, 0, "x"}, {COMPRESS_LZ4, -1, ""}, {COMPRESS_LZ4, -5, "x"}};
     for (const Row& r : rows) {
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         std::string data = r.data;
         EXPECT_FALSE(decompress(r.method, r.rawLength, data));
         EXPECT_EQ(data, r.data);
@@ -130,7 +130,7 @@ TEST(Compress, OutputOfAnotherLengthIsRefused)
                                                               : "failed to decompress chunk with zlib";
         const std::string stored = packed(method, input);
         for (int rawLength : {len - 1, len + 1, len * 2, 1}) {
-            TestLog::Capture log;
+            TestSupport::LogTail log;
             std::string data = stored;
             EXPECT_FALSE(decompress(method, rawLength, data)) << method << " raw " << rawLength;
             EXPECT_EQ(data, stored);

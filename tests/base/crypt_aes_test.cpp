@@ -10,7 +10,7 @@
 
 #include "base/crypt.h"
 #include "hex.h"
-#include "log_capture.h"
+#include "support/log_tail.h"
 
 using namespace OVRE::Backup;
 using TestHex::fromHex;
@@ -107,7 +107,7 @@ TEST(CryptAes, WrongKeyOrDamagedCipherFailsOnThePadding)
     damaged[damaged.size() - 1] = static_cast<char>(damaged.back() ^ 0xFF);
 
     for (const auto& attempt : {std::make_pair(wrongKey, cipher), std::make_pair(kKey, damaged)}) {
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         std::string out = "keep";
         EXPECT_FALSE(Crypt::AES_decrypt(attempt.second, attempt.first, kIv, out));
         EXPECT_EQ(out, "keep");
@@ -120,7 +120,7 @@ TEST(CryptAes, StringFormsCheckKeyAndIvSizes)
 {
     struct Row { size_t key; size_t iv; };
     for (const Row& r : {Row{31, 16}, Row{33, 16}, Row{32, 15}, Row{32, 17}, Row{0, 0}}) {
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         std::string out = "keep";
         EXPECT_FALSE(Crypt::AES_encrypt("data", std::string(r.key, 'k'), std::string(r.iv, 'i'), out));
         EXPECT_FALSE(Crypt::AES_decrypt(std::string(16, 'c'), std::string(r.key, 'k'), std::string(r.iv, 'i'), out));
@@ -219,7 +219,7 @@ TEST(CryptBase64, DecodeRules)
 
 TEST(CryptBase64, DecodeFailureIsLogged)
 {
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     std::string out = "keep";
     EXPECT_FALSE(Crypt::base64Decode("ab/c", out));
     EXPECT_EQ(out, "keep");
@@ -287,7 +287,7 @@ TEST(CryptFileName, GivenBuffersAreCheckedBeforeUse)
         {1040, 1389, "Given buffer is not enough for base64 encoding."},
     };
     for (const Row& r : encRows) {
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         std::string n = longest;
         EXPECT_FALSE(Crypt::encryptFileName(kKey, kIv, n, work, r.cipher, work + 1040, r.text));
         EXPECT_EQ(n, longest);
@@ -302,7 +302,7 @@ TEST(CryptFileName, GivenBuffersAreCheckedBeforeUse)
         {100, 23, "Given buffer is not enough for decryption."},
     };
     for (const Row& r : decRows) {
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         std::string n = encoded;
         EXPECT_FALSE(Crypt::decryptFileName(kKey, kIv, n, work, r.cipher, work + 1040, r.text));
         EXPECT_EQ(n, encoded);
@@ -313,7 +313,7 @@ TEST(CryptFileName, GivenBuffersAreCheckedBeforeUse)
 TEST(CryptFileName, BadKeysAndTextsAreRefused)
 {
     std::string name = "x";
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(Crypt::encryptFileName(std::string(31, 'k'), kIv, name));
     EXPECT_TRUE(log.has("Invalid arguments [31] [16]")) << log.mine();
     EXPECT_FALSE(Crypt::decryptFileName(kKey, std::string(15, 'i'), name));

@@ -6,7 +6,7 @@
 
 #include "base/crypt.h"
 #include "hex.h"
-#include "log_capture.h"
+#include "support/log_tail.h"
 
 using namespace OVRE::Backup;
 
@@ -51,7 +51,7 @@ TEST(CryptEcc, PasswordAndSaltDetermineThePair)
 
 TEST(CryptEcc, EmptyPasswordIsRefused)
 {
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     unsigned char pub[32] = {}, sec[32] = {};
     EXPECT_FALSE(Crypt::genECCKeyPair("", reinterpret_cast<const unsigned char*>(kSalt.data()), pub, sec));
     EXPECT_TRUE(log.has("Invalid empty password")) << log.mine();
@@ -80,7 +80,7 @@ TEST(CryptEcc, SealedBoxRoundTripAndWrongKey)
         {damaged, owner},
     };
     for (const Row& r : rows) {
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         std::string out = "keep";
         EXPECT_FALSE(Crypt::ECCDecrypt(r.cipher, r.keys.publicKey, r.keys.secretKey, out));
         EXPECT_EQ(out, "keep");
@@ -99,7 +99,7 @@ TEST(CryptEcc, SizesAreChecked)
         {"x", owner.publicKey + "!", "Invalid parameter[1][33]"},
     };
     for (const Row& r : encRows) {
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         std::string out = "keep";
         EXPECT_FALSE(Crypt::ECCEncrypt(r.plain, r.key, out));
         EXPECT_EQ(out, "keep");
@@ -114,7 +114,7 @@ TEST(CryptEcc, SizesAreChecked)
         {std::string(47, 'c'), owner.publicKey, owner.secretKey, "failed to malloc[47]"},
     };
     for (const DecRow& r : decRows) {
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         std::string out = "keep";
         EXPECT_FALSE(Crypt::ECCDecrypt(r.cipher, r.pub, r.sec, out));
         EXPECT_EQ(out, "keep");
@@ -124,7 +124,7 @@ TEST(CryptEcc, SizesAreChecked)
     std::string out = "keep";
     EXPECT_FALSE(Crypt::ECCDecrypt(std::string(48, 'c'), owner.publicKey, owner.secretKey, out));
 
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     std::string pub = "keep";
     EXPECT_FALSE(Crypt::deriveECCPublicKey(std::string(31, 's'), pub));
     EXPECT_EQ(pub, "keep");

@@ -13,7 +13,7 @@
 
 #include "base/crypt.h"
 #include "hex.h"
-#include "log_capture.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace OVRE::Backup;
@@ -185,7 +185,7 @@ TEST_F(CryptRsa, RoundTripAtTheSizeLimits)
         {std::string(257, 'c'), false, "Error: ciphertext length must be 256 for RSA-2048"},
     };
     for (const Row& r : rows) {
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         std::string out = "keep";
         EXPECT_FALSE(r.encrypt ? Crypt::RSA_encrypt(r.input, pub.get(), out)
                                : Crypt::RSA_decrypt(r.input, priv.get(), out));
@@ -198,7 +198,7 @@ TEST_F(CryptRsa, WrongKeyFails)
 {
     Rsa other(Crypt::createRSA(genPrivate_, false));
     ASSERT_TRUE(other);
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     std::string out = "keep";
     EXPECT_FALSE(Crypt::RSA_decrypt(fromHex(kCipherHex), other.get(), out));
     EXPECT_EQ(out, "keep");
@@ -216,7 +216,7 @@ TEST_F(CryptRsa, OnlyRsa2048KeysEncrypt)
     ASSERT_TRUE(small);
     Rsa pub(Crypt::createRSA(publicPemOf(small.get()), true));
     ASSERT_TRUE(pub);
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     std::string out;
     EXPECT_FALSE(Crypt::RSA_encrypt("short", pub.get(), out));
     EXPECT_TRUE(log.has("Error: RSA_public_encrypt [")) << log.mine();
@@ -251,7 +251,7 @@ TEST_F(CryptRsa, ReadsBothPrivateKeyFormsAndRefusesTheRest)
         {publicPemOf(ec.get()), true},       // not RSA
     };
     for (const Row& r : rows) {
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         EXPECT_EQ(Crypt::createRSA(r.pem, r.isPublic), nullptr) << r.pem;
         EXPECT_TRUE(log.has("Error: PEM_read_bio_RSA [")) << log.mine();
     }
@@ -272,7 +272,7 @@ TEST_F(CryptRsa, ReadsFromAnOpenStream)
     fclose(in);
     EXPECT_TRUE(key);
 
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_EQ(Crypt::createRSA(static_cast<FILE*>(nullptr), true), nullptr);
     EXPECT_TRUE(log.has("Error: null FILE pointer")) << log.mine();
 }

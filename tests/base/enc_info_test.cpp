@@ -12,10 +12,10 @@
 #include "base/crypt.h"
 #include "base/enc_info.h"
 #include "base/error_code.h"
-#include "log_capture.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/key_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace OVRE::Backup;
@@ -90,7 +90,7 @@ TEST_P(EncInfoByWrap, RightPasswordUnlocksTheTargetKeys)
 
 TEST_P(EncInfoByWrap, WrongPasswordAndForeignPrivateKeyAreRefusedWith1400)
 {
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EncInfo info;
     ASSERT_TRUE(info.loadFromTarget(config));
 
@@ -214,7 +214,7 @@ TEST_F(KeyFileDamage, EachDamageGivesItsCode)
     };
     for (const BadKeyFileCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         EncInfo info;
         const bool loaded = load(c, info);
         if (c.error == ERR_NONE) {
@@ -236,7 +236,7 @@ TEST_F(KeyFileDamage, ShortOversizedAndMissingFiles)
     const std::string header = KeyWriter::targetKeyFile(target, ImageWriter::targetKeys(target)).bytes();
 
     {
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         writeFileBytes(keyPath, header.substr(0, 8));
         EncInfo info;
         setError(ERR_NONE);
@@ -245,7 +245,7 @@ TEST_F(KeyFileDamage, ShortOversizedAndMissingFiles)
         EXPECT_TRUE(log.has("Invalid enc key file")) << log.mine();
     }
     {
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         writeFileBytes(keyPath, header + std::string(1000001 - header.size(), 'x'));
         EncInfo info;
         EXPECT_FALSE(info.loadFromTarget(config));
@@ -259,7 +259,7 @@ TEST_F(KeyFileDamage, ShortOversizedAndMissingFiles)
         EXPECT_TRUE(info.loadFromTarget(config));
     }
     {
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         writeFileBytes(keyPath, header);
         ASSERT_EQ(unlink(joinPath({config, "public.pem"}).c_str()), 0);
         EncInfo info;
@@ -323,7 +323,7 @@ TEST_F(KeyFileCuts, EveryTruncationIsRefusedAsDamage)
         for (size_t length = 0; length < whole.size(); ++length) {
             SCOPED_TRACE(length);
             writeFileBytes(keyPath, whole.substr(0, length));
-            TestLog::Capture log;
+            TestSupport::LogTail log;
             EncInfo info;
             ASSERT_FALSE(load(f, folder, info));
             ASSERT_EQ(getError(), ERR_TARGET_BROKEN);
@@ -472,7 +472,7 @@ TEST(EncInfoChecks, ClientFileNameKeyOfWrongShape)
     };
     {
         // A 16-byte key stored the way "enfn" is, through the setter.
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         EncInfo shortKey;
         ASSERT_TRUE(shortKey.setEncFnKey(target.uniKey, std::string(16, 'f')));
         std::string fnKey;
@@ -489,7 +489,7 @@ TEST(EncInfoChecks, ClientFileNameKeyOfWrongShape)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         layout.records[0].value = c.enfn;
         writeFileBytes(joinPath({folder, "encKeys"}), layout.bytes());
         EncInfo info;

@@ -6,15 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "base/error_code.h"
 #include "base/filelog.h"
 #include "base/logging.h"
 #include "base/ovre_sdk_porting/klibc_error.h"
 #include "base/path/path_util.h"
+#include "support/file_util.h"
 #include "support/temp_dir.h"
 
 using namespace OVRE::Backup;
@@ -85,14 +84,6 @@ int inChild(const std::function<void()>& body)
     return status;
 }
 
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 }  // namespace
 
 TEST(FileLog, LinesCarryLocalTimeStampAndOneNewline)
@@ -110,7 +101,7 @@ TEST(FileLog, LinesCarryLocalTimeStampAndOneNewline)
         filelog(7, "plain");
     });
     EXPECT_EQ(status, 0) << "errno changed by logging";
-    std::string text = readAll(log);
+    std::string text = TestSupport::readFileBytes(log);
     std::regex line1(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d \(\d+\) \[err\] tests/base/error_log_test\.cpp:\d+ open /a failed, No such file or directory\n)");
     EXPECT_TRUE(std::regex_search(text, line1)) << text;
     std::regex line2(R"(\n\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d plain\n$)");
@@ -127,7 +118,7 @@ TEST(FileLog, EmptyDestinationWritesNothingAndIsAskedAgain)
         setenv("OVRE_LOGFILE", log.c_str(), 1);
         filelog(3, "kept");
     });
-    std::string text = readAll(log);
+    std::string text = TestSupport::readFileBytes(log);
     EXPECT_EQ(text.find("lost"), std::string::npos);
     EXPECT_NE(text.find("kept"), std::string::npos);
 }
@@ -143,7 +134,7 @@ TEST(FileLog, UnwritableFolderIsSilentAndRetried)
         filelog(3, "second");
     });
     EXPECT_EQ(status, 0);
-    std::string text = readAll(log);
+    std::string text = TestSupport::readFileBytes(log);
     EXPECT_EQ(text.find("first"), std::string::npos);
     EXPECT_NE(text.find("second"), std::string::npos);
 }
@@ -164,7 +155,7 @@ TEST(FileLog, LoggingKeepsTheCallersErrno)
         _exit(afterLost == EACCES && errno == ENOENT ? 0 : 1);
     });
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_NE(readAll(log).find("kept, No such file or directory\n"), std::string::npos);
+    EXPECT_NE(TestSupport::readFileBytes(log).find("kept, No such file or directory\n"), std::string::npos);
 }
 
 TEST(FileLog, StderrAndDefaultDestinations)
@@ -177,7 +168,7 @@ TEST(FileLog, StderrAndDefaultDestinations)
         setenv("OVRE_LOGFILE", "stderr", 1);
         filelog(3, "to stderr");
     });
-    EXPECT_NE(readAll(errFile).find("to stderr\n"), std::string::npos);
+    EXPECT_NE(TestSupport::readFileBytes(errFile).find("to stderr\n"), std::string::npos);
 
     inChild([&] {
         unsetenv("OVRE_LOGFILE");

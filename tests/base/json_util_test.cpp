@@ -5,16 +5,15 @@
 
 #include <cmath>
 #include <cstdint>
-#include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/json_util.h"
+#include "support/file_util.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -404,30 +403,6 @@ TEST(JsonText, ParsingRules)
 
 namespace {
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-// Names in `dir` other than "." and "..".
-std::vector<std::string> listDir(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (struct dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..") {
-                names.push_back(n);
-            }
-        }
-        closedir(d);
-    }
-    return names;
-}
-
 mode_t modeOf(const std::string& path)
 {
     struct stat st;
@@ -459,16 +434,16 @@ TEST(JsonFile, ToFileReplacesAtomicallyAndKeepsMode)
     std::ofstream(existing) << "previous";
     ASSERT_EQ(chmod(existing.c_str(), 0644), 0);
     ASSERT_TRUE(Json::toFile(v, existing));
-    EXPECT_EQ(readFile(existing), "{\"k\":\"v\"}");
+    EXPECT_EQ(TestSupport::readFileBytes(existing), "{\"k\":\"v\"}");
     EXPECT_EQ(modeOf(existing), 0644u);
 
     std::string fresh = dir.path() + "/new.json";
     ASSERT_TRUE(Json::toFile(v, fresh, true));
     Json::StyledWriter styled;
-    EXPECT_EQ(readFile(fresh), styled.write(v));
+    EXPECT_EQ(TestSupport::readFileBytes(fresh), styled.write(v));
     EXPECT_EQ(modeOf(fresh), 0600u);
 
-    EXPECT_EQ(listDir(dir.path()).size(), 2u) << "no temporary file stays behind";
+    EXPECT_EQ(TestSupport::listFolder(dir.path()).size(), 2u) << "no temporary file stays behind";
 }
 
 TEST(JsonFile, ToFileKeepsTheOwnerOfTheReplacedFile)
@@ -487,7 +462,7 @@ TEST(JsonFile, ToFileKeepsTheOwnerOfTheReplacedFile)
     EXPECT_EQ(st.st_uid, 65534u);
     EXPECT_EQ(st.st_gid, 65534u);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(readFile(path), "1");
+    EXPECT_EQ(TestSupport::readFileBytes(path), "1");
 }
 
 TEST(JsonFile, FailedToFileLeavesNothingBehind)
@@ -500,9 +475,9 @@ TEST(JsonFile, FailedToFileLeavesNothingBehind)
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     std::ofstream(folder + "/inside") << "keep";
     EXPECT_FALSE(Json::toFile(Value(1), folder));
-    EXPECT_EQ(readFile(folder + "/inside"), "keep");
-    EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"taken"});
+    EXPECT_EQ(TestSupport::readFileBytes(folder + "/inside"), "keep");
+    EXPECT_EQ(TestSupport::listFolder(dir.path()), std::vector<std::string>{"taken"});
 
     EXPECT_FALSE(Json::toFile(Value(1), dir.path() + "/no/such/folder/x.json"));
-    EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"taken"});
+    EXPECT_EQ(TestSupport::listFolder(dir.path()), std::vector<std::string>{"taken"});
 }

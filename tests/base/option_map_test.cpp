@@ -11,26 +11,14 @@
 #include "base/option_map.h"
 #include "base/filelog.h"
 #include "base/secret_value.h"
-#include "log_capture.h"
 #include "support/as_nobody.h"
+#include "support/file_util.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using OVRE::Backup::OptionMap;
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
 
 bool exists(const std::string& path)
 {
@@ -56,7 +44,7 @@ TEST(OptionMapValues, NewMapIsEmptyAndUnbound)
     EXPECT_EQ(map.optSectionGetName(), "");
     EXPECT_FALSE(map.optIsLoaded());
 
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(map.optSectionSave());
     EXPECT_FALSE(map.optSectionRemove());
     EXPECT_TRUE(log.has("[err] base/option_map.cpp:")) << log.mine();
@@ -236,7 +224,7 @@ TEST_F(OptionMapFile, SaveAndLoadRoundTrip)
     map.optSet("remote_secret", "pw", true);
     map.optSet("shares", std::list<std::string>{"docs", "photos"});
     ASSERT_TRUE(map.optSectionSave());
-    EXPECT_EQ(readFile(file()), "[repo_1]\nname=\"first repo\"\nport=22\nremote_secret=\"" +
+    EXPECT_EQ(TestSupport::readFileBytes(file()), "[repo_1]\nname=\"first repo\"\nport=22\nremote_secret=\"" +
                                     OVRE::Backup::sdk_encode("pw") + "\"\nshares=[\"docs\",\"photos\"]\n");
 
     OptionMap loaded;
@@ -262,7 +250,7 @@ TEST_F(OptionMapFile, SaveAndLoadRoundTrip)
 
 TEST_F(OptionMapFile, LoadFailures)
 {
-    writeFile(file(), "[repo_1]\na=1\n");
+    TestSupport::writeFileBytes(file(), "[repo_1]\na=1\n");
     OptionMap map;
     map.optSet("stale", 1);
     errno = 0;
@@ -272,10 +260,10 @@ TEST_F(OptionMapFile, LoadFailures)
     EXPECT_FALSE(map.optIsLoaded());
     EXPECT_EQ(map.optToJsonString(), "{}");
 
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(map.optSectionSave());  // the section does not exist
     EXPECT_TRUE(log.has("update section failed")) << log.mine();
-    EXPECT_EQ(readFile(file()), "[repo_1]\na=1\n");
+    EXPECT_EQ(TestSupport::readFileBytes(file()), "[repo_1]\na=1\n");
 
     errno = 0;
     EXPECT_FALSE(map.optSectionLoad(file("missing"), "repo_1"));
@@ -291,15 +279,15 @@ TEST_F(OptionMapFile, CreateByUniqueId)
 {
     OptionMap first;
     ASSERT_TRUE(first.optSectionCreate(file(), "repo_", true));
-    EXPECT_EQ(readFile(file()), "[repo_1]\n");
+    EXPECT_EQ(TestSupport::readFileBytes(file()), "[repo_1]\n");
     EXPECT_EQ(first.optSectionGetId(), 1);
 
-    writeFile(file("gaps"), "[repo_2]\n[task_9]\n[repo_7]\n[repo_x]\n");
+    TestSupport::writeFileBytes(file("gaps"), "[repo_2]\n[task_9]\n[repo_7]\n[repo_x]\n");
     OptionMap next;
     ASSERT_TRUE(next.optSectionCreate(file("gaps"), "repo_", true));
     EXPECT_EQ(next.optSectionGetId(), 8);
 
-    writeFile(file("letters"), "[repo_x]\n[repo_]\n");  // "repo_x" counts as 0, "repo_" not at all
+    TestSupport::writeFileBytes(file("letters"), "[repo_x]\n[repo_]\n");  // "repo_x" counts as 0, "repo_" not at all
     OptionMap afterLetters;
     ASSERT_TRUE(afterLetters.optSectionCreate(file("letters"), "repo_", true));
     EXPECT_EQ(afterLetters.optSectionGetId(), 1);
@@ -315,21 +303,21 @@ TEST_F(OptionMapFile, CreateByName)
     EXPECT_EQ(b.optSectionGetName(), "");
     EXPECT_FALSE(b.optSectionCreate("", "general", false));
     EXPECT_FALSE(b.optSectionCreate(file(), "", false));
-    EXPECT_EQ(readFile(file()), "[general]\n");
+    EXPECT_EQ(TestSupport::readFileBytes(file()), "[general]\n");
 
     // A name that would add lines to the file is refused before the file is touched.
     EXPECT_FALSE(b.optSectionCreate(file(), "evil]\n[injected", false));
     EXPECT_FALSE(b.optSectionCreate(file("new"), "two\nlines", false));
-    EXPECT_EQ(readFile(file()), "[general]\n");
+    EXPECT_EQ(TestSupport::readFileBytes(file()), "[general]\n");
     EXPECT_FALSE(exists(file("new")));
 }
 
 TEST_F(OptionMapFile, HeaderNeverRunsIntoAnUnterminatedLastLine)
 {
-    writeFile(file(), "[global]\nrepo_id_max=3");
+    TestSupport::writeFileBytes(file(), "[global]\nrepo_id_max=3");
     OptionMap map;
     ASSERT_TRUE(map.optSectionCreate(file(), "general", false));
-    EXPECT_EQ(readFile(file()), "[global]\nrepo_id_max=3\n[general]\n");
+    EXPECT_EQ(TestSupport::readFileBytes(file()), "[global]\nrepo_id_max=3\n[general]\n");
     OptionMap global;
     ASSERT_TRUE(global.optSectionLoad(file(), "global"));
     EXPECT_EQ(global.optInt("repo_id_max"), 3);
@@ -337,15 +325,15 @@ TEST_F(OptionMapFile, HeaderNeverRunsIntoAnUnterminatedLastLine)
 
 TEST_F(OptionMapFile, CreateWithAGivenId)
 {
-    writeFile(file(), "[task_5]\n");
+    TestSupport::writeFileBytes(file(), "[task_5]\n");
     OptionMap map;
     EXPECT_FALSE(map.optSectionCreate(file(), "task_", 5));
     EXPECT_FALSE(map.optSectionCreate(file(), "task_", 0));
     EXPECT_FALSE(map.optSectionCreate(file(), "task_", -3));
-    EXPECT_EQ(readFile(file()), "[task_5]\n");
+    EXPECT_EQ(TestSupport::readFileBytes(file()), "[task_5]\n");
     ASSERT_TRUE(map.optSectionCreate(file(), "task_", 6));
     EXPECT_EQ(map.optSectionGetName(), "task_6");
-    EXPECT_EQ(readFile(file()), "[task_5]\n[task_6]\n");
+    EXPECT_EQ(TestSupport::readFileBytes(file()), "[task_5]\n[task_6]\n");
 }
 
 TEST_F(OptionMapFile, CreateByCounterNeverReusesAnId)
@@ -353,20 +341,20 @@ TEST_F(OptionMapFile, CreateByCounterNeverReusesAnId)
     OptionMap first;
     ASSERT_TRUE(first.optSectionCreateIncreaseId(file(), "task_"));
     EXPECT_EQ(first.optSectionGetId(), 1);
-    EXPECT_EQ(readFile(file()), "[global]\ntask_id_max=1\n[task_1]\n");
+    EXPECT_EQ(TestSupport::readFileBytes(file()), "[global]\ntask_id_max=1\n[task_1]\n");
 
     ASSERT_TRUE(first.optSectionRemove());
-    EXPECT_EQ(readFile(file()), "[global]\ntask_id_max=1\n");
+    EXPECT_EQ(TestSupport::readFileBytes(file()), "[global]\ntask_id_max=1\n");
     OptionMap second;
     ASSERT_TRUE(second.optSectionCreateIncreaseId(file(), "task_"));
     EXPECT_EQ(second.optSectionGetId(), 2);
 
     // A counter behind the sections is overtaken by the scan; a damaged one too.
-    writeFile(file("behind"), "[global]\nrepo_id_max=1\n[repo_4]\n");
+    TestSupport::writeFileBytes(file("behind"), "[global]\nrepo_id_max=1\n[repo_4]\n");
     OptionMap overtaken;
     ASSERT_TRUE(overtaken.optSectionCreateIncreaseId(file("behind"), "repo_"));
     EXPECT_EQ(overtaken.optSectionGetId(), 5);
-    writeFile(file("damaged"), "[global]\nrepo_id_max=\"abc\"\n[repo_2]\n");
+    TestSupport::writeFileBytes(file("damaged"), "[global]\nrepo_id_max=\"abc\"\n[repo_2]\n");
     OptionMap damaged;
     ASSERT_TRUE(damaged.optSectionCreateIncreaseId(file("damaged"), "repo_"));
     EXPECT_EQ(damaged.optSectionGetId(), 3);
@@ -379,14 +367,14 @@ TEST_F(OptionMapFile, ExportWritesAnyFile)
 {
     OptionMap map;
     map.optSet("k", "v");
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(map.optSectionExport(file("out"), "task_config", false));
     EXPECT_TRUE(log.has("update section failed")) << log.mine();
     ASSERT_TRUE(map.optSectionExport(file("out"), "task_config", true));
-    EXPECT_EQ(readFile(file("out")), "[task_config]\nk=\"v\"\n");
+    EXPECT_EQ(TestSupport::readFileBytes(file("out")), "[task_config]\nk=\"v\"\n");
     map.optSet("k", "w");
     ASSERT_TRUE(map.optSectionExport(file("out"), "task_config", false));
-    EXPECT_EQ(readFile(file("out")), "[task_config]\nk=\"w\"\n");
+    EXPECT_EQ(TestSupport::readFileBytes(file("out")), "[task_config]\nk=\"w\"\n");
     EXPECT_EQ(map.optSectionGetName(), "");
 }
 
@@ -399,14 +387,14 @@ TEST_F(OptionMapFile, SectionListing)
     EXPECT_TRUE(OptionMap::optSectionListId(file("missing"), "repo_", ids));
     EXPECT_TRUE(ids.empty());
 
-    writeFile(file(), "[global]\n[repo_3]\n[task_1]\n[repo_1]\n[repo_x]\n[repo_3]\n");
+    TestSupport::writeFileBytes(file(), "[global]\n[repo_3]\n[task_1]\n[repo_1]\n[repo_x]\n[repo_3]\n");
     EXPECT_TRUE(OptionMap::optSectionListName(file(), names));
     EXPECT_EQ(names, (std::list<std::string>{"global", "repo_3", "task_1", "repo_1", "repo_x", "repo_3"}));
     EXPECT_TRUE(OptionMap::optSectionListId(file(), "repo_", ids));
     EXPECT_EQ(ids, (std::list<int>{3, 1, 0, 3}));
 
     // A folder opens but cannot be read.
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(OptionMap::optSectionListName(dir_.path(), names));
     EXPECT_FALSE(OptionMap::optSectionListId(dir_.path(), "repo_", ids));
     EXPECT_TRUE(log.has("open[" + dir_.path() + "] failed")) << log.mine();
@@ -417,14 +405,14 @@ TEST_F(OptionMapFile, SectionListing)
 TEST_F(OptionMapFile, LockTokenRefusesEveryWrite)
 {
     const std::string original = "[global]\nrepo_id_max=1\n[repo_1]\nname=\"kept\"\n";
-    writeFile(file(), original);
+    TestSupport::writeFileBytes(file(), original);
 
     OptionMap bound;
     ASSERT_TRUE(bound.optSectionLoad(file(), "repo_", 1));
     ASSERT_TRUE(bound.setLockToken("ovrebackup.conf.lock"));
     bound.optSet("name", "changed");
 
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(bound.optSectionSave());
     EXPECT_FALSE(bound.optSectionRemove());
     bound.optClear();  // the token outlives a clear
@@ -432,7 +420,7 @@ TEST_F(OptionMapFile, LockTokenRefusesEveryWrite)
     EXPECT_FALSE(bound.optSectionCreate(file(), "general", false));
     EXPECT_FALSE(bound.optSectionCreate(file(), "repo_", 9));
     EXPECT_FALSE(bound.optSectionCreateIncreaseId(file(), "repo_"));
-    EXPECT_EQ(readFile(file()), original);
+    EXPECT_EQ(TestSupport::readFileBytes(file()), original);
     EXPECT_EQ(bound.optSectionGetName(), "");
 
     OptionMap fresh;
@@ -451,7 +439,7 @@ TEST_F(OptionMapFile, LockTokenRefusesEveryWrite)
     // A copy carries the token too.
     OptionMap copy(fresh);
     EXPECT_FALSE(copy.optSectionCreate(file(), "general", false));
-    EXPECT_EQ(readFile(file()), original);
+    EXPECT_EQ(TestSupport::readFileBytes(file()), original);
 }
 
 TEST_F(OptionMapFile, UnwritableFolderChangesNothing)
@@ -459,7 +447,7 @@ TEST_F(OptionMapFile, UnwritableFolderChangesNothing)
     // Root owns the folder: a plain user may look in but not add a file.
     ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
     filelog(7, "open the log before the child drops its rights");
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     const std::string failure = TestSupport::runAsNobody([&]() -> std::string {
         OptionMap map;
         if (map.optSectionCreate(file("new.conf"), "general", false)) {
@@ -478,7 +466,7 @@ TEST_F(OptionMapFile, UnwritableFolderChangesNothing)
 TEST(OptionMapLock, TokenMustNotBeEmpty)
 {
     OptionMap map;
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(map.setLockToken(""));
     EXPECT_TRUE(log.has("setLockToken: invalid parameter.")) << log.mine();
 }

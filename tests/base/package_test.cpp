@@ -12,8 +12,8 @@
 
 #include "base/package.h"
 #include "base/system_query.h"
-#include "log_capture.h"
 #include "support/file_util.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace OVRE::Backup;
@@ -170,7 +170,7 @@ TEST(SystemQuery, FieldReader)
     EXPECT_EQ(fields["Neg"], -12);
 
     std::map<std::string, long long> missing = {{"MemTotal", 0}, {"Three", -1}, {"Spaced", -1}};
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_FALSE(getVmByFields(path, missing));
     EXPECT_TRUE(log.has("Error: failed to parse path [" + path + "], left[2]")) << log.mine();
     EXPECT_EQ(missing["MemTotal"], 16000) << "found fields are stored even when others are missing";

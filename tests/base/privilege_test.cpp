@@ -18,8 +18,8 @@
 
 #include "base/privilege/proc_privilege.h"
 #include "base/privilege/user_info.h"
-#include "log_capture.h"
 #include "support/file_util.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace OVRE::Backup;
@@ -134,7 +134,7 @@ TEST(UserInfoTest, KnownAndUnknownUsers)
     EXPECT_EQ(nobody.getGid(), kNogroup);
     EXPECT_FALSE(nobody.isAdminUser());
 
-    TestLog::Capture log;  // other test processes write to the same file
+    TestSupport::LogTail log;  // other test processes write to the same file
     UserInfo unknown;
     EXPECT_FALSE(unknown.loadByUid(kUnknownUid));
     EXPECT_EQ(log.mine(), "");

@@ -8,11 +8,11 @@
 #include <climits>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "base/temp_manager/scoped_temp_file.h"
 #include "base/temp_manager/scoped_temp_folder.h"
 #include "support/as_nobody.h"
+#include "support/file_util.h"
 #include "support/temp_dir.h"
 
 using OVRE::Backup::ScopedTempFile;
@@ -35,14 +35,6 @@ mode_t modeOf(const std::string& path)
 bool isOpen(int fd)
 {
     return fd >= 0 && fcntl(fd, F_GETFD) != -1;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 // Changes the working folder for one scope.
@@ -168,7 +160,7 @@ TEST(ScopedTempFile, MovingIntoPlaceAndKeeping)
         EXPECT_FALSE(temp.rename(target)) << "nothing is owned any more";
         EXPECT_EQ(temp.preserve(), "");
     }
-    EXPECT_EQ(readFile(target), "new");
+    EXPECT_EQ(TestSupport::readFileBytes(target), "new");
 
     // renameWithMode carries the replaced file's mode (and owner) over.
     ASSERT_EQ(chmod(target.c_str(), 0644), 0);

@@ -9,7 +9,7 @@
 #include "base/ovre_sdk_porting/crypt/klibc_crypt.h"
 #include "base/ovre_sdk_porting/klibc_error.h"
 #include "base/secret_value.h"
-#include "log_capture.h"
+#include "support/log_tail.h"
 
 using namespace OVRE::Backup;
 
@@ -89,13 +89,13 @@ TEST(SecretValue, DamagedStoredFormsReadAsEmpty)
         {"ab\ncd==", "[0x4000 "},
     };
     for (const Row& r : rows) {
-        TestLog::Capture log;
+        TestSupport::LogTail log;
         EXPECT_EQ(sdk_decode(r.stored), "") << r.stored;
         EXPECT_TRUE(log.has("[err] base/secret_value.cpp:")) << log.mine();
         EXPECT_TRUE(log.has(std::string("KLIBCCryptSzDecrypt: ") + r.code)) << log.mine();
     }
     // Valid Base64 that nobody stored decodes to other bytes without a word.
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_NE(sdk_decode("c2VjcmV0"), "");
     EXPECT_EQ(log.mine(), "");
 }
@@ -103,7 +103,7 @@ TEST(SecretValue, DamagedStoredFormsReadAsEmpty)
 TEST(SecretValue, PlainTextNeverReachesTheLog)
 {
     const std::string secret = "TopSecretToken-4711";
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     const std::string stored = sdk_encode(secret);
     EXPECT_EQ(sdk_decode(stored), secret);
     EXPECT_EQ(sdk_decode(stored + "x"), "");
@@ -130,7 +130,7 @@ TEST(SecretPorting, OutputSizesAreChecked)
     ASSERT_EQ(KLIBCCryptSzDecrypt(stored.c_str(), out, 7), out);
     EXPECT_STREQ(out, "abcd");
 
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     EXPECT_EQ(KLIBCCryptSzEncrypt(nullptr, out, 9), nullptr);
     EXPECT_EQ(KLIBCCryptSzDecrypt("abcd", nullptr, 9), nullptr);
     EXPECT_NE(log.all().find("Invaild Argument (NULL != plain)=[0]"), std::string::npos) << log.all();
@@ -158,7 +158,7 @@ TEST(SecretPorting, ByteScramblerIsItsOwnInverse)
     ASSERT_EQ(KLIBCCryptBufCrypt(inPlace.data(), inPlace.size(), &inPlace[0], &inPlaceSize), 0);
     EXPECT_EQ(inPlace, once.substr(0, source.size()));
 
-    TestLog::Capture log;
+    TestSupport::LogTail log;
     size_t small = 3;
     char dst[3];
     EXPECT_EQ(KLIBCCryptBufCrypt("abcd", 4, dst, &small), -1);

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -8,7 +7,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -18,39 +16,13 @@
 #include "base/path/path_util.h"
 #include "base/section_config.h"
 #include "support/as_nobody.h"
+#include "support/file_util.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using OVRE::Backup::SectionConfig;
 
 namespace {
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-std::vector<std::string> listDir(const std::string& dir)
-{
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (struct dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n != "." && n != "..") {
-                names.push_back(n);
-            }
-        }
-        closedir(d);
-    }
-    return names;
-}
 
 Json::Value parse(const char* text)
 {
@@ -116,7 +88,7 @@ public:
     bool checkable() const { return !dest_.empty() && dest_ != "stderr"; }
     std::string text() const
     {
-        std::istringstream all(readFile(dest_));
+        std::istringstream all(tail_.all());
         std::set<std::string> pids;
         std::string line, mine;
         while (std::getline(all, line)) {
@@ -137,6 +109,7 @@ private:
         return open == std::string::npos || close == std::string::npos ? "" : line.substr(open + 2, close - open - 2);
     }
 
+    TestSupport::LogTail tail_;  // the window starts before the first marker
     std::string tag_;
     std::string dest_;
 };
@@ -267,7 +240,7 @@ TEST(SectionConfigRead, LoadAndListOnLfAndCrlfFiles)
             c = c == '~' ? (crlf ? '|' : '~') : c;
         }
         std::string path = dir.path() + (crlf ? "/crlf.conf" : "/lf.conf");
-        writeFile(path, lines(text));
+        TestSupport::writeFileBytes(path, lines(text));
         for (const Load& l : loads) {
             SCOPED_TRACE(std::string("section [") + l.name + "]");
             Json::Value out("a string is replaced, not thrown at");
@@ -368,7 +341,7 @@ TEST(SectionConfigWrite, RewriteTable)
         unlink(path.c_str());
         std::string before = c.initial ? lines(c.initial) : std::string();
         if (c.initial) {
-            writeFile(path, before);
+            TestSupport::writeFileBytes(path, before);
             chmod(path.c_str(), 0640);
         }
         Json::Value values = parse(c.values);
@@ -384,14 +357,14 @@ TEST(SectionConfigWrite, RewriteTable)
         bool exists = stat(path.c_str(), &st) == 0;
         if (c.result) {
             ASSERT_TRUE(exists);
-            EXPECT_EQ(readFile(path), lines(c.result));
+            EXPECT_EQ(TestSupport::readFileBytes(path), lines(c.result));
             EXPECT_EQ(st.st_mode & 07777, c.initial ? 0640u : 0644u) << "kept mode, or 0666 minus umask";
         } else if (c.initial) {
-            EXPECT_EQ(readFile(path), before) << "a failure leaves the file as it was";
+            EXPECT_EQ(TestSupport::readFileBytes(path), before) << "a failure leaves the file as it was";
         } else {
             EXPECT_FALSE(exists);
         }
-        std::vector<std::string> left = listDir(dir.path());
+        std::vector<std::string> left = TestSupport::listFolder(dir.path());
         EXPECT_EQ(left.size(), exists ? 1u : 0u) << "no temporary file stays behind";
     }
     umask(mask);
@@ -401,7 +374,7 @@ TEST(SectionConfigWrite, RewriteReplacesTheFileInOneRename)
 {
     TestSupport::TempDir dir;
     std::string path = dir.path() + "/r.conf";
-    writeFile(path, "[s]\nk=1\n");
+    TestSupport::writeFileBytes(path, "[s]\nk=1\n");
     if (geteuid() == 0) {
         ASSERT_EQ(chown(path.c_str(), TestSupport::kNobodyUid, TestSupport::kNobodyGid), 0);
     }
@@ -423,7 +396,7 @@ TEST(SectionConfigWrite, RewriteReplacesTheFileInOneRename)
     EXPECT_GT(read(reader, old, sizeof(old) - 1), 0);
     EXPECT_STREQ(old, "[s]\nk=1\n") << "an open reader keeps the old content whole";
     close(reader);
-    EXPECT_EQ(readFile(path), "[s]\nk=2\n");
+    EXPECT_EQ(TestSupport::readFileBytes(path), "[s]\nk=2\n");
     Json::Value loaded;
     ASSERT_TRUE(SectionConfig::loadSection(path, "s", loaded));
     EXPECT_EQ(Json::asInt(loaded["k"]), 2);
@@ -436,7 +409,7 @@ TEST(SectionConfigWrite, FailedWriteLeavesFileAndNoTemporary)
     TestSupport::handToNobody(dir.path());
     std::string path = dir.path() + "/big.conf";
     std::string original = "[s]\nk=1\n[other]\npad=\"" + std::string(200, 'p') + "\"\n";
-    writeFile(path, original);
+    TestSupport::writeFileBytes(path, original);
     TestSupport::handToNobody(path);
     std::string failures = TestSupport::runAsNobody([&]() -> std::string {
         signal(SIGXFSZ, SIG_IGN);
@@ -456,8 +429,8 @@ TEST(SectionConfigWrite, FailedWriteLeavesFileAndNoTemporary)
         return out;
     });
     EXPECT_EQ(failures, "");
-    EXPECT_EQ(readFile(path), original);
-    EXPECT_EQ(listDir(dir.path()), std::vector<std::string>{"big.conf"});
+    EXPECT_EQ(TestSupport::readFileBytes(path), original);
+    EXPECT_EQ(TestSupport::listFolder(dir.path()), std::vector<std::string>{"big.conf"});
 }
 
 TEST(SectionConfigWrite, ReadOnlyFileFailsQuietly)
@@ -465,7 +438,7 @@ TEST(SectionConfigWrite, ReadOnlyFileFailsQuietly)
     TestSupport::TempDir dir;
     TestSupport::handToNobody(dir.path());
     std::string path = dir.path() + "/ro.conf";
-    writeFile(path, "[s]\nk=1\n");
+    TestSupport::writeFileBytes(path, "[s]\nk=1\n");
     TestSupport::handToNobody(path);
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
 
@@ -490,7 +463,7 @@ TEST(SectionConfigWrite, ReadOnlyFileFailsQuietly)
         return out;
     });
     EXPECT_EQ(failures, "");
-    EXPECT_EQ(readFile(path), "[s]\nk=1\n");
+    EXPECT_EQ(TestSupport::readFileBytes(path), "[s]\nk=1\n");
     if (log.checkable()) {
         EXPECT_EQ(log.text(), "") << "no log line for a read-only file";
     }

@@ -218,3 +218,20 @@ TEST(DbUtil, CloseWithOpenStatementFallsBackAndSyncNeedsAHandle)
     EXPECT_EQ(sqlite3_finalize(stmt), SQLITE_OK);
     EXPECT_EQ(closeDb(nullptr), -1);
 }
+
+TEST(DbUtil, ColumnTextAndBlobKeepEveryByteAndGiveEmptyForNull)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT CAST(x'610062' AS TEXT), x'00ff01', NULL, x'';", -1, &stmt, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(getColumnString(stmt, 0), std::string("a\0b", 3));
+    EXPECT_EQ(getColumnBlob(stmt, 1), std::string("\x00\xff\x01", 3));
+    EXPECT_EQ(getColumnString(stmt, 2), "");
+    EXPECT_EQ(getColumnBlob(stmt, 2), "");
+    EXPECT_EQ(getColumnBlob(stmt, 3), "");
+    EXPECT_EQ(sqlite3_finalize(stmt), SQLITE_OK);
+    EXPECT_EQ(closeDb(db), 0);
+}

@@ -160,24 +160,29 @@ bool pathExists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
+std::vector<std::string> listFolder(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+        fail("opendir", folder);
+    }
+    std::vector<std::string> names;
+    while (struct dirent* ent = readdir(dir)) {
+        std::string name = ent->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::vector<std::string> listTree(const std::string& folder)
 {
     std::vector<std::string> out;
     std::function<void(const std::string&)> walk = [&](const std::string& rel) {
-        std::string abs = rel.empty() ? folder : folder + "/" + rel;
-        DIR* dir = opendir(abs.c_str());
-        if (!dir) {
-            fail("opendir", abs);
-        }
-        std::vector<std::string> names;
-        while (struct dirent* ent = readdir(dir)) {
-            std::string name = ent->d_name;
-            if (name != "." && name != "..") {
-                names.push_back(name);
-            }
-        }
-        closedir(dir);
-        for (const std::string& name : names) {
+        for (const std::string& name : listFolder(rel.empty() ? folder : folder + "/" + rel)) {
             std::string childRel = rel.empty() ? name : rel + "/" + name;
             struct stat st;
             if (lstat((folder + "/" + childRel).c_str(), &st) != 0) {

@@ -31,6 +31,10 @@ std::string deterministicBytes(uint32_t seed, size_t size);
 // Whether the path exists (lstat, links not followed).
 bool pathExists(const std::string& path);
 
+// The names directly in the folder ("." and ".." left out), sorted; throws
+// std::runtime_error when it cannot be read.
+std::vector<std::string> listFolder(const std::string& folder);
+
 // Every path below the folder, relative to it, sorted; folders end in "/".
 std::vector<std::string> listTree(const std::string& folder);
 

@@ -12,12 +12,12 @@
 #include "base/checksum.h"
 #include "base/client_key.h"
 #include "base/crypt.h"
-#include "engine_log.h"
 #include "ovrededup/core/backup_key.h"
 #include "ovrededup/core/restore_key.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/key_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace TestSupport;
@@ -135,7 +135,7 @@ TEST_F(BackupKeyTest, HandOversGiveBackTheSameKey)
     BackupKey resumed;
     ASSERT_TRUE(resumed.load(target.uniKey));
     {
-        EngineLog log;
+        LogTail log;
         EXPECT_FALSE(resumed.resumeVKeyAndIV(target.uniKey, 5));
         EXPECT_TRUE(log.has("failed to resume vKey and iv")) << log.mine();
         ASSERT_TRUE(resumed.exportVKeyAndIVChecksum(checksum));
@@ -177,7 +177,7 @@ TEST_F(BackupKeyTest, FailuresLogTheirLine)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EngineLog log;
+        LogTail log;
         EXPECT_FALSE(c.call());
         EXPECT_TRUE(log.has(c.logText)) << log.mine();
     }
@@ -199,12 +199,12 @@ TEST(RsaEncrypt, EncryptsForThePublicKeyAndRefusesWhatItCannot)
     EXPECT_EQ(plain, "secret");
 
     {
-        EngineLog log;
+        LogTail log;
         EXPECT_FALSE(rsaEncrypt("secret", "not a key", out));
         EXPECT_TRUE(log.has("failed to create RSA key object")) << log.mine();
     }
     {
-        EngineLog log;
+        LogTail log;
         EXPECT_FALSE(rsaEncrypt(std::string(246, 'x'), keys.publicKey, out));
         EXPECT_TRUE(log.has("failed to perform RSA encryption")) << log.mine();
     }

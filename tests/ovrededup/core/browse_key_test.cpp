@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine_log.h"
 #include "ovrededup/core/browse_key.h"
 #include "support/image_writer.h"
 #include "support/key_writer.h"
+#include "support/log_tail.h"
 
 using namespace TestSupport;
 
@@ -147,7 +147,7 @@ TEST(BrowseKey, RefusalsLogAndLeaveTheirArgument)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EngineLog log;
+        LogTail log;
         std::string value = c.input;
         EXPECT_FALSE(c.call(key, value));
         EXPECT_EQ(value, c.input);

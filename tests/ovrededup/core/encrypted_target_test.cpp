@@ -19,12 +19,12 @@
 #include "base/enc_info.h"
 #include "base/error_code.h"
 #include "base/path/path_util.h"
-#include "engine_log.h"
 #include "ovrededup/core/img_target.h"
 #include "ovrededup/core/restore_key.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/key_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace TestSupport;
@@ -94,7 +94,7 @@ protected:
             ASSERT_TRUE(key.decryptChunk(version, data));
             EXPECT_EQ(data, kChunk + std::to_string(version));
         }
-        EngineLog log;
+        LogTail log;
         VKeyPair pair;
         EXPECT_FALSE(img.getDistinctVKey(4, pair));
         EXPECT_TRUE(log.has("checksum does NOT matche, versionID[4]")) << log.mine();
@@ -205,22 +205,6 @@ struct Secret {
     std::string value;
 };
 
-// What the file log holds beyond offset: every process's lines.
-std::string logSince(long offset)
-{
-    std::ifstream in(OVRE::Backup::Path::getLogPath(), std::ios::binary);
-    in.seekg(offset);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-long logSize()
-{
-    std::ifstream in(OVRE::Backup::Path::getLogPath(), std::ios::binary | std::ios::ate);
-    return in ? static_cast<long>(in.tellg()) : 0;
-}
-
 void expectNoSecret(const std::string& where, const std::string& text, const std::vector<Secret>& secrets)
 {
     for (const Secret& s : secrets) {
@@ -245,7 +229,7 @@ TEST_P(EncryptedTarget, NoPasswordOrKeyReachesLogErrorOrFile)
     const std::string sessions = joinPath({temp.path(), "sessions"});
     makeDirs(sessions);
     OVRE::Backup::setSessionFolder(sessions);
-    const long start = logSize();
+    const LogTail logTail;  // every process's lines: no secret may appear in any of them
     const std::vector<std::string> before = treeContent(root);
 
     // The whole road, with every refusal it can meet on the way.
@@ -301,7 +285,7 @@ TEST_P(EncryptedTarget, NoPasswordOrKeyReachesLogErrorOrFile)
         secrets.push_back({"IV of version " + std::to_string(entry.first), entry.second.iv});
     }
 
-    const std::string log = logSince(start);
+    const std::string log = logTail.all();
     EXPECT_NE(log.find("checksum does NOT matche"), std::string::npos);  // the run did log
     expectNoSecret("the log", log, secrets);
     expectNoSecret("the last error", OVRE::Backup::getErrorMsg() + OVRE::Backup::getErrorPath(), secrets);

@@ -2,7 +2,7 @@
 
 #include "ovrededup/core/img_data_collection.h"
 #include "support/image_writer.h"
-#include "log_tail.h"
+#include "support/log_tail.h"
 
 using TestSupport::ImageWriter;
 using TestSupport::SummaryCounts;

@@ -7,12 +7,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine_log.h"
+#include "engine_fixture.h"
 #include "ovrededup/cloud/sequence_id_mapping_generator.h"
 #include "ovrededup/core/img_data_ver.h"
 #include "ovrededup/core/img_error_code.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace TestSupport;
@@ -26,11 +27,8 @@ void renameOrThrow(const std::string& from, const std::string& to)
     }
 }
 
-class DataVerTest : public ::testing::Test {
+class DataVerTest : public ImgErrorFixture<> {
 protected:
-    void SetUp() override { ImgErrorCode::clearError(); }
-    void TearDown() override { ImgErrorCode::clearError(); }
-
     // A target whose two version files say these things.
     std::string write(const VersionFileSpec& db, const VersionFileSpec& index = VersionFileSpec::of(0, 9, 0))
     {
@@ -39,13 +37,6 @@ protected:
         t.dbVersion = db;
         t.indexVersion = index;
         return ImageWriter(dir.path()).writeTarget(t);
-    }
-
-    static ImgErrorCode::ErrorInfo record()
-    {
-        ImgErrorCode::ErrorInfo info;
-        ImgErrorCode::getError(info);
-        return info;
     }
 
     TempDir dir;
@@ -116,7 +107,7 @@ TEST_F(DataVerTest, DamagedOrMissingFilesFailWithKindNone)
     for (const Case& c : cases) {
         SCOPED_TRACE(ImageWriter::versionFileText(c.file));
         write(c.file);
-        EngineLog log;
+        LogTail log;
         DATA_VER ver;
         ver.type = 99;
         EXPECT_FALSE(TargetDbVerCheck(nullptr, dir.path(), "target1", ver));

@@ -7,30 +7,19 @@
 #include <cstring>
 
 #include "base/option_map.h"
-#include "log_tail.h"
+#include "engine_fixture.h"
 #include "ovrededup/core/img_error_code.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-class ImgErrorCodeTest : public ::testing::Test {
+class ImgErrorCodeTest : public TestSupport::ImgErrorFixture<> {
 protected:
-    void SetUp() override
-    {
-        ImgErrorCode::clearError();
-        ImgErrorCode::clearClientError();
-    }
     void TearDown() override
     {
-        ImgErrorCode::clearError();
-        ImgErrorCode::clearClientError();
+        ImgErrorFixture::TearDown();
         ImgBkpDbgLevelSet(-1);
-    }
-    static ImgErrorCode::ErrorInfo record()
-    {
-        ImgErrorCode::ErrorInfo info;
-        ImgErrorCode::getError(info);
-        return info;
     }
 };
 

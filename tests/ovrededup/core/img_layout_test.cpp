@@ -3,8 +3,8 @@
 #include <functional>
 
 #include "base/error_code.h"
-#include "log_tail.h"
 #include "ovrededup/core/img_layout.h"
+#include "support/log_tail.h"
 
 namespace {
 

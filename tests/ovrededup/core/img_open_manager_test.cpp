@@ -6,16 +6,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <functional>
 
 #include "base/path/path_util.h"
-#include "log_tail.h"
+#include "engine_fixture.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_open_manager.h"
 #include "ovrededup/core/img_layout.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using OVRE::Backup::Path::basename;
@@ -69,12 +69,6 @@ int brokenMapper(const std::string&, std::string&, bool&)
     return -3;
 }
 
-void writeFile(const std::string& path, const std::string& data)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << data;
-}
-
 std::string readFd(int fd)
 {
     char buf[64];
@@ -88,30 +82,21 @@ bool exists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-class OpenManagerTest : public ::testing::Test {
+class OpenManagerTest : public TestSupport::ImgErrorFixture<> {
 protected:
     void SetUp() override
     {
-        ImgErrorCode::clearError();
+        ImgErrorFixture::SetUp();
         base = dir.path();
-        writeFile(base + "/a.5", "five");
-        writeFile(base + "/a.7", "seven");
-        writeFile(base + "/a.9", "nine");
-        writeFile(base + "/plain", "plain");
+        TestSupport::writeFileBytes(base + "/a.5", "five");
+        TestSupport::writeFileBytes(base + "/a.7", "seven");
+        TestSupport::writeFileBytes(base + "/a.9", "nine");
+        TestSupport::writeFileBytes(base + "/plain", "plain");
         sqlite3* db = nullptr;
         sqlite3_open((base + "/t.db.4").c_str(), &db);
         sqlite3_exec(db, "CREATE TABLE t(v); INSERT INTO t VALUES('four');", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
-    void TearDown() override { ImgErrorCode::clearError(); }
-
-    static ImgErrorCode::ErrorInfo record()
-    {
-        ImgErrorCode::ErrorInfo info;
-        ImgErrorCode::getError(info);
-        return info;
-    }
-
     TestSupport::TempDir dir;
     std::string base;
 };

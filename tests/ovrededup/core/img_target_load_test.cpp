@@ -8,12 +8,12 @@
 #include <climits>
 #include <string>
 
-#include "engine_log.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_repository.h"
 #include "ovrededup/core/img_target.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace TestSupport;
@@ -115,7 +115,7 @@ TEST_F(TargetLoadTest, ResultsAcrossVersionFilesAndCatalogueFiles)
         TargetSpec t;
         c.change(t);
         const std::string root = write(t);
-        EngineLog log;
+        LogTail log;
         ImgTarget target;
         EXPECT_EQ(target.Load(repo, "target1", true), c.result);
         EXPECT_EQ(target.isOldFormat(), c.oldFormat);
@@ -137,7 +137,7 @@ TEST_F(TargetLoadTest, InvalidTargetIdsFailBeforeTheDisk)
 {
     for (const char* id : {"", ".", "..", "a/b"}) {
         SCOPED_TRACE(id);
-        EngineLog log;
+        LogTail log;
         ImgTarget target;
         EXPECT_EQ(target.Load(dir.path() + "/nowhere", id, true), -1);
         EXPECT_TRUE(log.has("Error: invalid input"));
@@ -196,7 +196,7 @@ TEST_F(TargetLoadTest, FreeAllClosesAndKeepsTheNames)
     EXPECT_EQ(target.FreeAll(), 0);
     EXPECT_EQ(openFilesBelow(root), 0);
     EXPECT_EQ(target.TargetAbsPathGet(), root);
-    EngineLog log;
+    LogTail log;
     VERSION_INFO info;
     ImgTarget::TARGET_ERR err = ImgTarget::TARGET_ERR_NONE;
     EXPECT_EQ(target.VersionInfoGet(1, info, err), -1);
@@ -219,7 +219,7 @@ TEST_F(TargetLoadTest, WritingModeRefusesWhatItWouldChange)
     old.timeIndex = false;
     const std::string oldRoot = write(old);
     const std::string before = readFileBytes(oldRoot + "/Config/version_info.db");
-    EngineLog log;
+    LogTail log;
     ImgTarget oldTarget;
     EXPECT_EQ(oldTarget.Load(repo, "old", false), -1);
     EXPECT_TRUE(log.has("failed to add/check column \"locked\" of \"version_info\""));
@@ -239,7 +239,7 @@ TEST_F(TargetLoadTest, ACloudCacheTargetLoadsOnlyThroughItsQueryFunction)
 
     // Without a committed sequence id the cache refuses every lookup.
     ImgErrorCode::clearError();
-    EngineLog log;
+    LogTail log;
     ImgTarget cached;
     cached.setSeqIdQueryFunc(repo, "target1");
     EXPECT_EQ(cached.Load(repo, "target1", true), -2);
@@ -290,7 +290,7 @@ TEST_F(TargetLoadTest, RepositoryHandle)
     err = ImgRepository::REPO_ERR_GENERAL;
     EXPECT_EQ(ImgRepository::IsExist(dir.path() + "/absent", err), 0);
     EXPECT_EQ(err, ImgRepository::REPO_ERR_NONE);
-    EngineLog log;
+    LogTail log;
     EXPECT_EQ(ImgRepository::IsExist(dir.path() + "/plainfile", err), -1);
     EXPECT_EQ(err, ImgRepository::REPO_ERR_NOT_DIR);
     EXPECT_TRUE(log.has("ImgRepositoryCheck: " + dir.path() + "/plainfile does exist, but it is not a directory"));

@@ -10,11 +10,12 @@
 #include <functional>
 #include <string>
 
-#include "engine_log.h"
+#include "engine_fixture.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_target.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace TestSupport;
@@ -54,27 +55,7 @@ TargetSpec sampleTarget()
     return t;
 }
 
-class TargetQueryTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ImgErrorCode::clearError();
-        repo = dir.path() + "/repo";
-    }
-    void TearDown() override { ImgErrorCode::clearError(); }
-
-    // Writes the target and loads it restore-only.
-    void load(const TargetSpec& t)
-    {
-        root = ImageWriter(repo).writeTarget(t);
-        ASSERT_EQ(target.Load(repo, t.id, true), 0);
-    }
-
-    TempDir dir;
-    std::string repo;
-    std::string root;
-    ImgTarget target;
-};
+class TargetQueryTest : public LoadedTargetFixture<> {};
 
 }  // namespace
 
@@ -175,7 +156,7 @@ TEST_F(TargetQueryTest, OldestSchemaSelectsOnlyTheBasicColumns)
 TEST_F(TargetQueryTest, MissingVersionsAndBadDetailTypes)
 {
     load(sampleTarget());
-    EngineLog log;
+    LogTail log;
     VERSION_INFO info;
     Err err = ImgTarget::TARGET_ERR_NONE;
     EXPECT_EQ(target.VersionInfoGet(3, info, err), -1);
@@ -336,7 +317,7 @@ TEST_F(TargetQueryTest, BadFieldsNullsAndARemovedRow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
-        EngineLog log;
+        LogTail log;
         std::string out = "untouched";
         err = ImgTarget::TARGET_ERR_NONE;
         EXPECT_EQ(target.TargetInfoGet(c.field, &out, err), -1);
@@ -344,7 +325,7 @@ TEST_F(TargetQueryTest, BadFieldsNullsAndARemovedRow)
         EXPECT_EQ(out, "untouched");
         EXPECT_TRUE(log.has(c.logLine)) << log.mine();
     }
-    EngineLog log;
+    LogTail log;
     EXPECT_EQ(target.TargetInfoGet("name", nullptr, err), -1);
     EXPECT_TRUE(log.has("Error: the value of TargetInfoGet is NULL"));
 
@@ -393,7 +374,7 @@ TEST_F(TargetQueryTest, OwnerAndGroupOfTheTargetFolder)
 
     // The catalogue stays open while the folder goes away.
     ASSERT_EQ(rename(root.c_str(), (root + ".moved").c_str()), 0);
-    EngineLog log;
+    LogTail log;
     EXPECT_EQ(target.TargetInfoGet("owner_id", &uid, err), -1);
     EXPECT_EQ(uid, static_cast<unsigned int>(-1));
     EXPECT_EQ(err, ImgTarget::TARGET_ERR_NOT_FOUND);
@@ -445,7 +426,7 @@ TEST_F(TargetQueryTest, CloudRollBackTypeByStatus)
         ImageWriter(repo).writeTarget(t);
         ImgTarget one;
         ASSERT_EQ(one.Load(repo, t.id, true), 0);
-        EngineLog log;
+        LogTail log;
         bool complete = !c.complete;
         EXPECT_EQ(one.getCloudBackupRollBackType(c.version, complete), c.result);
         EXPECT_EQ(complete, c.complete);
@@ -490,7 +471,7 @@ TEST_F(TargetQueryTest, SettersRefuse)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EngineLog log;
+        LogTail log;
         EXPECT_EQ(c.call(target), -1);
         if (c.logsRestoreOnly) {
             EXPECT_TRUE(log.has(restoreOnly)) << log.mine();
@@ -501,14 +482,14 @@ TEST_F(TargetQueryTest, SettersRefuse)
     EXPECT_EQ(err, ImgTarget::TARGET_ERR_BUSY);  // VersionLock leaves it
 
     // No mode check of its own: the read-only database refuses it.
-    EngineLog log;
+    LogTail log;
     EXPECT_EQ(target.setSuspendDupOnLastVersion(), -1);
     EXPECT_TRUE(log.has("Error: failed to set suspend-dup-flag(attempt to write a readonly database)"));
 
     // A target not loaded restore-only refuses the same, without the mode's line.
     ImgTarget writing;
     ASSERT_EQ(writing.Load(repo, "target1", false), 0);
-    EngineLog quiet;
+    LogTail quiet;
     EXPECT_EQ(writing.NameSet("n"), -1);
     EXPECT_EQ(writing.EabkpSet(false), -1);
     EXPECT_EQ(quiet.mine(), "");
@@ -522,7 +503,7 @@ TEST_F(TargetQueryTest, SettersRefuse)
 TEST_F(TargetQueryTest, UnloadedTargetsAnswerNothing)
 {
     ImgTarget empty;
-    EngineLog log;
+    LogTail log;
     EXPECT_EQ(empty.TargetIDGet(), "");
     EXPECT_TRUE(log.has("Error: the target is un-loaded"));
     std::string text;

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine_log.h"
+#include "engine_fixture.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_target.h"
 #include "support/image_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace TestSupport;
@@ -173,25 +174,7 @@ std::vector<ListCase> listCases()
     };
 }
 
-class VersionListTest : public ::testing::TestWithParam<bool> {
-protected:
-    void SetUp() override
-    {
-        ImgErrorCode::clearError();
-        repo = dir.path() + "/repo";
-    }
-    void TearDown() override { ImgErrorCode::clearError(); }
-
-    void load(const TargetSpec& t)
-    {
-        ImageWriter(repo).writeTarget(t);
-        ASSERT_EQ(target.Load(repo, t.id, true), 0);
-    }
-
-    TempDir dir;
-    std::string repo;
-    ImgTarget target;
-};
+class VersionListTest : public LoadedTargetFixture<::testing::TestWithParam<bool>> {};
 
 std::vector<int> idsOf(const std::list<VERSION_INFO>& versions)
 {
@@ -288,7 +271,7 @@ TEST(VersionListErrors, BadOffsetUnloadedTargetAndAppendedLists)
     ImgTarget unloaded;
     std::list<VERSION_INFO> versions;
     Err err = ImgTarget::TARGET_ERR_NONE;
-    EngineLog log;
+    LogTail log;
     EXPECT_EQ(unloaded.VersionInfoGet(filter(1, 0, -1, 0, -1, 0), versions, err), -1);
     EXPECT_EQ(err, ImgTarget::TARGET_ERR_GENERAL);
     EXPECT_EQ(unloaded.VersionTotalGet(filter(1, 0, -1, 0, -1, 0), err), -1);
@@ -324,20 +307,8 @@ void PrintTo(const Listed& l, std::ostream* os)
     *os << "{" << l.name << (l.bad ? ", bad}" : "}");
 }
 
-class ShareListTest : public ::testing::Test {
+class ShareListTest : public LoadedTargetFixture<> {
 protected:
-    void SetUp() override
-    {
-        ImgErrorCode::clearError();
-        repo = dir.path() + "/repo";
-    }
-
-    void load(const TargetSpec& t)
-    {
-        ImageWriter(repo).writeTarget(t);
-        ASSERT_EQ(target.Load(repo, t.id, true), 0);
-    }
-
     std::vector<Listed> list(int version, bool includeInternal, bool& hasMeta, int& result, Err& err)
     {
         std::list<OVRE::Backup::ShareInfo> shares;
@@ -348,10 +319,6 @@ protected:
         }
         return out;
     }
-
-    TempDir dir;
-    std::string repo;
-    ImgTarget target;
 };
 
 }  // namespace
@@ -417,7 +384,7 @@ TEST_F(ShareListTest, ShareTextAndMetaSizes)
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(hasMeta);
 
-    EngineLog log;
+    LogTail log;
     EXPECT_TRUE(list(2, false, hasMeta, result, err).empty());
     EXPECT_EQ(result, -1);
     EXPECT_EQ(err, ImgTarget::TARGET_ERR_GENERAL);
@@ -448,7 +415,7 @@ TEST_F(ShareListTest, MissingVersionAndOldestCatalogue)
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(hasMeta);
 
-    EngineLog log;
+    LogTail log;
     std::list<OVRE::Backup::ShareInfo> shares;
     shares.emplace_back("kept");
     EXPECT_EQ(target.ShareListGet(9, shares, hasMeta, err, true), -1);

@@ -12,11 +12,11 @@
 
 #include "base/crypt.h"
 #include "base/enc_info.h"
-#include "log_tail.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_vkey_db.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace TestSupport;

@@ -15,8 +15,8 @@
 #include "support/as_nobody.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
-#include "log_tail.h"
 
 namespace {
 

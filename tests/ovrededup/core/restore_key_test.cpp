@@ -10,12 +10,12 @@
 
 #include "base/client_key.h"
 #include "base/crypt.h"
-#include "engine_log.h"
 #include "ovrededup/core/key_unwrapper.h"
 #include "ovrededup/core/restore_key.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/key_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace TestSupport;
@@ -159,7 +159,7 @@ TEST_P(RestoreKeyByWrap, RefusedUnwrapsKeepTheMap)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EngineLog log;
+        LogTail log;
         EXPECT_FALSE(key.unwrapEmplace(c.version, c.key, c.iv));
         EXPECT_TRUE(log.has(unwrapLog)) << log.mine();
         EXPECT_TRUE(log.has("failed to unwrap version key[" + std::to_string(c.version) + "]")) << log.mine();
@@ -168,7 +168,7 @@ TEST_P(RestoreKeyByWrap, RefusedUnwrapsKeepTheMap)
     }
 
     // A version never unwrapped: logged, data untouched.
-    EngineLog log;
+    LogTail log;
     std::string data = KeyWriter::encryptChunk(keys, 2, kChunk);
     const std::string stored = data;
     EXPECT_FALSE(key.decryptChunk(2, data));
@@ -212,7 +212,7 @@ TEST(RestoreKey, WrapTypesAndPrivateKeysThatCannotServe)
 
     {
         // Type 2 fails, but only after the name key was derived and stored.
-        EngineLog log;
+        LogTail log;
         RestoreKey key;
         EXPECT_FALSE(key.init(target.uniKey, static_cast<KeyWrapType>(2), keys.privateKey));
         EXPECT_TRUE(log.has("Invalid key wrap type[2]")) << log.mine();
@@ -239,7 +239,7 @@ TEST(RestoreKey, WrapTypesAndPrivateKeysThatCannotServe)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EngineLog log;
+        LogTail log;
         KeyUnwrapper unwrapper;
         EXPECT_EQ(unwrapper.init(c.type, c.privateKey), c.initOk);
         std::string out = "untouched";
@@ -357,11 +357,32 @@ TEST_F(RestoreKeySession, UnusableSessionsAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EngineLog log;
+        LogTail log;
         RestoreKey key;
         EXPECT_FALSE(key.load(c.unikey, c.id, c.key));
         EXPECT_TRUE(log.has(c.logText)) << log.mine();
         EXPECT_FALSE(key.getUnwrapper().hasPrivateKey());
+    }
+}
+
+TEST_F(RestoreKeySession, NoWrongSessionKeyEverLoads)
+{
+    // About one wrong key in 256 decrypts the session with valid padding.
+    TargetSpec target = encryptedTarget(KeyWrap::Rsa);
+    const TargetKeys keys = ImageWriter::targetKeys(target);
+    std::string sessionId, sessionKey;
+    ASSERT_TRUE(OVRE::Backup::sessionWrite(OVRE::Backup::KEY_WRAP_RSA, keys.privateKey, sessionId, sessionKey));
+    for (int i = 0; i < 1500; ++i) {
+        std::string raw(32, '\0'), text;
+        for (size_t b = 0; b < raw.size(); ++b) {
+            raw[b] = static_cast<char>((i * 131 + static_cast<int>(b) * 17 + (i >> 3)) & 0xff);
+        }
+        ASSERT_TRUE(Crypt::base64Encode(raw, text));
+        if (text == sessionKey) {
+            continue;
+        }
+        RestoreKey key;
+        ASSERT_FALSE(key.load(target.uniKey, sessionId, text)) << "wrong key " << i << " loaded";
     }
 }
 

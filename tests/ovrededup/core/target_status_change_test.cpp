@@ -7,10 +7,10 @@
 #include <list>
 #include <string>
 
-#include "engine_log.h"
 #include "ovrededup/core/img_target.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace TestSupport;
@@ -83,7 +83,7 @@ TEST_F(TargetStatusChangeTest, RestoreAdmissionByStatusAndVersion)
         const ImgTargetStatus status = static_cast<ImgTargetStatus>(c.status);
         if (c.admission != kByVersion) {
             // Decided by the status alone: the version is never read, even a missing one.
-            EngineLog log;
+            LogTail log;
             EXPECT_EQ(is_allow_to_restore(target_, status, kComplete), c.admission);
             EXPECT_EQ(is_allow_to_restore(target_, status, kMissing), c.admission);
             EXPECT_EQ(log.mine(), "");
@@ -93,7 +93,7 @@ TEST_F(TargetStatusChangeTest, RestoreAdmissionByStatusAndVersion)
         // The row reader reports a stored "Incomplete" of a target not being backed up as "Failure".
         EXPECT_EQ(is_allow_to_restore(target_, status, kIncomplete), 8);
         EXPECT_EQ(is_allow_to_restore(target_, status, kLowerCase), 8) << "the text is compared exactly";
-        EngineLog log;
+        LogTail log;
         EXPECT_EQ(is_allow_to_restore(target_, status, kMissing), 1);
         EXPECT_TRUE(log.has("target_status_change.cpp:")) << log.mine();
         EXPECT_TRUE(log.has("Error: failed to get version info for 99")) << log.mine();
@@ -104,7 +104,7 @@ TEST_F(TargetStatusChangeTest, StatusWritersRefuseAndLeaveTheTargetAlone)
 {
     load(TargetSpec());
     const std::string before = readFileBytes(targetPath_ + "/Config/target_info.db");
-    EngineLog log;
+    LogTail log;
     for (int status : {1, 7, 30}) {
         Err err = ImgTarget::TARGET_ERR_CANCEL;
         EXPECT_EQ(target_.StatusChange(static_cast<ImgTargetStatus>(status), err), -1);
@@ -238,7 +238,7 @@ TEST_F(TargetStatusChangeTest, ChangesByStatusHolderAndSuspendedVersion)
             SCOPED_TRACE(c.what);
             const int holderPid = 4242;
             const std::string holderCmd = "backup --run";
-            EngineLog log;
+            LogTail log;
             const int result = target.validChangeStatus(
                 static_cast<ImgTargetStatus>(c.current), static_cast<ImgTargetStatus>(c.next), holderPid,
                 c.callerIsHolder ? holderPid : holderPid + 1, holderCmd, holderCmd, c.holderAlive, c.ids);
@@ -254,7 +254,7 @@ TEST_F(TargetStatusChangeTest, ChangesByStatusHolderAndSuspendedVersion)
 TEST_F(TargetStatusChangeTest, SameProcessIdWithAnotherCommandIsNotTheHolder)
 {
     load(plainTarget());
-    EngineLog log;
+    LogTail log;
     EXPECT_EQ(target_.validChangeStatus(TARGET_STATUS_OCCUPY, TARGET_STATUS_BACKING_UP, 77, 77, "backup --run",
                                         "backup --run ", true, {}),
               ImgTarget::TARGET_ERR_BUSY);
@@ -265,7 +265,7 @@ TEST_F(TargetStatusChangeTest, UnreadableVersionsRefuseTheChange)
 {
     load(plainTarget());
     dropVersionTable();
-    EngineLog log;
+    LogTail log;
     EXPECT_EQ(target_.validChangeStatus(TARGET_STATUS_READY, TARGET_STATUS_BACKING_UP, 1, 2, "a", "b", false, {}),
               ImgTarget::TARGET_ERR_SUSPENDED);
     EXPECT_TRUE(log.has("Error: Error: check resumable failed")) << log.mine();

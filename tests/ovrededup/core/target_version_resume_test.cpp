@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine_log.h"
 #include "ovrededup/core/img_target.h"
 #include "support/image_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace TestSupport;
@@ -108,7 +108,7 @@ TEST(TargetResumable, UnreadableStatusFailsUnlessTheFlagDecides)
         spec.info.hasRow = false;  // target_info without its row: the status cannot be read
         bool resumable = true;
         int versionId = 12345;
-        EngineLog log;
+        LogTail log;
         ASSERT_EQ(runIsResumable(spec, dir.path() + "/repo", resumable, versionId), c.result);
         if (c.result < 0) {
             EXPECT_TRUE(log.has("Error: failed to get status \n")) << log.mine();
@@ -137,7 +137,7 @@ TEST(TargetResumable, UnreadableVersionTableFails)
 
     bool resumable = true;
     int versionId = 12345;
-    EngineLog log;
+    LogTail log;
     EXPECT_EQ(target.isResumable(resumable, versionId), -1);
     EXPECT_TRUE(log.has("Error: get last version failed")) << log.mine();
     EXPECT_TRUE(resumable);

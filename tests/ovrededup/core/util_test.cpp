@@ -15,6 +15,7 @@
 
 #include "base/path/path_util.h"
 #include "base/checksum.h"
+#include "engine_fixture.h"
 #include "ovrededup/core/util.h"
 #include "support/file_util.h"
 #include "support/temp_dir.h"
@@ -23,32 +24,10 @@ using OVRE::Backup::MissingItem;
 
 namespace {
 
-class UtilTest : public ::testing::Test {
+class UtilTest : public TestSupport::ImgErrorFixture<> {
 protected:
-    void SetUp() override
-    {
-        ImgErrorCode::clearError();
-        ImgErrorCode::clearClientError();
-    }
-    void TearDown() override
-    {
-        ImgErrorCode::clearError();
-        ImgErrorCode::clearClientError();
-    }
-    static ImgErrorCode::ErrorInfo record()
-    {
-        ImgErrorCode::ErrorInfo info;
-        ImgErrorCode::getError(info);
-        return info;
-    }
     TestSupport::TempDir dir;
 };
-
-void writeFile(const std::string& path, const std::string& data)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << data;
-}
 
 sqlite3* openWritable(const std::string& path)
 {
@@ -161,7 +140,7 @@ TEST_F(UtilTest, ExistCheckDoesNotFollowLinks)
     std::string file = dir.path() + "/f";
     std::string sub = dir.path() + "/d";
     std::string link = dir.path() + "/l";
-    writeFile(file, "x");
+    TestSupport::writeFileBytes(file, "x");
     ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
     ASSERT_EQ(symlink(sub.c_str(), link.c_str()), 0);
     const struct {
@@ -412,16 +391,6 @@ TEST(UtilMissingItems, RoundTripAndMalformedElements)
     EXPECT_EQ(out.size(), 4u);
 }
 
-namespace {
-
-std::string readAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
-
 TEST_F(UtilTest, TempFileBesideThePath)
 {
     const std::string longName(250, 'n');  // with ".XXXXXX" too long for one name
@@ -452,20 +421,20 @@ TEST_F(UtilTest, RenameReplacesWhateverTheDestinationNames)
     };
     const Case cases[] = {
         {"missing", [] {}},
-        {"file", [&] { writeFile(dst, "old"); }},
+        {"file", [&] { TestSupport::writeFileBytes(dst, "old"); }},
         {"folder", [&] {
              mkdir(dst.c_str(), 0755);
              mkdir((dst + "/sub").c_str(), 0755);
-             writeFile(dst + "/sub/x", "old");
+             TestSupport::writeFileBytes(dst + "/sub/x", "old");
          }},
         {"link", [&] { symlink("/nonexistent", dst.c_str()); }},
     };
     for (const Case& c : cases) {
         c.prepareDst();
-        writeFile(src, "new");
+        TestSupport::writeFileBytes(src, "new");
         int err = 0;
         EXPECT_EQ(FileRename(src, dst, err), 0) << c.name;
-        EXPECT_EQ(readAll(dst), "new") << c.name;
+        EXPECT_EQ(TestSupport::readFileBytes(dst), "new") << c.name;
         // Nothing is left under a temporary name beside the destination.
         EXPECT_EQ(TestSupport::listTree(dir.path()), std::vector<std::string>{"dst"}) << c.name;
         unlink(dst.c_str());
@@ -475,11 +444,11 @@ TEST_F(UtilTest, RenameReplacesWhateverTheDestinationNames)
 TEST_F(UtilTest, FailedRenameKeepsTheOldEntryInPlace)
 {
     const std::string dst = dir.path() + "/dst";
-    writeFile(dst, "old");
+    TestSupport::writeFileBytes(dst, "old");
     int err = 0;
     EXPECT_EQ(FileRename(dir.path() + "/absent", dst, err), -1);
     EXPECT_EQ(err, ENOENT);
-    EXPECT_EQ(readAll(dst), "old");
+    EXPECT_EQ(TestSupport::readFileBytes(dst), "old");
     EXPECT_EQ(TestSupport::listTree(dir.path()), std::vector<std::string>{"dst"});
 }
 
@@ -495,14 +464,14 @@ TEST_F(UtilTest, FileChecksumIsBigEndianCrc32)
     };
     for (const auto& r : rows) {
         const std::string path = dir.path() + "/f";
-        writeFile(path, r.content);
+        TestSupport::writeFileBytes(path, r.content);
         std::string out = "stale";
         EXPECT_TRUE(getFileCRC32(path, out)) << r.content;
         EXPECT_EQ(out, r.crc) << r.content;
     }
     // Across several read blocks the sum is that of the whole file.
     const std::string big = TestSupport::deterministicBytes(7, 3 * 4096 + 17);
-    writeFile(dir.path() + "/big", big);
+    TestSupport::writeFileBytes(dir.path() + "/big", big);
     uint32_t whole = crc32(0u, big.data(), big.size());
     std::string out;
     ASSERT_TRUE(getFileCRC32(dir.path() + "/big", out));

@@ -7,8 +7,8 @@
 #include "ovrededup/core/version_file_log.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
-#include "log_tail.h"
 
 using TestSupport::ImageWriter;
 using TestSupport::TargetSpec;

@@ -12,13 +12,13 @@
 #include <vector>
 #include <string>
 
-#include "engine_log.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/core/version.h"
 #include "ovrededup/guard/target_file.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 
 using namespace TestSupport;
@@ -142,12 +142,12 @@ TEST_F(VersionLoadTest, RowQueryFieldsOnAnOldCatalogue)
     for (const auto& c : refused) {
         SCOPED_TRACE(c.field);
         ASSERT_EQ(load(1), 0);
-        EngineLog log;
+        LogTail log;
         EXPECT_EQ(version.VersionInfoGet(c.field, &text), -1);
         EXPECT_EQ(version.getError(), c.error);
         EXPECT_TRUE(log.has(c.line)) << log.mine();
     }
-    EngineLog log;
+    LogTail log;
     EXPECT_EQ(version.VersionInfoGet("name", nullptr), -1);
     EXPECT_EQ(version.getError(), Version::VERSION_ERR_INVALID_INPUT);
     EXPECT_TRUE(log.has("Error: the value of VersionInfoGet is NULL"));
@@ -188,7 +188,7 @@ TEST_F(VersionLoadTest, FailuresTheWriterCanMake)
         TempDir::removeTree(repo);
         write(t);
         ImgErrorCode::clearError();
-        EngineLog log;
+        LogTail log;
         EXPECT_EQ(load(c.versionId), -1);
         EXPECT_EQ(version.getError(), c.error);
         if (!c.line.empty()) {
@@ -205,7 +205,7 @@ TEST_F(VersionLoadTest, RefusedIndexFormatLogsTwiceAndMissingIndexFormatPasses)
     TargetSpec t = loadableTarget();
     t.indexVersion = VersionFileSpec::of(1, 0, 0);
     write(t);
-    EngineLog log;
+    LogTail log;
     EXPECT_EQ(load(1), -1);
     EXPECT_TRUE(log.has("target1 target version not support (1)")) << log.mine();
     EXPECT_TRUE(log.has("Error: the index version is not supported"));
@@ -230,7 +230,7 @@ TEST_F(VersionLoadTest, ReloadReleasesAndAFailedLoadLeavesTheObjectUnloaded)
     EXPECT_EQ(version.VersionInfoGet("name", &name), 0);
     EXPECT_EQ(name, "");
 
-    EngineLog log;
+    LogTail log;
     EXPECT_EQ(load(42), -1);
     EXPECT_EQ(version.VersionInfoGet("name", &name), -1);
     EXPECT_TRUE(log.has("Error: the version is un-loaded"));
@@ -256,7 +256,7 @@ TEST_F(VersionLoadTest, RestoreOnlyRefusalsAndLoadsThatWouldWrite)
     std::list<MiddleFileInfo> middle;
     bool more = true;
     bool exists = true;
-    EngineLog log;
+    LogTail log;
     EXPECT_EQ(version.queryDoneFileInfo(&db, done, more), -1);
     EXPECT_EQ(version.queryMiddleFileInfo(db, middle), -1);
     EXPECT_EQ(version.existMiddleFileInfo(db, exists), -1);
@@ -264,14 +264,14 @@ TEST_F(VersionLoadTest, RestoreOnlyRefusalsAndLoadsThatWouldWrite)
 
     // A load that is not read-only needs a guarded hook, which this program never opens.
     const std::string before = readFileBytes(root + "/Config/version_info.db");
-    EngineLog log2;
+    LogTail log2;
     EXPECT_EQ(load(1, false, false), -1);
     EXPECT_TRUE(log2.has("failed to load FileHook"));
     EXPECT_EQ(readFileBytes(root + "/Config/version_info.db"), before);
 
     // A file list that does not exist cannot be counted.
     ASSERT_EQ(load(1), 0);
-    EngineLog log3;
+    LogTail log3;
     EXPECT_EQ(version.countAll("music", false, false), -1);
     EXPECT_TRUE(log3.has("Error: opening DB for share(music) verId[1] failed"));
 }
@@ -346,7 +346,7 @@ TEST_F(VersionLoadTest, FilesACachedCloudImageNeedsBeforeALoad)
     EXPECT_EQ(lack.count(target + "/Config/version_info.db"), 1u);
     EXPECT_EQ(lack.size(), 5u);
 
-    EngineLog log;
+    LogTail log;
     EXPECT_EQ(Version::enumVersionLoadLackFile(repo, "../x", lack), -1);
     EXPECT_TRUE(log.has("Error: invalid input"));
 }

@@ -1,0 +1,161 @@
+// Restore benchmark. Subcommands, driven by scripts/bench-restore.sh:
+//
+//   restore_bench source DIR            DIR/big/big.bin (1 GiB, incompressible) and
+//                                       DIR/tree/ (20,000 files of 1 to 64 KiB,
+//                                       half text-like, half random)
+//   restore_bench target SRC REPO KIND  a target of the folder SRC in REPO:
+//                                       KIND "lz4" (plain, LZ4 buckets) or "enc"
+//                                       (encrypted, LZ4 buckets)
+//   restore_bench restore REPO KIND DEST  restores the whole share into DEST in a
+//                                       child process; prints "seconds peak_kib result"
+//
+// Every chunk is verified on the way (length, decompressed length, MD5).
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ovrededup/protocol/local_restore_controller.h"
+#include "support/file_util.h"
+#include "support/image_writer.h"
+#include "support/key_writer.h"
+
+using namespace TestSupport;
+
+namespace {
+
+const char* const kShare = "share";
+
+std::string textLike(uint32_t seed, size_t size)
+{
+    static const char* const words[] = {"restore ", "chunk ", "bucket ", "version ", "target ", "index ", "\n",
+                                        "the ",     "of ",    "and ",    "2020 ",    "file ",   "data "};
+    std::string out;
+    uint32_t x = seed * 2654435761u + 1;
+    while (out.size() < size) {
+        x = x * 1103515245u + 12345u;
+        out += words[(x >> 16) % 13];
+    }
+    out.resize(size);
+    return out;
+}
+
+int makeSource(const std::string& dir)
+{
+    makeDirs(dir + "/big");
+    {
+        FILE* f = fopen((dir + "/big/big.bin").c_str(), "wb");
+        if (!f) {
+            return 1;
+        }
+        for (uint32_t i = 0; i < 1024; ++i) {
+            const std::string block = deterministicBytes(1000 + i, 1 << 20);
+            fwrite(block.data(), 1, block.size(), f);
+        }
+        fclose(f);
+    }
+    for (int i = 0; i < 20000; ++i) {
+        const std::string folder = dir + "/tree/d" + std::to_string(i / 500);
+        if (i % 500 == 0) {
+            makeDirs(folder);
+        }
+        const size_t size = 1024 + (static_cast<size_t>(i) * 7919u) % (63 * 1024);
+        const std::string bytes = (i % 2) ? deterministicBytes(i, size) : textLike(i, size);
+        writeFileBytes(folder + "/f" + std::to_string(i), bytes);
+    }
+    return 0;
+}
+
+TargetSpec targetOf(const std::string& kind)
+{
+    TargetSpec t;
+    t.encrypted = kind == "enc";
+    DataSpec data;
+    data.compression = 1;
+    data.recordLayout = false;
+    t.data = data;
+    return t;
+}
+
+int makeTarget(const std::string& src, const std::string& repo, const std::string& kind)
+{
+    ImageWriter(repo).writeTargetFromTree(src, targetOf(kind), kShare);
+    return 0;
+}
+
+int restoreOnce(const std::string& repo, const std::string& kind, const std::string& dest)
+{
+    const TargetSpec t = targetOf(kind);
+    Protocol::RestoreContext ctx;
+    ctx.task.setTargetId(t.id);
+    ctx.task.setDataEnc(t.encrypted);
+    ctx.versionId = 1;
+    ctx.repoInfo.kind = Protocol::ImgRepoInfo::KIND_ABS_PATH;
+    ctx.repoInfo.path = repo;
+    if (t.encrypted) {
+        const TargetKeys keys = KeyWriter::keysFor(t);
+        if (!ctx.restoreKey.init(t.uniKey, OVRE::Backup::KEY_WRAP_RSA, keys.privateKey)) {
+            return 2;
+        }
+    }
+    Protocol::RestoreParameter param;
+    Protocol::RestorePathInfo entry;
+    entry.path.db.type = IMG_LOCAL_DB_INFO::TYPE_SHARE;
+    entry.path.db.share = OVRE::Backup::ShareInfo(kShare);
+    entry.path.relative_path = ".";
+    entry.path.remotePath = std::string("/") + kShare;
+    entry.destination = dest;
+    entry.patterns = {"**"};
+    param.paths = {entry};
+    Protocol::LocalRestoreController controller;
+    if (controller.PreRestore(ctx, nullptr)) {
+        controller.Start(param);
+    }
+    controller.PostRestore();
+    return static_cast<int>(controller.GetErr());
+}
+
+int timedRestore(const std::string& repo, const std::string& kind, const std::string& dest)
+{
+    makeDirs(dest);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        _exit(restoreOnce(repo, kind, dest));
+    }
+    int status = 0;
+    struct rusage usage;
+    memset(&usage, 0, sizeof(usage));
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) {
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    printf("%.3f %ld %d\n", seconds, usage.ru_maxrss, result);
+    return result == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("OVRE_LOGFILE", "", 0);
+    const std::string cmd = argc > 1 ? argv[1] : "";
+    if (cmd == "source" && argc == 3) {
+        return makeSource(argv[2]);
+    }
+    if (cmd == "target" && argc == 5) {
+        return makeTarget(argv[2], argv[3], argv[4]);
+    }
+    if (cmd == "restore" && argc == 5) {
+        return timedRestore(argv[2], argv[3], argv[4]);
+    }
+    fprintf(stderr, "usage: %s source DIR | target SRC REPO lz4|enc | restore REPO lz4|enc DEST\n", argv[0]);
+    return 2;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// Restore-road lines that go through the image engine's log front with the
+// "(pid) file:line " prefix; IMGERR gives the engine's own "[pid]file:line ".
+
+#include <unistd.h>
+
+#include "ovrededup/core/img_error_code.h"
+
+#define PROTO_IMGERR(fmt, ...) \
+    ImgErr(0, "(%u) %s:%d " fmt, (unsigned)getpid(), ovreSourceName(__FILE__), __LINE__, ##__VA_ARGS__)

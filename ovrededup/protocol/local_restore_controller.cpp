@@ -1,0 +1,683 @@
+#include "ovrededup/protocol/local_restore_controller.h"
+
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "base/compress.h"
+#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/core/img_layout.h"
+#include "ovrededup/core/util.h"
+#include "ovrededup/protocol/img_log.h"
+
+namespace Protocol {
+
+namespace {
+
+const int kMd5Length = 16;
+// No chunk of any level comes near this, compressed or encrypted; a chunk
+// that claims more is damaged.
+const size_t kMaxChunkBytes = 16u << 20;
+// Verified bytes are handed to the writer in pieces of about this size.
+const size_t kWriteBatch = 1u << 20;
+
+SoftVersion currentSoftVersion()
+{
+    SoftVersion version;
+    version.set_version_major(1);
+    version.set_version_minor(0);
+    version.set_version_sub_minor(0);
+    return version;
+}
+
+class Md5 {
+public:
+    Md5() : md_(EVP_MD_fetch(nullptr, "MD5", nullptr)), ctx_(EVP_MD_CTX_new()) {}
+    ~Md5()
+    {
+        EVP_MD_CTX_free(ctx_);
+        EVP_MD_free(md_);
+    }
+    Md5(const Md5&) = delete;
+    Md5& operator=(const Md5&) = delete;
+
+    bool matches(const char* data, size_t length, const std::string& expected)
+    {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int digestLength = 0;
+        if (!md_ || !ctx_ || expected.size() != static_cast<size_t>(kMd5Length)) {
+            return false;
+        }
+        if (EVP_DigestInit_ex(ctx_, md_, nullptr) != 1 || EVP_DigestUpdate(ctx_, data, length) != 1 ||
+            EVP_DigestFinal_ex(ctx_, digest, &digestLength) != 1 || digestLength != static_cast<unsigned>(kMd5Length)) {
+            return false;
+        }
+        return memcmp(digest, expected.data(), kMd5Length) == 0;
+    }
+
+private:
+    EVP_MD* md_;
+    EVP_MD_CTX* ctx_;
+};
+
+Md5& md5()
+{
+    // One restore runs on one thread; each thread gets its own context.
+    thread_local Md5 digest;
+    return digest;
+}
+
+}  // namespace
+
+bool PrepareToRestore(ServerHelper& image, const std::string& repoPath, const std::string& targetId, int versionId,
+                      Header_Result& result)
+{
+    if (image.LoadTarget(repoPath, targetId, true) < 0) {
+        PROTO_IMGERR("Failed to loading target");
+        result = Header::ST_DB_NOT_PREPARED;
+        return false;
+    }
+    if (!image.IsVersionComplete(versionId)) {
+        PROTO_IMGERR("Error: the selected version having unsuccessful backup");
+        result = Header::ST_VERSION_NOT_COMPLETE;
+        return false;
+    }
+    // Names and chunks are decrypted by the controller, not by the version.
+    TargetEnc facts;
+    if (image.LoadVersion(repoPath, targetId, versionId, facts, result, true) < 0) {
+        PROTO_IMGERR("Error: loading server version (%s,targetID:%s,versionID:%d) failed", repoPath.c_str(),
+                     targetId.c_str(), versionId);
+        return false;
+    }
+    return true;
+}
+
+LocalRestoreController::LocalRestoreController() : RestoreController(BACKUP_TYPE_RESTORE)
+{
+    readBuffer_.assign(READ_BUFFER_SIZE, 0);
+}
+
+LocalRestoreController::~LocalRestoreController() = default;
+
+bool LocalRestoreController::InitHost(const void*)
+{
+    hostReady = true;
+    return true;
+}
+
+bool LocalRestoreController::BeforeBegin()
+{
+    if (!hostReady) {
+        PROTO_IMGERR("BUG: bad parameter");
+        SetErr(Header::ST_UNKNOWN);
+        return false;
+    }
+    if (image.Init(&GetDebugHelper(), cloudImageInLocal) < 0) {
+        PROTO_IMGERR("BUG: bad parameter");
+        SetErr(Header::ST_UNKNOWN);
+        return false;
+    }
+    const std::string repoPath = context.repoInfo.path;
+    const std::string targetId = context.task.getTargetId();
+    Header_Result result = Header::ST_UNKNOWN;
+    if (!PrepareToRestore(image, repoPath, targetId, context.versionId, result)) {
+        PROTO_IMGERR("Failed to Start to Restore: [%s], trg_id:[%s], ver_id:[%d], r: [%d]", repoPath.c_str(),
+                     targetId.c_str(), context.versionId, static_cast<int>(result));
+        // An image of a newer engine: this program is the one that is too old.
+        if (result == Header::ST_SERVER_VERSION_NOT_SUPPORT) {
+            result = Header::ST_CLIENT_VERSION_NOT_SUPPORT;
+        }
+        SetErr(result);
+        return false;
+    }
+    if (IsCloudRepo()) {
+        image.setIsolateBucketFolderPath(cloud_.restoreCache.absPath);
+    }
+    return true;
+}
+
+bool LocalRestoreController::BeforeEnd(Header_Result)
+{
+    return true;
+}
+
+void LocalRestoreController::DoSafeTerminate(_tag_terminate_flag flag)
+{
+    // A local restore notices a cancel by polling its loop.
+    if (!IsCloudRepo() || (flag != TERMINATE_AFTER_ERROR && flag != TERMINATE_STOP_WORKER)) {
+        return;
+    }
+    TerminateCloudDownloader();
+    if (GetEventHelper().StopLoop(false) < 0) {
+        SetErr(Header::ST_UNKNOWN);
+        PROTO_IMGERR("failed to stop loop: [%d]", static_cast<int>(flag));
+    }
+}
+
+bool LocalRestoreController::IsCanceled()
+{
+    if (GetEventHelper().LoopOnce() < 0) {
+        PROTO_IMGERR("failed to start looping");
+        return true;
+    }
+    return HasErr() && GetErr() == Header::ST_CANCEL;
+}
+
+bool LocalRestoreController::pollCancel(const char* what, const std::string& a, const std::string& b)
+{
+    const bool loopFailed = GetEventHelper().LoopOnce() < 0;
+    if (loopFailed) {
+        PROTO_IMGERR("failed to start looping");
+    }
+    if (loopFailed || (HasErr() && GetErr() == Header::ST_CANCEL)) {
+        PROTO_IMGERR("[RestoreCtrl] is canceled, %s:  [%s] [%s]", what, a.c_str(), b.c_str());
+        return true;
+    }
+    return false;
+}
+
+void LocalRestoreController::recordImageError()
+{
+    Header_Result result = Header::ST_UNKNOWN;
+    ImgErrInfo info;
+    image.getImgErrInfo(currentSoftVersion(), result, info);
+    if (info.path().empty()) {
+        // The record's first text names the item: the damaged entry or image file.
+        ImgErrorCode::ErrorInfo record;
+        ImgErrorCode::getError(record);
+        info.set_path(record.opt1);
+    }
+    SetErrDetail(result, info, false, true);
+}
+
+void LocalRestoreController::recordDamage(const IMG_LOCAL_DB_INFO& db, const std::string& path)
+{
+    std::string shareFolder;
+    getLocalDBShareName(db, shareFolder);
+    // The damage found here is the cause, whatever was recorded before it.
+    ImgErrorCode::clearError();
+    ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, shareFolder + "/" + path, "");
+    recordImageError();
+}
+
+bool LocalRestoreController::encryptPath(std::string& path)
+{
+    if (!isEncrypted()) {
+        return true;
+    }
+    const std::string plain = path;
+    if (!context.restoreKey.encryptPath(path)) {
+        SetErr(Header::ST_UNKNOWN);
+        PROTO_IMGERR("failed to encrypt file name [%s]", plain.c_str());
+        path = plain;
+        return false;
+    }
+    return true;
+}
+
+void LocalRestoreController::fillRow(const BROWSE_INFO& entry, const std::string& name, FileBrowseInfo& row)
+{
+    row.set_name(name);
+    row.set_is_dir(entry.type == BROWSE_INFO::TYPE_DIR);
+    row.set_ftype(entry.type);
+    row.set_mtime_sec(entry.mtime_sec);
+    row.set_mtime_nsec(entry.mtime_nsec);
+    row.set_chtime_sec(entry.chtime_sec);
+    row.set_chtime_nsec(entry.chtime_nsec);
+    row.set_size(entry.size);
+    row.set_is_bad(entry.inconsistent);
+}
+
+bool LocalRestoreController::GetFileList(const IMG_LOCAL_DB_INFO& db, const std::string& path,
+                                         std::list<FileBrowseInfo>& out)
+{
+    if (pollCancel("get file list:", GetDebugHelper().StrDBInfo(db), path)) {
+        return false;
+    }
+    std::string stored = path;
+    if (!encryptPath(stored)) {
+        return false;
+    }
+    std::list<BROWSE_INFO> entries;
+    Header_Result result = Header::ST_UNKNOWN;
+    if (image.GetFileList(db, stored, entries, result) < 0) {
+        if (result == Header::ST_NOT_FOUND) {
+            SetErr(Header::ST_NOT_FOUND);
+        } else {
+            recordImageError();
+        }
+        if (gDebugLvl >= 0) {
+            PROTO_IMGERR("failed strPath[%s], errno[%d]", path.c_str(), static_cast<int>(result));
+        }
+        return false;
+    }
+    if (isEncrypted()) {
+        for (BROWSE_INFO& entry : entries) {
+            if (!context.restoreKey.decryptFileName(entry.name)) {
+                PROTO_IMGERR("Failed to decrypt file name [%s].", entry.name.c_str());
+                // A stored name that does not decrypt is damaged data.
+                recordDamage(db, path);
+                return false;
+            }
+        }
+    }
+    for (const BROWSE_INFO& entry : entries) {
+        FileBrowseInfo row;
+        fillRow(entry, entry.name, row);
+        out.push_back(std::move(row));
+    }
+    return true;
+}
+
+bool LocalRestoreController::GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, FileBrowseInfo& out)
+{
+    if (path.empty()) {
+        SetErr(Header::ST_BAD_PARAM);
+        PROTO_IMGERR("strPath is empty");
+        return false;
+    }
+    std::string stored = path;
+    if (!encryptPath(stored)) {
+        return false;
+    }
+    BROWSE_INFO entry;
+    Header_Result result = Header::ST_UNKNOWN;
+    if (image.GetFileInfo(db, stored, entry, result) < 0) {
+        if (result == Header::ST_NOT_FOUND) {
+            SetErr(Header::ST_NOT_FOUND);
+        } else {
+            recordImageError();
+        }
+        PROTO_IMGERR("failed to GetFileInfo [%s/%s], error[%d]", db.share.getName().c_str(), path.c_str(),
+                     static_cast<int>(result));
+        return false;
+    }
+    fillRow(entry, entry.name, out);
+    return true;
+}
+
+bool LocalRestoreController::GetDetailFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path,
+                                               FILE_INFO& record)
+{
+    std::string stored = path;
+    if (!encryptPath(stored)) {
+        return false;
+    }
+    if (image.RestoreOpenVerDB(db, stored, record) < 0) {
+        recordImageError();
+        if (GetErr() != Header::ST_DETECT_BAD) {
+            PROTO_IMGERR("failed to open version db: [%s]", GetDebugHelper().StrDBInfo(db));
+        }
+        return false;
+    }
+    return true;
+}
+
+bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path,
+                                                    const std::string& dest, IMG_OVERWRITE_OPT option,
+                                                    FILE_INFO& record, bool& skipped, tr1_restore_callback cb,
+                                                    bool& noTraverse)
+{
+    if (gDebugLvl >= 0) {
+        const std::string dbText = GetDebugHelper().StrDBInfo(db);
+        PROTO_IMGERR("[RestoreCtrl]: restore [%s](%s) to [%s] with opt: [%s]", path.c_str(), dbText.c_str(),
+                     dest.c_str(), DebugHelper::StrOverwriteOpt(option));
+    }
+    bool firstPass = true;
+    bool opened = false;
+    accumulator_.clear();
+    pending_.clear();
+    batch_.clear();
+    batchBytes_.clear();
+
+    auto fail = [&]() {
+        if (opened) {
+            RestoreFileEnd(false, false, false, record, dest, cb, skipped);
+        }
+        pending_.clear();
+        accumulator_.clear();
+        batch_.clear();
+        batchBytes_.clear();
+        SetErr(Header::ST_UNKNOWN);
+        return false;
+    };
+
+    for (;;) {
+        if (pollCancel("stop restore file", path, dest)) {
+            return false;
+        }
+        const bool sameEntry = !(db != lastDb) && path == lastPath;
+        if (sameEntry && firstPass) {
+            PROTO_IMGERR("BUG: first time should get file info [%s], [%s], opt: [%s]", path.c_str(), dest.c_str(),
+                         DebugHelper::StrOverwriteOpt(option));
+            return fail();
+        }
+        if (!sameEntry) {
+            ImgErrorCode::clearError();
+            if (gDebugLvl >= 0) {
+                const std::string current = GetDebugHelper().StrDBInfo(db);
+                const std::string last = GetDebugHelper().StrDBInfo(lastDb);
+                PROTO_IMGERR("[RestoreCtrl] current==> [%s, %s], lastDB: [%s, %s]", current.c_str(), path.c_str(),
+                             last.c_str(), lastPath.c_str());
+            }
+            if (opened) {
+                SetErr(Header::ST_UNKNOWN);
+                PROTO_IMGERR("BUG: repeatly opening same file twice [%s], [%s], opt: [%s]", path.c_str(),
+                             dest.c_str(), DebugHelper::StrOverwriteOpt(option));
+                return fail();
+            }
+            if (!GetDetailFileInfo(db, path, record)) {
+                if (GetErr() != Header::ST_DETECT_BAD) {
+                    const std::string dbText = GetDebugHelper().StrDBInfo(db);
+                    PROTO_IMGERR("failed to get detail file info of [%s], [%s], [%s], opt: [%s]", dbText.c_str(),
+                                 path.c_str(), dest.c_str(), DebugHelper::StrOverwriteOpt(option));
+                }
+                return fail();
+            }
+            lastDb.type = db.type;
+            lastDb.share = db.share;
+            lastPath = path;
+            if (firstPass) {
+                if (gDebugLvl >= 2) {
+                    PROTO_IMGERR("[RestoreCtrl]: Get file info:[%s]", record.path.c_str());
+                }
+                // A file or link with bytes but no stored data is damage, not an empty item.
+                const FileType kind = FileTypeOf(record);
+                if ((kind == FILE_TYPE_REG || kind == FILE_TYPE_SYMLINK) && record.size > 0 &&
+                    record.virtual_idx_offset == 0) {
+                    PROTO_IMGERR("Error: file [%s] of %lld bytes has no stored data", path.c_str(),
+                                 static_cast<long long>(record.size));
+                    recordDamage(db, path);
+                    return fail();
+                }
+                if (!cb.open(dest, option, record, skipped, noTraverse)) {
+                    PROTO_IMGERR("failed to open dest_path: [%s], relative_Path: [%s]", dest.c_str(), path.c_str());
+                    return fail();
+                }
+                if (skipped || IsFolder(record)) {
+                    break;
+                }
+                opened = true;
+                firstPass = false;
+            }
+        }
+
+        bool sparse = false;
+        bool compressed = false;
+        const long long count =
+            isEncrypted() ? image.RestoreReadVerDB(readBuffer_.data(), READ_BUFFER_SIZE, sparse, chunkList_, keyList_,
+                                                   compressed)
+                          : image.RestoreReadVerDB(readBuffer_.data(), READ_BUFFER_SIZE, sparse, chunkList_, compressed);
+        if (count < 0) {
+            recordImageError();
+            PROTO_IMGERR("failed to read version db: [%s]", GetDebugHelper().StrDBInfo(db));
+            return fail();
+        }
+        if (gDebugLvl > 0) {
+            PROTO_IMGERR("[RestoreCtrl]: restore cbRead:[%llu], is_sparse: [%d], file: [%s]",
+                         static_cast<unsigned long long>(count), static_cast<int>(sparse), dest.c_str());
+        }
+        if (count == 0 && accumulator_.empty() && chunkList_.empty()) {
+            break;
+        }
+        Header_Result failure = Header::ST_UNKNOWN;
+        bool applied = false;
+        if (count == 0 && chunkList_.empty()) {
+            PROTO_IMGERR("BUG: failed to flush chunk");
+        } else {
+            applied = applyChunks(db, path, count, chunkList_, cb, failure);
+        }
+        if (!applied) {
+            PROTO_IMGERR("failed to write data by chunk, dest_path: [%s], relative_Path: [%s]", dest.c_str(),
+                         path.c_str());
+            SetErr(failure);
+            return fail();
+        }
+        if (count == 0) {
+            break;
+        }
+    }
+
+    if (!accumulator_.empty()) {
+        // The data ended inside a chunk: its last bytes were never delivered.
+        PROTO_IMGERR("Error: the data of [%s] ends inside a chunk", path.c_str());
+        recordDamage(db, path);
+        return fail();
+    }
+    Header_Result failure = Header::ST_UNKNOWN;
+    if ((!batch_.empty() && !processBatch(db, path, cb, failure)) || !flushPending(cb)) {
+        PROTO_IMGERR("failed to write data by chunk, dest_path: [%s], relative_Path: [%s]", dest.c_str(),
+                     path.c_str());
+        SetErr(failure);
+        return fail();
+    }
+    if (!RestoreFileEnd(true, false, false, record, dest, cb, skipped)) {
+        SetErr(Header::ST_UNKNOWN);
+        return false;
+    }
+    return true;
+}
+
+bool LocalRestoreController::flushPending(tr1_restore_callback& cb)
+{
+    if (pending_.empty()) {
+        return true;
+    }
+    const bool ok = cb.write(false, pending_.data(), static_cast<unsigned int>(pending_.size()));
+    pending_.clear();
+    return ok;
+}
+
+namespace {
+
+// Chunks gathered before they are verified together.
+const size_t kBatchBytes = 4u << 20;
+// Below this a batch is verified on the restore's own thread.
+const size_t kParallelBytes = 512u << 10;
+const unsigned kMaxVerifyThreads = 4;
+
+}  // namespace
+
+struct LocalRestoreController::VerifiedChunk {
+    enum Outcome { OK, DAMAGED, NO_KEY };
+    Outcome outcome = OK;
+    std::string reason;
+    std::string plain;      // decrypted or decompressed bytes
+    bool inBatch = false;   // the plain bytes are the stored ones, in the batch
+};
+
+bool LocalRestoreController::applyChunks(const IMG_LOCAL_DB_INFO& db, const std::string& path, long long count,
+                                         const std::list<CHUNK_RESTORE_INFO>& chunks, tr1_restore_callback& cb,
+                                         Header_Result& failure)
+{
+    failure = Header::ST_UNKNOWN;
+    if (isEncrypted()) {
+        for (const RSA_ENC_VKEY& key : keyList_) {
+            if (!context.restoreKey.unwrapEmplace(key.versionId, key.key, key.iv)) {
+                ImgErr(0, "[%u]%s:%d failed to unwrap vkey[%d]", (unsigned)getpid(), ovreSourceName(__FILE__),
+                       __LINE__, key.versionId);
+                return false;
+            }
+        }
+    }
+    const char* buffer = readBuffer_.data();
+    long long previous = 0;
+    for (const CHUNK_RESTORE_INFO& chunk : chunks) {
+        if (chunk.endOffset < previous || chunk.endOffset > count) {
+            PROTO_IMGERR("BUG: chunk end %lld outside [%lld, %lld]", static_cast<long long>(chunk.endOffset),
+                         previous, count);
+            return false;
+        }
+        const size_t pieceLength = static_cast<size_t>(chunk.endOffset - previous);
+        QueuedChunk queued;
+        queued.info = chunk;
+        queued.offset = batchBytes_.size();
+        if (chunk.isSparse) {
+            // Zeros made from a recognised checksum: nothing stored to keep.
+            queued.length = accumulator_.size() + pieceLength;
+        } else {
+            batchBytes_.append(accumulator_);
+            batchBytes_.append(buffer + previous, pieceLength);
+            queued.length = batchBytes_.size() - queued.offset;
+        }
+        accumulator_.clear();
+        batch_.push_back(std::move(queued));
+        previous = chunk.endOffset;
+    }
+    // These bytes begin a chunk that a later read ends.
+    accumulator_.append(buffer + previous, static_cast<size_t>(count - previous));
+    if (accumulator_.size() > kMaxChunkBytes) {
+        PROTO_IMGERR("Error: a chunk of [%s] runs past %zu bytes", path.c_str(), kMaxChunkBytes);
+        recordDamage(db, path);
+        failure = Header::ST_DETECT_BAD;
+        return false;
+    }
+    if (batchBytes_.size() >= kBatchBytes || count == 0) {
+        return processBatch(db, path, cb, failure);
+    }
+    return true;
+}
+
+bool LocalRestoreController::processBatch(const IMG_LOCAL_DB_INFO& db, const std::string& path,
+                                          tr1_restore_callback& cb, Header_Result& failure)
+{
+    const bool encrypted = isEncrypted();
+    const RestoreKey& keys = context.restoreKey;
+    std::vector<VerifiedChunk> results(batch_.size());
+
+    // Pure work on one chunk: no log line, no error record, no callback.
+    auto verify = [&](size_t i) {
+        const QueuedChunk& q = batch_[i];
+        const CHUNK_RESTORE_INFO& chunk = q.info;
+        VerifiedChunk& r = results[i];
+        if (chunk.isSparse) {
+            if (chunk.origLength < 0 || static_cast<size_t>(chunk.origLength) != q.length) {
+                r.outcome = VerifiedChunk::DAMAGED;
+                r.reason = "sparse chunk of " + std::to_string(q.length) + " bytes, " +
+                           std::to_string(chunk.origLength) + " expected";
+            }
+            return;
+        }
+        if (chunk.writeLength < 0 || chunk.checksum.size() != static_cast<size_t>(kMd5Length)) {
+            r.outcome = VerifiedChunk::NO_KEY;
+            r.reason = "BUG: chunk comes without its stored length or checksum";
+            return;
+        }
+        if (static_cast<size_t>(chunk.writeLength) != q.length) {
+            r.outcome = VerifiedChunk::DAMAGED;
+            r.reason = "chunk delivered " + std::to_string(q.length) + " bytes, its bucket index records " +
+                       std::to_string(chunk.writeLength);
+            return;
+        }
+        const char* stored = batchBytes_.data() + q.offset;
+        const char* plain = stored;
+        size_t plainLength = q.length;
+        r.inBatch = true;
+        if (encrypted || chunk.compressType != 0) {
+            r.inBatch = false;
+            r.plain.assign(stored, q.length);
+            if (encrypted) {
+                if (!keys.hasVKey(chunk.imgVerId)) {
+                    r.outcome = VerifiedChunk::NO_KEY;
+                    r.reason = "failed to decrypt chunk of version[" + std::to_string(chunk.imgVerId) + "]";
+                    return;
+                }
+                // The key is there: a chunk that does not decrypt is damaged.
+                if (!keys.decryptChunk(chunk.imgVerId, r.plain)) {
+                    r.outcome = VerifiedChunk::DAMAGED;
+                    r.reason = "failed to decrypt chunk of version[" + std::to_string(chunk.imgVerId) + "]";
+                    return;
+                }
+            }
+            if (chunk.compressType != 0 && !OVRE::Backup::decompress(chunk.compressType, chunk.origLength, r.plain)) {
+                r.outcome = VerifiedChunk::DAMAGED;
+                r.reason = "failed to decompress chunk";
+                return;
+            }
+            plain = r.plain.data();
+            plainLength = r.plain.size();
+        }
+        if (chunk.origLength < 0 || static_cast<size_t>(chunk.origLength) != plainLength) {
+            r.outcome = VerifiedChunk::DAMAGED;
+            r.reason = "chunk of " + std::to_string(plainLength) + " bytes, " + std::to_string(chunk.origLength) +
+                       " expected";
+            return;
+        }
+        if (!md5().matches(plain, plainLength, chunk.checksum)) {
+            r.outcome = VerifiedChunk::DAMAGED;
+            r.reason = "chunk does not match its checksum";
+        }
+    };
+
+    const size_t count = batch_.size();
+    unsigned threads = std::min<unsigned>(kMaxVerifyThreads, std::max(1u, std::thread::hardware_concurrency()));
+    if (batchBytes_.size() < kParallelBytes || count < 2) {
+        threads = 1;
+    }
+    if (threads == 1) {
+        for (size_t i = 0; i < count; ++i) {
+            verify(i);
+        }
+    } else {
+        std::atomic<size_t> next{0};
+        auto worker = [&]() {
+            for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+                verify(i);
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (unsigned t = 1; t < threads; ++t) {
+            helpers.emplace_back(worker);
+        }
+        worker();
+        for (std::thread& helper : helpers) {
+            helper.join();
+        }
+    }
+
+    bool ok = true;
+    for (size_t i = 0; i < count && ok; ++i) {
+        const QueuedChunk& q = batch_[i];
+        VerifiedChunk& r = results[i];
+        if (r.outcome != VerifiedChunk::OK) {
+            PROTO_IMGERR("Error: [%s]: %s", path.c_str(), r.reason.c_str());
+            if (r.outcome == VerifiedChunk::DAMAGED) {
+                recordDamage(db, path);
+                failure = Header::ST_DETECT_BAD;
+            }
+            ok = false;
+            break;
+        }
+        if (q.info.isSparse) {
+            if (q.length == 0) {
+                continue;
+            }
+            if (zeros_.size() < q.length) {
+                zeros_.assign(q.length, '\0');
+            }
+            if (!flushPending(cb) || !cb.write(true, zeros_.data(), static_cast<unsigned int>(q.length))) {
+                PROTO_IMGERR("failed to write data by chunk");
+                ok = false;
+            }
+            continue;
+        }
+        if (r.inBatch) {
+            pending_.append(batchBytes_.data() + q.offset, q.length);
+        } else {
+            pending_.append(r.plain);
+        }
+        if (pending_.size() >= kWriteBatch && !flushPending(cb)) {
+            PROTO_IMGERR("failed to write data by chunk");
+            ok = false;
+        }
+    }
+    batch_.clear();
+    batchBytes_.clear();
+    return ok;
+}
+
+}  // namespace Protocol

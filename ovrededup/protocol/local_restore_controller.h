@@ -1,0 +1,107 @@
+#pragma once
+// The restore controller of an image on a disk the desktop can reach: folder
+// listings and entry records from the version's file lists, file data from the
+// chunk pool through the server helper. Each chunk is made whole, decrypted
+// when the target is encrypted, decompressed when its bucket is compressed,
+// and verified before any of its bytes reach the writer: the stored length its
+// bucket index records, the original length, and the MD5 of its original bytes.
+// A chunk that fails is damaged data (ST_DETECT_BAD naming the entry), and the
+// entry is never committed under its final name.
+//
+// Names are encrypted in an encrypted target's file lists: paths going in are
+// encrypted component by component, names coming out are decrypted.
+
+#include <list>
+#include <string>
+#include <vector>
+
+#include "ovrededup/protocol/restore_controller.h"
+#include "ovrededup/protocol/server_helper.h"
+
+namespace Protocol {
+
+class LocalRestoreController : public RestoreController {
+public:
+    // The size of one read of an entry's stored data.
+    static constexpr int READ_BUFFER_SIZE = 0x10000;
+
+    LocalRestoreController();
+    ~LocalRestoreController() override;
+
+    // Polls the event loop once so that a pending cancel is taken; true when
+    // the restore is cancelled (or the loop cannot run).
+    bool IsCanceled();
+
+    ServerHelper& GetImage() { return image; }
+
+protected:
+    bool InitHost(const void* host) override;
+    bool BeforeBegin() override;
+    bool BeforeEnd(Header_Result result) override;
+    void DoSafeTerminate(_tag_terminate_flag flag) override;
+    bool GetFileList(const IMG_LOCAL_DB_INFO& db, const std::string& path, std::list<FileBrowseInfo>& out) override;
+    bool GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, FileBrowseInfo& out) override;
+    bool GetDetailFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, FILE_INFO& record) override;
+    bool GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
+                                IMG_OVERWRITE_OPT option, FILE_INFO& record, bool& skipped, tr1_restore_callback cb,
+                                bool& noTraverse) override;
+
+private:
+    bool isEncrypted() const { return context.task.isDataEnc(); }
+    // One turn of the event loop; true when the restore must stop.
+    bool pollCancel(const char* what, const std::string& a, const std::string& b);
+    // The engine's recorded error as the session's result and detail.
+    void recordImageError();
+    // Damaged data found here: recorded in the engine's record with the
+    // entry's share and path, then as the session's result.
+    void recordDamage(const IMG_LOCAL_DB_INFO& db, const std::string& path);
+    bool encryptPath(std::string& path);
+    static void fillRow(const BROWSE_INFO& entry, const std::string& name, FileBrowseInfo& row);
+
+    // Queues every chunk that ends in the buffer's first `count` bytes for
+    // verification; the bytes after the last boundary start a chunk that a
+    // later read ends.
+    bool applyChunks(const IMG_LOCAL_DB_INFO& db, const std::string& path, long long count,
+                     const std::list<CHUNK_RESTORE_INFO>& chunks, tr1_restore_callback& cb, Header_Result& failure);
+    // Decrypts, decompresses and verifies the queued chunks (several threads
+    // for a large batch), then hands them to the write callback in order.
+    bool processBatch(const IMG_LOCAL_DB_INFO& db, const std::string& path, tr1_restore_callback& cb,
+                      Header_Result& failure);
+    // Hands the verified bytes gathered so far to the write callback.
+    bool flushPending(tr1_restore_callback& cb);
+
+    // One whole chunk waiting for verification: its record and where its
+    // stored bytes lie in the batch.
+    struct QueuedChunk {
+        CHUNK_RESTORE_INFO info;
+        size_t offset = 0;
+        size_t length = 0;
+    };
+    struct VerifiedChunk;
+
+    bool hostReady = false;
+    IMG_LOCAL_DB_INFO lastDb;
+    std::string lastPath;
+    ServerHelper image;
+
+    std::vector<char> readBuffer_;
+    // The stored bytes of a chunk that spans reads.
+    std::string accumulator_;
+    // Whole chunks waiting for verification, and their stored bytes.
+    std::vector<QueuedChunk> batch_;
+    std::string batchBytes_;
+    // Zeros of sparse chunks.
+    std::string zeros_;
+    // Verified bytes not yet handed to the writer.
+    std::string pending_;
+    std::list<CHUNK_RESTORE_INFO> chunkList_;
+    std::list<RSA_ENC_VKEY> keyList_;
+};
+
+// Loads target and version for a restore: ST_DB_NOT_PREPARED when the target
+// does not load, ST_VERSION_NOT_COMPLETE for a version whose backup did not
+// complete, otherwise the version load's own result.
+bool PrepareToRestore(ServerHelper& image, const std::string& repoPath, const std::string& targetId, int versionId,
+                      Header_Result& result);
+
+}  // namespace Protocol

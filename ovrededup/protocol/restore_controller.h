@@ -1,0 +1,140 @@
+#pragma once
+// One restore session: prepared with a context (PreRestore), run once with a
+// parameter (Start) and finished (PostRestore). The session walks the selected
+// entries folder by folder, restores each through the writer callbacks and
+// keeps the result of the whole run in the error state of its base. Reading
+// the image is left to the concrete controller (local_restore_controller.h).
+//
+// Results follow the base's record rule: the first real result wins, so the
+// caller sees the first specific failure (a cancel, damaged data, a writer
+// error) and not the generic one of the phase that failed after it.
+//
+// Every name that comes from the image is checked before it becomes part of a
+// destination path; the writer also refuses anything outside the destination
+// folder of the selected entry (ClientRestore::SetDestRoot).
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "fileinfo.pb.h"
+#include "header.pb.h"
+
+#include "base/path/path_filter.h"
+#include "ovrededup/filelist/file_info.h"
+#include "ovrededup/protocol/client_base.h"
+#include "ovrededup/protocol/debug_helper.h"
+#include "ovrededup/protocol/lru_bucket_cache.h"
+#include "ovrededup/protocol/restore_context.h"
+#include "ovrededup/protocol/restore_records.h"
+
+namespace Protocol {
+
+class RestoreController : public ClientBase {
+public:
+    explicit RestoreController(backup_type kind);
+    ~RestoreController() override;
+
+    // The three phases. PostRestore runs in every case once PreRestore was called.
+    bool PreRestore(const RestoreContext& ctx, const void* host);
+    bool Start(const RestoreParameter& param);
+    bool PostRestore();
+
+    std::shared_ptr<ProgressHelper> getProgress() const { return context.progress; }
+    // The cloud preparation alone.
+    bool lock();
+    // Stops the worker and removes the restore cache; nothing for a local session.
+    bool unlock(bool failed);
+    bool InitRestore(const RestoreContext& ctx);
+    bool Setup();
+    int ReleaseChild() override;
+
+    // Restoring one entry.
+    bool RestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest, FILE_INFO& record,
+                     IMG_OVERWRITE_OPT option, bool& skipped, bool& noTraverse);
+    bool RestoreOpen(const std::string& dest, IMG_OVERWRITE_OPT option, const FILE_INFO& record, bool& skipped,
+                     bool& noTraverse);
+    bool RestoreWrite(bool sparse, const char* data, unsigned int length);
+    bool RestoreClose(bool commit, const FILE_INFO& record, bool& kept);
+    bool HandleBad(const FILE_INFO& record, const std::string& dest, IMG_OVERWRITE_OPT option, bool& skipped,
+                   bool& noTraverse);
+    bool RestoreFileEnd(bool ok, bool vetoA, bool vetoB, const FILE_INFO& record, const std::string& dest,
+                        tr1_restore_callback cb, bool& dropped);
+    bool RestoreParentPath(bool parentMeta, const IMG_LOCAL_DB_INFO& db, const std::string& destRoot, const char* cur,
+                           char* rest, FILE_INFO& parentRecord, bool& parentSkipped);
+    bool RestoreMeta(const IMG_LOCAL_DB_INFO& db, const std::string& dest, const FILE_INFO& record);
+    bool RestoreTime(const std::string& dest, const FILE_INFO& record);
+
+    // The walks.
+    bool StartRestore(const RestoreParameter& param);
+    bool StartCountTotal(const RestoreParameter& param);
+    bool DoTraverse(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
+                    const std::list<std::string>& patterns, bool blDoRestore, bool metaData,
+                    IMG_OVERWRITE_OPT overwrite);
+    // Whether the walk descends into the folder restored at dest. A probe
+    // that fails makes the restore partial: the subtree is left out.
+    bool CheckTraverseByDest(const std::string& dest, IMG_OVERWRITE_OPT overwrite);
+
+    bool IsPartial() const { return partial; }
+    uint64_t GetRestoredCount() const { return restoredCount; }
+    bool IsPrepared() const { return prepared; }
+
+    // The writer kind of an entry from its mode bits.
+    static FileType FileTypeOf(const FILE_INFO& record);
+    static bool IsFolder(const FILE_INFO& record);
+    // The results a restore with the partial option survives.
+    static bool IsToleratedResult(Header_Result result);
+
+protected:
+    // The image side, implemented by the concrete controller.
+    virtual bool InitHost(const void* host) = 0;
+    virtual bool BeforeBegin() = 0;
+    virtual bool BeforeEnd(Header_Result result) = 0;
+    virtual bool GetFileList(const IMG_LOCAL_DB_INFO& db, const std::string& path, std::list<FileBrowseInfo>& out) = 0;
+    virtual bool GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, FileBrowseInfo& out) = 0;
+    virtual bool GetDetailFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, FILE_INFO& record) = 0;
+    virtual bool GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
+                                        IMG_OVERWRITE_OPT option, FILE_INFO& record, bool& skipped,
+                                        tr1_restore_callback cb, bool& noTraverse) = 0;
+
+    // record R for path P: the base's rule, with the detail naming P.
+    void SetErrPath(Header_Result result, const std::string& path);
+    bool IsCloudRepo() const { return context.repoType == RestoreContext::REPO_CLOUD; }
+
+    // The cloud road (worker, schedule); see restore_controller_cloud.cpp.
+    bool PreCloud();
+    bool StartCloudRestore(const RestoreParameter& param);
+    bool StopCloudDownloader();
+    void TerminateCloudDownloader();
+
+    RestoreContext context;
+    cloud_restore_util cloud_;
+    std::set<int> children;
+    DaemonHelper daemon;
+    bool cloudImageInLocal = false;
+    tr1_restore_callback callbacks;
+    LRUCache bucketCache;
+    std::string curPath;
+    bool partial = false;
+    bool workerLaunched = false;
+    bool prepared = false;
+    bool skipInconFile = true;
+    bool enablePartial = false;
+    OVRE::Backup::PathFilter filter;
+    uint64_t restoredCount = 0;
+
+private:
+    // The destination of a selected entry whose relative path is not ".".
+    std::string entryDestination(const RestorePathInfo& entry, bool parentCreate) const;
+    bool restoreSelected(const RestorePathInfo& entry, const RestoreParameter& param);
+    bool countSelected(const RestorePathInfo& entry, const RestoreParameter& param);
+    // A child name from the image that cannot be a destination name is
+    // damaged data: tolerated (skipped, partial) with the partial option.
+    bool acceptChildName(const IMG_LOCAL_DB_INFO& db, const std::string& folder, const std::string& name,
+                         bool blDoRestore, bool& skip);
+    void setShareResult(const IMG_LOCAL_DB_INFO& db, bool ok);
+};
+
+}  // namespace Protocol

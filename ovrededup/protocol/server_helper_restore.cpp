@@ -1,0 +1,69 @@
+// The server helper's data side: opening one entry of the loaded version and
+// handing out its stored chunk data buffer by buffer.
+
+#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/protocol/img_log.h"
+#include "ovrededup/protocol/server_helper.h"
+
+namespace Protocol {
+
+int ServerHelper::RestoreOpenVerDB(const IMG_LOCAL_DB_INFO& db, const std::string& path, FILE_INFO& info)
+{
+    if (!ready(STATE_VERSION)) {
+        return -1;
+    }
+    if (version_.RestoreOpen(db, path, info) < 0) {
+        PROTO_IMGERR("failed to restore opening [%s] failed, file_path:[%s]", dbText(db).c_str(), path.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+long long ServerHelper::RestoreReadVerDB(char* buf, int size, bool& sparse, std::list<CHUNK_RESTORE_INFO>& chunks,
+                                         bool& compressed)
+{
+    if (!ready(STATE_VERSION)) {
+        return -1;
+    }
+    std::list<RSA_ENC_VKEY> scratch;
+    const long long n = version_.RestoreRead(buf, size, sparse, chunks, scratch, compressed);
+    if (n < 0) {
+        // Damaged data has been reported where it was found.
+        if (ImgErrorCode::getErrno() != ImgErrorCode::IMG_ERR_BAD_FILE) {
+            PROTO_IMGERR("failed to restore reading failed");
+        }
+        return -1;
+    }
+    return n;
+}
+
+long long ServerHelper::RestoreReadVerDB(char* buf, int size, bool& sparse, std::list<CHUNK_RESTORE_INFO>& chunks,
+                                         std::list<RSA_ENC_VKEY>& keys, bool& compressed)
+{
+    keys.clear();
+    if (!ready(STATE_VERSION)) {
+        return -1;
+    }
+    const long long n = version_.RestoreRead(buf, size, sparse, chunks, keys, compressed);
+    if (n < 0) {
+        PROTO_IMGERR("failed to restore reading failed");
+        return -1;
+    }
+    if (!keys.empty()) {
+        return n;
+    }
+    for (const CHUNK_RESTORE_INFO& chunk : chunks) {
+        VKeyPair pair;
+        if (!target_.getDistinctVKey(chunk.imgVerId, pair)) {
+            PROTO_IMGERR("failed to get enc_vKey from vkey DB");
+            return -1;
+        }
+        // A version whose key was handed out before comes back empty.
+        if (!pair.key.empty()) {
+            keys.emplace_back(chunk.imgVerId, pair);
+        }
+    }
+    return n;
+}
+
+}  // namespace Protocol

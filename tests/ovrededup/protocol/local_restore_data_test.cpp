@@ -1,0 +1,266 @@
+// End to end on targets with stored data: every compression type, encrypted
+// targets with both key kinds, versions that share chunks, a file whose
+// chunks lie in compressed and uncompressed buckets, links, empty files, a
+// folder of 2,000 entries; damaged chunks; a cancel in the middle of a file.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "ovrededup/protocol/local_restore_fixture.h"
+
+using namespace LocalRestoreTesting;
+
+namespace {
+
+// Bytes that compress well and bytes that do not, mixed by seed.
+std::string textLike(uint32_t seed, size_t size)
+{
+    static const char* const words[] = {"restore ", "chunk ", "bucket ", "version ", "target ", "index ", "\n"};
+    std::string out;
+    uint32_t x = seed * 2654435761u + 1;
+    while (out.size() < size) {
+        x = x * 1103515245u + 12345u;
+        out += words[(x >> 16) % 7];
+    }
+    out.resize(size);
+    return out;
+}
+
+std::vector<EntrySpec> sampleTree()
+{
+    std::vector<EntrySpec> entries;
+    EntrySpec a = EntrySpec::folder("a");
+    a.mtimeSec = kTimeBase + 1;
+    a.mtimeNsec = 500000000;
+    entries.push_back(a);
+    entries.push_back(EntrySpec::folder("a/deep"));
+    const size_t sizes[] = {1, 1000, 65535, 65536, 65537, 70000, 300000, 1500000};
+    uint32_t seed = 1;
+    for (size_t size : sizes) {
+        EntrySpec text = EntrySpec::file("a/text" + std::to_string(size), textLike(seed, size));
+        text.mtimeSec = kTimeBase + 100 + seed;
+        text.mtimeNsec = 123000 * seed;
+        entries.push_back(text);
+        EntrySpec random = EntrySpec::file("a/deep/random" + std::to_string(size), deterministicBytes(seed, size));
+        random.mtimeSec = kTimeBase + 200 + seed;
+        entries.push_back(random);
+        ++seed;
+    }
+    entries.push_back(EntrySpec::emptyFile("empty"));
+    entries.push_back(EntrySpec::emptyFile("a/deep/empty"));
+    entries.push_back(EntrySpec::symlink("link", "a/text1000"));
+    entries.push_back(EntrySpec::symlink("a/dangling", "../nowhere/at/all"));
+    // The same bytes twice: the second file is all deduplicated chunks.
+    entries.push_back(EntrySpec::file("copy", textLike(7, 300000)));
+    return entries;
+}
+
+TargetSpec dataTarget(std::vector<EntrySpec> entries, int compression, bool encrypted, KeyWrap wrap = KeyWrap::Rsa)
+{
+    TargetSpec t;
+    t.encrypted = encrypted;
+    t.encryption.wrap = wrap;
+    VersionSpec v = VersionSpec::make(1, "Complete", 100);
+    v.shares = {ShareSpec::make("docs", std::move(entries))};
+    t.versions = {v};
+    DataSpec data;
+    data.compression = compression;
+    data.bucketSize = 262144;
+    t.data = data;
+    return t;
+}
+
+std::string bucketDataPath(const std::string& repo, const TargetSpec& t, int32_t id)
+{
+    const int a = (id >> 21) & 1023;
+    const int b = (id >> 11) & 1023;
+    const int c = id & 2047;
+    return repo + "/" + t.id + "/Pool/" + std::to_string(a) + "/" + std::to_string(b) + "/" + std::to_string(c) +
+           ".bucket";
+}
+
+class LocalRestoreDataTest : public LocalRestoreFixture {
+protected:
+    WrittenData writeData(const TargetSpec& target)
+    {
+        WrittenData data;
+        ImageWriter(repo).writeTarget(target, data);
+        return data;
+    }
+    void resetDest()
+    {
+        TempDir::removeTree(dest);
+        makeDirs(dest);
+    }
+};
+
+}  // namespace
+
+TEST_F(LocalRestoreDataTest, EveryCompressionAndBothKeyKindsRestoreByteForByte)
+{
+    struct Case {
+        const char* what;
+        int compression;
+        bool encrypted;
+        KeyWrap wrap;
+    };
+    const Case cases[] = {
+        {"plain", 0, false, KeyWrap::Rsa},           {"lz4", 1, false, KeyWrap::Rsa},
+        {"lz4 high", 2, false, KeyWrap::Rsa},        {"zlib 1", 3, false, KeyWrap::Rsa},
+        {"zlib 6", 4, false, KeyWrap::Rsa},          {"encrypted rsa, lz4", 1, true, KeyWrap::Rsa},
+        {"encrypted ecc, plain", 0, true, KeyWrap::Ecc}, {"encrypted ecc, zlib", 4, true, KeyWrap::Ecc},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir::removeTree(repo);
+        resetDest();
+        const TargetSpec t = dataTarget(sampleTree(), c.compression, c.encrypted, c.wrap);
+        writeData(t);
+        EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_SUCCESS);
+        expectTree(dest, t.versions[0].shares[0].entries);
+    }
+}
+
+TEST_F(LocalRestoreDataTest, ThreeVersionsSharingChunks)
+{
+    TargetSpec t = dataTarget(sampleTree(), 1, false);
+    VersionSpec v2 = t.versions[0];
+    v2.id = 2;
+    for (EntrySpec& e : v2.shares[0].entries) {
+        if (e.path() == "a/text300000") {
+            e.content.replace(1000, 5, "EDIT2");  // one chunk changes, the rest is shared
+        }
+    }
+    v2.shares[0].entries.push_back(EntrySpec::file("only-in-2", textLike(99, 5000)));
+    VersionSpec v3 = v2;
+    v3.id = 3;
+    v3.shares[0].entries.pop_back();
+    for (EntrySpec& e : v3.shares[0].entries) {
+        if (e.path() == "a/deep/random1500000") {
+            e.content += "tail of three";
+        }
+    }
+    t.versions = {t.versions[0], v2, v3};
+    const WrittenData data = writeData(t);
+    EXPECT_TRUE(data.entry(2, "docs", "a/deep/random300000").chunks.front().reused);
+    for (int version : {1, 2, 3}) {
+        SCOPED_TRACE(version);
+        resetDest();
+        EXPECT_EQ(restore(t, version, wholeShare("docs")), Header::ST_SUCCESS);
+        expectTree(dest, t.versions[version - 1].shares[0].entries);
+    }
+}
+
+TEST_F(LocalRestoreDataTest, AFileInCompressedAndUncompressedBuckets)
+{
+    // Uncompressed chunks that span the 64 KiB reads next to compressed ones.
+    EntrySpec mixed = EntrySpec::file("mixed", deterministicBytes(5, 600000));
+    mixed.chunkSizes = {40000, 30000, 20000, 70000, 65536, 1, 100000, 65535};
+    mixed.chunkCompression = {0, 1, 0, 3, 0, 4, 0, 2};
+    EntrySpec text = EntrySpec::file("mixed-text", textLike(3, 400000));
+    text.chunkSizes = {70000, 70000, 70000, 70000};
+    text.chunkCompression = {1, 0};
+    for (bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted);
+        TempDir::removeTree(repo);
+        resetDest();
+        const TargetSpec t = dataTarget({mixed, text}, 0, encrypted);
+        writeData(t);
+        EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_SUCCESS);
+        expectTree(dest, t.versions[0].shares[0].entries);
+    }
+}
+
+TEST_F(LocalRestoreDataTest, AFolderOfTwoThousandEntries)
+{
+    std::vector<EntrySpec> entries = {EntrySpec::folder("big")};
+    for (int i = 0; i < 2000; ++i) {
+        char name[32];
+        snprintf(name, sizeof(name), "big/f%05d", i);
+        EntrySpec e = (i % 10 == 9) ? EntrySpec::symlink(name, "f00000") : EntrySpec::file(name, textLike(i, i % 700));
+        e.mtimeSec = kTimeBase + i;
+        entries.push_back(e);
+    }
+    const TargetSpec t = dataTarget(entries, 1, false);
+    writeData(t);
+    EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_SUCCESS);
+    expectTree(dest, t.versions[0].shares[0].entries);
+}
+
+TEST_F(LocalRestoreDataTest, AFlippedChunkIsDamageAndItsFileNeverAppears)
+{
+    for (int compression : {0, 1}) {
+        for (bool encrypted : {false, true}) {
+            SCOPED_TRACE(std::to_string(compression) + (encrypted ? " encrypted" : ""));
+            TempDir::removeTree(repo);
+            resetDest();
+            const TargetSpec t = dataTarget(sampleTree(), compression, encrypted);
+            const WrittenData data = writeData(t);
+            const WrittenChunk& chunk = data.entry(1, "docs", "a/text300000").chunks.at(3);
+            ASSERT_EQ(chunk.compression, compression);
+            flipByte(bucketDataPath(repo, t, chunk.bucketId), chunk.bucketOffset + chunk.storedLength / 2);
+
+            EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_DETECT_BAD);
+            EXPECT_EQ(errPath, "docs/a/text300000");
+            EXPECT_FALSE(pathExists(dest + "/a/text300000"));
+            for (const std::string& path : listTree(dest)) {
+                EXPECT_EQ(path.find("text300000"), std::string::npos) << path;  // no temporary either
+            }
+
+            resetDest();
+            Protocol::RestoreParameter p = wholeShare("docs");
+            p.enablePartial = true;
+            EXPECT_EQ(restore(t, 1, p), Header::ST_PARTIAL);
+            // "copy" holds the same bytes, so it shares the damaged chunk.
+            std::vector<EntrySpec> rest;
+            for (const EntrySpec& e : t.versions[0].shares[0].entries) {
+                if (e.path() != "a/text300000" && e.path() != "copy") {
+                    rest.push_back(e);
+                }
+            }
+            expectTree(dest, rest);
+        }
+    }
+}
+
+TEST_F(LocalRestoreDataTest, CancelInTheMiddleOfALargeFile)
+{
+    const std::string source = dir.path() + "/large.bin";
+    writeFileBytes(source, deterministicBytes(11, 48u << 20));
+    EntrySpec large = EntrySpec::file("large.bin", "");
+    large.contentPath = source;
+    // Name order: the small file would come after the large one.
+    const TargetSpec t = dataTarget({large, EntrySpec::file("m-after.txt", "after")}, 0, false);
+    writeData(t);
+
+    // Another thread sends SIGTERM once a temporary of the large file holds data.
+    std::atomic<bool> done{false};
+    std::atomic<bool> sent{false};
+    std::thread canceller([&]() {
+        while (!done.load()) {
+            for (const std::string& path : listTree(dest)) {
+                struct stat st;
+                if (lstat((dest + "/" + path).c_str(), &st) == 0 && st.st_size > (4 << 20)) {
+                    kill(getpid(), SIGTERM);
+                    sent = true;
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    Header_Result result;
+    {
+        Protocol::LocalRestoreController controller;
+        result = restoreWith(controller, t, 1, wholeShare("docs"));
+    }
+    done = true;
+    canceller.join();
+    ASSERT_TRUE(sent.load());
+    EXPECT_EQ(result, Header::ST_CANCEL);
+    EXPECT_EQ(listTree(dest), std::vector<std::string>());
+}

@@ -1,0 +1,139 @@
+#pragma once
+// Restores from targets the test-image writer made, through the local restore
+// controller's three phases as the file manager runs them, and compares the
+// destination with the description: names, kinds, bytes and times.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/protocol/local_restore_controller.h"
+#include "support/file_util.h"
+#include "support/image_writer.h"
+#include "support/key_writer.h"
+#include "support/temp_dir.h"
+
+namespace LocalRestoreTesting {
+
+using namespace TestSupport;
+
+class LocalRestoreFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        repo = dir.path() + "/repo";
+        dest = dir.path() + "/dest";
+        makeDirs(dest);
+        ImgErrorCode::clearError();
+    }
+    void TearDown() override { ImgErrorCode::clearError(); }
+
+    void write(const TargetSpec& target) { ImageWriter(repo).writeTarget(target); }
+
+    Protocol::RestoreContext context(const TargetSpec& target, int versionId) const
+    {
+        Protocol::RestoreContext ctx;
+        ctx.task.setTargetId(target.id);
+        ctx.task.setName(target.name);
+        ctx.task.setDataEnc(target.encrypted);
+        ctx.versionId = versionId;
+        ctx.repoInfo.kind = Protocol::ImgRepoInfo::KIND_ABS_PATH;
+        ctx.repoInfo.path = repo;
+        if (target.encrypted) {
+            const TargetKeys keys = KeyWriter::keysFor(target);
+            const OVRE::Backup::KeyWrapType wrap = target.encryption.wrap == KeyWrap::Rsa
+                                                       ? OVRE::Backup::KEY_WRAP_RSA
+                                                       : OVRE::Backup::KEY_WRAP_ECC;
+            EXPECT_TRUE(ctx.restoreKey.init(target.uniKey, wrap, keys.privateKey));
+        }
+        return ctx;
+    }
+
+    Protocol::RestorePathInfo entry(const std::string& share, const std::string& relative) const
+    {
+        Protocol::RestorePathInfo p;
+        p.path.db.type = IMG_LOCAL_DB_INFO::TYPE_SHARE;
+        p.path.db.share = OVRE::Backup::ShareInfo(share);
+        p.path.relative_path = relative;
+        p.path.remotePath = "/" + share;
+        p.destination = dest;
+        p.patterns = {"**"};
+        return p;
+    }
+
+    Protocol::RestoreParameter wholeShare(const std::string& share) const
+    {
+        Protocol::RestoreParameter p;
+        p.paths.push_back(entry(share, "."));
+        return p;
+    }
+
+    // The three phases; the session's result.
+    Header_Result restore(const TargetSpec& target, int versionId, const Protocol::RestoreParameter& param)
+    {
+        Protocol::LocalRestoreController controller;
+        return restoreWith(controller, target, versionId, param);
+    }
+    Header_Result restoreWith(Protocol::LocalRestoreController& controller, const TargetSpec& target, int versionId,
+                              const Protocol::RestoreParameter& param)
+    {
+        if (controller.PreRestore(context(target, versionId), nullptr)) {
+            controller.Start(param);
+        }
+        controller.PostRestore();
+        errPath = controller.GetErrPath();
+        return controller.GetErr();
+    }
+
+    // Every entry of a share as it must lie below `root`: kinds, bytes, link
+    // targets and modification times (to the microsecond).
+    static void expectTree(const std::string& root, const std::vector<EntrySpec>& entries)
+    {
+        std::vector<std::string> expected;
+        for (const EntrySpec& e : entries) {
+            expected.push_back(e.path() + (e.kind == EntryKind::Folder ? "/" : ""));
+        }
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(listTree(root), expected);
+        for (const EntrySpec& e : entries) {
+            SCOPED_TRACE(e.path());
+            const std::string path = root + "/" + e.path();
+            struct stat st;
+            ASSERT_EQ(lstat(path.c_str(), &st), 0);
+            switch (e.kind) {
+            case EntryKind::File:
+                EXPECT_TRUE(S_ISREG(st.st_mode));
+                if (e.contentPath.empty()) {
+                    EXPECT_TRUE(readFileBytes(path) == e.content) << "content differs";
+                } else {
+                    EXPECT_TRUE(readFileBytes(path) == readFileBytes(e.contentPath)) << "content differs";
+                }
+                break;
+            case EntryKind::Folder:
+                EXPECT_TRUE(S_ISDIR(st.st_mode));
+                break;
+            case EntryKind::Symlink: {
+                EXPECT_TRUE(S_ISLNK(st.st_mode));
+                char target[4096];
+                const ssize_t n = readlink(path.c_str(), target, sizeof(target));
+                ASSERT_GE(n, 0);
+                EXPECT_EQ(std::string(target, static_cast<size_t>(n)), e.content);
+                break;
+            }
+            }
+            EXPECT_EQ(st.st_mtim.tv_sec, e.mtimeSec);
+            EXPECT_EQ(st.st_mtim.tv_nsec / 1000, e.mtimeNsec / 1000);
+        }
+    }
+
+    TempDir dir;
+    std::string repo;
+    std::string dest;
+    std::string errPath;
+};
+
+}  // namespace LocalRestoreTesting

@@ -94,8 +94,8 @@ public:
     // offVirtualFile (and size) in target, which must be resolved; the file
     // lists are written from it afterwards.
     WrittenData writeData(TargetSpec& target);
-    // Guard/config.json as the guard spec says; removes the Guard folder when
-    // the spec has none (image_writer_guard.cpp).
+    // Guard/config.json as the guard desc says; removes the Guard folder when
+    // the desc has none (image_writer_guard.cpp).
     void writeGuard(const TargetSpec& target);
     // Versionlog/log_{id} and log_{id}.zip of the versions that set them
     // (image_writer_version_logs.cpp).
@@ -125,7 +125,7 @@ public:
     static std::string versionInfoSchema(const VersionColumns& columns);
     static const char* targetInfoSchema();
     // The CREATE statements of a file-list database.
-    static std::string fileListSchema(const FileListSpec& spec);
+    static std::string fileListSchema(const FileListSpec& desc);
     // The name id of a share-relative path ("." for the root) in generation 1
     // (16 bytes) or 2 (20 bytes), over the path's bytes as stored.
     static std::string fileListNameId(const std::string& path, int generation);

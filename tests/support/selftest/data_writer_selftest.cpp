@@ -124,24 +124,24 @@ TEST(IndexStreamWriterSelfTest, SameBytesAsTheInMemoryWriter)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        IndexFileSpec spec;
-        spec.major = 1;
-        spec.fixedLength = c.fixedLength;
-        spec.divider = c.divider;
-        spec.partSize = c.partSize;
+        IndexFileSpec desc;
+        desc.major = 1;
+        desc.fixedLength = c.fixedLength;
+        desc.divider = c.divider;
+        desc.partSize = c.partSize;
         for (int i = 0; i < 20; ++i) {
             IndexRecordSpec r = IndexRecordSpec::of(
                 deterministicBytes(static_cast<uint32_t>(i), c.fixedLength ? static_cast<size_t>(c.fixedLength) : 40 + i * 13));
             r.status0 = static_cast<uint8_t>(i % 4);
             r.status1 = static_cast<uint8_t>(i * 7);
-            spec.records.push_back(r);
+            desc.records.push_back(r);
         }
         const std::string a = tmp.path() + "/a_" + std::to_string(&c - cases);
         const std::string b = tmp.path() + "/b_" + std::to_string(&c - cases);
-        const IndexImage expected = IndexWriter::write(a, spec);
-        IndexStreamWriter stream(b, spec);
-        for (size_t i = 0; i < spec.records.size(); ++i) {
-            const IndexRecordSpec& r = spec.records[i];
+        const IndexImage expected = IndexWriter::write(a, desc);
+        IndexStreamWriter stream(b, desc);
+        for (size_t i = 0; i < desc.records.size(); ++i) {
+            const IndexRecordSpec& r = desc.records[i];
             int64_t offset = 0;
             if (c.fixedLength == 0 && i % 2 == 0) {
                 // In pieces, the framing filled in at the end.
@@ -171,18 +171,18 @@ TEST(IndexStreamWriterSelfTest, SameBytesAsTheInMemoryWriter)
 TEST(IndexStreamWriterSelfTest, ARecordLongerThanOneBatchIsFramedOnDisk)
 {
     TempDir tmp;
-    IndexFileSpec spec;
-    spec.divider = true;
-    spec.records = {IndexRecordSpec::of("first"), IndexRecordSpec::of(deterministicBytes(5, 3 << 20)),
+    IndexFileSpec desc;
+    desc.divider = true;
+    desc.records = {IndexRecordSpec::of("first"), IndexRecordSpec::of(deterministicBytes(5, 3 << 20)),
                     IndexRecordSpec::of("last")};
-    spec.records[1].status0 = 1;
-    spec.records[1].status1 = 0x42;
-    const IndexImage expected = IndexWriter::build(spec);
-    IndexStreamWriter stream(tmp.path() + "/i", spec);
+    desc.records[1].status0 = 1;
+    desc.records[1].status1 = 0x42;
+    const IndexImage expected = IndexWriter::build(desc);
+    IndexStreamWriter stream(tmp.path() + "/i", desc);
     stream.append("first");
     stream.begin();
-    for (size_t at = 0; at < spec.records[1].stored.size(); at += 8) {
-        stream.add(spec.records[1].stored.substr(at, 8));
+    for (size_t at = 0; at < desc.records[1].stored.size(); at += 8) {
+        stream.add(desc.records[1].stored.substr(at, 8));
     }
     stream.end(1, 0x42);
     stream.append("last");

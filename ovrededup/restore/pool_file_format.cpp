@@ -164,6 +164,7 @@ int PoolFileHeader::import(const SeqIdQueryFunc& func, const std::string& path, 
             }
         }
         if (key_.empty()) {
+            ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path, "");
             IMGERR(0, "Invalid key wrap type[%u]", wrapType);
             reset();
             return -1;

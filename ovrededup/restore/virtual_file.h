@@ -47,9 +47,11 @@ struct DataRestoreLackType {
     int filePool = 0;  // 1 stored whole in the file pool
 };
 
-// The citation resolver of a file's chunk list: pool is the chunk pool, value
-// a chunk-index offset as stored (big-endian), replaced in place by the offset
-// of the record that holds the chunk's bucket reference. 0 or -1.
+// The citation resolver of a file's chunk list, run on every entry of a
+// refilled batch: pool is the chunk pool, value a chunk-index offset (the
+// reader has turned the stored big-endian bytes into a number), replaced in
+// place by the offset of the record that holds the chunk's bucket reference.
+// 0 or -1.
 int parse_chunk_index_offset(void* pool, long long& value);
 
 // The file store of one loaded version (virtual_file.cpp) and the reading of

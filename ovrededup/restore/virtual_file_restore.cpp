@@ -21,6 +21,8 @@ using namespace VirtualFileDetail;
 
 namespace {
 
+const long long kMaxAclBlob = 16 * 1024 * 1024;
+
 bool damageRecorded()
 {
     return ImgErrorCode::getErrno() == ImgErrorCode::IMG_ERR_BAD_FILE;
@@ -111,6 +113,11 @@ int VirtualFile::AclGet(long long position, std::string& text)
             recordDamage(fileChunkWhere(id, offset), "ACL position past the end of the file-chunk index");
         }
         IMGERR(0, "Error: preparing to read acl to restore failed\n");
+        return -1;
+    }
+    // A blob is read whole into memory: a length no ACL has is damage.
+    if (payload > kMaxAclBlob) {
+        recordDamage(fileChunkWhere(id, offset), "ACL blob too long");
         return -1;
     }
     char piece[1024];
@@ -209,6 +216,12 @@ int VirtualFile::Open(long long vfOffset, FILE_INFO* info, bool& hasData, DataRe
             recordDamage(fileChunkWhere(id, offset), "chunk list position past the end of the file-chunk index");
         }
         IMGERR(0, "Error: preparing to read record from file-chunk index (offset:%lld) failed\n", offset);
+        return -1;
+    }
+    // A list holds whole offsets, at least one: a part cut short reads as zeros,
+    // and an empty list would pass for an empty file.
+    if (payload <= 0 || payload % 8 != 0) {
+        recordDamage(fileChunkWhere(id, offset), "chunk list of a length no list has in the file-chunk index");
         return -1;
     }
     hasData = true;

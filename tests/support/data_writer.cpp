@@ -105,19 +105,19 @@ BucketVersion bucketVersionOf(int number)
     }
 }
 
-ChunkIndexVersion chunkIndexVersionOf(const IndexFilesSpec& spec)
+ChunkIndexVersion chunkIndexVersionOf(const IndexFilesSpec& desc)
 {
-    if (spec.chunkIndexMajor == 0 && spec.chunkIndexMinor == 1) {
+    if (desc.chunkIndexMajor == 0 && desc.chunkIndexMinor == 1) {
         return ChunkIndexVersion::V01;
     }
-    if (spec.chunkIndexMajor == 0 && spec.chunkIndexMinor == 2) {
+    if (desc.chunkIndexMajor == 0 && desc.chunkIndexMinor == 2) {
         return ChunkIndexVersion::V02;
     }
-    if (spec.chunkIndexMajor == 1 && spec.chunkIndexMinor == 0) {
+    if (desc.chunkIndexMajor == 1 && desc.chunkIndexMinor == 0) {
         return ChunkIndexVersion::V10;
     }
-    throw std::invalid_argument("no chunk index record format " + std::to_string(spec.chunkIndexMajor) + "." +
-                                std::to_string(spec.chunkIndexMinor));
+    throw std::invalid_argument("no chunk index record format " + std::to_string(desc.chunkIndexMajor) + "." +
+                                std::to_string(desc.chunkIndexMinor));
 }
 
 // The entry's bytes, piece by piece, from its content or its file on disk.
@@ -254,7 +254,7 @@ public:
 
 private:
     struct OpenBucket {
-        BucketSpec spec;
+        BucketSpec desc;
         int64_t dataSize = 0;
     };
     // A distinct chunk, kept small: the table grows with the distinct chunks.
@@ -265,7 +265,7 @@ private:
         int32_t bucketOffset = 0;
         int32_t storedLength = 0;
         int32_t origLength = 0;
-        int16_t version = 0;
+        int32_t version = 0;
         int8_t compression = 0;
 
         WrittenChunk where() const
@@ -348,22 +348,22 @@ private:
             return found->second;
         }
         OpenBucket b;
-        b.spec.id = nextBucketId_++;
-        b.spec.version = bucketVersion_;
-        b.spec.entryTail = bucketVersion_ == BucketVersion::V21;
-        b.spec.imgVerId = versionId;
-        b.spec.compType = static_cast<uint8_t>(compression);
+        b.desc.id = nextBucketId_++;
+        b.desc.version = bucketVersion_;
+        b.desc.entryTail = bucketVersion_ == BucketVersion::V21;
+        b.desc.imgVerId = versionId;
+        b.desc.compType = static_cast<uint8_t>(compression);
         return buckets_.emplace(key, std::move(b)).first->second;
     }
 
     void closeBucket(OpenBucket& b)
     {
-        if (b.spec.chunks.empty()) {
+        if (b.desc.chunks.empty()) {
             return;
         }
-        PoolWriter::writeBucket(root_ + "/Pool", b.spec);
-        written_.bucketIds.push_back(b.spec.id);
-        b.spec.chunks.clear();
+        PoolWriter::writeBucket(root_ + "/Pool", b.desc);
+        written_.bucketIds.push_back(b.desc.id);
+        b.desc.chunks.clear();
         b.dataSize = 0;
     }
 
@@ -400,18 +400,18 @@ private:
         chunk.origLength = static_cast<int32_t>(original.size());
         chunk.checksum = digest;
         WrittenChunk w;
-        w.bucketId = b.spec.id;
+        w.bucketId = b.desc.id;
         w.bucketIndexOffset =
             IndexWriter::fixedRecordOffset(bucketRecordLength(bucketVersion_), false,
-                                           static_cast<int64_t>(b.spec.chunks.size()));
+                                           static_cast<int64_t>(b.desc.chunks.size()));
         w.bucketOffset = static_cast<int32_t>(b.dataSize);
         w.storedLength = static_cast<int32_t>(chunk.stored.size());
         w.origLength = chunk.origLength;
         w.compression = compression;
         w.imgVerId = versionId;
         b.dataSize += static_cast<int64_t>(chunk.stored.size()) + (bucketVersion_ == BucketVersion::V01 ? 16 : 0) +
-                      (b.spec.entryTail ? 4 : 0);
-        b.spec.chunks.push_back(std::move(chunk));
+                      (b.desc.entryTail ? 4 : 0);
+        b.desc.chunks.push_back(std::move(chunk));
         w.chunkIndexOffset = chunkIndex_->append(
             PoolWriter::chunkIndexRecord(chunkIndexVersion_, ChunkIndexEntry::bucket(w.bucketId, w.bucketIndexOffset)));
         w.recordOffset = w.chunkIndexOffset;
@@ -423,7 +423,7 @@ private:
         k.bucketOffset = w.bucketOffset;
         k.storedLength = w.storedLength;
         k.origLength = w.origLength;
-        k.version = static_cast<int16_t>(versionId);
+        k.version = versionId;
         k.compression = static_cast<int8_t>(compression);
         dedup_.emplace(key, k);
         if (b.dataSize >= data_.bucketSize) {
@@ -510,18 +510,18 @@ private:
         const int64_t id = nextPoolFileId_++;
         poolFiles_.emplace(checksum, std::make_pair(id, int64_t(1)));
         const int compression = compressionOf(e, 0);
-        PoolFileSpec spec;
-        spec.imgVerId = versionId;
-        spec.compType = static_cast<uint8_t>(compression);
-        spec.headerCrc = data_.filePoolCrc;
-        spec.blockCrc = data_.filePoolCrc;
+        PoolFileSpec desc;
+        desc.imgVerId = versionId;
+        desc.compType = static_cast<uint8_t>(compression);
+        desc.headerCrc = data_.filePoolCrc;
+        desc.blockCrc = data_.filePoolCrc;
         if (keys_ != nullptr) {
             const TargetKeys::VersionKey& vk = keys_->versionKeys.at(versionId);
-            spec.wrappedKey = KeyWriter::wrap(*keys_, vk.key);
-            spec.wrappedIv = KeyWriter::wrap(*keys_, vk.iv);
-            spec.wrapType = keys_->wrap == KeyWrap::Ecc ? 1 : 0;
+            desc.wrappedKey = KeyWriter::wrap(*keys_, vk.key);
+            desc.wrappedIv = KeyWriter::wrap(*keys_, vk.iv);
+            desc.wrapType = keys_->wrap == KeyWrap::Ecc ? 1 : 0;
         }
-        PoolFileWriter file(joinPath({root_, PoolFileWriter::relativePath(id)}), spec);
+        PoolFileWriter file(joinPath({root_, PoolFileWriter::relativePath(id)}), desc);
         std::string block;
         auto emit = [&]() {
             std::string stored = DataWriter::compress(compression, block);

@@ -48,7 +48,7 @@ struct EntrySpec {
     std::optional<int> versionId;     // unset: the version's id
     bool middle = false;              // a middle file: version_id -71298 and middlePath
     std::string middlePath;
-    int64_t offVirtualFile = 0;
+    int64_t offVirtualFile = 0;       // with the target's data stored: set by the writer
     int64_t dedupId = 0;
     int64_t inode = 0;
     std::string tag;                  // empty: NULL

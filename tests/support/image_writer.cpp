@@ -279,15 +279,15 @@ void ImageWriter::writeRepository(const RepositorySpec& repo)
     }
 }
 
-std::string ImageWriter::writeTarget(const TargetSpec& spec)
+std::string ImageWriter::writeTarget(const TargetSpec& desc)
 {
     WrittenData data;
-    return writeTarget(spec, data);
+    return writeTarget(desc, data);
 }
 
-std::string ImageWriter::writeTarget(const TargetSpec& spec, WrittenData& data)
+std::string ImageWriter::writeTarget(const TargetSpec& desc, WrittenData& data)
 {
-    TargetSpec target = spec;
+    TargetSpec target = desc;
     resolveVersions(target);
     writeLayout(target);
     writeBkpiFile(target);
@@ -443,14 +443,14 @@ std::string ImageWriter::versionInfoSchema(const VersionColumns& present)
     return sql + ");";
 }
 
-void ImageWriter::writeVersionInfoDb(const TargetSpec& spec)
+void ImageWriter::writeVersionInfoDb(const TargetSpec& desc)
 {
-    const std::string path = joinPath({configPath(spec), "version_info.db"});
-    if (spec.versionDb != DbFile::Normal) {
-        writeDbFileState(path, spec.versionDb);
+    const std::string path = joinPath({configPath(desc), "version_info.db"});
+    if (desc.versionDb != DbFile::Normal) {
+        writeDbFileState(path, desc.versionDb);
         return;
     }
-    TargetSpec target = spec;
+    TargetSpec target = desc;
     resolveVersions(target);
 
     std::vector<const VersionColumn*> columns;

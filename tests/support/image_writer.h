@@ -25,6 +25,10 @@
 //   Config/@Share/{share}/{v}.db    the share's file list of version v
 //   Config/encKeys, public.pem      key files of an encrypted target
 //   Pool/vkey.db                    wrapped version keys of an encrypted target
+//   Config/virtual_file.index/      with indexFiles: the indexes; with data also
+//   Config/file_chunk{n}.index/     their records, the buckets Pool/{a}/{b}/{c}
+//   Pool/chunk_index/               and the file pool (data_writer.h)
+//   Pool/file_pool/
 //   Pool/ Control/ Versionlog/ Guard/
 //
 // A cloud image kept on a local disk (TargetSpec::cacheSeqId) stores each file
@@ -90,8 +94,8 @@ public:
     // offVirtualFile (and size) in target, which must be resolved; the file
     // lists are written from it afterwards.
     WrittenData writeData(TargetSpec& target);
-    // Guard/config.json as the guard spec says; removes the Guard folder when
-    // the spec has none (image_writer_guard.cpp).
+    // Guard/config.json as the guard desc says; removes the Guard folder when
+    // the desc has none (image_writer_guard.cpp).
     void writeGuard(const TargetSpec& target);
     // Versionlog/log_{id} and log_{id}.zip of the versions that set them
     // (image_writer_version_logs.cpp).
@@ -121,7 +125,7 @@ public:
     static std::string versionInfoSchema(const VersionColumns& columns);
     static const char* targetInfoSchema();
     // The CREATE statements of a file-list database.
-    static std::string fileListSchema(const FileListSpec& spec);
+    static std::string fileListSchema(const FileListSpec& desc);
     // The name id of a share-relative path ("." for the root) in generation 1
     // (16 bytes) or 2 (20 bytes), over the path's bytes as stored.
     static std::string fileListNameId(const std::string& path, int generation);

@@ -74,22 +74,22 @@ struct Column {
     std::string decl;
 };
 
-std::vector<Column> fileListColumns(const FileListSpec& spec)
+std::vector<Column> fileListColumns(const FileListSpec& desc)
 {
-    for (const std::string& name : spec.omitColumns) {
+    for (const std::string& name : desc.omitColumns) {
         if (!kOptionalColumns.count(name)) {
             throw std::invalid_argument("file list: no optional column " + name + " to leave out");
         }
     }
-    if (spec.nameIdGeneration != 1 && spec.nameIdGeneration != 2) {
+    if (desc.nameIdGeneration != 1 && desc.nameIdGeneration != 2) {
         throw std::invalid_argument("file list: name-id generation must be 1 or 2");
     }
     std::vector<Column> columns;
-    if (spec.nameIdGeneration == 1 || spec.bothNameIdColumns) {
+    if (desc.nameIdGeneration == 1 || desc.bothNameIdColumns) {
         columns.push_back({"name_id", "BLOB"});
         columns.push_back({"pname_id", "BLOB"});
     }
-    if (spec.nameIdGeneration == 2) {
+    if (desc.nameIdGeneration == 2) {
         columns.push_back({"name_id_v2", "BLOB"});
         columns.push_back({"pname_id_v2", "BLOB"});
     }
@@ -99,17 +99,17 @@ std::vector<Column> fileListColumns(const FileListSpec& spec)
         columns.push_back({n, n == "file_name" || n == "status" ? "TEXT" : "INTEGER"});
     }
     auto optional = [&](bool group, const char* name, const char* decl) {
-        if (group && !spec.omitColumns.count(name)) {
+        if (group && !desc.omitColumns.count(name)) {
             columns.push_back({name, decl});
         }
     };
-    optional(spec.inodeTag, "inode", "INTEGER");
-    optional(spec.inodeTag, "tag", "BLOB");
-    optional(spec.inodeTag, "cr_time", "INTEGER");
-    optional(spec.diskEntryTag, "disk_entry_tag", "BLOB");
-    optional(spec.diskEntryTag, "nlink", "INTEGER");
-    optional(spec.diskEntryTag, "fs_id", "INTEGER");
-    optional(spec.middleFilePath, "middle_file_path", "TEXT");
+    optional(desc.inodeTag, "inode", "INTEGER");
+    optional(desc.inodeTag, "tag", "BLOB");
+    optional(desc.inodeTag, "cr_time", "INTEGER");
+    optional(desc.diskEntryTag, "disk_entry_tag", "BLOB");
+    optional(desc.diskEntryTag, "nlink", "INTEGER");
+    optional(desc.diskEntryTag, "fs_id", "INTEGER");
+    optional(desc.middleFilePath, "middle_file_path", "TEXT");
     return columns;
 }
 
@@ -177,8 +177,8 @@ std::map<std::pair<uint64_t, std::string>, int64_t> fileSystems(const ShareSpec&
 void writeOneFileList(const std::string& path, const VersionSpec& version, const ShareSpec& share,
                       const TargetKeys* keys)
 {
-    const FileListSpec& spec = share.fileList;
-    const std::vector<Column> columns = fileListColumns(spec);
+    const FileListSpec& desc = share.fileList;
+    const std::vector<Column> columns = fileListColumns(desc);
     std::string insert = "INSERT INTO version_list (";
     std::string params;
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -247,10 +247,10 @@ void writeOneFileList(const std::string& path, const VersionSpec& version, const
     }
 
     Db db(path);
-    db.exec(ImageWriter::fileListSchema(spec));
+    db.exec(ImageWriter::fileListSchema(desc));
     db.exec("BEGIN;");
     db.runMany(insert, rows);
-    if (spec.diskEntryTag) {
+    if (desc.diskEntryTag) {
         std::vector<std::pair<int64_t, std::pair<uint64_t, std::string>>> ordered;
         for (const auto& kv : fsIds) {
             ordered.emplace_back(kv.second, kv.first);
@@ -265,7 +265,7 @@ void writeOneFileList(const std::string& path, const VersionSpec& version, const
                    fsRows);
     }
     std::vector<std::vector<Value>> settingRows;
-    for (const auto& kv : spec.settings) {
+    for (const auto& kv : desc.settings) {
         settingRows.push_back({Value::text(kv.first), Value::text(kv.second)});
     }
     db.runMany("INSERT INTO setting (key, value) VALUES (?1, ?2);", settingRows);
@@ -286,27 +286,27 @@ std::string ImageWriter::fileListNameId(const std::string& path, int generation)
     throw std::invalid_argument("name-id generation must be 1 or 2");
 }
 
-std::string ImageWriter::fileListSchema(const FileListSpec& spec)
+std::string ImageWriter::fileListSchema(const FileListSpec& desc)
 {
-    const std::vector<Column> columns = fileListColumns(spec);
+    const std::vector<Column> columns = fileListColumns(desc);
     std::string sql = "CREATE TABLE version_list (";
     for (size_t i = 0; i < columns.size(); ++i) {
         sql += (i ? ", " : "") + columns[i].name + " " + columns[i].decl;
     }
     sql += ");";
-    if (spec.indexes) {
-        const char* nameColumn = spec.nameIdGeneration == 2 ? "name_id_v2" : "name_id";
-        const char* folderColumn = spec.nameIdGeneration == 2 ? "pname_id_v2" : "pname_id";
+    if (desc.indexes) {
+        const char* nameColumn = desc.nameIdGeneration == 2 ? "name_id_v2" : "name_id";
+        const char* folderColumn = desc.nameIdGeneration == 2 ? "pname_id_v2" : "pname_id";
         sql += std::string("CREATE INDEX name_id_index ON version_list (") + nameColumn + ");";
         sql += std::string("CREATE INDEX pname_id_index ON version_list (") + folderColumn + ");";
     }
     sql += "CREATE TABLE setting (key TEXT PRIMARY KEY, value TEXT);";
-    if (spec.diskEntryTag) {
+    if (desc.diskEntryTag) {
         sql += "CREATE TABLE file_system_list (fs_id INTEGER PRIMARY KEY AUTOINCREMENT, version_id INTEGER, "
                "device INTEGER, fs_uuid TEXT);";
     }
-    if (spec.xattrTable) {
-        sql += std::string("CREATE TABLE xattr (") + (spec.nameIdGeneration == 2 ? "name_id_v2" : "name_id") +
+    if (desc.xattrTable) {
+        sql += std::string("CREATE TABLE xattr (") + (desc.nameIdGeneration == 2 ? "name_id_v2" : "name_id") +
                " BLOB, name BLOB, value BLOB);";
     }
     return sql;
@@ -335,9 +335,9 @@ std::string ImageWriter::fileListPath(const TargetSpec& target, const std::strin
     return joinPath({configPath(target), "@Share", share, std::to_string(versionId) + ".db"});
 }
 
-void ImageWriter::writeFileList(const TargetSpec& spec, const VersionSpec& version, const ShareSpec& share)
+void ImageWriter::writeFileList(const TargetSpec& desc, const VersionSpec& version, const ShareSpec& share)
 {
-    TargetSpec target = spec;
+    TargetSpec target = desc;
     resolveVersions(target);
     makeDirs(joinPath({configPath(target), "@Share", share.name}));
     const std::string path = fileListPath(target, share.name, version.id);
@@ -353,9 +353,9 @@ void ImageWriter::writeFileList(const TargetSpec& spec, const VersionSpec& versi
     writeOneFileList(path, version, share, &keys);
 }
 
-void ImageWriter::writeFileLists(const TargetSpec& spec)
+void ImageWriter::writeFileLists(const TargetSpec& desc)
 {
-    TargetSpec target = spec;
+    TargetSpec target = desc;
     resolveVersions(target);
     std::optional<TargetKeys> keys;
     if (target.encrypted) {

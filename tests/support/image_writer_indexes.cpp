@@ -26,12 +26,12 @@ const char kFilePoolSchema[] =
 void writeHeaderOnly(const std::string& path, int major, int minor, int64_t fixedLength, int64_t partSize)
 {
     std::filesystem::remove_all(path);  // the artefact is replaced as a whole
-    IndexFileSpec spec;
-    spec.major = major;
-    spec.minor = minor;
-    spec.fixedLength = fixedLength;
-    spec.partSize = partSize;
-    IndexWriter::write(path, spec);
+    IndexFileSpec desc;
+    desc.major = major;
+    desc.minor = minor;
+    desc.fixedLength = fixedLength;
+    desc.partSize = partSize;
+    IndexWriter::write(path, desc);
 }
 
 int64_t chunkIndexRecordLength(int major, int minor)
@@ -53,20 +53,20 @@ void ImageWriter::writeIndexFiles(const TargetSpec& target)
     if (!target.indexFiles || target.data) {
         return;  // with data, writeData wrote the indexes with their records
     }
-    const IndexFilesSpec& spec = *target.indexFiles;
-    if (spec.partSize <= 0) {
+    const IndexFilesSpec& desc = *target.indexFiles;
+    if (desc.partSize <= 0) {
         throw std::invalid_argument("the version's indexes are folders of parts: partSize must be above 0");
     }
     const std::string root = targetPath(target);
-    if (spec.virtualFileIndex) {
-        writeHeaderOnly(joinPath({root, "Config", "virtual_file.index"}), 0, spec.virtualFileMinor, 56,
-                        spec.partSize);
+    if (desc.virtualFileIndex) {
+        writeHeaderOnly(joinPath({root, "Config", "virtual_file.index"}), 0, desc.virtualFileMinor, 56,
+                        desc.partSize);
     }
-    if (spec.chunkIndex) {
-        writeHeaderOnly(joinPath({root, "Pool", "chunk_index"}), spec.chunkIndexMajor, spec.chunkIndexMinor,
-                        chunkIndexRecordLength(spec.chunkIndexMajor, spec.chunkIndexMinor), spec.partSize);
+    if (desc.chunkIndex) {
+        writeHeaderOnly(joinPath({root, "Pool", "chunk_index"}), desc.chunkIndexMajor, desc.chunkIndexMinor,
+                        chunkIndexRecordLength(desc.chunkIndexMajor, desc.chunkIndexMinor), desc.partSize);
     }
-    if (spec.filePool) {
+    if (desc.filePool) {
         const std::string folder = joinPath({root, "Pool", "file_pool"});
         makeDirs(folder);
         WriterSqlite::Db db(joinPath({folder, "file_pool_map.db"}));

@@ -6,9 +6,9 @@
 
 namespace TestSupport {
 
-void ImageWriter::writeVersionLogs(const TargetSpec& spec)
+void ImageWriter::writeVersionLogs(const TargetSpec& desc)
 {
-    TargetSpec target = spec;
+    TargetSpec target = desc;
     resolveVersions(target);
     const std::string folder = joinPath({targetPath(target), "Versionlog"});
     for (const VersionSpec& v : target.versions) {

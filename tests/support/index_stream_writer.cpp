@@ -32,7 +32,7 @@ void pwriteAll(int fd, const char* bytes, size_t len, off_t pos, const std::stri
 
 }  // namespace
 
-IndexStreamWriter::IndexStreamWriter(std::string path, IndexFileSpec spec) : path_(std::move(path)), spec_(std::move(spec))
+IndexStreamWriter::IndexStreamWriter(std::string path, IndexFileSpec desc) : path_(std::move(path)), spec_(std::move(desc))
 {
     spec_.records.clear();
     if (spec_.partSize > 0) {

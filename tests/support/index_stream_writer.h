@@ -17,8 +17,8 @@ namespace TestSupport {
 
 class IndexStreamWriter {
 public:
-    // spec gives the header fields and the framing; its records are ignored.
-    IndexStreamWriter(std::string path, IndexFileSpec spec);
+    // desc gives the header fields and the framing; its records are ignored.
+    IndexStreamWriter(std::string path, IndexFileSpec desc);
     ~IndexStreamWriter();
     IndexStreamWriter(const IndexStreamWriter&) = delete;
     IndexStreamWriter& operator=(const IndexStreamWriter&) = delete;

@@ -80,59 +80,59 @@ uint32_t IndexWriter::crc(const std::string& bytes)
     return crcOf(bytes, 0, bytes.size());
 }
 
-std::string IndexWriter::header(const IndexFileSpec& spec, int64_t endOffset)
+std::string IndexWriter::header(const IndexFileSpec& desc, int64_t endOffset)
 {
     std::string h(kHeaderSize, '\0');
     const uint8_t le[4] = {0x70, 0x53, 0xA8, 0x6E};
     for (int i = 0; i < 4; ++i) {
-        h[i] = static_cast<char>(spec.bigEndianMagic ? le[3 - i] : le[i]);
+        h[i] = static_cast<char>(desc.bigEndianMagic ? le[3 - i] : le[i]);
     }
-    putBe32(h, 4, static_cast<uint32_t>(spec.major));
-    putBe32(h, 8, static_cast<uint32_t>(spec.minor));
-    putBe64(h, 12, static_cast<uint64_t>(spec.headerFixedLength.value_or(spec.fixedLength)));
+    putBe32(h, 4, static_cast<uint32_t>(desc.major));
+    putBe32(h, 8, static_cast<uint32_t>(desc.minor));
+    putBe64(h, 12, static_cast<uint64_t>(desc.headerFixedLength.value_or(desc.fixedLength)));
     putBe64(h, 20, static_cast<uint64_t>(endOffset));
-    uint8_t mode = spec.extraMode;
-    if (spec.divider) {
+    uint8_t mode = desc.extraMode;
+    if (desc.divider) {
         mode |= 0x01;
     }
-    if (spec.headerCrc) {
+    if (desc.headerCrc) {
         mode |= 0x08;
     }
     h[28] = static_cast<char>(mode);
-    putBe64(h, 29, static_cast<uint64_t>(spec.partSize));
-    putBe32(h, 37, static_cast<uint32_t>(spec.imgVerId));
-    h[41] = static_cast<char>(spec.compType);
-    if (spec.headerCrc) {
+    putBe64(h, 29, static_cast<uint64_t>(desc.partSize));
+    putBe32(h, 37, static_cast<uint32_t>(desc.imgVerId));
+    h[41] = static_cast<char>(desc.compType);
+    if (desc.headerCrc) {
         putBe32(h, 60, crcOf(h, 0, 60));
     }
     return h;
 }
 
-IndexImage IndexWriter::build(const IndexFileSpec& spec)
+IndexImage IndexWriter::build(const IndexFileSpec& desc)
 {
     IndexImage image;
     std::string body;
     int64_t pos = kHeaderSize;
-    for (const IndexRecordSpec& rec : spec.records) {
-        if (spec.divider) {
+    for (const IndexRecordSpec& rec : desc.records) {
+        if (desc.divider) {
             body.push_back(static_cast<char>(kDividerMagic & 0xFF));
             body.push_back(static_cast<char>(kDividerMagic >> 8));
             body.push_back(static_cast<char>(rec.status0));
             body.push_back(static_cast<char>(rec.status1));
             pos += kDividerSize;
         }
-        if (spec.fixedLength == 0) {
+        if (desc.fixedLength == 0) {
             appendBe32(body, rec.storedLength.value_or(static_cast<uint32_t>(rec.stored.size())));
             pos += kLengthSize;
-        } else if (static_cast<int64_t>(rec.stored.size()) != spec.fixedLength) {
+        } else if (static_cast<int64_t>(rec.stored.size()) != desc.fixedLength) {
             throw std::invalid_argument("fixed-length record of the wrong size");
         }
         image.recordOffsets.push_back(pos);
         body += rec.stored;
         pos += static_cast<int64_t>(rec.stored.size());
     }
-    image.endOffset = spec.endOffset.value_or(pos);
-    image.bytes = header(spec, image.endOffset) + body;
+    image.endOffset = desc.endOffset.value_or(pos);
+    image.bytes = header(desc, image.endOffset) + body;
     return image;
 }
 
@@ -153,10 +153,10 @@ void IndexWriter::writeBytes(const std::string& path, const std::string& bytes, 
     }
 }
 
-IndexImage IndexWriter::write(const std::string& path, const IndexFileSpec& spec)
+IndexImage IndexWriter::write(const std::string& path, const IndexFileSpec& desc)
 {
-    IndexImage image = build(spec);
-    writeBytes(path, image.bytes, spec.partSize, spec.absentParts);
+    IndexImage image = build(desc);
+    writeBytes(path, image.bytes, desc.partSize, desc.absentParts);
     return image;
 }
 

@@ -70,12 +70,12 @@ public:
     static constexpr int kHeaderSize = 64;
 
     // The 64 header bytes.
-    static std::string header(const IndexFileSpec& spec, int64_t endOffset);
+    static std::string header(const IndexFileSpec& desc, int64_t endOffset);
     // Header and records, end to end.
-    static IndexImage build(const IndexFileSpec& spec);
+    static IndexImage build(const IndexFileSpec& desc);
     // Writes the index at `path`: one file, or with a part size a folder of
     // parts (absent parts left out, the last part only as long as its bytes).
-    static IndexImage write(const std::string& path, const IndexFileSpec& spec);
+    static IndexImage write(const std::string& path, const IndexFileSpec& desc);
     // Writes prepared bytes the same way.
     static void writeBytes(const std::string& path, const std::string& bytes, int64_t partSize,
                            const std::set<int64_t>& absentParts = {});

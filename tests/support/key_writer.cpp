@@ -313,9 +313,9 @@ std::string aesEncrypt(const std::string& plain, const std::string& key, const s
     return out;
 }
 
-TargetKeys keysFor(const TargetSpec& spec)
+TargetKeys keysFor(const TargetSpec& desc)
 {
-    TargetSpec target = spec;
+    TargetSpec target = desc;
     resolveVersions(target);
     const std::string& unikey = target.uniKey;
     TargetKeys keys;
@@ -381,16 +381,16 @@ std::string vkeyChecksum(const std::string& wrappedKey, const std::string& wrapp
     return md5(wrappedKey + kSaltVKeyChecksum + wrappedIv);
 }
 
-void writeVKeyDb(const std::string& path, const TargetSpec& spec, const TargetKeys& keys)
+void writeVKeyDb(const std::string& path, const TargetSpec& desc, const TargetKeys& keys)
 {
-    const VKeyDbSpec& db = spec.encryption.vkeyDb;
-    if (!spec.encrypted || !db.present) {
+    const VKeyDbSpec& db = desc.encryption.vkeyDb;
+    if (!desc.encrypted || !db.present) {
         if (unlink(path.c_str()) != 0 && errno != ENOENT) {
             fail("cannot remove " + path);
         }
         return;
     }
-    TargetSpec target = spec;
+    TargetSpec target = desc;
     resolveVersions(target);
     Db out(path);
     out.exec(db.ivColumn ? "CREATE TABLE vkey (version_id INTEGER PRIMARY KEY, rsa_vkey BLOB, rsa_vkey_iv BLOB, "

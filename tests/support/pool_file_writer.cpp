@@ -57,7 +57,7 @@ const char* PoolFileWriter::mapSchema()
            "count INTEGER);";
 }
 
-std::string PoolFileWriter::header(const PoolFileSpec& spec)
+std::string PoolFileWriter::header(const PoolFileSpec& desc)
 {
     std::string h(kHeaderSize, '\0');
     h[0] = static_cast<char>(0xE2);
@@ -67,42 +67,42 @@ std::string PoolFileWriter::header(const PoolFileSpec& spec)
     uint8_t flags = 0;
     std::string trailer;
     std::string iv;
-    if (!spec.wrappedKey.empty()) {
+    if (!desc.wrappedKey.empty()) {
         flags |= kFlagKey;
-        if (spec.wrapType == 1) {
-            if (spec.wrappedKey.size() != 80 || spec.wrappedIv.size() != 64) {
+        if (desc.wrapType == 1) {
+            if (desc.wrappedKey.size() != 80 || desc.wrappedIv.size() != 64) {
                 throw std::invalid_argument("pool file wrap type 1 takes an 80-byte key and a 64-byte IV");
             }
-            h.replace(4, 80, spec.wrappedKey);
-            h.replace(84, 64, spec.wrappedIv);
+            h.replace(4, 80, desc.wrappedKey);
+            h.replace(84, 64, desc.wrappedIv);
             flags |= kFlagIv;
-            iv = spec.wrappedIv;
-            trailer = spec.wrappedIv;
+            iv = desc.wrappedIv;
+            trailer = desc.wrappedIv;
         } else {
-            if (spec.wrappedKey.size() != 256 || (!spec.wrappedIv.empty() && spec.wrappedIv.size() != 256)) {
+            if (desc.wrappedKey.size() != 256 || (!desc.wrappedIv.empty() && desc.wrappedIv.size() != 256)) {
                 throw std::invalid_argument("pool file wrap type 0 takes a 256-byte key and IV");
             }
-            h.replace(4, 256, spec.wrappedKey);
-            if (!spec.wrappedIv.empty()) {
+            h.replace(4, 256, desc.wrappedKey);
+            if (!desc.wrappedIv.empty()) {
                 flags |= kFlagIv;
-                iv = spec.wrappedIv;
-                trailer = spec.wrappedIv;
+                iv = desc.wrappedIv;
+                trailer = desc.wrappedIv;
             }
         }
     }
-    if (spec.headerCrc) {
+    if (desc.headerCrc) {
         flags |= kFlagHeaderCrc;
     }
-    if (spec.blockCrc) {
+    if (desc.blockCrc) {
         flags |= kFlagBlockCrc;
     }
     h[260] = static_cast<char>(flags);
-    IndexWriter::putBe32(h, 261, static_cast<uint32_t>(spec.imgVerId));
-    IndexWriter::putBe32(h, 265, static_cast<uint32_t>(spec.major));
-    IndexWriter::putBe32(h, 269, static_cast<uint32_t>(spec.minor));
-    h[273] = static_cast<char>(spec.compType);
-    h[274] = static_cast<char>(spec.wrapType);
-    if (spec.headerCrc) {
+    IndexWriter::putBe32(h, 261, static_cast<uint32_t>(desc.imgVerId));
+    IndexWriter::putBe32(h, 265, static_cast<uint32_t>(desc.major));
+    IndexWriter::putBe32(h, 269, static_cast<uint32_t>(desc.minor));
+    h[273] = static_cast<char>(desc.compType);
+    h[274] = static_cast<char>(desc.wrapType);
+    if (desc.headerCrc) {
         IndexWriter::putBe32(h, 316, crcOf(iv, crcOf(h.substr(0, 316))));
     }
     return h + trailer;
@@ -121,15 +121,15 @@ std::string PoolFileWriter::divider(const std::string& stored, int32_t origLengt
     return d;
 }
 
-PoolFileWriter::PoolFileWriter(std::string path, const PoolFileSpec& spec)
-    : path_(std::move(path)), blockCrc_(spec.blockCrc)
+PoolFileWriter::PoolFileWriter(std::string path, const PoolFileSpec& desc)
+    : path_(std::move(path)), blockCrc_(desc.blockCrc)
 {
     makeDirs(path_.substr(0, path_.rfind('/')));
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0) {
         throw std::runtime_error("creating " + path_ + " failed");
     }
-    writeAll(fd_, header(spec), path_);
+    writeAll(fd_, header(desc), path_);
 }
 
 PoolFileWriter::~PoolFileWriter()

@@ -104,36 +104,36 @@ std::string PoolWriter::bucketRelativePath(int32_t id)
     return "Pool/" + bucketLevels(id);
 }
 
-WrittenBucket PoolWriter::buildBucket(const BucketSpec& spec)
+WrittenBucket PoolWriter::buildBucket(const BucketSpec& desc)
 {
-    if (spec.entryTail && spec.version != BucketVersion::V21) {
+    if (desc.entryTail && desc.version != BucketVersion::V21) {
         throw std::invalid_argument("entry tails belong to 2.1");
     }
     WrittenBucket out;
     IndexFileSpec index;
-    index.major = bucketVersionMajor(spec.version);
-    index.minor = bucketVersionMinor(spec.version);
-    index.fixedLength = bucketRecordLength(spec.version);
-    index.extraMode = spec.entryTail ? 0x02 : 0;
-    index.imgVerId = spec.imgVerId;
-    index.compType = spec.compType;
-    for (const BucketChunk& chunk : spec.chunks) {
+    index.major = bucketVersionMajor(desc.version);
+    index.minor = bucketVersionMinor(desc.version);
+    index.fixedLength = bucketRecordLength(desc.version);
+    index.extraMode = desc.entryTail ? 0x02 : 0;
+    index.imgVerId = desc.imgVerId;
+    index.compType = desc.compType;
+    for (const BucketChunk& chunk : desc.chunks) {
         if (chunk.checksum.size() != kChecksumLength) {
             throw std::invalid_argument("bucket chunk checksum must be 16 bytes");
         }
         BucketEntry entry;
         entry.bucketOffset = static_cast<int32_t>(out.data.size());
         entry.writeLeng = static_cast<int32_t>(chunk.stored.size());
-        if (spec.version == BucketVersion::V01) {
+        if (desc.version == BucketVersion::V01) {
             out.data += chunk.checksum;
         }
         out.data += chunk.stored;
-        if (spec.entryTail) {
+        if (desc.entryTail) {
             appendBe32(out.data, static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(chunk.stored.data()),
                                                                static_cast<uInt>(chunk.stored.size()))));
         }
         index.records.push_back(
-            IndexRecordSpec::of(bucketRecord(spec.version, entry.writeLeng, entry.bucketOffset, chunk)));
+            IndexRecordSpec::of(bucketRecord(desc.version, entry.writeLeng, entry.bucketOffset, chunk)));
         out.entries.push_back(entry);
     }
     out.index = IndexWriter::build(index);
@@ -143,10 +143,10 @@ WrittenBucket PoolWriter::buildBucket(const BucketSpec& spec)
     return out;
 }
 
-WrittenBucket PoolWriter::writeBucket(const std::string& poolFolder, const BucketSpec& spec)
+WrittenBucket PoolWriter::writeBucket(const std::string& poolFolder, const BucketSpec& desc)
 {
-    WrittenBucket out = buildBucket(spec);
-    const std::string base = poolFolder + "/" + bucketLevels(spec.id);
+    WrittenBucket out = buildBucket(desc);
+    const std::string base = poolFolder + "/" + bucketLevels(desc.id);
     out.indexPath = base + ".index";
     out.dataPath = base + ".bucket";
     makeParent(out.indexPath);
@@ -192,26 +192,26 @@ std::string PoolWriter::chunkIndexRecord(ChunkIndexVersion version, const ChunkI
     throw std::invalid_argument("chunk index version");
 }
 
-IndexFileSpec PoolWriter::chunkIndexFileSpec(const ChunkIndexSpec& spec)
+IndexFileSpec PoolWriter::chunkIndexFileSpec(const ChunkIndexSpec& desc)
 {
     IndexFileSpec index;
-    index.major = spec.version == ChunkIndexVersion::V10 ? 1 : 0;
-    index.minor = spec.version == ChunkIndexVersion::V01 ? 1 : spec.version == ChunkIndexVersion::V02 ? 2 : 0;
-    index.fixedLength = spec.version == ChunkIndexVersion::V10 ? 29 : 16;
-    index.divider = spec.divider;
-    index.partSize = spec.partSize;
-    index.absentParts = spec.absentParts;
-    for (const ChunkIndexEntry& e : spec.entries) {
-        index.records.push_back(IndexRecordSpec::of(chunkIndexRecord(spec.version, e)));
+    index.major = desc.version == ChunkIndexVersion::V10 ? 1 : 0;
+    index.minor = desc.version == ChunkIndexVersion::V01 ? 1 : desc.version == ChunkIndexVersion::V02 ? 2 : 0;
+    index.fixedLength = desc.version == ChunkIndexVersion::V10 ? 29 : 16;
+    index.divider = desc.divider;
+    index.partSize = desc.partSize;
+    index.absentParts = desc.absentParts;
+    for (const ChunkIndexEntry& e : desc.entries) {
+        index.records.push_back(IndexRecordSpec::of(chunkIndexRecord(desc.version, e)));
     }
     return index;
 }
 
-IndexImage PoolWriter::writeChunkIndex(const std::string& targetPath, const ChunkIndexSpec& spec)
+IndexImage PoolWriter::writeChunkIndex(const std::string& targetPath, const ChunkIndexSpec& desc)
 {
     const std::string path = targetPath + "/Pool/chunk_index";
     makeDirs(targetPath + "/Pool");
-    return IndexWriter::write(path, chunkIndexFileSpec(spec));
+    return IndexWriter::write(path, chunkIndexFileSpec(desc));
 }
 
 }  // namespace TestSupport

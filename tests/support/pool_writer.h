@@ -103,13 +103,13 @@ public:
     static std::string bucketLevels(int32_t id);
 
     // Both files of the bucket below poolFolder ({target}/Pool or an isolated folder).
-    static WrittenBucket writeBucket(const std::string& poolFolder, const BucketSpec& spec);
+    static WrittenBucket writeBucket(const std::string& poolFolder, const BucketSpec& desc);
     // The bucket index and data bytes without writing them.
-    static WrittenBucket buildBucket(const BucketSpec& spec);
+    static WrittenBucket buildBucket(const BucketSpec& desc);
 
     // {target}/Pool/chunk_index; the image gives each entry's record offset.
-    static IndexImage writeChunkIndex(const std::string& targetPath, const ChunkIndexSpec& spec);
-    static IndexFileSpec chunkIndexFileSpec(const ChunkIndexSpec& spec);
+    static IndexImage writeChunkIndex(const std::string& targetPath, const ChunkIndexSpec& desc);
+    static IndexFileSpec chunkIndexFileSpec(const ChunkIndexSpec& desc);
     static std::string chunkIndexRecord(ChunkIndexVersion version, const ChunkIndexEntry& entry);
 
     // The MD5 of the bytes, 16 raw bytes.

@@ -300,19 +300,19 @@ TEST(OpenManagerOnTarget, CatalogueOpensReadOnlyAndTheTargetStaysAsWritten)
 {
     TestSupport::TempDir repo;
     TestSupport::ImageWriter writer(repo.path());
-    TestSupport::TargetSpec spec;
-    spec.versionDb = TestSupport::DbFile::Missing;
-    spec.targetDb = TestSupport::DbFile::Garbage;
-    writer.writeTarget(spec);
+    TestSupport::TargetSpec desc;
+    desc.versionDb = TestSupport::DbFile::Missing;
+    desc.targetDb = TestSupport::DbFile::Garbage;
+    writer.writeTarget(desc);
     const std::vector<std::string> before = TestSupport::listTree(repo.path());
 
     ImgErrorCode::clearError();
-    sqlite3* db = ImgOpenManager::openDb(nullptr, VersionInfoDbPath(repo.path(), spec.id));
+    sqlite3* db = ImgOpenManager::openDb(nullptr, VersionInfoDbPath(repo.path(), desc.id));
     EXPECT_EQ(db, nullptr);
     EXPECT_EQ(ImgErrorCode::getErrno(), ImgErrorCode::IMG_ERR_NOT_EXIST);
 
     // A damaged catalogue opens (SQLite reads lazily) and fails on the first read.
-    db = ImgOpenManager::openDb(nullptr, TargetInfoDbPath(repo.path(), spec.id));
+    db = ImgOpenManager::openDb(nullptr, TargetInfoDbPath(repo.path(), desc.id));
     ASSERT_NE(db, nullptr);
     EXPECT_EQ(sqlite3_exec(db, "SELECT * FROM target_info;", nullptr, nullptr, nullptr), SQLITE_NOTADB);
     sqlite3_close(db);

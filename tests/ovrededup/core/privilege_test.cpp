@@ -91,9 +91,9 @@ protected:
         ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
         repo_ = dir_.path() + "/repo";
         TestSupport::ImageWriter writer(repo_);
-        TestSupport::TargetSpec spec;
-        target_ = spec.id;
-        writer.writeTarget(spec);
+        TestSupport::TargetSpec desc;
+        target_ = desc.id;
+        writer.writeTarget(desc);
     }
     void TearDown() override
     {

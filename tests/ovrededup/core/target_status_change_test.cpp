@@ -27,17 +27,17 @@ const int kMissing = 99;
 class TargetStatusChangeTest : public ::testing::Test {
 protected:
     // Loads a writer-made target; versions default to one of each kind the rules tell apart.
-    void load(TargetSpec spec)
+    void load(TargetSpec desc)
     {
-        if (spec.versions.empty()) {
-            spec.versions = {VersionSpec::make(kComplete, "Complete", kTimeBase),
+        if (desc.versions.empty()) {
+            desc.versions = {VersionSpec::make(kComplete, "Complete", kTimeBase),
                              VersionSpec::make(kIncomplete, "Incomplete", kTimeBase + 10),
                              VersionSpec::make(kLowerCase, "complete", kTimeBase + 20)};
         }
         repo_ = dir_.path() + "/repo";
         ImageWriter writer(repo_);
-        targetPath_ = writer.writeTarget(spec);
-        ASSERT_EQ(target_.Load(repo_, spec.id, true), 0);
+        targetPath_ = writer.writeTarget(desc);
+        ASSERT_EQ(target_.Load(repo_, desc.id, true), 0);
     }
 
     // The catalogue loses its table behind the loaded target's back.
@@ -121,23 +121,23 @@ namespace {
 // The newest version of each target below, and whether it can be resumed.
 TargetSpec plainTarget()
 {
-    TargetSpec spec;
-    spec.versions = {VersionSpec::make(kComplete, "Complete", kTimeBase),
+    TargetSpec desc;
+    desc.versions = {VersionSpec::make(kComplete, "Complete", kTimeBase),
                      VersionSpec::make(kIncomplete, "Incomplete", kTimeBase + 10),
                      VersionSpec::make(kLowerCase, "complete", kTimeBase + 20),
                      VersionSpec::make(4, "Complete", kTimeBase + 30)};
-    return spec;
+    return desc;
 }
 
 const int kSuspended = 5;
 
 TargetSpec resumableTarget()
 {
-    TargetSpec spec = plainTarget();
+    TargetSpec desc = plainTarget();
     VersionSpec suspended = VersionSpec::make(kSuspended, "Suspend", kTimeBase + 40);
     suspended.hasSuspendDup = true;
-    spec.versions.push_back(suspended);
-    return spec;
+    desc.versions.push_back(suspended);
+    return desc;
 }
 
 struct ChangeCase {
@@ -227,10 +227,10 @@ TEST_F(TargetStatusChangeTest, ChangesByStatusHolderAndSuspendedVersion)
         TempDir scratch;
         repo_ = scratch.path() + "/repo";
         ImageWriter writer(repo_);
-        const TargetSpec spec = resumable ? resumableTarget() : plainTarget();
-        writer.writeTarget(spec);
+        const TargetSpec desc = resumable ? resumableTarget() : plainTarget();
+        writer.writeTarget(desc);
         ImgTarget target;
-        ASSERT_EQ(target.Load(repo_, spec.id, true), 0);
+        ASSERT_EQ(target.Load(repo_, desc.id, true), 0);
         for (const ChangeCase& c : cases) {
             if (c.resumable != resumable) {
                 continue;

@@ -30,12 +30,12 @@ struct ResumeCase {
     int versionId;
 };
 
-int runIsResumable(const TargetSpec& spec, const std::string& repo, bool& resumable, int& versionId)
+int runIsResumable(const TargetSpec& desc, const std::string& repo, bool& resumable, int& versionId)
 {
     ImageWriter writer(repo);
-    writer.writeTarget(spec);
+    writer.writeTarget(desc);
     ImgTarget target;
-    if (target.Load(repo, spec.id, true) != 0) {
+    if (target.Load(repo, desc.id, true) != 0) {
         ADD_FAILURE() << "the writer's target does not load";
         return -2;
     }
@@ -75,12 +75,12 @@ TEST(TargetResumable, NewestVersionAndTargetStatus)
     for (const ResumeCase& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        TargetSpec spec;
-        spec.versions = c.versions;
-        spec.info.status = c.targetStatus;
+        TargetSpec desc;
+        desc.versions = c.versions;
+        desc.info.status = c.targetStatus;
         bool resumable = !c.resumable;
         int versionId = 12345;
-        ASSERT_EQ(runIsResumable(spec, dir.path() + "/repo", resumable, versionId), 0);
+        ASSERT_EQ(runIsResumable(desc, dir.path() + "/repo", resumable, versionId), 0);
         EXPECT_EQ(resumable, c.resumable);
         EXPECT_EQ(versionId, c.versionId);
     }
@@ -103,13 +103,13 @@ TEST(TargetResumable, UnreadableStatusFailsUnlessTheFlagDecides)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        TargetSpec spec;
-        spec.versions = c.versions;
-        spec.info.hasRow = false;  // target_info without its row: the status cannot be read
+        TargetSpec desc;
+        desc.versions = c.versions;
+        desc.info.hasRow = false;  // target_info without its row: the status cannot be read
         bool resumable = true;
         int versionId = 12345;
         LogTail log;
-        ASSERT_EQ(runIsResumable(spec, dir.path() + "/repo", resumable, versionId), c.result);
+        ASSERT_EQ(runIsResumable(desc, dir.path() + "/repo", resumable, versionId), c.result);
         if (c.result < 0) {
             EXPECT_TRUE(log.has("Error: failed to get status \n")) << log.mine();
             EXPECT_TRUE(log.has("target_version_resume.cpp:")) << log.mine();
@@ -123,12 +123,12 @@ TEST(TargetResumable, UnreadableVersionTableFails)
 {
     TempDir dir;
     const std::string repo = dir.path() + "/repo";
-    TargetSpec spec;
-    spec.versions = {version(3, "Suspend")};
+    TargetSpec desc;
+    desc.versions = {version(3, "Suspend")};
     ImageWriter writer(repo);
-    const std::string folder = writer.writeTarget(spec);
+    const std::string folder = writer.writeTarget(desc);
     ImgTarget target;
-    ASSERT_EQ(target.Load(repo, spec.id, true), 0);
+    ASSERT_EQ(target.Load(repo, desc.id, true), 0);
     // The catalogue loses its table behind the loaded target's back.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((folder + "/Config/version_info.db").c_str(), &db), SQLITE_OK);

@@ -200,8 +200,8 @@ TEST(VersionListScan, MiddleFiles)
     EXPECT_EQ(m.inode, 99);
     EXPECT_EQ(m.size, 4);
 
-    for (const auto& spec : {share(1), share(2, false)}) {
-        Image other(targetOf({spec}));
+    for (const auto& desc : {share(1), share(2, false)}) {
+        Image other(targetOf({desc}));
         ImgVersionListDb refused;
         ASSERT_EQ(other.open(refused, "docs"), 0);
         std::list<MiddleFileInfo> none;

@@ -18,15 +18,15 @@ namespace {
 
 FileListSpec generation(int g)
 {
-    FileListSpec spec;
-    spec.nameIdGeneration = g;
-    return spec;
+    FileListSpec desc;
+    desc.nameIdGeneration = g;
+    return desc;
 }
 
-ShareSpec shareWith(std::vector<EntrySpec> entries, FileListSpec spec = FileListSpec())
+ShareSpec shareWith(std::vector<EntrySpec> entries, FileListSpec desc = FileListSpec())
 {
     ShareSpec s = ShareSpec::make("docs", std::move(entries));
-    s.fileList = std::move(spec);
+    s.fileList = std::move(desc);
     return s;
 }
 
@@ -77,7 +77,7 @@ TEST(VersionListDb, OpenDetectsGenerationsAndRefusesBrokenSchemas)
 {
     struct Case {
         const char* name;
-        FileListSpec spec;
+        FileListSpec desc;
         int result;
         int generation;
         const char* logged;
@@ -102,7 +102,7 @@ TEST(VersionListDb, OpenDetectsGenerationsAndRefusesBrokenSchemas)
         {"partial group 2", partialGroup2, -1, 2, "[diskEntryTag:1, nlink:0, fsid[1], HasInodeTag[1]]"},
     };
     for (const Case& c : cases) {
-        Image image(targetOf({shareWith({EntrySpec::file("a", "x")}, c.spec)}));
+        Image image(targetOf({shareWith({EntrySpec::file("a", "x")}, c.desc)}));
         LogTail log;
         ImgVersionListDb db;
         EXPECT_EQ(image.open(db, "docs"), c.result) << c.name;

@@ -31,30 +31,30 @@ protected:
     }
     static BucketSpec fiveChunks(int id, BucketVersion v)
     {
-        BucketSpec spec;
-        spec.id = id;
-        spec.version = v;
-        spec.imgVerId = 6;
-        spec.compType = 3;
+        BucketSpec desc;
+        desc.id = id;
+        desc.version = v;
+        desc.imgVerId = 6;
+        desc.compType = 3;
         for (int i = 0; i < 5; ++i) {
-            spec.chunks.push_back(
+            desc.chunks.push_back(
                 BucketChunk::stored_as(deterministicBytes(10 + i, 20 + i), deterministicBytes(20 + i, 100 * i + 1)));
         }
-        return spec;
+        return desc;
     }
     // A 2.1 index of hand-made records.
     void writeRecords(int id, const std::vector<std::string>& records, bool entryTail)
     {
-        IndexFileSpec spec;
-        spec.major = 2;
-        spec.minor = 1;
-        spec.fixedLength = 32;
-        spec.extraMode = entryTail ? 0x02 : 0;
+        IndexFileSpec desc;
+        desc.major = 2;
+        desc.minor = 1;
+        desc.fixedLength = 32;
+        desc.extraMode = entryTail ? 0x02 : 0;
         for (const std::string& r : records) {
-            spec.records.push_back(IndexRecordSpec::of(r));
+            desc.records.push_back(IndexRecordSpec::of(r));
         }
         makeDirs(indexPath(id).substr(0, indexPath(id).rfind('/')));
-        IndexWriter::write(indexPath(id), spec);
+        IndexWriter::write(indexPath(id), desc);
     }
 };
 
@@ -63,8 +63,8 @@ TEST_F(BucketIndexTest, EveryVersionDecodesItsFields)
     for (BucketVersion v : kVersions) {
         for (int id : {0, 2049}) {
             SCOPED_TRACE("version " + std::to_string(static_cast<int>(v)) + " bucket " + std::to_string(id));
-            BucketSpec spec = fiveChunks(id, v);
-            WrittenBucket b = PoolWriter::writeBucket(poolPath(), spec);
+            BucketSpec desc = fiveChunks(id, v);
+            WrittenBucket b = PoolWriter::writeBucket(poolPath(), desc);
             BucketIndexAdapter reader;
             ASSERT_EQ(open(reader, id), 0);
             EXPECT_EQ(reader.version(), static_cast<int>(v) + 1);
@@ -72,17 +72,17 @@ TEST_F(BucketIndexTest, EveryVersionDecodesItsFields)
             EXPECT_EQ(reader.getRecordLeng(), bucketRecordLength(v));
             EXPECT_EQ(reader.getImgVerID(), 6);
             EXPECT_EQ(reader.getCompressType(), 3);
-            for (size_t i = 0; i < spec.chunks.size(); ++i) {
+            for (size_t i = 0; i < desc.chunks.size(); ++i) {
                 BucketIndexRecord r;
                 ASSERT_EQ(reader.getBucketIndexInfo(b.entries[i].indexOffset, true, r), 0) << i;
-                EXPECT_EQ(r.writeLeng, static_cast<int>(spec.chunks[i].stored.size()));
+                EXPECT_EQ(r.writeLeng, static_cast<int>(desc.chunks[i].stored.size()));
                 EXPECT_EQ(r.bucketOffset, b.entries[i].bucketOffset);
                 if (v == BucketVersion::V01) {
                     EXPECT_EQ(r.chunkLeng, r.writeLeng);
                     EXPECT_TRUE(r.checksum.empty());
                 } else {
-                    EXPECT_EQ(r.chunkLeng, spec.chunks[i].origLength);
-                    EXPECT_EQ(r.checksum, spec.chunks[i].checksum);
+                    EXPECT_EQ(r.chunkLeng, desc.chunks[i].origLength);
+                    EXPECT_EQ(r.checksum, desc.chunks[i].checksum);
                 }
                 EXPECT_EQ(r.crcChecked, v == BucketVersion::V20 || v == BucketVersion::V21);
             }
@@ -95,13 +95,13 @@ TEST_F(BucketIndexTest, EveryVersionDecodesItsFields)
 
 TEST_F(BucketIndexTest, OldRecordReadsLengthAsOriginalLength)
 {
-    IndexFileSpec spec;
-    spec.major = 0;
-    spec.minor = 1;
-    spec.fixedLength = 12;
-    spec.records = {IndexRecordSpec::of(std::string("\x00\x00\x01\x00\x00\x00\x20\x00\x00\x00\x00\x07", 12))};
+    IndexFileSpec desc;
+    desc.major = 0;
+    desc.minor = 1;
+    desc.fixedLength = 12;
+    desc.records = {IndexRecordSpec::of(std::string("\x00\x00\x01\x00\x00\x00\x20\x00\x00\x00\x00\x07", 12))};
     makeDirs(poolPath() + "/0/0");
-    IndexWriter::write(indexPath(5), spec);
+    IndexWriter::write(indexPath(5), desc);
     BucketIndexAdapter reader;
     ASSERT_EQ(open(reader, 5), 0);
     BucketIndexRecord r;
@@ -230,13 +230,13 @@ TEST_F(BucketIndexTest, OpeningRefusals)
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.major) + "." + std::to_string(row.minor));
         ImgErrorCode::clearError();
-        IndexFileSpec spec;
-        spec.major = row.major;
-        spec.minor = row.minor;
-        spec.fixedLength = row.length;
-        spec.records = {IndexRecordSpec::of(std::string(static_cast<size_t>(row.length), '\x01'))};
+        IndexFileSpec desc;
+        desc.major = row.major;
+        desc.minor = row.minor;
+        desc.fixedLength = row.length;
+        desc.records = {IndexRecordSpec::of(std::string(static_cast<size_t>(row.length), '\x01'))};
         makeDirs(poolPath() + "/0/0");
-        IndexWriter::write(indexPath(4), spec);
+        IndexWriter::write(indexPath(4), desc);
         LogTail here;
         EXPECT_EQ(open(reader, 4), row.result);
         if (row.message) {
@@ -269,9 +269,9 @@ TEST_F(BucketIndexTest, ClosedReaderAndStatics)
 
     EXPECT_EQ(BucketIndexAdapter::getIndexVer(SeqIdQueryFunc(), indexPath(8), false), BucketIndexAdapter::VERSION_21)
         << "an absent bucket index probes as the newest";
-    BucketSpec spec = fiveChunks(8, BucketVersion::V10);
-    spec.imgVerId = 12;
-    PoolWriter::writeBucket(poolPath(), spec);
+    BucketSpec desc = fiveChunks(8, BucketVersion::V10);
+    desc.imgVerId = 12;
+    PoolWriter::writeBucket(poolPath(), desc);
     EXPECT_EQ(BucketIndexAdapter::getIndexVer(SeqIdQueryFunc(), indexPath(8), true), BucketIndexAdapter::VERSION_10);
     EXPECT_EQ(BucketIndexAdapter::getImgVerID(SeqIdQueryFunc(), indexPath(8)), 12);
     flipByte(indexPath(8), 40);

@@ -27,24 +27,24 @@ protected:
     {
         return reader.open(repo_, target_, ImgGuard::ChunkIndex(-777), static_cast<int>(partSize), 0, mode, nullptr);
     }
-    IndexImage write(const ChunkIndexSpec& spec)
+    IndexImage write(const ChunkIndexSpec& desc)
     {
         TempDir::removeTree(chunkIndexPath());
-        return PoolWriter::writeChunkIndex(targetPath(), spec);
+        return PoolWriter::writeChunkIndex(targetPath(), desc);
     }
     // Ten bucket references with distinct fields.
     static ChunkIndexSpec tenRecords(ChunkIndexVersion v)
     {
-        ChunkIndexSpec spec;
-        spec.version = v;
+        ChunkIndexSpec desc;
+        desc.version = v;
         for (int i = 0; i < 10; ++i) {
             ChunkIndexEntry e = ChunkIndexEntry::bucket(i * 1000 + 7, 64 + 32 * i);
             e.refCount = 100 + i;
             e.modVer = 5 + i;
             e.intraCiteCount = 3 * i;
-            spec.entries.push_back(e);
+            desc.entries.push_back(e);
         }
-        return spec;
+        return desc;
     }
 };
 
@@ -55,16 +55,16 @@ TEST_F(ChunkIndexTest, EveryVersionAndLayoutDecodesItsFields)
             for (bool divider : {false, true}) {
                 SCOPED_TRACE("version " + std::to_string(static_cast<int>(v)) + " parts " +
                              std::to_string(partSize) + " divider " + std::to_string(divider));
-                ChunkIndexSpec spec = tenRecords(v);
-                spec.partSize = partSize;
-                spec.divider = divider;
-                IndexImage image = write(spec);
+                ChunkIndexSpec desc = tenRecords(v);
+                desc.partSize = partSize;
+                desc.divider = divider;
+                IndexImage image = write(desc);
                 ChunkIndexAdapter reader;
                 ASSERT_EQ(open(reader, partSize), 0);
                 EXPECT_EQ(reader.version(), static_cast<int>(v) + 1);
                 EXPECT_EQ(reader.getRecordSize(), v == ChunkIndexVersion::V10 ? 29 : 16);
-                for (size_t i = 0; i < spec.entries.size(); ++i) {
-                    const ChunkIndexEntry& e = spec.entries[i];
+                for (size_t i = 0; i < desc.entries.size(); ++i) {
+                    const ChunkIndexEntry& e = desc.entries[i];
                     ChunkIndexRecord r;
                     ASSERT_EQ(reader.getChunkIndexInfo(image.recordOffsets[i], true, r), 0) << i;
                     EXPECT_FALSE(r.isCite);
@@ -91,13 +91,13 @@ TEST_F(ChunkIndexTest, EveryVersionAndLayoutDecodesItsFields)
 
 TEST_F(ChunkIndexTest, CitationIsFollowedOnceAndAChainIsDamage)
 {
-    ChunkIndexSpec spec;
-    spec.entries = {ChunkIndexEntry::bucket(2049, 96), ChunkIndexEntry::citing(64),
+    ChunkIndexSpec desc;
+    desc.entries = {ChunkIndexEntry::bucket(2049, 96), ChunkIndexEntry::citing(64),
                     ChunkIndexEntry::citing(64 + 29), ChunkIndexEntry::bucket(0, 64)};
-    spec.entries[1].refCount = 9;
-    spec.entries[1].intraCiteCount = 4;
-    spec.entries[3].modeExtraBits = 0xFE;  // bit 0 clear: a bucket reference whatever the rest says
-    IndexImage image = write(spec);
+    desc.entries[1].refCount = 9;
+    desc.entries[1].intraCiteCount = 4;
+    desc.entries[3].modeExtraBits = 0xFE;  // bit 0 clear: a bucket reference whatever the rest says
+    IndexImage image = write(desc);
     ChunkIndexAdapter reader;
     ASSERT_EQ(open(reader), 0);
 
@@ -176,9 +176,9 @@ TEST_F(ChunkIndexTest, RecordCrcCoversTheBucketReferenceOnly)
 TEST_F(ChunkIndexTest, OffsetsOffTheGridOrPastTheEndAreDamage)
 {
     for (bool divider : {false, true}) {
-        ChunkIndexSpec spec = tenRecords(ChunkIndexVersion::V02);
-        spec.divider = divider;
-        IndexImage image = write(spec);
+        ChunkIndexSpec desc = tenRecords(ChunkIndexVersion::V02);
+        desc.divider = divider;
+        IndexImage image = write(desc);
         ChunkIndexAdapter reader;
         ASSERT_EQ(open(reader), 0);
         const long long first = image.recordOffsets[0];
@@ -210,9 +210,9 @@ TEST_F(ChunkIndexTest, OffsetsOffTheGridOrPastTheEndAreDamage)
 
 TEST_F(ChunkIndexTest, NegativeBucketReferenceIsDamage)
 {
-    ChunkIndexSpec spec;
-    spec.entries = {ChunkIndexEntry::bucket(-3, 64), ChunkIndexEntry::bucket(1, -64), ChunkIndexEntry::citing(64)};
-    IndexImage image = write(spec);
+    ChunkIndexSpec desc;
+    desc.entries = {ChunkIndexEntry::bucket(-3, 64), ChunkIndexEntry::bucket(1, -64), ChunkIndexEntry::citing(64)};
+    IndexImage image = write(desc);
     ChunkIndexAdapter reader;
     ASSERT_EQ(open(reader), 0);
     for (long long off : image.recordOffsets) {
@@ -228,12 +228,12 @@ TEST_F(ChunkIndexTest, BatchedResolutionMatchesOneByOne)
 {
     for (bool divider : {false, true}) {
         SCOPED_TRACE(divider);
-        ChunkIndexSpec spec = tenRecords(ChunkIndexVersion::V10);
-        spec.divider = divider;
-        spec.entries.push_back(ChunkIndexEntry::citing(0));  // filled below
-        IndexImage first = write(spec);
-        spec.entries.back().citeOffset = first.recordOffsets[4];
-        IndexImage image = write(spec);
+        ChunkIndexSpec desc = tenRecords(ChunkIndexVersion::V10);
+        desc.divider = divider;
+        desc.entries.push_back(ChunkIndexEntry::citing(0));  // filled below
+        IndexImage first = write(desc);
+        desc.entries.back().citeOffset = first.recordOffsets[4];
+        IndexImage image = write(desc);
         const std::vector<int64_t>& o = image.recordOffsets;
         const std::vector<long long> offsets = {o[2], o[3], o[4], o[10], o[0], o[9], o[9], o[1], o[10], o[5]};
 
@@ -261,10 +261,10 @@ TEST_F(ChunkIndexTest, BatchedResolutionMatchesOneByOne)
 
 TEST_F(ChunkIndexTest, BatchedResolutionRefusesChainsAndDamage)
 {
-    ChunkIndexSpec spec = tenRecords(ChunkIndexVersion::V10);
-    spec.entries.push_back(ChunkIndexEntry::citing(64));
-    spec.entries.push_back(ChunkIndexEntry::citing(64 + 10 * 29));
-    IndexImage image = write(spec);
+    ChunkIndexSpec desc = tenRecords(ChunkIndexVersion::V10);
+    desc.entries.push_back(ChunkIndexEntry::citing(64));
+    desc.entries.push_back(ChunkIndexEntry::citing(64 + 10 * 29));
+    IndexImage image = write(desc);
     ChunkIndexAdapter reader;
     ASSERT_EQ(open(reader), 0);
     const std::vector<int64_t>& o = image.recordOffsets;
@@ -320,8 +320,8 @@ TEST_F(ChunkIndexTest, ForeignVersionsAndWriteModes)
     EXPECT_EQ(lastOpt1(), chunkIndexPath() + ":header");
 
     // A newer index with longer records reads as 1.0 without record CRCs.
-    ChunkIndexSpec spec = tenRecords(ChunkIndexVersion::V10);
-    IndexFileSpec future = PoolWriter::chunkIndexFileSpec(spec);
+    ChunkIndexSpec desc = tenRecords(ChunkIndexVersion::V10);
+    IndexFileSpec future = PoolWriter::chunkIndexFileSpec(desc);
     future.major = 1;
     future.minor = 5;
     future.fixedLength = 40;
@@ -368,9 +368,9 @@ TEST_F(ChunkIndexTest, WriteSideRefusesAtTheFlush)
 
 TEST_F(ChunkIndexTest, PartsHoldingARecord)
 {
-    ChunkIndexSpec spec = tenRecords(ChunkIndexVersion::V10);
-    spec.partSize = 128;
-    IndexImage image = write(spec);
+    ChunkIndexSpec desc = tenRecords(ChunkIndexVersion::V10);
+    desc.partSize = 128;
+    IndexImage image = write(desc);
     ChunkIndexAdapter reader;
     ASSERT_EQ(open(reader, 128), 0);
     std::list<std::string> paths;

@@ -29,13 +29,13 @@ protected:
     IndexImage writeIndex(const std::vector<IndexRecordSpec>& records, int major = 1, int minor = 0,
                           long long partSize = 0, bool divider = true)
     {
-        IndexFileSpec spec;
-        spec.major = major;
-        spec.minor = minor;
-        spec.divider = divider;
-        spec.partSize = partSize;
-        spec.records = records;
-        return IndexWriter::write(fcPath(2), spec);
+        IndexFileSpec desc;
+        desc.major = major;
+        desc.minor = minor;
+        desc.divider = divider;
+        desc.partSize = partSize;
+        desc.records = records;
+        return IndexWriter::write(fcPath(2), desc);
     }
     int open(FileChunkAdapter& reader, long long partSize = 0)
     {

@@ -19,7 +19,7 @@ namespace {
 
 class HeaderTest : public IndexFixture {
 protected:
-    IndexFileSpec spec()
+    IndexFileSpec desc()
     {
         IndexFileSpec s;
         s.major = 0;
@@ -47,7 +47,7 @@ protected:
 
 TEST_F(HeaderTest, MagicIsStoredLittleEndian)
 {
-    IndexWriter::write(vfPath(), spec());
+    IndexWriter::write(vfPath(), desc());
     EXPECT_EQ(readFileBytes(vfPath()).substr(0, 4), "\x70\x53\xA8\x6E");
     FileIndexHeader header;
     ASSERT_EQ(load(header, vfPath()), 0);
@@ -66,7 +66,7 @@ TEST_F(HeaderTest, MagicIsStoredLittleEndian)
 
 TEST_F(HeaderTest, BigEndianMagicIsDamage)
 {
-    IndexFileSpec s = spec();
+    IndexFileSpec s = desc();
     s.bigEndianMagic = true;
     IndexWriter::write(vfPath(), s);
     LogTail log;
@@ -87,7 +87,7 @@ TEST_F(HeaderTest, EmptyOrShortIndexFiles)
     EXPECT_EQ(lastError(), 0);
 
     close(fd_);
-    writeFileBytes(vfPath(), IndexWriter::build(spec()).bytes.substr(0, 40));
+    writeFileBytes(vfPath(), IndexWriter::build(desc()).bytes.substr(0, 40));
     FileIndexHeader shortHeader;
     EXPECT_EQ(load(shortHeader, vfPath()), -1);
     EXPECT_EQ(lastError(), 8);
@@ -95,7 +95,7 @@ TEST_F(HeaderTest, EmptyOrShortIndexFiles)
 
 TEST_F(HeaderTest, CrcCountsOnlyWithItsFlag)
 {
-    IndexFileSpec s = spec();
+    IndexFileSpec s = desc();
     s.headerCrc = false;
     IndexWriter::write(vfPath(), s);
     flipByte(vfPath(), 61);
@@ -104,7 +104,7 @@ TEST_F(HeaderTest, CrcCountsOnlyWithItsFlag)
     EXPECT_TRUE(unchecked.checkHeaderCRC());
     close(fd_);
 
-    IndexWriter::write(vfPath(), spec());
+    IndexWriter::write(vfPath(), desc());
     for (int byte = 4; byte < 60; ++byte) {
         ImgErrorCode::clearError();
         flipByte(vfPath(), byte);
@@ -121,7 +121,7 @@ TEST_F(HeaderTest, CrcCountsOnlyWithItsFlag)
 
 TEST_F(HeaderTest, UnalignedEightByteFields)
 {
-    IndexFileSpec s = spec();
+    IndexFileSpec s = desc();
     s.headerCrc = false;
     s.headerFixedLength = 0x0102030405060708LL;
     s.partSize = 0;
@@ -156,7 +156,7 @@ TEST_F(HeaderTest, GettersOfAnUnloadedHeader)
 
 TEST_F(HeaderTest, HeaderInfoByPath)
 {
-    IndexFileSpec s = spec();
+    IndexFileSpec s = desc();
     s.partSize = 256;
     IndexWriter::write(vfPath(), s);
     int major = -1, minor = -1, imgVerId = -1;
@@ -195,7 +195,7 @@ TEST_F(HeaderTest, HeaderInfoByPath)
 
 TEST_F(HeaderTest, HeaderCreateFillsACallerBufferAndMakesTheHeaderRefuseToUnload)
 {
-    IndexFileSpec s = spec();
+    IndexFileSpec s = desc();
     s.divider = true;
     std::string expected = IndexWriter::header(s, 120);
     std::string buf(64, '\x55');

@@ -43,14 +43,14 @@ TEST_F(IteratorTest, OneByOneAndBatchedWalksAgree)
 {
     for (bool divider : {false, true}) {
         SCOPED_TRACE(divider);
-        ChunkIndexSpec spec;
-        spec.version = ChunkIndexVersion::V02;
-        spec.divider = divider;
+        ChunkIndexSpec desc;
+        desc.version = ChunkIndexVersion::V02;
+        desc.divider = divider;
         for (int i = 0; i < 3000; ++i) {
             // Every seventh record cleared to zeros: empty, though on disk.
-            spec.entries.push_back(ChunkIndexEntry::bucket(i % 7 == 0 ? 0 : i, i % 7 == 0 ? 0 : 64 + i));
+            desc.entries.push_back(ChunkIndexEntry::bucket(i % 7 == 0 ? 0 : i, i % 7 == 0 ? 0 : 64 + i));
         }
-        IndexFileSpec file = PoolWriter::chunkIndexFileSpec(spec);
+        IndexFileSpec file = PoolWriter::chunkIndexFileSpec(desc);
         for (size_t i = 0; i < file.records.size(); i += 7) {
             file.records[i].stored.assign(16, '\0');
         }
@@ -84,14 +84,14 @@ TEST_F(IteratorTest, AbsentPartsAreEmptyRuns)
     // Parts of 8 MiB, as a chunk index in a folder has; parts 1 and 2 absent.
     const long long part = 8388608;
     const long long records = (3 * part + 4096) / 16;
-    IndexFileSpec spec;
-    spec.major = 0;
-    spec.minor = 2;
-    spec.fixedLength = 16;
-    spec.partSize = part;
-    spec.endOffset = 64 + records * 16;
-    std::string bytes = IndexWriter::header(spec, *spec.endOffset);
-    bytes.resize(static_cast<size_t>(*spec.endOffset), '\0');
+    IndexFileSpec desc;
+    desc.major = 0;
+    desc.minor = 2;
+    desc.fixedLength = 16;
+    desc.partSize = part;
+    desc.endOffset = 64 + records * 16;
+    std::string bytes = IndexWriter::header(desc, *desc.endOffset);
+    bytes.resize(static_cast<size_t>(*desc.endOffset), '\0');
     // Data records: the first and the last of part 0, two in part 3.
     const std::vector<long long> dataOffsets = {64, part - 16, 3 * part + 16, 3 * part + 1024};
     for (long long off : dataOffsets) {
@@ -123,12 +123,12 @@ TEST_F(IteratorTest, AbsentPartsAreEmptyRuns)
 
 TEST_F(IteratorTest, BucketIndexWalk)
 {
-    BucketSpec spec;
-    spec.id = 2049;
-    spec.version = BucketVersion::V21;
-    spec.entryTail = true;
-    spec.chunks = {BucketChunk::plain("one"), BucketChunk::plain("three"), BucketChunk::plain("five!")};
-    WrittenBucket b = PoolWriter::writeBucket(abs("Pool"), spec);
+    BucketSpec desc;
+    desc.id = 2049;
+    desc.version = BucketVersion::V21;
+    desc.entryTail = true;
+    desc.chunks = {BucketChunk::plain("one"), BucketChunk::plain("three"), BucketChunk::plain("five!")};
+    WrittenBucket b = PoolWriter::writeBucket(abs("Pool"), desc);
     FileIndexIterator it(BucketIndexAdapter::VERSION_21);
     ASSERT_EQ(it.Open(repo_, target_, ImgGuard::BucketIndex(2049), FILE_INDEX_IT_BATCH, nullptr), 0);
     EXPECT_TRUE(it.HasMode(0x02));
@@ -152,14 +152,14 @@ TEST_F(IteratorTest, RefusalsAndDamage)
     EXPECT_EQ(it.Open(repo_, target_, ImgGuard::ChunkIndex(-777), 0, nullptr), -1);
     EXPECT_TRUE(log.contains("not exist"));
 
-    ChunkIndexSpec spec;
-    spec.entries = {ChunkIndexEntry::bucket(1, 64), ChunkIndexEntry::bucket(2, 96)};
-    PoolWriter::writeChunkIndex(targetPath(), spec);
+    ChunkIndexSpec desc;
+    desc.entries = {ChunkIndexEntry::bucket(1, 64), ChunkIndexEntry::bucket(2, 96)};
+    PoolWriter::writeChunkIndex(targetPath(), desc);
     EXPECT_EQ(it.Open(repo_, target_, ImgGuard::ChunkIndex(-777), FILE_INDEX_IT_WRITE, nullptr), -1);
     EXPECT_TRUE(log.contains("Error: write action without FileHook"));
 
     // An end offset that cuts the last record in two.
-    IndexFileSpec cut = PoolWriter::chunkIndexFileSpec(spec);
+    IndexFileSpec cut = PoolWriter::chunkIndexFileSpec(desc);
     cut.endOffset = 64 + 29 + 10;
     TempDir::removeTree(chunkIndexPath());
     IndexWriter::write(chunkIndexPath(), cut);
@@ -176,37 +176,37 @@ TEST_F(IteratorTest, RefusalsAndDamage)
 
 TEST_F(IteratorTest, LoadOneRecordByPath)
 {
-    IndexFileSpec spec;
-    spec.fixedLength = 12;
+    IndexFileSpec desc;
+    desc.fixedLength = 12;
     for (int i = 0; i < 4; ++i) {
-        spec.records.push_back(IndexRecordSpec::of(deterministicBytes(30 + i, 12)));
+        desc.records.push_back(IndexRecordSpec::of(deterministicBytes(30 + i, 12)));
     }
     const std::string path = abs("Pool/some.index");
-    IndexWriter::write(path, spec);
+    IndexWriter::write(path, desc);
     std::string record;
     ASSERT_EQ(loadIndexRecord(path, 76, record), 0);
-    EXPECT_EQ(record, spec.records[1].stored);
+    EXPECT_EQ(record, desc.records[1].stored);
     LogTail log;
     EXPECT_EQ(loadIndexRecord(path, 70, record), -1);
     EXPECT_TRUE(log.contains("Invalid offset[70]"));
     EXPECT_EQ(loadIndexRecord(path, 63, record), -1);
     EXPECT_EQ(loadIndexRecord(path, 64 + 4 * 12, record), -1) << "past the end offset";
-    EXPECT_EQ(record, spec.records[1].stored) << "untouched on failure";
+    EXPECT_EQ(record, desc.records[1].stored) << "untouched on failure";
 
     // A part folder: a record split over parts 0 and 1, and one in an absent part.
-    spec.partSize = 64;
-    spec.absentParts = {2};
-    spec.records.resize(12, IndexRecordSpec::of(std::string(12, '\x05')));
+    desc.partSize = 64;
+    desc.absentParts = {2};
+    desc.records.resize(12, IndexRecordSpec::of(std::string(12, '\x05')));
     const std::string folder = abs("Pool/parts.index");
-    IndexWriter::write(folder, spec);
+    IndexWriter::write(folder, desc);
     ASSERT_EQ(loadIndexRecord(folder, 64 + 12 * 5, record), 0);  // bytes 124..135 over parts 1 and 2
     EXPECT_EQ(record, std::string(4, '\x05') + std::string(8, '\0'));
     ASSERT_EQ(loadIndexRecord(folder, 64 + 12 * 2, record), 0);
-    EXPECT_EQ(record, spec.records[2].stored);
+    EXPECT_EQ(record, desc.records[2].stored);
 
-    spec.absentParts = {1, 2};
+    desc.absentParts = {1, 2};
     TempDir::removeTree(folder);
-    IndexWriter::write(folder, spec);
+    IndexWriter::write(folder, desc);
     EXPECT_EQ(loadIndexRecord(folder, 64 + 12 * 6, record), -1);
     EXPECT_TRUE(log.contains("Record not exist[" + folder + "], offset[136]"));
 

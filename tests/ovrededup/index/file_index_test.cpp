@@ -39,17 +39,17 @@ protected:
     }
     static IndexFileSpec records(long long fixedLength, bool divider, int count)
     {
-        IndexFileSpec spec;
-        spec.fixedLength = fixedLength;
-        spec.divider = divider;
+        IndexFileSpec desc;
+        desc.fixedLength = fixedLength;
+        desc.divider = divider;
         for (int i = 0; i < count; ++i) {
             IndexRecordSpec rec =
                 IndexRecordSpec::of(deterministicBytes(100 + i, fixedLength ? fixedLength : 1 + (i * 7) % 40));
             rec.status0 = static_cast<uint8_t>(i);
             rec.status1 = static_cast<uint8_t>(0x80 | i);
-            spec.records.push_back(rec);
+            desc.records.push_back(rec);
         }
-        return spec;
+        return desc;
     }
 };
 
@@ -65,9 +65,9 @@ TEST_F(RecordFileTest, EveryFramingReadsBackAsOneFileAndAsParts)
             SCOPED_TRACE("part size " + std::to_string(partSize) + " fixed " + std::to_string(f.fixedLength) +
                          " divider " + std::to_string(f.divider));
             TempDir::removeTree(vfPath());
-            IndexFileSpec spec = records(f.fixedLength, f.divider, 12);
-            spec.partSize = partSize;
-            IndexImage image = IndexWriter::write(vfPath(), spec);
+            IndexFileSpec desc = records(f.fixedLength, f.divider, 12);
+            desc.partSize = partSize;
+            IndexImage image = IndexWriter::write(vfPath(), desc);
             ASSERT_EQ(image.recordOffsets.front(), f.firstOffset);
             ASSERT_EQ(IndexWriter::firstRecordOffset(f.fixedLength > 0, f.divider), f.firstOffset);
 
@@ -75,16 +75,16 @@ TEST_F(RecordFileTest, EveryFramingReadsBackAsOneFileAndAsParts)
             ASSERT_EQ(open(index, partSize), 0);
             EXPECT_EQ(index.hasDivider(), f.divider);
             EXPECT_EQ(index.SizeGet(), image.endOffset);
-            for (size_t i = 0; i < spec.records.size(); ++i) {
+            for (size_t i = 0; i < desc.records.size(); ++i) {
                 std::string payload;
                 ASSERT_EQ(readRecord(index, image.recordOffsets[i], payload), 0) << i;
-                EXPECT_EQ(payload, spec.records[i].stored) << i;
+                EXPECT_EQ(payload, desc.records[i].stored) << i;
                 if (f.divider) {
                     long long length = 0;
                     char status[2] = {0, 0};
                     ASSERT_EQ(index.Prepare(image.recordOffsets[i], length, status, 2), 0);
-                    EXPECT_EQ(static_cast<uint8_t>(status[0]), spec.records[i].status0);
-                    EXPECT_EQ(static_cast<uint8_t>(status[1]), spec.records[i].status1);
+                    EXPECT_EQ(static_cast<uint8_t>(status[0]), desc.records[i].status0);
+                    EXPECT_EQ(static_cast<uint8_t>(status[1]), desc.records[i].status1);
                 }
             }
             long long length = 0;
@@ -97,14 +97,14 @@ TEST_F(RecordFileTest, EveryFramingReadsBackAsOneFileAndAsParts)
 
 TEST_F(RecordFileTest, AnAbsentMiddlePartReadsAsZeros)
 {
-    IndexFileSpec spec = records(16, false, 20);  // bytes 64..384: parts 0, 1, 2
-    spec.partSize = 128;
-    spec.absentParts = {1};
-    IndexImage image = IndexWriter::write(vfPath(), spec);
+    IndexFileSpec desc = records(16, false, 20);  // bytes 64..384: parts 0, 1, 2
+    desc.partSize = 128;
+    desc.absentParts = {1};
+    IndexImage image = IndexWriter::write(vfPath(), desc);
     ASSERT_FALSE(pathExists(vfPath() + "/1.idx"));
     FileIndex<std::string> index(16, false);
     ASSERT_EQ(open(index, 128), 0);
-    for (size_t i = 0; i < spec.records.size(); ++i) {
+    for (size_t i = 0; i < desc.records.size(); ++i) {
         long long off = image.recordOffsets[i];
         std::string expected = image.bytes.substr(static_cast<size_t>(off), 16);
         for (long long b = off; b < off + 16; ++b) {
@@ -139,11 +139,11 @@ TEST_F(RecordFileTest, OpenRefusesAHeaderThatDisagrees)
     for (const auto& r : rows) {
         TempDir::removeTree(vfPath());
         ImgErrorCode::clearError();
-        IndexFileSpec spec = records(16, false, 2);
-        spec.headerFixedLength = r.headerFixLen;
-        spec.minor = r.headerMinor;
-        spec.partSize = r.headerPart;
-        std::string bytes = IndexWriter::build(spec).bytes;
+        IndexFileSpec desc = records(16, false, 2);
+        desc.headerFixedLength = r.headerFixLen;
+        desc.minor = r.headerMinor;
+        desc.partSize = r.headerPart;
+        std::string bytes = IndexWriter::build(desc).bytes;
         IndexWriter::writeBytes(vfPath(), bytes, r.givenPart);
         LogTail log;
         FileIndex<std::string> index(r.expectFixLen, false);
@@ -168,11 +168,11 @@ TEST_F(RecordFileTest, EmptyIndexesDoNotOpen)
 
 TEST_F(RecordFileTest, VariableRecordMustEndBeforeTheEndOffset)
 {
-    IndexFileSpec spec;
-    spec.divider = true;
-    spec.records = {IndexRecordSpec::of("abcde")};
-    spec.endOffset = 77;
-    IndexWriter::write(vfPath(), spec);
+    IndexFileSpec desc;
+    desc.divider = true;
+    desc.records = {IndexRecordSpec::of("abcde")};
+    desc.endOffset = 77;
+    IndexWriter::write(vfPath(), desc);
     FileIndex<std::string> index(0, true);
     ASSERT_EQ(open(index, 0), 0);
     long long length = 0;
@@ -180,8 +180,8 @@ TEST_F(RecordFileTest, VariableRecordMustEndBeforeTheEndOffset)
     EXPECT_EQ(length, 5);
 
     // One byte short: a record that starts before the end must end before it.
-    spec.endOffset = 76;
-    IndexWriter::write(vfPath(), spec);
+    desc.endOffset = 76;
+    IndexWriter::write(vfPath(), desc);
     FileIndex<std::string> shortIndex(0, true);
     ASSERT_EQ(open(shortIndex, 0), 0);
     LogTail log;
@@ -193,8 +193,8 @@ TEST_F(RecordFileTest, VariableRecordMustEndBeforeTheEndOffset)
 
 TEST_F(RecordFileTest, BadDividerMagicIsDamage)
 {
-    IndexFileSpec spec = records(16, true, 3);
-    IndexImage image = IndexWriter::write(vfPath(), spec);
+    IndexFileSpec desc = records(16, true, 3);
+    IndexImage image = IndexWriter::write(vfPath(), desc);
     flipByte(vfPath(), image.recordOffsets[1] - 4);
     FileIndex<std::string> index(16, false);
     ASSERT_EQ(open(index, 0), 0);
@@ -209,9 +209,9 @@ TEST_F(RecordFileTest, BadDividerMagicIsDamage)
 
 TEST_F(RecordFileTest, ReadsAndSeeksStayInsideTheRecord)
 {
-    IndexFileSpec spec;
-    spec.records = {IndexRecordSpec::of("abcde"), IndexRecordSpec::of("fg")};
-    IndexImage image = IndexWriter::write(vfPath(), spec);
+    IndexFileSpec desc;
+    desc.records = {IndexRecordSpec::of("abcde"), IndexRecordSpec::of("fg")};
+    IndexImage image = IndexWriter::write(vfPath(), desc);
     FileIndex<std::string> index(0, false);
     ASSERT_EQ(open(index, 0), 0);
     LogTail log;
@@ -241,8 +241,8 @@ TEST_F(RecordFileTest, ReadsAndSeeksStayInsideTheRecord)
 
 TEST_F(RecordFileTest, RunsOfFixedRecords)
 {
-    IndexFileSpec spec = records(16, true, 4);
-    IndexImage image = IndexWriter::write(vfPath(), spec);
+    IndexFileSpec desc = records(16, true, 4);
+    IndexImage image = IndexWriter::write(vfPath(), desc);
     FileIndex<std::string> index(16, false);
     ASSERT_EQ(open(index, 0), 0);
     long long length = 0;
@@ -272,8 +272,8 @@ TEST_F(RecordFileTest, PartSizeOfAnIndex)
 
 TEST_F(RecordFileTest, WriteSideRefusesAndLeavesTheIndexAlone)
 {
-    IndexFileSpec spec = records(16, true, 2);
-    IndexImage image = IndexWriter::write(vfPath(), spec);
+    IndexFileSpec desc = records(16, true, 2);
+    IndexImage image = IndexWriter::write(vfPath(), desc);
     FileIndex<std::string> index(16, false);
     ASSERT_EQ(open(index, 0), 0);
     LogTail log;
@@ -284,7 +284,7 @@ TEST_F(RecordFileTest, WriteSideRefusesAndLeavesTheIndexAlone)
     EXPECT_EQ(index.UpdateFlush(), 0);
     ASSERT_EQ(index.Update(image.recordOffsets[0], 8, 4, 7, FILE_INDEX_UPDATE_SET), 0);
     ASSERT_EQ(index.UpdateStatus(image.recordOffsets[0], 1, 9), 0);
-    std::string record = spec.records[0].stored;
+    std::string record = desc.records[0].stored;
     ASSERT_EQ(index.ExecuteUpdateOperation(&record[0], 16, image.recordOffsets[0]), 0);
     EXPECT_EQ(record.substr(8, 4), std::string("\0\0\0\x07", 4));
     long long length = 0;

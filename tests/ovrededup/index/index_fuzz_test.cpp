@@ -30,7 +30,7 @@ const int kFuzzBucketId = 2049;
 struct FuzzIndex {
     std::string name;
     Reader reader;
-    IndexFileSpec spec;
+    IndexFileSpec desc;
 };
 
 std::vector<FuzzIndex> catalogue()
@@ -150,7 +150,7 @@ protected:
     void readVirtualFile(const FuzzIndex& idx, const IndexImage& image, const std::string& what)
     {
         VirtualFileAdapter reader;
-        int ret = reader.open(repo_, target_, ImgGuard::VirtualFile(-777), static_cast<int>(idx.spec.partSize), 0,
+        int ret = reader.open(repo_, target_, ImgGuard::VirtualFile(-777), static_cast<int>(idx.desc.partSize), 0,
                               VirtualFileAdapter::MODE_READ, nullptr);
         expectOnlyDamage(ret, what + " open");
         if (ret != 0) {
@@ -167,7 +167,7 @@ protected:
     void readFileChunk(const FuzzIndex& idx, const IndexImage& image, const std::string& what)
     {
         FileChunkAdapter reader;
-        int ret = reader.open(repo_, target_, ImgGuard::FileChunk(1, -777), static_cast<int>(idx.spec.partSize), 0,
+        int ret = reader.open(repo_, target_, ImgGuard::FileChunk(1, -777), static_cast<int>(idx.desc.partSize), 0,
                               FileChunkAdapter::MODE_READ, FILE_INDEX_DB_OPEN_READ, nullptr,
                               FileChunkAdapter::VERSION_UNKNOWN);
         expectOnlyDamage(ret, what + " open");
@@ -208,9 +208,9 @@ protected:
     // Walks the records from the first offset, as far as their framing leads.
     void walkRecordFile(const FuzzIndex& idx, long long fileSize, const std::string& what)
     {
-        FileIndex<std::string> index(idx.spec.fixedLength, false);
+        FileIndex<std::string> index(idx.desc.fixedLength, false);
         int ret = index.Open(repo_, target_, ImgGuard::ChunkIndex(-777), FILE_INDEX_DB_OPEN_READ,
-                             idx.spec.partSize, 0, nullptr, idx.spec.major, idx.spec.minor);
+                             idx.desc.partSize, 0, nullptr, idx.desc.major, idx.desc.minor);
         if (ret != 0 && fileSize == 0) {
             ImgErrorCode::clearError();  // no header at all: refused as a creation
             return;
@@ -244,7 +244,7 @@ protected:
     void readChunkIndex(const FuzzIndex& idx, const IndexImage& image, const std::string& what)
     {
         ChunkIndexAdapter reader;
-        int ret = reader.open(repo_, target_, ImgGuard::ChunkIndex(-777), static_cast<int>(idx.spec.partSize), 0,
+        int ret = reader.open(repo_, target_, ImgGuard::ChunkIndex(-777), static_cast<int>(idx.desc.partSize), 0,
                               ChunkIndexAdapter::MODE_READ, nullptr);
         expectOnlyDamage(ret, what + " open");
         if (ret != 0) {
@@ -262,7 +262,7 @@ protected:
         std::vector<ChunkIndexRecord> records;
         offsets.pop_back();
         expectOnlyDamage(reader.getBucketInfos(offsets, true, records), what + " bucket infos");
-        if (idx.spec.partSize == 0) {
+        if (idx.desc.partSize == 0) {
             walkIterator(ImgGuard::ChunkIndex(-777), static_cast<ChunkIndexAdapter::IndexVersion>(reader.version()),
                          what);
         }
@@ -326,22 +326,22 @@ protected:
         switch (idx.reader) {
         case Reader::VirtualFile:
             TempDir::removeTree(vfPath());
-            IndexWriter::writeBytes(vfPath(), bytes, idx.spec.partSize);
+            IndexWriter::writeBytes(vfPath(), bytes, idx.desc.partSize);
             readVirtualFile(idx, image, what);
             break;
         case Reader::FileChunk:
             TempDir::removeTree(fcPath(1));
-            IndexWriter::writeBytes(fcPath(1), bytes, idx.spec.partSize);
+            IndexWriter::writeBytes(fcPath(1), bytes, idx.desc.partSize);
             readFileChunk(idx, image, what);
             break;
         case Reader::RecordFile:
             TempDir::removeTree(chunkIndexPath());
-            IndexWriter::writeBytes(chunkIndexPath(), bytes, idx.spec.partSize);
+            IndexWriter::writeBytes(chunkIndexPath(), bytes, idx.desc.partSize);
             walkRecordFile(idx, static_cast<long long>(bytes.size()), what);
             break;
         case Reader::ChunkIndex:
             TempDir::removeTree(chunkIndexPath());
-            IndexWriter::writeBytes(chunkIndexPath(), bytes, idx.spec.partSize);
+            IndexWriter::writeBytes(chunkIndexPath(), bytes, idx.desc.partSize);
             readChunkIndex(idx, image, what);
             break;
         case Reader::BucketIndex:
@@ -357,7 +357,7 @@ protected:
 TEST_F(IndexFuzzTest, TruncatedAndFlippedCopiesGiveOnlyDamage)
 {
     for (const FuzzIndex& idx : catalogue()) {
-        IndexImage image = IndexWriter::build(idx.spec);
+        IndexImage image = IndexWriter::build(idx.desc);
         const std::string& good = image.bytes;
         // The chunk reader refuses the end offset (two calls) and, in 1.0, the
         // catalogue's citation chain (two more), even in the intact index.

@@ -38,16 +38,16 @@ protected:
     }
     IndexImage writeIndex(int minor, long long partSize = 0, bool divider = false)
     {
-        IndexFileSpec spec;
-        spec.minor = minor;
-        spec.fixedLength = 56;
-        spec.divider = divider;
-        spec.partSize = partSize;
+        IndexFileSpec desc;
+        desc.minor = minor;
+        desc.fixedLength = 56;
+        desc.divider = divider;
+        desc.partSize = partSize;
         for (const VirtualFileFields& f : files()) {
-            spec.records.push_back(
+            desc.records.push_back(
                 IndexRecordSpec::of(minor == 1 ? virtualFileRecordV01(f) : virtualFileRecordV02(f)));
         }
-        return IndexWriter::write(vfPath(), spec);
+        return IndexWriter::write(vfPath(), desc);
     }
     int open(VirtualFileAdapter& reader, int partSize = 0)
     {
@@ -141,11 +141,11 @@ TEST_F(VirtualFileTest, SettingSwitchesRecordCrcOff)
 
 TEST_F(VirtualFileTest, ZeroRecordsReadAndCountAsEmpty)
 {
-    IndexFileSpec spec;
-    spec.minor = 1;
-    spec.fixedLength = 56;
-    spec.records = {IndexRecordSpec::of(std::string(56, '\0'))};
-    IndexImage image = IndexWriter::write(vfPath(), spec);
+    IndexFileSpec desc;
+    desc.minor = 1;
+    desc.fixedLength = 56;
+    desc.records = {IndexRecordSpec::of(std::string(56, '\0'))};
+    IndexImage image = IndexWriter::write(vfPath(), desc);
     VirtualFileAdapter reader;
     ASSERT_EQ(open(reader), 0);
     VirtualFileRecord r;
@@ -171,16 +171,16 @@ TEST_F(VirtualFileTest, ForeignVersions)
     for (const auto& r : rows) {
         SCOPED_TRACE(std::to_string(r.major) + "." + std::to_string(r.minor) + "/" + std::to_string(r.recordLen));
         ImgErrorCode::clearError();
-        IndexFileSpec spec;
-        spec.major = r.major;
-        spec.minor = r.minor;
-        spec.fixedLength = r.recordLen;
+        IndexFileSpec desc;
+        desc.major = r.major;
+        desc.minor = r.minor;
+        desc.fixedLength = r.recordLen;
         VirtualFileFields f = files()[3];
         std::string rec = virtualFileRecordV02(f);
         rec.resize(static_cast<size_t>(r.recordLen), '\x11');
         rec[45] = static_cast<char>(rec[45] ^ 0xFF);  // a CRC that no future reader checks
-        spec.records = {IndexRecordSpec::of(rec)};
-        IndexImage image = IndexWriter::write(vfPath(), spec);
+        desc.records = {IndexRecordSpec::of(rec)};
+        IndexImage image = IndexWriter::write(vfPath(), desc);
         LogTail log;
         VirtualFileAdapter reader;
         EXPECT_EQ(open(reader), r.result);

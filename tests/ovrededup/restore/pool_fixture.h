@@ -48,11 +48,11 @@ protected:
     std::string poolPath() const { return targetPath() + "/Pool"; }
 
     // Writes a bucket below the pool (or an isolated folder) and remembers its chunks.
-    TestSupport::WrittenBucket addBucket(const TestSupport::BucketSpec& spec, const std::string& folder = "")
+    TestSupport::WrittenBucket addBucket(const TestSupport::BucketSpec& desc, const std::string& folder = "")
     {
-        TestSupport::WrittenBucket b = TestSupport::PoolWriter::writeBucket(folder.empty() ? poolPath() : folder, spec);
-        buckets_[spec.id] = b;
-        specs_[spec.id] = spec;
+        TestSupport::WrittenBucket b = TestSupport::PoolWriter::writeBucket(folder.empty() ? poolPath() : folder, desc);
+        buckets_[desc.id] = b;
+        specs_[desc.id] = desc;
         return b;
     }
 
@@ -63,10 +63,10 @@ protected:
     }
 
     // Writes the chunk index and returns each entry's record offset.
-    std::vector<int64_t> writeChunkIndex(const TestSupport::ChunkIndexSpec& spec)
+    std::vector<int64_t> writeChunkIndex(const TestSupport::ChunkIndexSpec& desc)
     {
         TestSupport::TempDir::removeTree(poolPath() + "/chunk_index");
-        return TestSupport::PoolWriter::writeChunkIndex(targetPath(), spec).recordOffsets;
+        return TestSupport::PoolWriter::writeChunkIndex(targetPath(), desc).recordOffsets;
     }
 
     // What chunk i of a bucket must read as.

@@ -34,19 +34,19 @@ protected:
     void twoBuckets(const BucketKind& kind)
     {
         for (int id : {0, 2049}) {
-            BucketSpec spec;
-            spec.id = id;
-            spec.version = kind.version;
-            spec.entryTail = kind.entryTail;
-            spec.imgVerId = 10 + id % 7;
-            spec.compType = id ? 3 : 1;
+            BucketSpec desc;
+            desc.id = id;
+            desc.version = kind.version;
+            desc.entryTail = kind.entryTail;
+            desc.imgVerId = 10 + id % 7;
+            desc.compType = id ? 3 : 1;
             for (int i = 0; i < 4; ++i) {
                 std::string original = deterministicBytes(100 * static_cast<uint32_t>(id) + i, 300 + 97 * i);
-                spec.chunks.push_back(
+                desc.chunks.push_back(
                     BucketChunk::stored_as(deterministicBytes(7 + id + i, 40 + 61 * i), original));
             }
-            spec.chunks.push_back(BucketChunk::plain(std::string(1000, '\0')));  // zeros, but no level's size
-            addBucket(spec);
+            desc.chunks.push_back(BucketChunk::plain(std::string(1000, '\0')));  // zeros, but no level's size
+            addBucket(desc);
         }
     }
 };
@@ -122,12 +122,12 @@ TEST_F(PoolReadTest, AllZeroChunkComesBackAsZerosWithoutItsStoredBytes)
         }
         TempDir::removeTree(poolPath());
         makeDirs(poolPath());
-        BucketSpec spec;
-        spec.id = 2049;
-        spec.version = kind.version;
-        spec.entryTail = kind.entryTail;
-        spec.chunks = {BucketChunk::plain("before"), BucketChunk::zeros(32768, 300, 5), BucketChunk::plain("after")};
-        addBucket(spec);
+        BucketSpec desc;
+        desc.id = 2049;
+        desc.version = kind.version;
+        desc.entryTail = kind.entryTail;
+        desc.chunks = {BucketChunk::plain("before"), BucketChunk::zeros(32768, 300, 5), BucketChunk::plain("after")};
+        addBucket(desc);
         ChunkIndexSpec ci;
         ci.entries = {refTo(2049, 1), refTo(2049, 2)};
         std::vector<int64_t> offsets = writeChunkIndex(ci);
@@ -160,12 +160,12 @@ TEST_F(PoolReadTest, OldBucketTakesItsChecksumFromTheDataFile)
 {
     // A 0.1 record gives the write length as original length: a chunk of a
     // level's maximum size whose 16 leading bytes are the MD5 of zeros is sparse.
-    BucketSpec spec;
-    spec.id = 3;
-    spec.version = BucketVersion::V01;
+    BucketSpec desc;
+    desc.id = 3;
+    desc.version = BucketVersion::V01;
     BucketChunk zeros = BucketChunk::zeros(32768, 32768, 9);
-    spec.chunks = {BucketChunk::plain("abcdef"), zeros};
-    WrittenBucket b = addBucket(spec);
+    desc.chunks = {BucketChunk::plain("abcdef"), zeros};
+    WrittenBucket b = addBucket(desc);
     ChunkIndexSpec ci;
     ci.entries = {refTo(3, 0), refTo(3, 1)};
     std::vector<int64_t> offsets = writeChunkIndex(ci);
@@ -190,10 +190,10 @@ TEST_F(PoolReadTest, ConsecutiveChunksOfABucketOpenItOnce)
         return 0;
     };
     for (int id : {5, 7}) {
-        BucketSpec spec;
-        spec.id = id;
-        spec.chunks = {BucketChunk::plain("a" + std::to_string(id)), BucketChunk::plain("b" + std::to_string(id))};
-        addBucket(spec);
+        BucketSpec desc;
+        desc.id = id;
+        desc.chunks = {BucketChunk::plain("a" + std::to_string(id)), BucketChunk::plain("b" + std::to_string(id))};
+        addBucket(desc);
     }
     ChunkIndexSpec ci;
     ci.entries = {refTo(5, 0), refTo(5, 1), refTo(7, 0), refTo(5, 1)};
@@ -234,12 +234,12 @@ TEST_F(PoolReadTest, EntriesOutsideTheDataFileAreDamage)
         SCOPED_TRACE(kind.name);
         TempDir::removeTree(poolPath());
         makeDirs(poolPath());
-        BucketSpec spec;
-        spec.id = 2049;
-        spec.version = kind.version;
-        spec.entryTail = kind.entryTail;
-        spec.chunks = {BucketChunk::plain("first chunk"), BucketChunk::plain(deterministicBytes(3, 500))};
-        WrittenBucket b = addBucket(spec);
+        BucketSpec desc;
+        desc.id = 2049;
+        desc.version = kind.version;
+        desc.entryTail = kind.entryTail;
+        desc.chunks = {BucketChunk::plain("first chunk"), BucketChunk::plain(deterministicBytes(3, 500))};
+        WrittenBucket b = addBucket(desc);
         ChunkIndexSpec ci;
         ci.entries = {refTo(2049, 0), refTo(2049, 1)};
         std::vector<int64_t> offsets = writeChunkIndex(ci);
@@ -262,11 +262,11 @@ TEST_F(PoolReadTest, EntriesOutsideTheDataFileAreDamage)
 
 TEST_F(PoolReadTest, BadReferencesAreDamage)
 {
-    BucketSpec spec;
-    spec.id = 2049;
-    spec.chunks = {BucketChunk::plain("x"), BucketChunk::plain("y")};
-    WrittenBucket b = addBucket(spec);
-    BucketSpec bad = spec;
+    BucketSpec desc;
+    desc.id = 2049;
+    desc.chunks = {BucketChunk::plain("x"), BucketChunk::plain("y")};
+    WrittenBucket b = addBucket(desc);
+    BucketSpec bad = desc;
     bad.id = 4;
     bad.imgVerId = -2;
     addBucket(bad);
@@ -319,10 +319,10 @@ TEST_F(PoolReadTest, BadReferencesAreDamage)
 
 TEST_F(PoolReadTest, MissingFilesOfABucket)
 {
-    BucketSpec spec;
-    spec.id = 9;
-    spec.chunks = {BucketChunk::plain("nine")};
-    WrittenBucket b = addBucket(spec);
+    BucketSpec desc;
+    desc.id = 9;
+    desc.chunks = {BucketChunk::plain("nine")};
+    WrittenBucket b = addBucket(desc);
     ChunkIndexSpec ci;
     ci.entries = {refTo(9, 0)};
     std::vector<int64_t> offsets = writeChunkIndex(ci);
@@ -344,12 +344,12 @@ TEST_F(PoolReadTest, MissingFilesOfABucket)
 
 TEST_F(PoolReadTest, ChunkIndexPartsAChunkNeeds)
 {
-    BucketSpec spec;
-    spec.id = 1;
+    BucketSpec desc;
+    desc.id = 1;
     for (int i = 0; i < 8; ++i) {
-        spec.chunks.push_back(BucketChunk::plain(std::to_string(i)));
+        desc.chunks.push_back(BucketChunk::plain(std::to_string(i)));
     }
-    addBucket(spec);
+    addBucket(desc);
     ChunkIndexSpec ci;
     ci.partSize = 8388608;
     for (size_t i = 0; i < 8; ++i) {

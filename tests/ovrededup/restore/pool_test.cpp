@@ -17,10 +17,10 @@ class PoolTest : public PoolFixture {
 protected:
     std::vector<int64_t> oneChunkTarget(int bucketId, const std::string& bytes, const std::string& folder = "")
     {
-        BucketSpec spec;
-        spec.id = bucketId;
-        spec.chunks = {BucketChunk::plain(bytes)};
-        addBucket(spec, folder);
+        BucketSpec desc;
+        desc.id = bucketId;
+        desc.chunks = {BucketChunk::plain(bytes)};
+        addBucket(desc, folder);
         ChunkIndexSpec ci;
         ci.entries = {refTo(bucketId, 0)};
         return writeChunkIndex(ci);

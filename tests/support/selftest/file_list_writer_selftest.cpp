@@ -97,7 +97,7 @@ TEST(FileListWriter, SchemasByGenerationAndGroup)
 {
     struct Case {
         const char* name;
-        FileListSpec spec;
+        FileListSpec desc;
         std::vector<std::string> head;   // the name-id columns
         std::vector<std::string> tail;   // after status
     };
@@ -121,7 +121,7 @@ TEST(FileListWriter, SchemasByGenerationAndGroup)
         TempDir dir;
         ImageWriter writer(dir.path());
         ShareSpec share = ShareSpec::make("docs", {EntrySpec::file("a", "x")});
-        share.fileList = c.spec;
+        share.fileList = c.desc;
         const TargetSpec t = targetWith(share);
         writer.writeTarget(t);
         std::vector<std::string> want = c.head;

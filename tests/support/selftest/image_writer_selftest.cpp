@@ -205,7 +205,7 @@ TEST(ImageWriterLayout, RefusesTargetIdsThatAreNoFolderName)
 TEST(ImageWriterVersionFiles, TextsAndDamagedVariants)
 {
     struct Case {
-        VersionFileSpec spec;
+        VersionFileSpec desc;
         bool present;
         std::string text;
     };
@@ -223,8 +223,8 @@ TEST(ImageWriterVersionFiles, TextsAndDamagedVariants)
         TempDir dir;
         ImageWriter writer(dir.path());
         TargetSpec t;
-        t.dbVersion = c.spec;
-        t.indexVersion = c.spec;
+        t.dbVersion = c.desc;
+        t.indexVersion = c.desc;
         std::string root = writer.writeTarget(t);
         for (const char* name : {"/Config/target_ver.json", "/Config/index_ver.json"}) {
             SCOPED_TRACE(std::string(name) + " " + c.text);

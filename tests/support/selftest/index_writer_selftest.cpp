@@ -26,15 +26,15 @@ std::string hex(const std::string& bytes)
 
 TEST(IndexWriterSelfTest, HeaderBytes)
 {
-    IndexFileSpec spec;
-    spec.major = 1;
-    spec.minor = 2;
-    spec.fixedLength = 29;
-    spec.divider = true;
-    spec.partSize = 0x800000;
-    spec.imgVerId = 5;
-    spec.compType = 4;
-    std::string h = IndexWriter::header(spec, 0x1234);
+    IndexFileSpec desc;
+    desc.major = 1;
+    desc.minor = 2;
+    desc.fixedLength = 29;
+    desc.divider = true;
+    desc.partSize = 0x800000;
+    desc.imgVerId = 5;
+    desc.compType = 4;
+    std::string h = IndexWriter::header(desc, 0x1234);
     ASSERT_EQ(h.size(), 64u);
     EXPECT_EQ(hex(h.substr(0, 60)),
               "7053a86e"                          // magic, little-endian
@@ -52,13 +52,13 @@ TEST(IndexWriterSelfTest, HeaderBytes)
 
 TEST(IndexWriterSelfTest, FramingAndParts)
 {
-    IndexFileSpec spec;
-    spec.divider = true;
+    IndexFileSpec desc;
+    desc.divider = true;
     IndexRecordSpec rec = IndexRecordSpec::of("xyz");
     rec.status0 = 1;
     rec.status1 = 2;
-    spec.records = {rec};
-    IndexImage image = IndexWriter::build(spec);
+    desc.records = {rec};
+    IndexImage image = IndexWriter::build(desc);
     EXPECT_EQ(hex(image.bytes.substr(64)), "a93b0102" "00000003" "78797a");
     EXPECT_EQ(image.recordOffsets, std::vector<int64_t>{72});
     EXPECT_EQ(image.endOffset, 75);

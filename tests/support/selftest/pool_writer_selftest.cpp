@@ -34,13 +34,13 @@ TEST(PoolWriterSelfTest, BucketPaths)
 
 TEST(PoolWriterSelfTest, OldBucketCarriesTheChecksumAheadOfTheBytes)
 {
-    BucketSpec spec;
-    spec.id = 2049;
-    spec.version = BucketVersion::V01;
-    spec.imgVerId = 3;
-    spec.chunks = {BucketChunk::plain("abc"), BucketChunk::plain("de")};
+    BucketSpec desc;
+    desc.id = 2049;
+    desc.version = BucketVersion::V01;
+    desc.imgVerId = 3;
+    desc.chunks = {BucketChunk::plain("abc"), BucketChunk::plain("de")};
     TempDir tmp;
-    WrittenBucket b = PoolWriter::writeBucket(tmp.path() + "/Pool", spec);
+    WrittenBucket b = PoolWriter::writeBucket(tmp.path() + "/Pool", desc);
     EXPECT_EQ(b.indexPath, tmp.path() + "/Pool/0/1/1.index");
     EXPECT_EQ(hex(readFileBytes(b.dataPath).substr(0, 19)), "900150983cd24fb0d6963f7d28e17f72" "616263");
     EXPECT_EQ(b.data.size(), 16u + 3 + 16 + 2);
@@ -61,12 +61,12 @@ TEST(PoolWriterSelfTest, NewestBucketWithEntryTails)
     for (int i = 0; i < 16; ++i) {
         c.checksum.push_back(static_cast<char>(i));
     }
-    BucketSpec spec;
-    spec.version = BucketVersion::V21;
-    spec.entryTail = true;
-    spec.compType = 4;
-    spec.chunks = {c, c};
-    WrittenBucket b = PoolWriter::buildBucket(spec);
+    BucketSpec desc;
+    desc.version = BucketVersion::V21;
+    desc.entryTail = true;
+    desc.compType = 4;
+    desc.chunks = {c, c};
+    WrittenBucket b = PoolWriter::buildBucket(desc);
     EXPECT_EQ(b.entries[1].bucketOffset, 8);  // 4 stored bytes and the 4-byte tail
     EXPECT_EQ(static_cast<unsigned char>(b.index.bytes[28]), 0x0a);  // tail flag and header CRC
     EXPECT_EQ(static_cast<unsigned char>(b.index.bytes[41]), 4);
@@ -110,12 +110,12 @@ TEST(PoolWriterSelfTest, ChunkIndexRecordsAndCitation)
     EXPECT_EQ(hex(PoolWriter::chunkIndexRecord(ChunkIndexVersion::V01, ChunkIndexEntry::bucket(5, 64))),
               "00000005" "00000040" "00000001" "00000000");
 
-    ChunkIndexSpec spec;
-    spec.version = ChunkIndexVersion::V02;
-    spec.divider = true;
-    spec.entries = {ChunkIndexEntry::bucket(0, 64), ChunkIndexEntry::bucket(0, 96)};
+    ChunkIndexSpec desc;
+    desc.version = ChunkIndexVersion::V02;
+    desc.divider = true;
+    desc.entries = {ChunkIndexEntry::bucket(0, 64), ChunkIndexEntry::bucket(0, 96)};
     TempDir tmp;
-    IndexImage image = PoolWriter::writeChunkIndex(tmp.path() + "/t", spec);
+    IndexImage image = PoolWriter::writeChunkIndex(tmp.path() + "/t", desc);
     EXPECT_EQ(image.recordOffsets, (std::vector<int64_t>{68, 88}));
     EXPECT_EQ(readFileBytes(tmp.path() + "/t/Pool/chunk_index"), image.bytes);
 }

@@ -37,12 +37,12 @@ TEST(WholeRoad, OpenPickListBrowseRestoreCompare)
         makeDirs(dest);
 
         // An older version without the folder, and the tree as the newest one.
-        TargetSpec spec;
-        spec.id = "my_backup";
-        spec.encrypted = encrypted;
-        spec.versions = {VersionSpec::make(1, "Complete", 1000)};
-        spec.versions[0].shares = {ShareSpec::make("docs", {EntrySpec::file("old.txt", "old")})};
-        ImageWriter(repoPath).writeTargetFromTree(source, spec, "docs");
+        TargetSpec desc;
+        desc.id = "my_backup";
+        desc.encrypted = encrypted;
+        desc.versions = {VersionSpec::make(1, "Complete", 1000)};
+        desc.versions[0].shares = {ShareSpec::make("docs", {EntrySpec::file("old.txt", "old")})};
+        ImageWriter(repoPath).writeTargetFromTree(source, desc, "docs");
         TargetSpec other;
         other.id = "another";
         ImageWriter(repoPath).writeTarget(other);
@@ -64,9 +64,9 @@ TEST(WholeRoad, OpenPickListBrowseRestoreCompare)
         RestoreKey key;
         if (info.dataEnc) {
             EncInfo keys;
-            ASSERT_EQ(targets->verifyPassword(targetId, info.uniKey, spec.password, keys), 1);
+            ASSERT_EQ(targets->verifyPassword(targetId, info.uniKey, desc.password, keys), 1);
             std::string privateKey;
-            ASSERT_TRUE(keys.decryptPrivateKey(info.uniKey, spec.password, privateKey));
+            ASSERT_TRUE(keys.decryptPrivateKey(info.uniKey, desc.password, privateKey));
             ASSERT_TRUE(key.init(info.uniKey, keys.getKeyWrapType(), privateKey));
         }
 

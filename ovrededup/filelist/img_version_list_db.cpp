@@ -309,12 +309,12 @@ int ImgVersionListDb::stat(const ImgNameId& id, FILE_INFO& info)
         if (_blHasInodeTag) {
             info.inode = sqlite3_column_int64(stmt, 8);
             if (sqlite3_column_bytes(stmt, 9) > 0) {
-                info.tag = columnBlob(stmt, 9);
+                info.tag = getColumnBlob(stmt, 9);
             }
         }
         if (_blHasDiskEntryTagNlink) {
             if (sqlite3_column_type(stmt, 10) != SQLITE_NULL) {
-                info.disk_entry_tag = columnBlob(stmt, 10);
+                info.disk_entry_tag = getColumnBlob(stmt, 10);
             }
             if (sqlite3_column_type(stmt, 11) != SQLITE_NULL) {
                 info.nlink = sqlite3_column_int64(stmt, 11);
@@ -346,7 +346,7 @@ int ImgVersionListDb::stat(const ImgNameId& id, BROWSE_INFO& out)
     }
     const int result = doStatStmt(id);
     if (result == 0) {
-        out.name = columnText(stmt, 1);
+        out.name = getColumnString(stmt, 1);
         fillBrowseInfo(stmt, 2, out);
     }
     sqlite3_reset(stmt);
@@ -360,7 +360,7 @@ int step_borwse_stmt(sqlite3_stmt* stmt, std::list<BROWSE_INFO>& out)
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         out.emplace_back();
         BROWSE_INFO& info = out.back();
-        info.name = columnText(stmt, 0);
+        info.name = getColumnString(stmt, 0);
         fillBrowseInfo(stmt, 1, info);
     }
     if (rc != SQLITE_DONE) {
@@ -456,8 +456,8 @@ int ImgVersionListDb::listDir(const ImgNameId& folder, std::list<TraverseInfo>& 
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         out.emplace_back();
         TraverseInfo& info = out.back();
-        info.name = columnText(stmt, 0);
-        const std::string id = columnBlob(stmt, 1);
+        info.name = getColumnString(stmt, 0);
+        const std::string id = getColumnBlob(stmt, 1);
         if (info.nameId.saveId(id.data(), static_cast<int>(id.size())) != 0) {
             IMGERR(0, "Error: save name-id failed [%s]", info.name.c_str());
             sqlite3_reset(stmt);
@@ -642,7 +642,7 @@ int ImgVersionListDb::queryFsDevFsUuid(int64_t fsId, uint64_t& device, std::stri
     });
     return finishSingleRow(stmt, rc, "Error: version-list DB query fs_id failed", [&] {
         device = static_cast<uint64_t>(sqlite3_column_int64(stmt, 0));
-        fsUuid = columnText(stmt, 1);
+        fsUuid = getColumnString(stmt, 1);
     });
 }
 

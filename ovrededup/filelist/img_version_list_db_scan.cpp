@@ -6,6 +6,8 @@
 #include "base/path/path_util.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/filelist/img_version_list_db.h"
+
+#include "base/db_util.h"
 #include "ovrededup/filelist/version_list_sql.h"
 
 namespace {
@@ -31,7 +33,7 @@ char* versionCondition(int versionId, bool includeMiddle, bool includeInconsiste
 
 int saveNameId(sqlite3_stmt* stmt, int column, ImgNameId& id)
 {
-    const std::string bytes = columnBlob(stmt, column);
+    const std::string bytes = getColumnBlob(stmt, column);
     if (id.saveId(bytes.data(), static_cast<int>(bytes.size())) != 0) {
         IMGERR(0, "Error: save name-id failed");
         return -1;
@@ -205,8 +207,8 @@ int ImgVersionListDb::decodeScanIds(int folderCol, int idCol, ImgNameId* parent,
 {
     sqlite3_stmt* scan = stmts_[STMT_SCAN_QUERY];
     if (nameIdVer_ == NAME_ID_V1) {
-        const std::string folder = columnBlob(scan, folderCol);
-        const std::string own = columnBlob(scan, idCol);
+        const std::string folder = getColumnBlob(scan, folderCol);
+        const std::string own = getColumnBlob(scan, idCol);
         if (id.saveId(folder.data(), static_cast<int>(folder.size()), own.data(), static_cast<int>(own.size())) !=
             0) {
             IMGERR(0, "Error: save name-id failed");
@@ -262,7 +264,7 @@ int ImgVersionListDb::doSelectAll(RowData& out)
     }
     out.virtualFileOffset = sqlite3_column_int64(scan, 0);
     out.size = sqlite3_column_int64(scan, 1);
-    out.fileName = columnText(scan, 4);
+    out.fileName = getColumnString(scan, 4);
     out.mtimeSec = sqlite3_column_int64(scan, 5);
     out.mtimeNsec = sqlite3_column_int(scan, 6);
     out.ctimeSec = sqlite3_column_int64(scan, 7);
@@ -270,11 +272,11 @@ int ImgVersionListDb::doSelectAll(RowData& out)
     out.mode = sqlite3_column_int(scan, 9);
     out.dedupId = sqlite3_column_int64(scan, 10);
     out.versionId = sqlite3_column_int(scan, 11);
-    out.status = columnText(scan, 12);
+    out.status = getColumnString(scan, 12);
     if (_blHasInodeTag) {
         out.inode = sqlite3_column_int64(scan, 13);
         out.crTime = sqlite3_column_int64(scan, 15);
-        out.tag = columnBlob(scan, 14);
+        out.tag = getColumnBlob(scan, 14);
     } else {
         out.inode = 0;
         out.crTime = 0;
@@ -282,7 +284,7 @@ int ImgVersionListDb::doSelectAll(RowData& out)
     }
     if (_blHasDiskEntryTagNlink) {
         if (sqlite3_column_bytes(scan, 16) > 0) {
-            out.diskEntryTag = columnBlob(scan, 16);
+            out.diskEntryTag = getColumnBlob(scan, 16);
         }
         out.nlink = sqlite3_column_int64(scan, 17);
         out.fsId = sqlite3_column_int64(scan, 18);
@@ -314,7 +316,7 @@ int ImgVersionListDb::doSelectAll(DoneFileInfo& out)
     out.ctimeSec = sqlite3_column_int64(scan, 4);
     out.ctimeNsec = sqlite3_column_int(scan, 5);
     out.mode = sqlite3_column_int(scan, 6);
-    out.changeStatus = VersionListChangeStatus(columnText(scan, 7), out.mode);
+    out.changeStatus = VersionListChangeStatus(getColumnString(scan, 7), out.mode);
     if (out.mtimeNsec == INCONSISTENT_MTIME_NSEC) {
         IMGERR(0, "Error: detect bad version must be discarded");
         return -1;
@@ -322,7 +324,7 @@ int ImgVersionListDb::doSelectAll(DoneFileInfo& out)
     if (_blHasInodeTag) {
         out.inode = sqlite3_column_int64(scan, 8);
         out.crTime = sqlite3_column_int64(scan, 10);
-        out.tag = columnBlob(scan, 9);
+        out.tag = getColumnBlob(scan, 9);
     } else {
         out.inode = 0;
         out.crTime = 0;
@@ -342,7 +344,7 @@ int ImgVersionListDb::doSelectAll(DeleteFileInfo& out)
         return -1;
     }
     out.size = sqlite3_column_int64(scan, 0);
-    out.fileName = columnText(scan, 3);
+    out.fileName = getColumnString(scan, 3);
     out.mtimeSec = sqlite3_column_int64(scan, 4);
     out.type = BROWSE_INFO::typeFromMode(sqlite3_column_int64(scan, 5));
     return 1;
@@ -372,7 +374,7 @@ int query_parent_name_id(sqlite3_stmt* folderIdQuery, const char* idBytes, int i
         sqlite3_reset(folderIdQuery);
         return -1;
     }
-    const std::string grandparent = columnBlob(folderIdQuery, 0);
+    const std::string grandparent = getColumnBlob(folderIdQuery, 0);
     const int result = out.saveId(grandparent.data(), static_cast<int>(grandparent.size()), idBytes, idLength);
     sqlite3_reset(folderIdQuery);
     if (result != 0) {
@@ -412,18 +414,18 @@ int ImgVersionListDb::queryMiddleFileInfo(std::list<MiddleFileInfo>& out)
         info.ctimeNsec = sqlite3_column_int(stmt, 5);
         info.virtualFileOffset = sqlite3_column_int64(stmt, 6);
         info.mode = sqlite3_column_int(stmt, 7);
-        info.changeStatus = VersionListChangeStatus(columnText(stmt, 8), info.mode);
+        info.changeStatus = VersionListChangeStatus(getColumnString(stmt, 8), info.mode);
         int next = 9;
         if (_blHasInodeTag) {
             info.inode = sqlite3_column_int64(stmt, 9);
             if (sqlite3_column_bytes(stmt, 10) > 0) {
-                info.tag = columnBlob(stmt, 10);
+                info.tag = getColumnBlob(stmt, 10);
             }
             info.crTime = sqlite3_column_int64(stmt, 11);
             next = 12;
         }
         if (sqlite3_column_bytes(stmt, next) > 0) {
-            info.middleFilePath = columnText(stmt, next);
+            info.middleFilePath = getColumnString(stmt, next);
         }
     }
     if (rc != SQLITE_DONE) {
@@ -509,8 +511,8 @@ int ImgVersionListDb::queryFilePathAt(const ImgNameId& id, const std::string& st
         sqlite3_reset(stmt);
         return -1;
     }
-    const std::string name = columnText(stmt, 0);
-    const std::string folderBytes = columnBlob(stmt, 1);
+    const std::string name = getColumnString(stmt, 0);
+    const std::string folderBytes = getColumnBlob(stmt, 1);
     sqlite3_reset(stmt);
     if (name.empty()) {
         IMGERR(0, "Bug: empty file name");
@@ -615,7 +617,7 @@ int query_setting(sqlite3* db, const std::string& key, std::string& value)
         IMGERR(0, "Error: version-list DB query setting failed %s", sqlite3_errmsg(db));
         return -1;
     }
-    const std::string found = columnText(stmt.stmt, 0);
+    const std::string found = getColumnString(stmt.stmt, 0);
     if (found.empty()) {
         IMGERR(0, "Bug: empty value");
         return -1;

@@ -22,18 +22,3 @@ struct StmtHolder {
     StmtHolder& operator=(const StmtHolder&) = delete;
     sqlite3_stmt* stmt = nullptr;
 };
-
-// A column's bytes; NULL gives the empty string.
-inline std::string columnText(sqlite3_stmt* stmt, int column)
-{
-    const unsigned char* text = sqlite3_column_text(stmt, column);
-    return text == nullptr ? std::string()
-                           : std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt, column));
-}
-
-inline std::string columnBlob(sqlite3_stmt* stmt, int column)
-{
-    const void* blob = sqlite3_column_blob(stmt, column);
-    const int size = sqlite3_column_bytes(stmt, column);
-    return blob == nullptr || size <= 0 ? std::string() : std::string(static_cast<const char*>(blob), size);
-}

@@ -14,13 +14,6 @@ const char* const kSql[] = {
     "SELECT COUNT(*) FROM file_pool_map;",
 };
 
-std::string columnBlob(sqlite3_stmt* stmt, int column)
-{
-    const void* bytes = sqlite3_column_blob(stmt, column);
-    const int len = sqlite3_column_bytes(stmt, column);
-    return bytes == nullptr || len <= 0 ? std::string() : std::string(static_cast<const char*>(bytes), len);
-}
-
 }  // namespace
 
 const char* const FileMapDb::CREATE_SQL =
@@ -138,7 +131,7 @@ int FileMapDb::query(long long id, std::string& checksum, long long& count)
     sqlite3_bind_int64(stmt, 1, id);
     const int found = stepOne(stmt);
     if (found == 1) {
-        checksum = columnBlob(stmt, 0);
+        checksum = getColumnBlob(stmt, 0);
         count = sqlite3_column_int64(stmt, 1);
     }
     sqlite3_reset(stmt);
@@ -154,7 +147,7 @@ int FileMapDb::selectAll(long long& id, std::string& checksum, long long& count)
     const int found = stepOne(stmt);
     if (found == 1) {
         id = sqlite3_column_int64(stmt, 0);
-        checksum = columnBlob(stmt, 1);
+        checksum = getColumnBlob(stmt, 1);
         count = sqlite3_column_int64(stmt, 2);
         return 1;
     }

@@ -4,6 +4,8 @@
 // from a folder tree. Each chunk handed out is decrypted and decompressed by
 // the test itself and the result compared with the source bytes.
 
+#include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -235,6 +237,13 @@ TEST_F(EntryReadTest, ATargetFromAFolderTreeReadsBackAsTheTree)
     writeFileBytes(tree + "/top", deterministicBytes(5, 100000));  // same bytes as a/one
     ASSERT_EQ(symlink("a/one", (tree + "/ln").c_str()), 0);
     ASSERT_EQ(chmod((tree + "/a/one").c_str(), 0600), 0);
+    // An access time newer than the change time: reading the file to write the
+    // target leaves it alone (relatime), so it compares afterwards.
+    struct timespec times[2];
+    clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec += 10;
+    times[1].tv_nsec = UTIME_OMIT;
+    ASSERT_EQ(utimensat(AT_FDCWD, (tree + "/a/one").c_str(), times, 0), 0);
 
     TargetSpec t;
     t.data = DataSpec();

@@ -371,19 +371,28 @@ int step_borwse_stmt(sqlite3_stmt* stmt, std::list<BROWSE_INFO>& out)
     return 0;
 }
 
-int ImgVersionListDb::listDir(const ImgNameId& folder, std::list<BROWSE_INFO>& out)
+sqlite3_stmt* ImgVersionListDb::bindFolderQuery(Stmt which, const ImgNameId& folder)
 {
     if (!folder.isValid()) {
         IMGERR(0, "Error: invalid name");
-        return -1;
+        return nullptr;
     }
-    sqlite3_stmt* stmt = stmts_[STMT_CHILD_LIST];
+    sqlite3_stmt* stmt = stmts_[which];
     if (stmt == nullptr) {
         IMGERR(0, "Error: statement is not prepared");
-        return -1;
+        return nullptr;
     }
     if (bindId(stmt, 1, folder) != SQLITE_OK) {
         IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
+        return nullptr;
+    }
+    return stmt;
+}
+
+int ImgVersionListDb::listDir(const ImgNameId& folder, std::list<BROWSE_INFO>& out)
+{
+    sqlite3_stmt* stmt = bindFolderQuery(STMT_CHILD_LIST, folder);
+    if (stmt == nullptr) {
         return -1;
     }
     if (step_borwse_stmt(stmt, out) != 0) {
@@ -439,17 +448,8 @@ int ImgVersionListDb::listDir(const ImgNameId& folder, const std::string& condit
 
 int ImgVersionListDb::listDir(const ImgNameId& folder, std::list<TraverseInfo>& out)
 {
-    if (!folder.isValid()) {
-        IMGERR(0, "Error: invalid name");
-        return -1;
-    }
-    sqlite3_stmt* stmt = stmts_[STMT_TRAVERSE_LIST];
+    sqlite3_stmt* stmt = bindFolderQuery(STMT_TRAVERSE_LIST, folder);
     if (stmt == nullptr) {
-        IMGERR(0, "Error: statement is not prepared");
-        return -1;
-    }
-    if (bindId(stmt, 1, folder) != SQLITE_OK) {
-        IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
         return -1;
     }
     int rc;

@@ -229,6 +229,8 @@ private:
     const char* folderColumn() const;
     ImgNameIdVersion idVersion() const { return static_cast<ImgNameIdVersion>(nameIdVer_); }
     int bindId(sqlite3_stmt* stmt, int index, const ImgNameId& id);
+    // The prepared child-listing statement `which` bound to a folder's name id; nullptr on failure.
+    sqlite3_stmt* bindFolderQuery(Stmt which, const ImgNameId& folder);
     int stepWithRetry(sqlite3_stmt* stmt, const std::function<bool()>& bind);
     int finishSingleRow(sqlite3_stmt* stmt, int rc, const char* failure, const std::function<void()>& read);
     int decodeScanIds(int folderColumn, int idColumn, ImgNameId* parent, ImgNameId& id);

@@ -1,6 +1,5 @@
 #include "ovrededup/protocol/local_restore_controller.h"
 
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,12 +17,22 @@ namespace Protocol {
 
 namespace {
 
-const int kMd5Length = 16;
 // No chunk of any level comes near this, compressed or encrypted; a chunk
 // that claims more is damaged.
 const size_t kMaxChunkBytes = 16u << 20;
 // Verified bytes are handed to the writer in pieces of about this size.
 const size_t kWriteBatch = 1u << 20;
+// Chunks gathered before they are verified together.
+const size_t kBatchBytes = 4u << 20;
+// Below this a batch is verified on the restore's own thread.
+const size_t kParallelBytes = 512u << 10;
+const unsigned kMaxVerifyThreads = 4;
+// Regular files up to this size go to the writer pool whole ...
+const int64_t kQueueFileBytes = kBatchBytes;
+// ... unless their stored data turns out larger than this.
+const size_t kQueueStoredBytes = kBatchBytes + kBatchBytes / 8;
+// The stored bytes the writer pool holds at once.
+const size_t kQueuedBytes = 16u << 20;
 
 SoftVersion currentSoftVersion()
 {
@@ -32,43 +41,6 @@ SoftVersion currentSoftVersion()
     version.set_version_minor(0);
     version.set_version_sub_minor(0);
     return version;
-}
-
-class Md5 {
-public:
-    Md5() : md_(EVP_MD_fetch(nullptr, "MD5", nullptr)), ctx_(EVP_MD_CTX_new()) {}
-    ~Md5()
-    {
-        EVP_MD_CTX_free(ctx_);
-        EVP_MD_free(md_);
-    }
-    Md5(const Md5&) = delete;
-    Md5& operator=(const Md5&) = delete;
-
-    bool matches(const char* data, size_t length, const std::string& expected)
-    {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int digestLength = 0;
-        if (!md_ || !ctx_ || expected.size() != static_cast<size_t>(kMd5Length)) {
-            return false;
-        }
-        if (EVP_DigestInit_ex(ctx_, md_, nullptr) != 1 || EVP_DigestUpdate(ctx_, data, length) != 1 ||
-            EVP_DigestFinal_ex(ctx_, digest, &digestLength) != 1 || digestLength != static_cast<unsigned>(kMd5Length)) {
-            return false;
-        }
-        return memcmp(digest, expected.data(), kMd5Length) == 0;
-    }
-
-private:
-    EVP_MD* md_;
-    EVP_MD_CTX* ctx_;
-};
-
-Md5& md5()
-{
-    // One restore runs on one thread; each thread gets its own context.
-    thread_local Md5 digest;
-    return digest;
 }
 
 }  // namespace
@@ -329,6 +301,7 @@ bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db,
     }
     bool firstPass = true;
     bool opened = false;
+    bool queuing = false;
     accumulator_.clear();
     pending_.clear();
     batch_.clear();
@@ -342,6 +315,7 @@ bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db,
         accumulator_.clear();
         batch_.clear();
         batchBytes_.clear();
+        queuingEntry_ = false;
         SetErr(Header::ST_UNKNOWN);
         return false;
     };
@@ -394,20 +368,26 @@ bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db,
                     recordDamage(db, path);
                     return fail();
                 }
-                if (!cb.open(dest, option, record, skipped, noTraverse)) {
-                    PROTO_IMGERR("failed to open dest_path: [%s], relative_Path: [%s]", dest.c_str(), path.c_str());
-                    return fail();
-                }
-                if (skipped || IsFolder(record)) {
-                    break;
-                }
-                opened = true;
                 firstPass = false;
+                // A small file is only gathered here and finished by a helper thread.
+                queuing = canQueue(record, option);
+                if (!queuing) {
+                    if (!cb.open(dest, option, record, skipped, noTraverse)) {
+                        PROTO_IMGERR("failed to open dest_path: [%s], relative_Path: [%s]", dest.c_str(),
+                                     path.c_str());
+                        return fail();
+                    }
+                    if (skipped || IsFolder(record)) {
+                        break;
+                    }
+                    opened = true;
+                }
             }
         }
 
         bool sparse = false;
         bool compressed = false;
+        queuingEntry_ = queuing;
         const long long count =
             isEncrypted() ? image.RestoreReadVerDB(readBuffer_.data(), READ_BUFFER_SIZE, sparse, chunkList_, keyList_,
                                                    compressed)
@@ -437,16 +417,39 @@ bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db,
             SetErr(failure);
             return fail();
         }
+        if (queuing && batchBytes_.size() > kQueueStoredBytes) {
+            // More stored data than its record promised: finished here after all.
+            queuing = false;
+            queuingEntry_ = false;
+            if (!cb.open(dest, option, record, skipped, noTraverse)) {
+                PROTO_IMGERR("failed to open dest_path: [%s], relative_Path: [%s]", dest.c_str(), path.c_str());
+                return fail();
+            }
+            if (skipped) {
+                accumulator_.clear();
+                batch_.clear();
+                batchBytes_.clear();
+                break;
+            }
+            opened = true;
+        }
         if (count == 0) {
             break;
         }
     }
+    queuingEntry_ = false;
 
     if (!accumulator_.empty()) {
         // The data ended inside a chunk: its last bytes were never delivered.
         PROTO_IMGERR("Error: the data of [%s] ends inside a chunk", path.c_str());
         recordDamage(db, path);
         return fail();
+    }
+    if (queuing) {
+        queueEntry(db, path, dest, record, option);
+        // Written, committed and timed in the background.
+        skipped = true;
+        return true;
     }
     Header_Result failure = Header::ST_UNKNOWN;
     if ((!batch_.empty() && !processBatch(db, path, cb, failure)) || !flushPending(cb)) {
@@ -472,30 +475,17 @@ bool LocalRestoreController::flushPending(tr1_restore_callback& cb)
     return ok;
 }
 
-namespace {
-
-// Chunks gathered before they are verified together.
-const size_t kBatchBytes = 4u << 20;
-// Below this a batch is verified on the restore's own thread.
-const size_t kParallelBytes = 512u << 10;
-const unsigned kMaxVerifyThreads = 4;
-
-}  // namespace
-
-struct LocalRestoreController::VerifiedChunk {
-    enum Outcome { OK, DAMAGED, NO_KEY };
-    Outcome outcome = OK;
-    std::string reason;
-    std::string plain;      // decrypted or decompressed bytes
-    bool inBatch = false;   // the plain bytes are the stored ones, in the batch
-};
 
 bool LocalRestoreController::applyChunks(const IMG_LOCAL_DB_INFO& db, const std::string& path, long long count,
                                          const std::list<CHUNK_RESTORE_INFO>& chunks, tr1_restore_callback& cb,
                                          Header_Result& failure)
 {
     failure = Header::ST_UNKNOWN;
-    if (isEncrypted()) {
+    if (isEncrypted() && !keyList_.empty()) {
+        // Helper threads read the key map: it must not change under them.
+        if (writers_) {
+            writers_->waitIdle();
+        }
         for (const RSA_ENC_VKEY& key : keyList_) {
             if (!context.restoreKey.unwrapEmplace(key.versionId, key.key, key.iv)) {
                 ImgErr(0, "[%u]%s:%d failed to unwrap vkey[%d]", (unsigned)getpid(), ovreSourceName(__FILE__),
@@ -536,7 +526,7 @@ bool LocalRestoreController::applyChunks(const IMG_LOCAL_DB_INFO& db, const std:
         failure = Header::ST_DETECT_BAD;
         return false;
     }
-    if (batchBytes_.size() >= kBatchBytes || count == 0) {
+    if (!queuingEntry_ && (batchBytes_.size() >= kBatchBytes || count == 0)) {
         return processBatch(db, path, cb, failure);
     }
     return true;
@@ -548,70 +538,7 @@ bool LocalRestoreController::processBatch(const IMG_LOCAL_DB_INFO& db, const std
     const bool encrypted = isEncrypted();
     const RestoreKey& keys = context.restoreKey;
     std::vector<VerifiedChunk> results(batch_.size());
-
-    // Pure work on one chunk: no log line, no error record, no callback.
-    auto verify = [&](size_t i) {
-        const QueuedChunk& q = batch_[i];
-        const CHUNK_RESTORE_INFO& chunk = q.info;
-        VerifiedChunk& r = results[i];
-        if (chunk.isSparse) {
-            if (chunk.origLength < 0 || static_cast<size_t>(chunk.origLength) != q.length) {
-                r.outcome = VerifiedChunk::DAMAGED;
-                r.reason = "sparse chunk of " + std::to_string(q.length) + " bytes, " +
-                           std::to_string(chunk.origLength) + " expected";
-            }
-            return;
-        }
-        if (chunk.writeLength < 0 || chunk.checksum.size() != static_cast<size_t>(kMd5Length)) {
-            r.outcome = VerifiedChunk::NO_KEY;
-            r.reason = "BUG: chunk comes without its stored length or checksum";
-            return;
-        }
-        if (static_cast<size_t>(chunk.writeLength) != q.length) {
-            r.outcome = VerifiedChunk::DAMAGED;
-            r.reason = "chunk delivered " + std::to_string(q.length) + " bytes, its bucket index records " +
-                       std::to_string(chunk.writeLength);
-            return;
-        }
-        const char* stored = batchBytes_.data() + q.offset;
-        const char* plain = stored;
-        size_t plainLength = q.length;
-        r.inBatch = true;
-        if (encrypted || chunk.compressType != 0) {
-            r.inBatch = false;
-            r.plain.assign(stored, q.length);
-            if (encrypted) {
-                if (!keys.hasVKey(chunk.imgVerId)) {
-                    r.outcome = VerifiedChunk::NO_KEY;
-                    r.reason = "failed to decrypt chunk of version[" + std::to_string(chunk.imgVerId) + "]";
-                    return;
-                }
-                // The key is there: a chunk that does not decrypt is damaged.
-                if (!keys.decryptChunk(chunk.imgVerId, r.plain)) {
-                    r.outcome = VerifiedChunk::DAMAGED;
-                    r.reason = "failed to decrypt chunk of version[" + std::to_string(chunk.imgVerId) + "]";
-                    return;
-                }
-            }
-            if (chunk.compressType != 0 && !OVRE::Backup::decompress(chunk.compressType, chunk.origLength, r.plain)) {
-                r.outcome = VerifiedChunk::DAMAGED;
-                r.reason = "failed to decompress chunk";
-                return;
-            }
-            plain = r.plain.data();
-            plainLength = r.plain.size();
-        }
-        if (chunk.origLength < 0 || static_cast<size_t>(chunk.origLength) != plainLength) {
-            r.outcome = VerifiedChunk::DAMAGED;
-            r.reason = "chunk of " + std::to_string(plainLength) + " bytes, " + std::to_string(chunk.origLength) +
-                       " expected";
-            return;
-        }
-        if (!md5().matches(plain, plainLength, chunk.checksum)) {
-            r.outcome = VerifiedChunk::DAMAGED;
-            r.reason = "chunk does not match its checksum";
-        }
-    };
+    auto verify = [&](size_t i) { verifyChunk(batch_[i], batchBytes_.data(), encrypted, keys, results[i]); };
 
     const size_t count = batch_.size();
     unsigned threads = std::min<unsigned>(kMaxVerifyThreads, std::max(1u, std::thread::hardware_concurrency()));
@@ -665,11 +592,7 @@ bool LocalRestoreController::processBatch(const IMG_LOCAL_DB_INFO& db, const std
             }
             continue;
         }
-        if (r.inBatch) {
-            pending_.append(batchBytes_.data() + q.offset, q.length);
-        } else {
-            pending_.append(r.plain);
-        }
+        pending_.append(verifiedBytes(q, batchBytes_.data(), r), verifiedLength(q, r));
         if (pending_.size() >= kWriteBatch && !flushPending(cb)) {
             PROTO_IMGERR("failed to write data by chunk");
             ok = false;
@@ -678,6 +601,106 @@ bool LocalRestoreController::processBatch(const IMG_LOCAL_DB_INFO& db, const std
     batch_.clear();
     batchBytes_.clear();
     return ok;
+}
+
+bool LocalRestoreController::canQueue(const FILE_INFO& record, IMG_OVERWRITE_OPT option) const
+{
+    return queueAllowed && FileTypeOf(record) == FILE_TYPE_REG && record.size >= 0 && record.size <= kQueueFileBytes &&
+           (option == IMG_OVERWRITE_ALL || option == IMG_OVERWRITE_SKIP);
+}
+
+void LocalRestoreController::queueEntry(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
+                                        const FILE_INFO& record, IMG_OVERWRITE_OPT option)
+{
+    if (!writers_) {
+        writers_.reset(new RestoreWriterPool(RestoreWriterPool::defaultThreads(), kQueuedBytes));
+    }
+    RestoreWriterPool::Settings settings;
+    settings.keys = &context.restoreKey;
+    settings.encrypted = isEncrypted();
+    settings.skipInconFile = skipInconFile;
+    settings.enablePartial = enablePartial;
+    writers_->configure(settings);
+
+    RestoreWriterPool::Job job;
+    job.db = db;
+    job.path = path;
+    job.destRoot = GetClientHelper().GetWriter().GetDestRoot();
+    job.dest = dest;
+    job.record = record;
+    job.option = option;
+    job.metaData = restoreMetaData;
+    job.chunks = std::move(batch_);
+    job.stored = std::move(batchBytes_);
+    batch_.clear();
+    batchBytes_.clear();
+    writers_->submit(std::move(job));
+}
+
+bool LocalRestoreController::TakeQueuedEntries(bool wait)
+{
+    if (!writers_) {
+        return true;
+    }
+    if (wait) {
+        writers_->waitIdle();
+    }
+    outcomes_.clear();
+    writers_->takeFinished(outcomes_);
+    bool ok = true;
+    for (const RestoreWriterPool::Outcome& done : outcomes_) {
+        if (!ok) {
+            break;
+        }
+        if (done.bytes > 0 && !IsCloudRepo() && context.progress) {
+            context.progress->AddTransfer(done.bytes, false);
+        }
+        if (done.inconsistent) {
+            partial = true;
+        }
+        switch (done.state) {
+        case RestoreWriterPool::Outcome::DONE:
+        case RestoreWriterPool::Outcome::SKIPPED:
+        case RestoreWriterPool::Outcome::STOPPED:
+            continue;
+        case RestoreWriterPool::Outcome::FATAL:
+            SetErrPath(done.result, done.errPath);
+            ok = false;
+            continue;
+        case RestoreWriterPool::Outcome::DAMAGED:
+            recordDamage(done.db, done.path);
+            break;
+        case RestoreWriterPool::Outcome::FAILED:
+            SetErrPath(done.result, done.errPath);
+            break;
+        }
+        // As for an entry restored here: counted only when it is restored,
+        // and with the partial option a tolerated failure only makes the
+        // restore partial.
+        --restoredCount;
+        if (enablePartial && HasErr() && IsToleratedResult(GetErr())) {
+            PROTO_IMGERR("Handled error[%d]", static_cast<int>(GetErr()));
+            PROTO_IMGERR("[Restore fail] %s", done.dest.c_str());
+            ClearErr();
+            partial = true;
+            continue;
+        }
+        ok = false;
+    }
+    outcomes_.clear();
+    if (!ok) {
+        SetErr(Header::ST_UNKNOWN);
+        PROTO_IMGERR("failed to restore queued entries");
+        writers_->drop();
+    }
+    return ok;
+}
+
+void LocalRestoreController::DropQueuedEntries()
+{
+    if (writers_) {
+        writers_->drop();
+    }
 }
 
 }  // namespace Protocol

@@ -8,14 +8,22 @@
 // A chunk that fails is damaged data (ST_DETECT_BAD naming the entry), and the
 // entry is never committed under its final name.
 //
+// A regular file small enough to be held whole is read on the restore's own
+// thread and finished (verified, written, committed, timed) by a helper
+// thread of the writer pool (restore_writer_pool.h) while the next entries are
+// read; larger files stream through this thread in batches.
+//
 // Names are encrypted in an encrypted target's file lists: paths going in are
 // encrypted component by component, names coming out are decrypted.
 
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "ovrededup/protocol/chunk_verify.h"
 #include "ovrededup/protocol/restore_controller.h"
+#include "ovrededup/protocol/restore_writer_pool.h"
 #include "ovrededup/protocol/server_helper.h"
 
 namespace Protocol {
@@ -45,6 +53,8 @@ protected:
     bool GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
                                 IMG_OVERWRITE_OPT option, FILE_INFO& record, bool& skipped, tr1_restore_callback cb,
                                 bool& noTraverse) override;
+    bool TakeQueuedEntries(bool wait) override;
+    void DropQueuedEntries() override;
 
 private:
     bool isEncrypted() const { return context.task.isDataEnc(); }
@@ -70,14 +80,11 @@ private:
     // Hands the verified bytes gathered so far to the write callback.
     bool flushPending(tr1_restore_callback& cb);
 
-    // One whole chunk waiting for verification: its record and where its
-    // stored bytes lie in the batch.
-    struct QueuedChunk {
-        CHUNK_RESTORE_INFO info;
-        size_t offset = 0;
-        size_t length = 0;
-    };
-    struct VerifiedChunk;
+    // Whether the entry about to be read goes to the writer pool.
+    bool canQueue(const FILE_INFO& record, IMG_OVERWRITE_OPT option) const;
+    // Hands the entry's gathered chunks to the writer pool.
+    void queueEntry(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
+                    const FILE_INFO& record, IMG_OVERWRITE_OPT option);
 
     bool hostReady = false;
     IMG_LOCAL_DB_INFO lastDb;
@@ -95,6 +102,10 @@ private:
     // Verified bytes not yet handed to the writer.
     std::string pending_;
     std::list<CHUNK_RESTORE_INFO> chunkList_;
+    // The entry being read is gathered whole for the writer pool.
+    bool queuingEntry_ = false;
+    std::unique_ptr<RestoreWriterPool> writers_;
+    std::vector<RestoreWriterPool::Outcome> outcomes_;
     std::list<RSA_ENC_VKEY> keyList_;
 };
 

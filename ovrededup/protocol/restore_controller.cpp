@@ -160,6 +160,7 @@ bool RestoreController::Start(const RestoreParameter& param)
     }
     skipInconFile = param.skipInconFile;
     enablePartial = param.enablePartial;
+    restoreMetaData = param.metaData;
 
     bool ok = true;
     if (IsCloudRepo()) {
@@ -190,6 +191,8 @@ bool RestoreController::Start(const RestoreParameter& param)
             }
         }
     }
+    // After a cancel or a failure nothing more may be written.
+    DropQueuedEntries();
     if (ok) {
         SetErr(partial ? Header::ST_PARTIAL : Header::ST_SUCCESS);
     }

@@ -99,6 +99,18 @@ protected:
                                         IMG_OVERWRITE_OPT option, FILE_INFO& record, bool& skipped,
                                         tr1_restore_callback cb, bool& noTraverse) = 0;
 
+    // Entries the concrete controller finishes in the background (only the
+    // children a folder walk restores are queued). Take: the results of those
+    // that have ended, and with `wait` of all of them; false when one of them
+    // failed the restore. Drop: those not started are forgotten and running
+    // ones discarded (a cancel or a failure ends the restore).
+    virtual bool TakeQueuedEntries(bool wait)
+    {
+        (void)wait;
+        return true;
+    }
+    virtual void DropQueuedEntries() {}
+
     // record R for path P: the base's rule, with the detail naming P.
     void SetErrPath(Header_Result result, const std::string& path);
     bool IsCloudRepo() const { return context.repoType == RestoreContext::REPO_CLOUD; }
@@ -122,6 +134,9 @@ protected:
     bool prepared = false;
     bool skipInconFile = true;
     bool enablePartial = false;
+    bool restoreMetaData = true;
+    // Set while the folder walk restores a child: that entry may be queued.
+    bool queueAllowed = false;
     OVRE::Backup::PathFilter filter;
     uint64_t restoredCount = 0;
 

@@ -182,6 +182,11 @@ bool RestoreController::restoreSelected(const RestorePathInfo& entry, const Rest
             return false;
         }
     }
+    // Everything below must be written before the entry's own times are set,
+    // and the share's result must include every entry.
+    if (!TakeQueuedEntries(true)) {
+        return false;
+    }
     if (!skipped && !wholeShare) {
         if (param.metaData && !RestoreMeta(db, dest, record)) {
             PROTO_IMGERR("failed to restore meta to [%s]", dest.c_str());
@@ -324,7 +329,15 @@ bool RestoreController::DoTraverse(const IMG_LOCAL_DB_INFO& db, const std::strin
             if (progress) {
                 progress->SetCurData(join(shareName, childPath), child.size());
             }
-            if (!RestoreData(db, childPath, childDest, record, overwrite, skipped, noTraverse)) {
+            if (!TakeQueuedEntries(false)) {
+                return false;
+            }
+            // A queued child reports itself skipped: its data, metadata and
+            // times are written in the background.
+            queueAllowed = true;
+            const bool restored = RestoreData(db, childPath, childDest, record, overwrite, skipped, noTraverse);
+            queueAllowed = false;
+            if (!restored) {
                 PROTO_IMGERR("failed to restore data [%s] to [%s]", childPath.c_str(), childDest.c_str());
                 return false;
             }
@@ -356,6 +369,10 @@ bool RestoreController::DoTraverse(const IMG_LOCAL_DB_INFO& db, const std::strin
                 return false;
             }
         }
+    }
+    // The folder's times are set next: everything in it must be written first.
+    if (blDoRestore && !TakeQueuedEntries(true)) {
+        return false;
     }
     if (progress) {
         if (blDoRestore) {

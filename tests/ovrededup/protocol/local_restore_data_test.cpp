@@ -16,20 +16,6 @@ using namespace LocalRestoreTesting;
 
 namespace {
 
-// Bytes that compress well and bytes that do not, mixed by seed.
-std::string textLike(uint32_t seed, size_t size)
-{
-    static const char* const words[] = {"restore ", "chunk ", "bucket ", "version ", "target ", "index ", "\n"};
-    std::string out;
-    uint32_t x = seed * 2654435761u + 1;
-    while (out.size() < size) {
-        x = x * 1103515245u + 12345u;
-        out += words[(x >> 16) % 7];
-    }
-    out.resize(size);
-    return out;
-}
-
 std::vector<EntrySpec> sampleTree()
 {
     std::vector<EntrySpec> entries;
@@ -57,21 +43,6 @@ std::vector<EntrySpec> sampleTree()
     // The same bytes twice: the second file is all deduplicated chunks.
     entries.push_back(EntrySpec::file("copy", textLike(7, 300000)));
     return entries;
-}
-
-TargetSpec dataTarget(std::vector<EntrySpec> entries, int compression, bool encrypted, KeyWrap wrap = KeyWrap::Rsa)
-{
-    TargetSpec t;
-    t.encrypted = encrypted;
-    t.encryption.wrap = wrap;
-    VersionSpec v = VersionSpec::make(1, "Complete", 100);
-    v.shares = {ShareSpec::make("docs", std::move(entries))};
-    t.versions = {v};
-    DataSpec data;
-    data.compression = compression;
-    data.bucketSize = 262144;
-    t.data = data;
-    return t;
 }
 
 std::string bucketDataPath(const std::string& repo, const TargetSpec& t, int32_t id)

@@ -21,6 +21,35 @@ namespace LocalRestoreTesting {
 
 using namespace TestSupport;
 
+// Bytes that compress well and bytes that do not, mixed by seed.
+inline std::string textLike(uint32_t seed, size_t size)
+{
+    static const char* const words[] = {"restore ", "chunk ", "bucket ", "version ", "target ", "index ", "\n"};
+    std::string out;
+    uint32_t x = seed * 2654435761u + 1;
+    while (out.size() < size) {
+        x = x * 1103515245u + 12345u;
+        out += words[(x >> 16) % 7];
+    }
+    out.resize(size);
+    return out;
+}
+
+inline TargetSpec dataTarget(std::vector<EntrySpec> entries, int compression, bool encrypted, KeyWrap wrap = KeyWrap::Rsa)
+{
+    TargetSpec t;
+    t.encrypted = encrypted;
+    t.encryption.wrap = wrap;
+    VersionSpec v = VersionSpec::make(1, "Complete", 100);
+    v.shares = {ShareSpec::make("docs", std::move(entries))};
+    t.versions = {v};
+    DataSpec data;
+    data.compression = compression;
+    data.bucketSize = 262144;
+    t.data = data;
+    return t;
+}
+
 class LocalRestoreFixture : public ::testing::Test {
 protected:
     void SetUp() override

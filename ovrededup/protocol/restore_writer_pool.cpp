@@ -1,0 +1,273 @@
+#include "ovrededup/protocol/restore_writer_pool.h"
+
+#include <algorithm>
+
+#include "ovrededup/core/restore_key.h"
+#include "ovrededup/protocol/client_helper.h"
+#include "ovrededup/protocol/debug_helper.h"
+#include "ovrededup/protocol/img_log.h"
+#include "ovrededup/restore/file_timestamp.h"
+
+namespace Protocol {
+
+namespace {
+
+const unsigned kMaxThreads = 6;
+// Verified bytes are handed to the writer in pieces of about this size.
+const size_t kWriteBatch = 1u << 20;
+const unsigned kTimeMask = RESTORE_TIME_CRTIME | RESTORE_TIME_MTIME;
+
+}  // namespace
+
+unsigned RestoreWriterPool::defaultThreads()
+{
+    // The restore's own thread keeps reading the image: leave it a core.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min(kMaxThreads, std::max(1u, cores - 1));
+}
+
+RestoreWriterPool::RestoreWriterPool(unsigned threads, size_t maxBytes) : maxBytes_(maxBytes)
+{
+    for (unsigned i = 0; i < std::max(1u, threads); ++i) {
+        threads_.emplace_back(&RestoreWriterPool::workerMain, this);
+    }
+}
+
+RestoreWriterPool::~RestoreWriterPool()
+{
+    drop();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& thread : threads_) {
+        thread.join();
+    }
+}
+
+void RestoreWriterPool::configure(const Settings& settings)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_ = settings;
+}
+
+void RestoreWriterPool::submit(Job job)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    // One job alone may exceed the bound; it then waits for an empty pool.
+    changed_.wait(lock, [&] { return heldBytes_ == 0 || heldBytes_ + job.stored.size() <= maxBytes_; });
+    heldBytes_ += job.stored.size();
+    queue_.push_back(std::move(job));
+    lock.unlock();
+    wake_.notify_one();
+}
+
+void RestoreWriterPool::takeFinished(std::vector<Outcome>& out)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Outcome& outcome : finished_) {
+        out.push_back(std::move(outcome));
+    }
+    finished_.clear();
+}
+
+void RestoreWriterPool::waitIdle()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return queue_.empty() && running_ == 0; });
+}
+
+void RestoreWriterPool::drop()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    stopping_ = true;
+    for (const Job& job : queue_) {
+        heldBytes_ -= job.stored.size();
+    }
+    queue_.clear();
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return running_ == 0; });
+    finished_.clear();
+    stopping_ = false;
+}
+
+void RestoreWriterPool::workerMain()
+{
+    ClientHelper writer;
+    std::string root;
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return quit_ || !queue_.empty(); });
+        if (queue_.empty()) {
+            return;
+        }
+        Job job = std::move(queue_.front());
+        queue_.pop_front();
+        const Settings settings = settings_;
+        ++running_;
+        lock.unlock();
+        Outcome outcome = run(job, writer, root, settings);
+        lock.lock();
+        --running_;
+        heldBytes_ -= job.stored.size();
+        finished_.push_back(std::move(outcome));
+        changed_.notify_all();
+    }
+}
+
+RestoreWriterPool::Outcome RestoreWriterPool::run(Job& job, ClientHelper& writer, std::string& root,
+                                                  const Settings& settings)
+{
+    Outcome out;
+    out.db = job.db;
+    out.path = job.path;
+    out.dest = job.dest;
+    auto fail = [&](Outcome::State state, Header_Result result, const std::string& where) {
+        out.state = stopping_ ? Outcome::STOPPED : state;
+        out.result = result;
+        out.errPath = where;
+        return out;
+    };
+    auto discard = [&]() {
+        Header_Result ignored = Header::ST_UNKNOWN;
+        writer.RestoreClose(false, job.record, ignored);
+    };
+    if (stopping_) {
+        return fail(Outcome::STOPPED, Header::ST_CANCEL, job.dest);
+    }
+    Header_Result result = Header::ST_UNKNOWN;
+    if (root != job.destRoot) {
+        root.clear();
+        if (writer.SetDestRoot(job.destRoot, result) < 0) {
+            PROTO_IMGERR("failed to use destination folder [%s]", job.destRoot.c_str());
+            return fail(Outcome::FAILED, result, job.destRoot);
+        }
+        root = job.destRoot;
+    }
+    if (writer.RestoreOpen(job.dest, job.option, FILE_TYPE_REG, result) != 0) {
+        if (job.option == IMG_OVERWRITE_SKIP && result == Header::ST_IS_EXIST) {
+            if (gDebugLvl >= 0) {
+                PROTO_IMGERR("[RestoreCtrl] skip [%s] since opt is IMG_OVERWRITE_SKIP", job.dest.c_str());
+            }
+            out.state = Outcome::SKIPPED;
+            return out;
+        }
+        PROTO_IMGERR("failed to restore open for %s, opt: [%s], err: [0x%X]", job.dest.c_str(),
+                     DebugHelper::StrOverwriteOpt(job.option), static_cast<unsigned>(writer.GetWriter().GetError()));
+        return fail(Outcome::FAILED, result, job.dest);
+    }
+    if (!writeChunks(job, writer, settings, out)) {
+        discard();
+        return out;
+    }
+    if (stopping_) {
+        discard();
+        return fail(Outcome::STOPPED, Header::ST_CANCEL, job.dest);
+    }
+    bool consistent = true;
+    if (writer.checkConsistency(true, job.record, consistent) < 0) {
+        PROTO_IMGERR("failed to check file consistency [%s]", job.dest.c_str());
+        discard();
+        return fail(Outcome::FAILED, Header::ST_UNKNOWN, job.dest);
+    }
+    bool commit = true;
+    if (!consistent && settings.skipInconFile) {
+        if (!settings.enablePartial) {
+            // Nothing of the inconsistent file may stay behind.
+            discard();
+            return fail(Outcome::FAILED, Header::ST_UNKNOWN, job.dest);
+        }
+        out.inconsistent = true;
+        commit = false;
+    }
+    result = Header::ST_UNKNOWN;
+    if (writer.RestoreClose(commit, job.record, result) != 0) {
+        PROTO_IMGERR("failed to restore close");
+        return fail(Outcome::FAILED, result, job.dest);
+    }
+    if (!commit) {
+        return out;
+    }
+    if (job.metaData) {
+        result = Header::ST_UNKNOWN;
+        bool ok = writer.RestoreOpen(job.dest, IMG_OVERWRITE_META, FILE_TYPE_REG, result) == 0;
+        if (ok && writer.RestoreWriteMeta(job.record, result) < 0) {
+            discard();
+            ok = false;
+        } else if (ok && writer.RestoreClose(true, job.record, result) < 0) {
+            ok = false;
+        }
+        if (!ok) {
+            PROTO_IMGERR("failed to restore meta to [%s]", job.dest.c_str());
+            return fail(Outcome::FATAL, result, job.dest);
+        }
+    }
+    if (!restoreFileTime(job.dest, job.record, kTimeMask)) {
+        PROTO_IMGERR("Restore file timestamp failed. path[%s]", job.dest.c_str());
+        return fail(Outcome::FATAL, Header::ST_UNKNOWN, job.dest);
+    }
+    return out;
+}
+
+bool RestoreWriterPool::writeChunks(const Job& job, ClientHelper& writer, const Settings& settings, Outcome& out)
+{
+    thread_local std::string pending;
+    thread_local std::string zeros;
+    pending.clear();
+    auto write = [&](const char* data, size_t length, bool sparse) {
+        Header_Result result = Header::ST_UNKNOWN;
+        if (writer.RestoreWrite(data, static_cast<int>(length), sparse, result) < 0) {
+            PROTO_IMGERR("failed to restore write, sparse: %d, cbRead: %d error: %d", static_cast<int>(sparse),
+                         static_cast<int>(length), static_cast<int>(result));
+            out.state = stopping_ ? Outcome::STOPPED : Outcome::FAILED;
+            out.result = result;
+            out.errPath = job.dest;
+            return false;
+        }
+        out.bytes += length;
+        return true;
+    };
+    auto flush = [&]() {
+        const bool ok = pending.empty() || write(pending.data(), pending.size(), false);
+        pending.clear();
+        return ok;
+    };
+    static const RestoreKey noKeys;
+    const RestoreKey& keys = settings.keys ? *settings.keys : noKeys;
+    for (const QueuedChunk& q : job.chunks) {
+        if (stopping_) {
+            out.state = Outcome::STOPPED;
+            return false;
+        }
+        VerifiedChunk verified;
+        verifyChunk(q, job.stored.data(), settings.encrypted, keys, verified);
+        if (verified.outcome != VerifiedChunk::OK) {
+            PROTO_IMGERR("Error: [%s]: %s", job.path.c_str(), verified.reason.c_str());
+            out.state = verified.outcome == VerifiedChunk::DAMAGED ? Outcome::DAMAGED : Outcome::FAILED;
+            out.result = verified.outcome == VerifiedChunk::DAMAGED ? Header::ST_DETECT_BAD : Header::ST_UNKNOWN;
+            out.reason = verified.reason;
+            out.errPath = job.dest;
+            return false;
+        }
+        if (q.info.isSparse) {
+            if (q.length == 0) {
+                continue;
+            }
+            if (zeros.size() < q.length) {
+                zeros.assign(q.length, '\0');
+            }
+            if (!flush() || !write(zeros.data(), q.length, true)) {
+                return false;
+            }
+            continue;
+        }
+        pending.append(verifiedBytes(q, job.stored.data(), verified), verifiedLength(q, verified));
+        if (pending.size() >= kWriteBatch && !flush()) {
+            return false;
+        }
+    }
+    return flush();
+}
+
+}  // namespace Protocol

@@ -1,0 +1,114 @@
+#pragma once
+// Finishes small regular files of a restore on helper threads, so that one
+// file's creation, writes, rename and times overlap the reading of the next
+// ones. The restore's own thread reads an entry's stored chunks whole and
+// hands them over as a job; a helper verifies every chunk (chunk_verify.h),
+// writes the file through a writer of its own (same destination folder, same
+// name checks), checks its size, commits it, and sets metadata and times.
+// Outcomes go back to the restore's thread, which alone records results and
+// progress.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "header.pb.h"
+
+#include "ovrededup/filelist/file_info.h"
+#include "ovrededup/protocol/chunk_verify.h"
+#include "ovrededup/protocol/restore_records.h"
+#include "ovrededup/restore/client_restore.h"
+
+class RestoreKey;
+
+namespace Protocol {
+
+class ClientHelper;
+
+class RestoreWriterPool {
+public:
+    struct Job {
+        IMG_LOCAL_DB_INFO db;
+        std::string path;  // in the share
+        std::string destRoot;
+        std::string dest;
+        FILE_INFO record;
+        IMG_OVERWRITE_OPT option = IMG_OVERWRITE_ALL;
+        bool metaData = false;
+        std::vector<QueuedChunk> chunks;
+        std::string stored;  // the chunks' stored bytes
+    };
+
+    struct Outcome {
+        enum State {
+            DONE,     // committed (or dropped as inconsistent: see inconsistent)
+            SKIPPED,  // it exists and the option says skip
+            FAILED,   // a failure a partial restore may survive
+            DAMAGED,  // a chunk failed verification: damaged data
+            FATAL,    // metadata or times could not be set: the restore fails
+            STOPPED,  // the pool was stopped before the file was committed
+        };
+        State state = DONE;
+        IMG_LOCAL_DB_INFO db;
+        std::string path;
+        std::string dest;
+        Header_Result result = Header::ST_UNKNOWN;
+        std::string errPath;   // where the result happened
+        std::string reason;    // why a chunk is damaged
+        bool inconsistent = false;
+        unsigned long long bytes = 0;  // written into the file
+    };
+
+    struct Settings {
+        const RestoreKey* keys = nullptr;  // only read while jobs run
+        bool encrypted = false;
+        bool skipInconFile = true;
+        bool enablePartial = false;
+    };
+
+    // `maxBytes` bounds the stored bytes of the jobs held at once.
+    RestoreWriterPool(unsigned threads, size_t maxBytes);
+    // Drops what is queued and waits for the running jobs.
+    ~RestoreWriterPool();
+    RestoreWriterPool(const RestoreWriterPool&) = delete;
+    RestoreWriterPool& operator=(const RestoreWriterPool&) = delete;
+
+    // Takes effect for jobs submitted afterwards; call it while idle.
+    void configure(const Settings& settings);
+    // Waits while the held jobs exceed the byte bound.
+    void submit(Job job);
+    // Appends the outcomes of the jobs that have ended since the last call.
+    void takeFinished(std::vector<Outcome>& out);
+    // Until no job is queued or running.
+    void waitIdle();
+    // Jobs not started are forgotten; a running one discards its file at its
+    // next step. Returns once nothing runs; outcomes not taken are forgotten.
+    void drop();
+    // The number of helper threads a restore uses on this machine.
+    static unsigned defaultThreads();
+
+private:
+    void workerMain();
+    Outcome run(Job& job, ClientHelper& writer, std::string& root, const Settings& settings);
+    bool writeChunks(const Job& job, ClientHelper& writer, const Settings& settings, Outcome& out);
+
+    const size_t maxBytes_;
+    std::mutex mutex_;
+    std::condition_variable wake_;     // a job was queued, or quit
+    std::condition_variable changed_;  // a job ended or left the queue
+    std::deque<Job> queue_;
+    std::vector<Outcome> finished_;
+    Settings settings_;
+    size_t heldBytes_ = 0;
+    unsigned running_ = 0;
+    bool quit_ = false;
+    std::atomic<bool> stopping_{false};
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace Protocol

@@ -1,0 +1,218 @@
+// Small files are finished on helper threads while the walk reads on: folder
+// times still come last, the overwrite option still holds, a failure in the
+// background is the restore's failure (or makes it partial), and a cancel
+// leaves only whole files behind.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "ovrededup/protocol/local_restore_fixture.h"
+#include "support/as_nobody.h"
+
+using namespace LocalRestoreTesting;
+
+namespace {
+
+// Folders of many small files, each folder and file with its own time.
+std::vector<EntrySpec> smallFilesTree(int folders, int filesPerFolder)
+{
+    std::vector<EntrySpec> entries;
+    for (int f = 0; f < folders; ++f) {
+        const std::string folder = "d" + std::to_string(f);
+        EntrySpec d = EntrySpec::folder(folder);
+        d.mtimeSec = kTimeBase + 10 * f + 1;
+        d.mtimeNsec = 250000000;
+        entries.push_back(d);
+        for (int i = 0; i < filesPerFolder; ++i) {
+            const uint32_t seed = static_cast<uint32_t>(f * filesPerFolder + i);
+            const size_t size = 1 + (seed * 7919u) % 20000;
+            EntrySpec e = EntrySpec::file(folder + "/f" + std::to_string(i),
+                                          (i % 2) ? deterministicBytes(seed, size) : textLike(seed, size));
+            e.mtimeSec = kTimeBase + 1000 + seed;
+            e.mtimeNsec = 1000 * seed;
+            entries.push_back(e);
+        }
+    }
+    // A nested folder whose parent also holds files written in the background.
+    EntrySpec nested = EntrySpec::folder("d0/inner");
+    nested.mtimeSec = kTimeBase + 7;
+    entries.push_back(nested);
+    entries.push_back(EntrySpec::file("d0/inner/last", textLike(99, 5000)));
+    return entries;
+}
+
+// Entries whose names are not temporaries of the writer ("name.XXXXXX").
+bool looksTemporary(const std::string& path, const std::vector<EntrySpec>& entries)
+{
+    for (const EntrySpec& e : entries) {
+        if (e.path() == path || e.path() + "/" == path) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class LocalRestoreQueueTest : public LocalRestoreFixture {};
+
+}  // namespace
+
+TEST_F(LocalRestoreQueueTest, ManySmallFilesKeepTheirBytesAndEveryTime)
+{
+    for (bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        TempDir::removeTree(repo);
+        TempDir::removeTree(dest);
+        makeDirs(dest);
+        const TargetSpec t = dataTarget(smallFilesTree(4, 150), 1, encrypted);
+        write(t);
+        Protocol::LocalRestoreController controller;
+        EXPECT_EQ(restoreWith(controller, t, 1, wholeShare("docs")), Header::ST_SUCCESS);
+        EXPECT_EQ(controller.GetRestoredCount(), 4u * 150u + 4u + 2u);
+        expectTree(dest, t.versions[0].shares[0].entries);
+    }
+}
+
+TEST_F(LocalRestoreQueueTest, TheOverwriteOptionHoldsForQueuedFiles)
+{
+    const TargetSpec t = dataTarget(smallFilesTree(2, 20), 0, false);
+    write(t);
+    const std::string kept = dest + "/d1/f3";
+    struct Case {
+        IMG_OVERWRITE_OPT option;
+        bool replaced;
+    };
+    for (const Case& c : {Case{IMG_OVERWRITE_SKIP, false}, Case{IMG_OVERWRITE_ALL, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.option));
+        TempDir::removeTree(dest);
+        makeDirs(dest + "/d1");
+        writeFileBytes(kept, "already here");
+        struct timespec times[2] = {{kTimeBase - 5, 0}, {kTimeBase - 5, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, kept.c_str(), times, 0), 0);
+
+        Protocol::RestoreParameter p = wholeShare("docs");
+        p.overwrite = c.option;
+        EXPECT_EQ(restore(t, 1, p), Header::ST_SUCCESS);
+        if (c.replaced) {
+            expectTree(dest, t.versions[0].shares[0].entries);
+            continue;
+        }
+        EXPECT_EQ(readFileBytes(kept), "already here");
+        struct stat st;
+        ASSERT_EQ(stat(kept.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, kTimeBase - 5);
+        std::vector<EntrySpec> rest;
+        for (const EntrySpec& e : t.versions[0].shares[0].entries) {
+            // An existing folder is skipped too: its time is not restored.
+            if (e.path() != "d1/f3" && e.path() != "d1") {
+                rest.push_back(e);
+            }
+        }
+        for (const EntrySpec& e : rest) {
+            SCOPED_TRACE(e.path());
+            if (e.kind == EntryKind::File) {
+                EXPECT_TRUE(readFileBytes(dest + "/" + e.path()) == e.content);
+            }
+        }
+    }
+}
+
+TEST_F(LocalRestoreQueueTest, AWriterFailureInTheBackgroundFailsOrMakesThePartialResult)
+{
+    const TargetSpec t = dataTarget(smallFilesTree(3, 30), 1, false);
+    write(t);
+    handToNobody(dir.path());
+    for (bool withPartial : {false, true}) {
+        SCOPED_TRACE(withPartial ? "partial" : "strict");
+        TempDir::removeTree(dest);
+        makeDirs(dest + "/d1");
+        handToNobody(dest);
+        // d1 exists and is the plain user's, but nobody may create in it.
+        ASSERT_EQ(chmod((dest + "/d1").c_str(), 0555), 0);
+
+        const std::string failure = runAsNobody([&]() -> std::string {
+            Protocol::RestoreParameter p = wholeShare("docs");
+            p.enablePartial = withPartial;
+            const Header_Result result = restore(t, 1, p);
+            const Header_Result expected = withPartial ? Header::ST_PARTIAL : Header::ST_NO_FILE_PERMISSION;
+            if (result != expected) {
+                return "result " + std::to_string(result);
+            }
+            if (!withPartial && errPath.rfind(dest + "/d1/f", 0) != 0) {
+                return "error path " + errPath;
+            }
+            return "";
+        });
+        EXPECT_EQ(failure, "");
+        ASSERT_EQ(chmod((dest + "/d1").c_str(), 0755), 0);
+        EXPECT_EQ(listTree(dest + "/d1"), std::vector<std::string>());
+        if (withPartial) {
+            // Everything outside d1 is there and whole.
+            for (const EntrySpec& e : t.versions[0].shares[0].entries) {
+                if (e.kind == EntryKind::File && e.path().rfind("d1/", 0) != 0) {
+                    SCOPED_TRACE(e.path());
+                    EXPECT_TRUE(readFileBytes(dest + "/" + e.path()) == e.content);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(LocalRestoreQueueTest, ACancelAmongSmallFilesLeavesOnlyWholeFiles)
+{
+    const TargetSpec t = dataTarget(smallFilesTree(6, 400), 1, true);
+    write(t);
+    const std::vector<EntrySpec>& entries = t.versions[0].shares[0].entries;
+
+    // Another thread sends SIGTERM once part of the files are written.
+    std::atomic<bool> done{false};
+    std::atomic<bool> sent{false};
+    std::thread canceller([&]() {
+        while (!done.load()) {
+            size_t written = 0;
+            try {
+                written = listTree(dest).size();
+            } catch (const std::exception&) {
+                // A temporary was renamed while the tree was listed.
+            }
+            if (written > 300) {
+                kill(getpid(), SIGTERM);
+                sent = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    Header_Result result;
+    {
+        Protocol::LocalRestoreController controller;
+        result = restoreWith(controller, t, 1, wholeShare("docs"));
+    }
+    done = true;
+    canceller.join();
+    ASSERT_TRUE(sent.load());
+    EXPECT_EQ(result, Header::ST_CANCEL);
+
+    const std::vector<std::string> left = listTree(dest);
+    EXPECT_LT(left.size(), entries.size() + 6);
+    for (const std::string& path : left) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(looksTemporary(path, entries));
+    }
+    for (const EntrySpec& e : entries) {
+        const std::string path = dest + "/" + e.path();
+        if (e.kind != EntryKind::File || !pathExists(path)) {
+            continue;
+        }
+        SCOPED_TRACE(e.path());
+        EXPECT_TRUE(readFileBytes(path) == e.content);
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, e.mtimeSec);
+    }
+}

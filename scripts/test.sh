@@ -12,3 +12,7 @@ ctest --output-on-failure -j "$(nproc)" --timeout 600
 # The index readers take damaged input from disk: run their tests once more
 # under AddressSanitizer and UndefinedBehaviorSanitizer.
 "$top/scripts/sanitize-index.sh"
+
+# Small files of a restore are written by helper threads: run the restore
+# tests once more under ThreadSanitizer.
+"$top/scripts/sanitize-threads.sh"

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds the protocol tests with ThreadSanitizer (OVRE_SANITIZE_THREAD=ON) into
+# a build folder of their own and runs the local restore tests, whose small
+# files are written by helper threads. Any race report fails the run.
+# OVRE_TSAN_BUILD_DIR names the folder (default build-tsan/), OVRE_JOBS the
+# build parallelism (default nproc).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${OVRE_TSAN_BUILD_DIR:-$top/build-tsan}
+jobs=${OVRE_JOBS:-$(nproc)}
+
+export CCACHE_BASEDIR=$top
+export CCACHE_NOHASHDIR=1
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVRE_SANITIZE_THREAD=ON
+fi
+cmake --build "$build" -j "$jobs" --target protocol_tests
+
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+cd "$build/tests"
+OVRE_LOGFILE=$build/tests/protocol_tests.log ./protocol_tests --gtest_filter='LocalRestore*'

@@ -47,7 +47,8 @@ public:
         int bucketId = -1;
     };
 
-    // The most buckets kept open at once; each holds two descriptors and maps its index.
+    // The most buckets kept open at once; each holds three descriptors (its data
+    // file and two of its index) and maps its index.
     static constexpr size_t kMaxOpenBuckets = 8;
 
     Pool();

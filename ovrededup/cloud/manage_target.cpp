@@ -33,13 +33,13 @@ Result isCloudImageInLocal(const std::string& repoPath, const std::string& targe
         result.set(Result::RESULT_OK);
         return result;
     }
-    if (errno == ENOENT) {
+    const int err = errno;
+    if (err == ENOENT) {
         inLocal = true;
         result.set(Result::RESULT_OK);
         return result;
     }
-    result.set(errno == EACCES || errno == EPERM ? Result::RESULT_PERMISSION_DENIED : Result::RESULT_ERROR);
-    result.setFromServer(false);
+    result.setErrno(err);
     CLOUD_ERR("failed to get local status path: repo: [%s], trg: [%s]", repoPath.c_str(), targetId.c_str());
     return result;
 }

@@ -48,9 +48,24 @@ const size_t gErrProtoMappingCount = sizeof(gErrProtoMapping) / sizeof(gErrProto
 namespace {
 
 // The cloud code of the terminating pair: the generic failure, never matched.
-constexpr int kCloudGenericFailure = 1;
-// The cloud code whose error path names the object that cannot be downloaded.
-constexpr int kCloudNotDownloadable = 35;
+constexpr int kCloudGenericFailure = OVRE::Dedup::Cloud::Result::RESULT_ERROR;
+
+// The pair's result for `cloudCode` and true; ST_UNKNOWN and false when no
+// pair names it.
+bool findHeaderResultByCloudCode(int cloudCode, Header_Result& result)
+{
+    for (const ERR_PROTO_MAPPING& pair : gErrProtoMapping) {
+        if (pair.cloudResult == kCloudGenericFailure) {
+            break;
+        }
+        if (pair.cloudResult == cloudCode) {
+            result = static_cast<Header_Result>(pair.headerResult);
+            return true;
+        }
+    }
+    result = Header::ST_UNKNOWN;
+    return false;
+}
 
 }  // namespace
 
@@ -250,42 +265,29 @@ Header_Result getHeaderResultByImgErrorCode(int engineCode, bool oldPeerRow)
     return fullRow[engineCode];
 }
 
-bool findHeaderResultByCloudCode(int cloudCode, Header_Result& result)
+Header_Result toHeaderResult(OVRE::Dedup::Cloud::Result result, bool& fromServer)
 {
-    for (const ERR_PROTO_MAPPING& pair : gErrProtoMapping) {
-        if (pair.cloudResult == kCloudGenericFailure) {
-            break;
-        }
-        if (pair.cloudResult == cloudCode) {
-            result = static_cast<Header_Result>(pair.headerResult);
-            return true;
-        }
-    }
-    result = Header::ST_UNKNOWN;
-    return false;
+    Header_Result header = Header::ST_UNKNOWN;
+    bool resultFromServer = true;
+    const int code = result.get(resultFromServer);
+    fromServer = findHeaderResultByCloudCode(code, header) ? resultFromServer : true;
+    return header;
 }
 
-Header_Result toHeaderResultByCloudCode(int cloudCode, bool resultFromServer, bool& fromServer)
+int getErrorCodeByCloudResult(OVRE::Dedup::Cloud::Result result, bool local)
 {
-    Header_Result result = Header::ST_UNKNOWN;
-    fromServer = findHeaderResultByCloudCode(cloudCode, result) ? resultFromServer : true;
-    return result;
+    Header_Result header = Header::ST_UNKNOWN;
+    findHeaderResultByCloudCode(result.get(), header);
+    return getErrorCodeByHeader(header, local);
 }
 
-int getErrorCodeByCloudCode(int cloudCode, bool local)
-{
-    Header_Result result = Header::ST_UNKNOWN;
-    findHeaderResultByCloudCode(cloudCode, result);
-    return getErrorCodeByHeader(result, local);
-}
-
-ImgErrInfo getImgErrInfoByCloudFields(int cloudCode, const std::string& errorMessage, const std::string& errorPath,
-                                      bool fromServer, Protocol::VER_RESUME_STATUS status)
+ImgErrInfo getImgErrInfobyCloudResult(OVRE::Dedup::Cloud::Result result, bool& fromServer,
+                                      Protocol::VER_RESUME_STATUS status)
 {
     ImgErrInfo info;
     info.set_user_name("");
     info.set_path("");
-    info.set_unknown_message(errorMessage);
+    info.set_unknown_message(result.getErrorMsg());
     info.set_from_server(fromServer);
     switch (status) {
     case Protocol::VER_RESUME_RESUMABLE:
@@ -303,8 +305,8 @@ ImgErrInfo getImgErrInfoByCloudFields(int cloudCode, const std::string& errorMes
         info.set_resumable_status(NOT_RESUMABLE);
         break;
     }
-    if (cloudCode == kCloudNotDownloadable) {
-        info.set_path(errorPath);
+    if (result.get() == OVRE::Dedup::Cloud::Result::RESULT_NOT_DOWNLOADABLE) {
+        info.set_path(result.getErrorPath());
     }
     return info;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Fixed conversions between the four forms an error takes on its way up: the
 // image engine's error kinds and recorded code, the restore road's
-// Header_Result with its ImgErrInfo detail, the cloud code's result codes,
+// Header_Result with its ImgErrInfo detail, the cloud code's Result,
 // and the process-wide ErrorCode. Stateless; every input gives a value, the
 // generic one (ERR_GENERAL, ST_UNKNOWN, NOT_RESUMABLE) when nothing finer
 // applies. Nothing here touches the last error.
@@ -15,6 +15,7 @@
 
 #include "header.pb.h"
 
+#include "ovrededup/cloud/result.h"
 #include "ovrededup/core/img_repository.h"
 #include "ovrededup/core/img_target.h"
 
@@ -54,16 +55,17 @@ Header_Result getHeaderResultbyErrno(int errnum);
 // old-peer row keeps only the no-space result.
 Header_Result getHeaderResultByImgErrorCode(int engineCode, bool oldPeerRow);
 
-// The cloud conversions, on the result's fields. The overloads that take an
-// OVRE::Dedup::Cloud::Result read code, from-server flag, message and path
-// and forward here.
+// The cloud conversions. The Result is read for its code, from-server flag,
+// message and path; the ErrorCode it may carry is not consulted.
 //
-// The pair's result for `cloudCode` and true; ST_UNKNOWN and false when no
-// pair names it.
-bool findHeaderResultByCloudCode(int cloudCode, Header_Result& result);
-// toHeaderResult: a matched code keeps the result's own flag, an unmatched one
-// counts as the server's.
-Header_Result toHeaderResultByCloudCode(int cloudCode, bool resultFromServer, bool& fromServer);
-int getErrorCodeByCloudCode(int cloudCode, bool local);
-ImgErrInfo getImgErrInfoByCloudFields(int cloudCode, const std::string& errorMessage, const std::string& errorPath,
-                                      bool fromServer, Protocol::VER_RESUME_STATUS status);
+// The pair's result for the code; `fromServer` gets the result's own flag, or
+// true when no pair names the code (ST_UNKNOWN).
+Header_Result toHeaderResult(OVRE::Dedup::Cloud::Result result, bool& fromServer);
+// getErrorCodeByHeader of the pair's result (ST_UNKNOWN when none names it).
+int getErrorCodeByCloudResult(OVRE::Dedup::Cloud::Result result, bool local);
+// The detail of a failed cloud step: the result's message, `fromServer` as
+// given (the flag toHeaderResult gave), the resume class, and for
+// RESULT_NOT_DOWNLOADABLE the result's error path. An unknown resume class
+// is logged and counts as not resumable.
+ImgErrInfo getImgErrInfobyCloudResult(OVRE::Dedup::Cloud::Result result, bool& fromServer,
+                                      Protocol::VER_RESUME_STATUS status);

@@ -14,7 +14,6 @@ const std::string TRG_BUSY_UPGRADE = "upgrade";
 
 // The task state whose unknown busy word has a logger id of its own.
 constexpr int kTaskStateOwnId = 8;
-constexpr int kCloudStatusMax = 15;
 
 }  // namespace
 
@@ -82,22 +81,24 @@ void mapToErrTrgBusyInfo(ImgTargetStatus& status, ImgErrInfo& info)
 
 }  // namespace Protocol
 
-void cloudStatusCodeToTrgBusyStr(int status, std::string& word)
+void cloudStatusToTrgBusyStr(OVRE::Dedup::Cloud::Control::CLOUD_STATUS& status, std::string& word)
 {
+    using Control = OVRE::Dedup::Cloud::Control;
     word.clear();
-    if (status < 0 || status > kCloudStatusMax) {
-        filelog(LOG_PRIO_ERR, "%s:%d failed to find status [%d]", ovreSourceName(__FILE__), __LINE__, status);
+    if (status < Control::STATUS_NONE || status > Control::STATUS_ROLLBACK_CONTROL_ONLY) {
+        filelog(LOG_PRIO_ERR, "%s:%d failed to find status [%d]", ovreSourceName(__FILE__), __LINE__,
+                static_cast<int>(status));
         return;
     }
     switch (status) {
-    case 2: word = TRG_BUSY_BACKUP; break;
-    case 3: word = TRG_BUSY_RESTORE; break;
-    case 4: word = TRG_BUSY_DEL_VERSION; break;
-    case 5: word = TRG_BUSY_DEL_TRG; break;
-    case 12:  // rollback of a backup, a restore, a version delete, or of the control files only
-    case 13:
-    case 14:
-    case 15:
+    case Control::STATUS_BACKUP: word = TRG_BUSY_BACKUP; break;
+    case Control::STATUS_RESTORE: word = TRG_BUSY_RESTORE; break;
+    case Control::STATUS_DELETE_VERSION: word = TRG_BUSY_DEL_VERSION; break;
+    case Control::STATUS_DELETE_TARGET: word = TRG_BUSY_DEL_TRG; break;
+    case Control::STATUS_ROLLBACK_BACKUP:
+    case Control::STATUS_ROLLBACK_RESTORE:
+    case Control::STATUS_ROLLBACK_DELETE_VERSION:
+    case Control::STATUS_ROLLBACK_CONTROL_ONLY:
         word = TRG_BUSY_ROLLBACK;
         break;
     default:

@@ -7,6 +7,7 @@
 #include "header.pb.h"
 
 #include "backup/task.h"
+#include "ovrededup/cloud/control.h"
 #include "ovrededup/core/img_target_status.h"
 
 namespace Protocol {
@@ -21,7 +22,6 @@ void mapToErrTrgBusyInfo(ImgTargetStatus& status, ImgErrInfo& info);
 
 }  // namespace Protocol
 
-// The busy word of a cloud writer's action (CLOUD_STATUS 0 to 15), empty for
-// the actions that keep nobody busy; a number above 15 or below 0 is logged.
-// The CLOUD_STATUS form reads the action's number and forwards here.
-void cloudStatusCodeToTrgBusyStr(int status, std::string& word);
+// The busy word of a cloud writer's action, empty for the actions that keep
+// nobody busy; a number outside the enumeration is logged and gives "".
+void cloudStatusToTrgBusyStr(OVRE::Dedup::Cloud::Control::CLOUD_STATUS& status, std::string& word);

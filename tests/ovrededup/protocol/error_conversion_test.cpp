@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "base/error_code.h"
+#include "ovrededup/cloud/result.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/log_tail.h"
 #include "ovrededup/protocol/error_conversion.h"
 
 using namespace OVRE::Backup;
+using OVRE::Dedup::Cloud::Result;
 
 namespace {
 
@@ -21,6 +23,28 @@ struct LocalPair {
     int local;
     int remote;
 };
+
+// A server-side value of the given code.
+Result cloudResult(int code)
+{
+    Result r;
+    r.set(static_cast<Result::RESULT>(code));
+    return r;
+}
+
+Result fromErrno(int err)
+{
+    Result r;
+    r.setErrno(err);
+    return r;
+}
+
+Result fromErrorCode(ErrorCode code)
+{
+    Result r;
+    r.set(code);
+    return r;
+}
 
 }  // namespace
 
@@ -185,35 +209,61 @@ TEST(ErrorConversion, CloudMappingInOrder)
         EXPECT_EQ(gErrProtoMapping[i].headerResult, pairs[i].second) << i;
     }
 
-    // A named code keeps the result's own flag.
+    // A named code keeps the result's own flag, which the out-argument receives
+    // whatever it held.
     for (size_t i = 0; i + 1 < count; ++i) {
-        for (bool flag : {false, true}) {
-            bool fromServer = !flag;
-            EXPECT_EQ(toHeaderResultByCloudCode(pairs[i].first, flag, fromServer), pairs[i].second) << pairs[i].first;
-            EXPECT_EQ(fromServer, flag) << pairs[i].first;
-        }
+        bool fromServer = false;
+        EXPECT_EQ(toHeaderResult(cloudResult(pairs[i].first), fromServer), pairs[i].second) << pairs[i].first;
+        EXPECT_TRUE(fromServer) << pairs[i].first;
     }
+    // Only the local side's errno and ErrorCode rows give a result of this
+    // machine; the flag comes through as it is.
+    const std::pair<Result, Header_Result> localResults[] = {
+        {fromErrno(ENOENT), Header::ST_NOT_FOUND},
+        {fromErrno(EACCES), Header::ST_NO_FILE_PERMISSION},
+        {fromErrno(ENOSPC), Header::ST_SPACE_NOT_ENOUGH},
+        {fromErrno(0), Header::ST_SUCCESS},
+        {fromErrorCode(ERR_LOCAL_QUOTA), Header::ST_QUOTA_NOT_ENOUGH},
+        {fromErrorCode(ERR_VERSION_OLD), Header::ST_CLIENT_VERSION_NOT_SUPPORT},
+    };
+    for (const auto& row : localResults) {
+        bool fromServer = true;
+        EXPECT_EQ(toHeaderResult(row.first, fromServer), row.second) << row.first.get();
+        EXPECT_FALSE(fromServer) << row.first.get();
+    }
+    // A missing share is a not-found of the server.
+    bool fromServer = false;
+    EXPECT_EQ(toHeaderResult(fromErrorCode(ERR_REPO_NOT_EXIST), fromServer), Header::ST_NOT_FOUND);
+    EXPECT_TRUE(fromServer);
+
     // The generic failure and unnamed codes count as the server's.
     for (int code : {1, 4, 5, 8, 9, 10, 28, 29, 40, 100, -1}) {
-        bool fromServer = false;
-        EXPECT_EQ(toHeaderResultByCloudCode(code, false, fromServer), Header::ST_UNKNOWN) << code;
+        fromServer = false;
+        EXPECT_EQ(toHeaderResult(cloudResult(code), fromServer), Header::ST_UNKNOWN) << code;
         EXPECT_TRUE(fromServer) << code;
-        Header_Result found = Header::ST_SUCCESS;
-        EXPECT_FALSE(findHeaderResultByCloudCode(code, found)) << code;
-        EXPECT_EQ(found, Header::ST_UNKNOWN);
     }
+    fromServer = false;
+    EXPECT_EQ(toHeaderResult(fromErrno(EIO), fromServer), Header::ST_UNKNOWN);
+    EXPECT_TRUE(fromServer);
 }
 
-TEST(ErrorConversion, CloudCodesAsErrorCodes)
+TEST(ErrorConversion, CloudResultsAsErrorCodes)
 {
     const LocalPair rows[] = {
         {0, 0, 0},       {16, 1001, 2001}, {17, 1002, 2002}, {35, 2011, 2011}, {2, 2003, 2003},
         {39, 1, 1},      {1, 1, 1},        {40, 1, 1},       {12, 10, 10},     {34, 3006, 3006},
+        {19, 2003, 2003}, {15, 2110, 2110}, {4, 1, 1},
     };
     for (const LocalPair& row : rows) {
-        EXPECT_EQ(getErrorCodeByCloudCode(row.input, true), row.local) << row.input;
-        EXPECT_EQ(getErrorCodeByCloudCode(row.input, false), row.remote) << row.input;
+        EXPECT_EQ(getErrorCodeByCloudResult(cloudResult(row.input), true), row.local) << row.input;
+        EXPECT_EQ(getErrorCodeByCloudResult(cloudResult(row.input), false), row.remote) << row.input;
     }
+    // The way goes through the restore road's result: neither the ErrorCode
+    // the value carries nor its side is consulted.
+    EXPECT_EQ(getErrorCodeByCloudResult(fromErrorCode(ERR_CONNECT_ERROR), true), ERR_CONNECT_FAILED);
+    EXPECT_EQ(getErrorCodeByCloudResult(fromErrorCode(ERR_OBJECT_ARCHIVED), true), ERR_OBJECT_ARCHIVED);
+    EXPECT_EQ(getErrorCodeByCloudResult(fromErrno(ENOSPC), false), ERR_NO_SPACE);
+    EXPECT_EQ(getErrorCodeByCloudResult(fromErrorCode(ERR_NO_SPACE), true), ERR_LOCAL_NO_SPACE);
 }
 
 TEST(ErrorConversion, CloudErrorDetail)
@@ -228,24 +278,41 @@ TEST(ErrorConversion, CloudErrorDetail)
         {4, NOT_RESUMABLE, false}, {8, NOT_RESUMABLE, true}, {3, NOT_RESUMABLE, true},
         {5, NOT_RESUMABLE, true},  {9, NOT_RESUMABLE, true}, {-2, NOT_RESUMABLE, true},
     };
+    Result gone;
+    gone.setErrno(ENOENT);
+    gone.setErrorMsg("gone");
+    gone.setErrorPath("Pool/0/1.bucket");
     for (const Row& row : rows) {
         TestSupport::LogTail tail;
-        const ImgErrInfo info = getImgErrInfoByCloudFields(2, "gone", "Pool/0/1.bucket", row.status == 1,
-                                                           static_cast<Protocol::VER_RESUME_STATUS>(row.status));
+        bool fromServer = row.status == 1;
+        const ImgErrInfo info =
+            getImgErrInfobyCloudResult(gone, fromServer, static_cast<Protocol::VER_RESUME_STATUS>(row.status));
         ASSERT_TRUE(info.has_resumable_status());
         EXPECT_EQ(info.resumable_status(), row.expected) << row.status;
         const std::string line = "BUG: bad param: unknown st[" + std::to_string(row.status) + "]";
-        EXPECT_EQ(tail.contains(line), row.logs) << row.status;
-        EXPECT_EQ(info.from_server(), row.status == 1);
+        const std::string mine = tail.mine();
+        const size_t first = mine.find(line);
+        EXPECT_EQ(first != std::string::npos, row.logs) << row.status;
+        if (first != std::string::npos) {
+            EXPECT_EQ(mine.find(line, first + 1), std::string::npos) << "logged once: " << row.status;
+        }
+        EXPECT_EQ(info.from_server(), row.status == 1) << "the argument, not the result's own flag";
+        EXPECT_EQ(fromServer, row.status == 1) << "only read";
         EXPECT_TRUE(info.has_user_name());
         EXPECT_TRUE(info.user_name().empty());
         EXPECT_TRUE(info.has_path());
-        EXPECT_TRUE(info.path().empty()) << "only code 35 carries its path";
+        EXPECT_TRUE(info.path().empty()) << "only a file that cannot be downloaded carries its path";
         EXPECT_EQ(info.unknown_message(), "gone");
     }
 
-    const ImgErrInfo notDownloadable =
-        getImgErrInfoByCloudFields(35, "no", "Pool/0/1.bucket", true, Protocol::VER_RESUME_NOT_RESUMABLE);
-    EXPECT_EQ(notDownloadable.path(), "Pool/0/1.bucket");
-    EXPECT_TRUE(notDownloadable.from_server());
+    Result notDownloadable;
+    notDownloadable.set(ERR_LIST_FILE_NOT_EXIST);
+    notDownloadable.setErrorMsg("no");
+    notDownloadable.setErrorPath("Pool/0/1.bucket");
+    bool fromServer = true;
+    const ImgErrInfo info = getImgErrInfobyCloudResult(notDownloadable, fromServer, Protocol::VER_RESUME_NOT_RESUMABLE);
+    EXPECT_EQ(info.path(), "Pool/0/1.bucket");
+    EXPECT_EQ(info.unknown_message(), "no");
+    EXPECT_TRUE(info.from_server());
+    EXPECT_EQ(info.resumable_status(), NOT_RESUMABLE);
 }

@@ -222,17 +222,21 @@ TEST(RestoreUtil, BusyWords)
 
     const char* cloudWords[16] = {"", "", "backup", "restore", "delete_version", "delete_target", "", "",
                                   "", "", "", "", "rollback", "rollback", "rollback", "rollback"};
-    for (int status = 0; status < 16; ++status) {
+    using OVRE::Dedup::Cloud::Control;
+    for (int value = 0; value < 16; ++value) {
+        Control::CLOUD_STATUS status = static_cast<Control::CLOUD_STATUS>(value);
         std::string word = "stale";
-        cloudStatusCodeToTrgBusyStr(status, word);
-        EXPECT_EQ(word, cloudWords[status]) << status;
+        cloudStatusToTrgBusyStr(status, word);
+        EXPECT_EQ(word, cloudWords[value]) << value;
+        EXPECT_EQ(status, value) << "the status is only read";
     }
-    for (int status : {16, -1}) {
+    for (int value : {16, -1}) {
+        Control::CLOUD_STATUS status = static_cast<Control::CLOUD_STATUS>(value);
         TestSupport::LogTail tail;
         std::string word = "stale";
-        cloudStatusCodeToTrgBusyStr(status, word);
+        cloudStatusToTrgBusyStr(status, word);
         EXPECT_EQ(word, "");
-        EXPECT_TRUE(tail.contains("failed to find status [" + std::to_string(status) + "]")) << status;
+        EXPECT_TRUE(tail.contains("failed to find status [" + std::to_string(value) + "]")) << value;
     }
 
     std::map<int, std::string> statusWords = {

@@ -1,8 +1,10 @@
 #include "ovrededup/restore/pool.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <vector>
@@ -191,24 +193,21 @@ int Pool::FreeAll()
     targetId.clear();
     restoreOnly = false;
     skipChunkIndex = false;
+    const int closed = closeBuckets();
     if (chunkIndex.close() != 0) {
         IMGERR(0, "Error: closing chunk-index failed");
         return -1;
     }
-    if (bucketFd >= 0) {
-        ::close(bucketFd);
-    }
-    openBucketId = -1;
-    bucketFd = -1;
     dataEnc = false;
-    return bucketIndex.close() != 0 ? -1 : 0;
+    return closed;
 }
 
 void Pool::saveSetting(const ImgVersionSetting& s)
 {
     setting = s;
     chunkIndex.saveSetting(s);
-    bucketIndex.saveSetting(s);
+    // Open buckets may stand in another folder or under another path mapping.
+    closeBuckets();
 }
 
 bool Pool::isSupportChunkIndexIntraCite() const
@@ -274,15 +273,28 @@ int Pool::openReadBucketIndex(int id, BucketIndexAdapter& reader)
     return openBucketIndex(key, reader);
 }
 
-int Pool::ReadBucketInit(int id, int& openId, int& fd, BucketIndexAdapter& reader)
+bool Pool::checkBucketId(int id) const
 {
     if (id < 0) {
         IMGERR(0, "Error: the bucketID must be positive (bucketID=%d)", id);
+        return false;
+    }
+    return true;
+}
+
+int Pool::ReadBucketInit(int id, int& openId, int& fd, BucketIndexAdapter& reader)
+{
+    if (!checkBucketId(id)) {
         return -1;
     }
     if (id == openId) {
         return 0;
     }
+    return openBucketFiles(id, openId, fd, reader, nullptr);
+}
+
+int Pool::openBucketFiles(int id, int& openId, int& fd, BucketIndexAdapter& reader, OpenBucket* stamped)
+{
     ImgGuard::BucketIndex indexKey(0);
     if (BucketIndexGet(id, indexKey) != 0) {
         IMGERR(0, "failed to get bucket index[%d]", id);
@@ -292,6 +304,11 @@ int Pool::ReadBucketInit(int id, int& openId, int& fd, BucketIndexAdapter& reade
     if (BucketFileGet(id, dataKey) != 0) {
         IMGERR(0, "failed to get bucket file[%d]", id);
         return -1;
+    }
+    if (stamped) {
+        // Stamped before opening: a change while it opens shows as a change later.
+        stamped->indexPath = mappedPath(indexKey.getAbsPath(repoPath, targetId));
+        stampFile(-1, stamped->indexPath, stamped->indexStamp);
     }
     openId = -1;
     if (openBucketIndex(indexKey, reader) != 0) {
@@ -308,4 +325,104 @@ int Pool::ReadBucketInit(int id, int& openId, int& fd, BucketIndexAdapter& reade
     }
     openId = id;
     return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The open buckets
+
+Pool::OpenBucket::~OpenBucket()
+{
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+bool Pool::stampFile(int fd, const std::string& path, FileStamp& out)
+{
+    struct stat st;
+    out.valid = false;
+    if ((fd >= 0 ? fstat(fd, &st) : ::stat(path.c_str(), &st)) != 0 || st.st_nlink == 0) {
+        return false;
+    }
+    out.dev = static_cast<unsigned long long>(st.st_dev);
+    out.ino = static_cast<unsigned long long>(st.st_ino);
+    out.size = static_cast<long long>(st.st_size);
+    out.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    out.ctimeNs = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    out.valid = true;
+    return true;
+}
+
+std::string Pool::mappedPath(const std::string& path) const
+{
+    if (!setting.seqIdQuery) {
+        return path;
+    }
+    std::string real;
+    bool notExist = false;
+    return setting.seqIdQuery(path, real, notExist) < 0 ? std::string() : real;
+}
+
+bool Pool::unchanged(const OpenBucket& bucket) const
+{
+    // Timestamps taken at open: the kernel then gives the next change a distinct one.
+    FileStamp now;
+    return stampFile(-1, bucket.indexPath, now) && now.sameAs(bucket.indexStamp) && stampFile(bucket.fd, "", now) &&
+           now.sameAs(bucket.dataStamp);
+}
+
+Pool::OpenBucket* Pool::useBucket(int id)
+{
+    if (!checkBucketId(id)) {
+        return nullptr;
+    }
+    if (id == openBucketId) {
+        return openBuckets.front().get();
+    }
+    openBucketId = -1;
+    auto it = std::find_if(openBuckets.begin(), openBuckets.end(),
+                           [id](const std::unique_ptr<OpenBucket>& b) { return b->id == id; });
+    if (it != openBuckets.end()) {
+        if (unchanged(**it)) {
+            std::rotate(openBuckets.begin(), it, it + 1);
+            openBucketId = id;
+            return openBuckets.front().get();
+        }
+        openBuckets.erase(it);
+    }
+    if (openBuckets.size() >= kMaxOpenBuckets) {
+        openBuckets.pop_back();  // the least recently used
+    }
+    std::unique_ptr<OpenBucket> bucket(new OpenBucket());
+    int openId = -1;
+    if (openBucketFiles(id, openId, bucket->fd, bucket->reader, bucket.get()) != 0) {
+        return nullptr;
+    }
+    bucket->id = id;
+    stampFile(bucket->fd, "", bucket->dataStamp);
+    openBuckets.insert(openBuckets.begin(), std::move(bucket));
+    openBucketId = id;
+    return openBuckets.front().get();
+}
+
+void Pool::dropOpenBucket()
+{
+    if (openBucketId < 0) {
+        return;
+    }
+    openBucketId = -1;
+    openBuckets.erase(openBuckets.begin());
+}
+
+int Pool::closeBuckets()
+{
+    openBucketId = -1;
+    int ret = 0;
+    for (const std::unique_ptr<OpenBucket>& bucket : openBuckets) {
+        if (bucket->reader.close() != 0) {
+            ret = -1;
+        }
+    }
+    openBuckets.clear();
+    return ret;
 }

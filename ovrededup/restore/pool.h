@@ -17,11 +17,15 @@
 //   none (0.1)          MD5 of the chunk (16), then the stored bytes
 //
 // Every entry lies wholly inside the data file; one that does not is damage.
-// The pool reads one bucket at a time and keeps it open between chunks.
+// The pool keeps the last kMaxOpenBuckets buckets it read from open (index
+// reader and data file): a restore walks files in another order than they were
+// backed up, so its chunks hop between a few buckets, each opened once.
 
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ovrededup/core/img_version_setting.h"
 #include "ovrededup/core/target_enc.h"
@@ -43,6 +47,10 @@ public:
         int bucketId = -1;
     };
 
+    // The most buckets kept open at once; each holds three descriptors (its data
+    // file and two of its index) and maps its index.
+    static constexpr size_t kMaxOpenBuckets = 8;
+
     Pool();
     ~Pool();
     Pool(const Pool&) = delete;
@@ -53,8 +61,8 @@ public:
              bool skipChunkIndex);
     int FreeAll();
     bool isDataEnc() const { return dataEnc; }
-    // Copies the setting into the pool and both readers (and their open files);
-    // a new isolated folder applies from the next bucket opened.
+    // Copies the setting into the pool and the chunk-index reader, and closes
+    // the open buckets: the next read opens its bucket under the new setting.
     void saveSetting(const ImgVersionSetting& setting);
     bool isSupportChunkIndexIntraCite() const;
 
@@ -98,15 +106,59 @@ public:
     int parseNeedChunkIndexPath(long long chunkIndexOffset, std::list<std::string>& paths);
     int parseNeedCiteChunkIndexPath(long long chunkIndexOffset, std::list<std::string>& paths);
 
-    // The bucket whose files are open; -1 when none.
+    // The bucket of the latest read, open; -1 when none or when that read failed.
     int openBucket() const { return openBucketId; }
 
 private:
+    // What identifies a file's content as it was when opened.
+    struct FileStamp {
+        bool valid = false;
+        unsigned long long dev = 0;
+        unsigned long long ino = 0;
+        long long size = 0;
+        long long mtimeNs = 0;
+        long long ctimeNs = 0;
+
+        bool sameAs(const FileStamp& o) const
+        {
+            return valid && o.valid && dev == o.dev && ino == o.ino && size == o.size && mtimeNs == o.mtimeNs &&
+                   ctimeNs == o.ctimeNs;
+        }
+    };
+    // One bucket kept open. A switch back to it reuses it only while neither of
+    // its files has changed since; otherwise it opens afresh, as a first read does.
+    struct OpenBucket {
+        OpenBucket() = default;
+        ~OpenBucket();
+        OpenBucket(const OpenBucket&) = delete;
+        OpenBucket& operator=(const OpenBucket&) = delete;
+
+        int id = -1;
+        int fd = -1;
+        BucketIndexAdapter reader;
+        std::string indexPath;  // the index file as opened (after any path mapping)
+        FileStamp indexStamp;
+        FileStamp dataStamp;
+    };
+
+    // Stamps an open descriptor, or the path when fd < 0; false for an unlinked file.
+    static bool stampFile(int fd, const std::string& path, FileStamp& out);
+    // The path a file opens at under the setting's mapping, quietly; empty when it has none.
+    std::string mappedPath(const std::string& path) const;
+    bool checkBucketId(int id) const;
+    // ReadBucketInit after the id checks; stamps the index file first when asked.
+    int openBucketFiles(int id, int& openId, int& fd, BucketIndexAdapter& reader, OpenBucket* stamped);
+    // Makes bucket id the open bucket, reusing or opening it; nullptr on failure.
+    OpenBucket* useBucket(int id);
+    bool unchanged(const OpenBucket& bucket) const;
+    // Closes the bucket of the latest read after it failed: the next read opens it afresh.
+    void dropOpenBucket();
+    int closeBuckets();
     int openBucketIndex(const ImgGuard::BucketIndex& key, BucketIndexAdapter& reader);
     // A record of an open bucket index that names a readable entry.
     int readBucketRecord(BucketIndexAdapter& reader, int bucketId, int bucketIndexOffset,
                          BucketIndexRecord& record);
-    // Seeks and reads exactly len bytes of the open data file at pos.
+    // Seeks and reads exactly len bytes of the open bucket's data file at pos.
     int readBucketData(int bucketId, long long pos, char* buf, long long len);
     void recordDataError(int bucketId) const;
 
@@ -117,9 +169,9 @@ private:
     bool skipChunkIndex = false;
     ChunkIndexAdapter chunkIndex;
     bool dataEnc = false;
+    // Most recently used first; the front is the open bucket while openBucketId names it.
+    std::vector<std::unique_ptr<OpenBucket>> openBuckets;
     int openBucketId = -1;
-    int bucketFd = -1;
-    BucketIndexAdapter bucketIndex;
     ImgVersionSetting setting;
     std::shared_ptr<ImgGuard::FileHook> fileHook;
 };

@@ -46,9 +46,12 @@ void Pool::recordDataError(int bucketId) const
 
 int Pool::readBucketData(int bucketId, long long pos, char* buf, long long len)
 {
+    // A failed read closes the bucket: the next read opens it afresh.
+    const int bucketFd = openBuckets.front()->fd;
     if (lseek(bucketFd, static_cast<off_t>(pos), SEEK_SET) != static_cast<off_t>(pos)) {
         recordDataError(bucketId);
         IMGERR(1, "Error: seeking file %d offset %lld failed\n", bucketId, pos);
+        dropOpenBucket();
         return -1;
     }
     long long done = 0;
@@ -60,6 +63,7 @@ int Pool::readBucketData(int bucketId, long long pos, char* buf, long long len)
         if (n < 0) {
             recordDataError(bucketId);
             IMGERR(1, "Error: reading bucket file %d failed\n", bucketId);
+            dropOpenBucket();
             return -1;
         }
         if (n == 0) {
@@ -67,6 +71,7 @@ int Pool::readBucketData(int bucketId, long long pos, char* buf, long long len)
             std::string where = bucketDataRelPath(bucketId) + ":" + std::to_string(pos + done);
             ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, where, "");
             IMGERR(0, "Error: bucket file ends early [%s]", where.c_str());
+            dropOpenBucket();
             return -1;
         }
         done += n;
@@ -100,19 +105,22 @@ int Pool::readBucketRecord(BucketIndexAdapter& reader, int bucketId, int bucketI
 int Pool::prepareRestoreBucket(int bucketId, int bucketIndexOffset, BucketIndexRecord& record, int& imgVerId,
                                int& compressType)
 {
-    if (ReadBucketInit(bucketId, openBucketId, bucketFd, bucketIndex) != 0) {
+    OpenBucket* bucket = useBucket(bucketId);
+    if (!bucket) {
         IMGERR(0, "Error: initializing read bucket failed\n");
         return -1;
     }
-    if (readBucketRecord(bucketIndex, bucketId, bucketIndexOffset, record) != 0) {
+    if (readBucketRecord(bucket->reader, bucketId, bucketIndexOffset, record) != 0) {
+        dropOpenBucket();
         return -1;
     }
-    imgVerId = bucketIndex.getImgVerID();
-    compressType = bucketIndex.getCompressType();
+    imgVerId = bucket->reader.getImgVerID();
+    compressType = bucket->reader.getCompressType();
     if (imgVerId < 0 || compressType < 0) {
         ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, ImgGuard::BucketIndex(bucketId).getPath() + ":header",
                                "");
         IMGERR(0, "failed to get from bucket index, versionID[%d], cType[%d]", imgVerId, compressType);
+        dropOpenBucket();
         return -1;
     }
     return 0;
@@ -157,9 +165,10 @@ long long Pool::RestoreRead(long long chunkIndexOffset, long long offsetInChunk,
     const long long dataStart = static_cast<long long>(record.bucketOffset) + (checksumInData ? kChecksumLength : 0);
     const long long entryEnd = dataStart + record.writeLeng;
     struct stat st;
-    if (fstat(bucketFd, &st) != 0) {
+    if (fstat(openBuckets.front()->fd, &st) != 0) {
         recordDataError(bucketId);
         IMGERR(1, "Error: stat bucket file %d failed", bucketId);
+        dropOpenBucket();
         return -1;
     }
     if (entryEnd > static_cast<long long>(st.st_size)) {
@@ -167,6 +176,7 @@ long long Pool::RestoreRead(long long chunkIndexOffset, long long offsetInChunk,
         ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, where, "");
         IMGERR(0, "Error: bucket file too short for its chunk [%s]: entry ends at %lld, file size %lld",
                where.c_str(), entryEnd, static_cast<long long>(st.st_size));
+        dropOpenBucket();
         return -1;
     }
 

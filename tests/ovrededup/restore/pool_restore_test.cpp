@@ -1,5 +1,5 @@
 // Reading chunks through the pool from writer-made buckets: every bucket and
-// chunk-index record version, citations, sparse chunks, the one open bucket,
+// chunk-index record version, citations, sparse chunks, the open buckets,
 // damaged and truncated pool files.
 
 #include <gtest/gtest.h>
@@ -177,7 +177,7 @@ TEST_F(PoolReadTest, OldBucketTakesItsChecksumFromTheDataFile)
     EXPECT_EQ(got.bytes, std::string(32768, '\0'));
 }
 
-TEST_F(PoolReadTest, ConsecutiveChunksOfABucketOpenItOnce)
+TEST_F(PoolReadTest, ChunksOfRecentBucketsOpenThemOnce)
 {
     std::vector<std::string> opened;
     ImgVersionSetting setting;
@@ -207,7 +207,7 @@ TEST_F(PoolReadTest, ConsecutiveChunksOfABucketOpenItOnce)
     for (size_t k = 0; k < offsets.size(); ++k) {
         EXPECT_EQ(readChunk(pool, offsets[k], 1).bytes, want[k]);  // one byte per call
     }
-    EXPECT_EQ(opened, (std::vector<std::string>{"5.bucket", "7.bucket", "5.bucket"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"5.bucket", "7.bucket"})) << "bucket 5 stays open behind 7";
     EXPECT_EQ(pool.openBucket(), 5);
 
     // Lengths through a cache read indexes only and leave the open bucket alone.
@@ -219,13 +219,19 @@ TEST_F(PoolReadTest, ConsecutiveChunksOfABucketOpenItOnce)
     }
     EXPECT_EQ(cache.bucketId, 5);
     EXPECT_EQ(pool.openBucket(), 5);
-    EXPECT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened.size(), 2u);
     cache.reader.close();
 
     int orig = -1;
     ASSERT_TRUE(pool.getRestoreChunkOrigLength(offsets[2], orig));
     EXPECT_EQ(pool.openBucket(), 7) << "the restore form moves the open bucket";
-    EXPECT_EQ(opened.size(), 4u);
+    EXPECT_EQ(opened.size(), 2u);
+
+    // A new setting closes them all.
+    pool.saveSetting(setting);
+    EXPECT_EQ(pool.openBucket(), -1);
+    EXPECT_EQ(readChunk(pool, offsets[0], 64).bytes, "a5");
+    EXPECT_EQ(opened.size(), 3u);
 }
 
 TEST_F(PoolReadTest, EntriesOutsideTheDataFileAreDamage)

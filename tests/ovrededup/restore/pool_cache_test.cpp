@@ -1,0 +1,321 @@
+// The buckets the pool keeps open between reads: chunks hopping between fewer
+// and more buckets than it keeps, damage to a bucket kept open, and the
+// descriptors and mappings it holds.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pool_fixture.h"
+
+using namespace TestSupport;
+
+namespace {
+
+bool endsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The entries of /proc/self/fd: descriptor and what it names.
+std::vector<std::pair<int, std::string>> openFds()
+{
+    std::vector<std::pair<int, std::string>> out;
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) {
+        ADD_FAILURE() << "no /proc/self/fd";
+        return out;
+    }
+    const int own = dirfd(dir);
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.' || atoi(e->d_name) == own) {
+            continue;
+        }
+        char target[4096];
+        const std::string link = std::string("/proc/self/fd/") + e->d_name;
+        ssize_t n = readlink(link.c_str(), target, sizeof(target) - 1);
+        out.push_back({atoi(e->d_name), n > 0 ? std::string(target, static_cast<size_t>(n)) : std::string()});
+    }
+    closedir(dir);
+    return out;
+}
+
+// The distinct files open with that ending (an index reader may hold two descriptors).
+std::set<std::string> openFilesEndingIn(const std::string& tail)
+{
+    std::set<std::string> out;
+    for (const auto& fd : openFds()) {
+        if (endsWith(fd.second, tail)) {
+            out.insert(fd.second);
+        }
+    }
+    return out;
+}
+
+bool closeOnExec(int fd)
+{
+    std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+    std::string key;
+    while (info >> key) {
+        if (key == "flags:") {
+            std::string octal;
+            info >> octal;
+            return (std::strtol(octal.c_str(), nullptr, 8) & O_CLOEXEC) != 0;
+        }
+    }
+    return false;
+}
+
+// Lines of /proc/self/maps that map a file below folder.
+int mappingsBelow(const std::string& folder)
+{
+    std::ifstream maps("/proc/self/maps");
+    int count = 0;
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find(folder + "/") != std::string::npos) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+class PoolCacheTest : public PoolFixture {
+protected:
+    // Bucket ids spread over the folder levels.
+    static int bucketId(int k) { return k * 2049 + 1; }
+
+    // n buckets of three chunks each; the chunk index holds chunk 0 of every
+    // bucket, then chunk 1 of every bucket, then chunk 2. Returns per record
+    // offset its bucket and chunk.
+    void hoppingTarget(int n)
+    {
+        for (int k = 0; k < n; ++k) {
+            BucketSpec desc;
+            desc.id = bucketId(k);
+            desc.imgVerId = 1 + k;
+            for (int i = 0; i < 3; ++i) {
+                const uint32_t seed = static_cast<uint32_t>(10 * k + i);
+                desc.chunks.push_back(BucketChunk::stored_as(deterministicBytes(seed, 20 + 37 * i + k),
+                                                             deterministicBytes(seed + 1000, 100 + k)));
+            }
+            addBucket(desc);
+        }
+        ChunkIndexSpec ci;
+        for (size_t i = 0; i < 3; ++i) {
+            for (int k = 0; k < n; ++k) {
+                ci.entries.push_back(refTo(bucketId(k), i));
+                chunks_.push_back({bucketId(k), i});
+            }
+        }
+        offsets_ = writeChunkIndex(ci);
+    }
+
+    // Counts the data files the pool opens, through the path mapping.
+    ImgVersionSetting countingOpens()
+    {
+        ImgVersionSetting setting;
+        setting.seqIdQuery = [this](const std::string& path, std::string& real, bool& notExist) {
+            notExist = false;
+            real = path;
+            if (endsWith(path, ".bucket")) {
+                ++opens_;
+            }
+            return 0;
+        };
+        return setting;
+    }
+
+    // Reads record k and checks it against what was written.
+    void readAndCheck(Pool& pool, size_t k)
+    {
+        const Expect e = expected(chunks_[k].first, chunks_[k].second, offsets_[k]);
+        Got got = readChunk(pool, e.chunkIndexOffset, 16);
+        ASSERT_EQ(got.result, static_cast<long long>(e.stored.size())) << "record " << k;
+        EXPECT_EQ(got.bytes, e.stored) << "record " << k;
+        EXPECT_EQ(got.origLength, e.origLength) << "record " << k;
+        EXPECT_EQ(got.imgVerId, specs_.at(e.bucketId).imgVerId) << "record " << k;
+        EXPECT_EQ(pool.openBucket(), e.bucketId) << "record " << k;
+    }
+
+    std::vector<std::pair<int, size_t>> chunks_;
+    std::vector<int64_t> offsets_;
+    int opens_ = 0;
+};
+
+TEST_F(PoolCacheTest, ChunksHoppingBetweenBucketsReadBackWhetherOrNotTheyAllStayOpen)
+{
+    const int kept = static_cast<int>(Pool::kMaxOpenBuckets);
+    struct Case {
+        int buckets;
+        bool allStayOpen;
+    };
+    const Case cases[] = {{1, true}, {3, true}, {kept, true}, {kept + 1, false}, {kept + 5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.buckets) + " buckets");
+        TempDir::removeTree(poolPath());
+        makeDirs(poolPath());
+        chunks_.clear();
+        hoppingTarget(c.buckets);
+        opens_ = 0;
+        Pool pool;
+        pool.saveSetting(countingOpens());
+        ASSERT_EQ(load(pool), 0);
+        for (size_t k = 0; k < offsets_.size(); ++k) {
+            readAndCheck(pool, k);
+            EXPECT_LE(openFilesEndingIn(".bucket").size(), Pool::kMaxOpenBuckets);
+            EXPECT_LE(openFilesEndingIn(".index").size(), Pool::kMaxOpenBuckets);
+        }
+        const int reads = static_cast<int>(offsets_.size());
+        // Round robin over more buckets than are kept finds none of them still open.
+        EXPECT_EQ(opens_, c.allStayOpen ? c.buckets : reads);
+        EXPECT_EQ(static_cast<int>(openFilesEndingIn(".bucket").size()), std::min(c.buckets, kept));
+
+        // The buckets read last are open, in any order; the one before them is not.
+        opens_ = 0;
+        const size_t last = offsets_.size() - 1;
+        for (size_t back = 0; back < static_cast<size_t>(std::min(c.buckets, kept)); ++back) {
+            readAndCheck(pool, last - back);
+        }
+        EXPECT_EQ(opens_, 0);
+        if (!c.allStayOpen) {
+            readAndCheck(pool, last - static_cast<size_t>(kept));
+            EXPECT_EQ(opens_, 1);
+        }
+        EXPECT_EQ(lastError(), 0);
+    }
+}
+
+TEST_F(PoolCacheTest, DamageToABucketKeptOpenReadsAsOnAFreshPool)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const WrittenBucket&)> damage;
+        int error;  // what reading its second chunk records
+    };
+    const int second = 1;
+    const Case cases[] = {
+        {"index magic flipped", [](const WrittenBucket& b) { flipByte(b.indexPath, 0); }, 8},
+        {"index version id flipped", [](const WrittenBucket& b) { flipByte(b.indexPath, 37); }, 8},
+        {"index record flipped",
+         [](const WrittenBucket& b) { flipByte(b.indexPath, b.entries[second].indexOffset + 2); }, 8},
+        {"data byte flipped", [](const WrittenBucket& b) { flipByte(b.dataPath, b.entries[second].bucketOffset + 3); },
+         0},
+        {"data file cut",
+         [](const WrittenBucket& b) { ASSERT_EQ(truncate(b.dataPath.c_str(), b.entries[second].bucketOffset + 1), 0); },
+         8},
+        {"data file removed", [](const WrittenBucket& b) { ASSERT_EQ(unlink(b.dataPath.c_str()), 0); },
+         ImgErrorCode::IMG_ERR_NOT_EXIST},
+        {"index file removed", [](const WrittenBucket& b) { ASSERT_EQ(unlink(b.indexPath.c_str()), 0); }, 8},
+        {"data file replaced",
+         [](const WrittenBucket& b) {
+             std::string other = b.data;
+             other[b.entries[second].bucketOffset] ^= '\xFF';
+             writeFileBytes(b.dataPath + ".new", other);
+             ASSERT_EQ(rename((b.dataPath + ".new").c_str(), b.dataPath.c_str()), 0);
+         },
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir::removeTree(poolPath());
+        makeDirs(poolPath());
+        BucketSpec a;
+        a.id = 2049;
+        a.imgVerId = 5;
+        a.chunks = {BucketChunk::plain("first of a"), BucketChunk::plain(deterministicBytes(4, 300))};
+        const WrittenBucket written = addBucket(a);
+        BucketSpec b;
+        b.id = 3;
+        b.chunks = {BucketChunk::plain("only of b")};
+        addBucket(b);
+        ChunkIndexSpec ci;
+        ci.entries = {refTo(2049, 0), refTo(3, 0), refTo(2049, 1)};
+        const std::vector<int64_t> offsets = writeChunkIndex(ci);
+        const std::string goodIndex = readFileBytes(written.indexPath);
+
+        Pool kept;
+        ASSERT_EQ(load(kept), 0);
+        ASSERT_EQ(readChunk(kept, offsets[0], 64).bytes, "first of a");
+        ASSERT_EQ(readChunk(kept, offsets[1], 64).bytes, "only of b");  // bucket 2049 open behind 3
+        c.damage(written);
+        const Got fromKept = readChunk(kept, offsets[2], 64);
+        const int keptError = lastError();
+        const std::string keptWhere = lastOpt1();
+        ImgErrorCode::clearError();
+
+        Pool fresh;
+        ASSERT_EQ(load(fresh), 0);
+        const Got fromFresh = readChunk(fresh, offsets[2], 64);
+        EXPECT_EQ(lastError(), c.error);
+        EXPECT_EQ(keptError, c.error);
+        EXPECT_EQ(keptWhere, lastOpt1());
+        EXPECT_EQ(fromKept.result, fromFresh.result);
+        EXPECT_EQ(fromKept.bytes, fromFresh.bytes);
+        EXPECT_EQ(fromKept.imgVerId, fromFresh.imgVerId);
+        if (c.error == 0) {
+            EXPECT_EQ(fromKept.result, 300);
+            EXPECT_NE(fromKept.bytes, specs_[2049].chunks[second].stored);
+        } else {
+            EXPECT_EQ(fromKept.result, -1);
+            EXPECT_EQ(kept.openBucket(), -1) << "a failed bucket is not kept";
+        }
+        ImgErrorCode::clearError();
+
+        // Mended, the bucket opens afresh and reads as written.
+        writeFileBytes(written.indexPath, goodIndex);
+        writeFileBytes(written.dataPath, written.data);
+        EXPECT_EQ(readChunk(kept, offsets[2], 64).bytes, specs_[2049].chunks[second].stored);
+        EXPECT_EQ(readChunk(kept, offsets[0], 64).bytes, "first of a");
+        EXPECT_EQ(lastError(), 0);
+    }
+}
+
+TEST_F(PoolCacheTest, OpenBucketsHoldDescriptorsAndMappingsOnlyUntilFreed)
+{
+    const int n = static_cast<int>(Pool::kMaxOpenBuckets) + 2;
+    hoppingTarget(n);
+    const size_t before = openFds().size();
+    ASSERT_EQ(mappingsBelow(tmp_.path()), 0);
+    {
+        Pool pool;
+        ASSERT_EQ(load(pool), 0);
+        for (int round = 0; round < 2; ++round) {
+            for (size_t k = 0; k < offsets_.size(); ++k) {
+                readAndCheck(pool, k);
+            }
+            EXPECT_EQ(openFilesEndingIn(".bucket").size(), Pool::kMaxOpenBuckets);
+            EXPECT_EQ(openFilesEndingIn(".index").size(), Pool::kMaxOpenBuckets);
+            for (const auto& fd : openFds()) {
+                if (endsWith(fd.second, ".bucket") || endsWith(fd.second, ".index")) {
+                    EXPECT_TRUE(closeOnExec(fd.first)) << fd.second;
+                }
+            }
+            EXPECT_GT(mappingsBelow(tmp_.path()), 0);
+
+            ASSERT_EQ(pool.FreeAll(), 0);
+            EXPECT_EQ(pool.openBucket(), -1);
+            EXPECT_EQ(openFds().size(), before);
+            EXPECT_EQ(mappingsBelow(tmp_.path()), 0);
+            ASSERT_EQ(load(pool), 0);
+        }
+        // A new setting closes the buckets too.
+        readAndCheck(pool, 0);
+        pool.saveSetting(ImgVersionSetting());
+        EXPECT_TRUE(openFilesEndingIn(".bucket").empty());
+        readAndCheck(pool, 1);
+        EXPECT_EQ(openFilesEndingIn(".bucket").size(), 1u);
+    }
+    EXPECT_EQ(openFds().size(), before) << "the pool's end closes everything";
+    EXPECT_EQ(mappingsBelow(tmp_.path()), 0);
+}
+
+}  // namespace

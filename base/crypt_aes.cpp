@@ -27,6 +27,14 @@ struct MdCtxFree {
     void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
 };
 
+// The cipher is looked up once: an implicit lookup at every set-up costs
+// more than decrypting a small chunk.
+const EVP_CIPHER* aes256Cbc()
+{
+    static EVP_CIPHER* const fetched = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+    return fetched ? fetched : EVP_aes_256_cbc();
+}
+
 bool validRawArgs(const char* input, int length, const char* key, const char* iv, const char* output)
 {
     return input && key && iv && output && length >= 0;
@@ -61,7 +69,7 @@ int aesPass(bool encrypt, const char* input, int length, const char* key, const 
         OVRE_LOG_ERR("Error:EVP_CIPHER_CTX_new");
         return -1;
     }
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, reinterpret_cast<const unsigned char*>(key),
+    if (EVP_CipherInit_ex(ctx.get(), aes256Cbc(), nullptr, reinterpret_cast<const unsigned char*>(key),
                           reinterpret_cast<const unsigned char*>(iv), encrypt ? 1 : 0) != 1) {
         OVRE_LOG_SSL_ERR(encrypt ? "EVP_EncryptInit_ex" : "EVP_DecryptInit_ex");
         return -1;

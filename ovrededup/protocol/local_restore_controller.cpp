@@ -7,10 +7,10 @@
 #include <cstring>
 #include <thread>
 
-#include "base/compress.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/core/util.h"
+#include "ovrededup/protocol/chunk_writer.h"
 #include "ovrededup/protocol/img_log.h"
 
 namespace Protocol {
@@ -20,8 +20,6 @@ namespace {
 // No chunk of any level comes near this, compressed or encrypted; a chunk
 // that claims more is damaged.
 const size_t kMaxChunkBytes = 16u << 20;
-// Verified bytes are handed to the writer in pieces of about this size.
-const size_t kWriteBatch = 1u << 20;
 // Chunks gathered before they are verified together.
 const size_t kBatchBytes = 4u << 20;
 // Below this a batch is verified on the restore's own thread.
@@ -73,7 +71,10 @@ LocalRestoreController::LocalRestoreController() : RestoreController(BACKUP_TYPE
     readBuffer_.assign(READ_BUFFER_SIZE, 0);
 }
 
-LocalRestoreController::~LocalRestoreController() = default;
+LocalRestoreController::~LocalRestoreController()
+{
+    settleBatch();
+}
 
 bool LocalRestoreController::InitHost(const void*)
 {
@@ -303,15 +304,14 @@ bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db,
     bool opened = false;
     bool queuing = false;
     accumulator_.clear();
-    pending_.clear();
     batch_.clear();
     batchBytes_.clear();
 
     auto fail = [&]() {
+        settleBatch();
         if (opened) {
             RestoreFileEnd(false, false, false, record, dest, cb, skipped);
         }
-        pending_.clear();
         accumulator_.clear();
         batch_.clear();
         batchBytes_.clear();
@@ -322,6 +322,8 @@ bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db,
 
     for (;;) {
         if (pollCancel("stop restore file", path, dest)) {
+            // The interrupted item stays open; Start discards it.
+            settleBatch();
             return false;
         }
         const bool sameEntry = !(db != lastDb) && path == lastPath;
@@ -452,7 +454,7 @@ bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db,
         return true;
     }
     Header_Result failure = Header::ST_UNKNOWN;
-    if ((!batch_.empty() && !processBatch(db, path, cb, failure)) || !flushPending(cb)) {
+    if ((!batch_.empty() && !processBatch(db, path, cb, failure)) || !joinBatch(db, path, failure)) {
         PROTO_IMGERR("failed to write data by chunk, dest_path: [%s], relative_Path: [%s]", dest.c_str(),
                      path.c_str());
         SetErr(failure);
@@ -465,16 +467,12 @@ bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db,
     return true;
 }
 
-bool LocalRestoreController::flushPending(tr1_restore_callback& cb)
-{
-    if (pending_.empty()) {
-        return true;
-    }
-    const bool ok = cb.write(false, pending_.data(), static_cast<unsigned int>(pending_.size()));
-    pending_.clear();
-    return ok;
-}
-
+struct LocalRestoreController::InflightBatch {
+    std::vector<QueuedChunk> chunks;
+    std::string stored;
+    std::thread thread;
+    ChunkWriteResult result;
+};
 
 bool LocalRestoreController::applyChunks(const IMG_LOCAL_DB_INFO& db, const std::string& path, long long count,
                                          const std::list<CHUNK_RESTORE_INFO>& chunks, tr1_restore_callback& cb,
@@ -485,6 +483,9 @@ bool LocalRestoreController::applyChunks(const IMG_LOCAL_DB_INFO& db, const std:
         // Helper threads read the key map: it must not change under them.
         if (writers_) {
             writers_->waitIdle();
+        }
+        if (!joinBatch(db, path, failure)) {
+            return false;
         }
         for (const RSA_ENC_VKEY& key : keyList_) {
             if (!context.restoreKey.unwrapEmplace(key.versionId, key.key, key.iv)) {
@@ -533,74 +534,76 @@ bool LocalRestoreController::applyChunks(const IMG_LOCAL_DB_INFO& db, const std:
 }
 
 bool LocalRestoreController::processBatch(const IMG_LOCAL_DB_INFO& db, const std::string& path,
-                                          tr1_restore_callback& cb, Header_Result& failure)
+                                          tr1_restore_callback&, Header_Result& failure)
 {
-    const bool encrypted = isEncrypted();
-    const RestoreKey& keys = context.restoreKey;
-    std::vector<VerifiedChunk> results(batch_.size());
-    auto verify = [&](size_t i) { verifyChunk(batch_[i], batchBytes_.data(), encrypted, keys, results[i]); };
-
-    const size_t count = batch_.size();
-    unsigned threads = std::min<unsigned>(kMaxVerifyThreads, std::max(1u, std::thread::hardware_concurrency()));
-    if (batchBytes_.size() < kParallelBytes || count < 2) {
-        threads = 1;
+    if (!joinBatch(db, path, failure)) {
+        batch_.clear();
+        batchBytes_.clear();
+        return false;
     }
-    if (threads == 1) {
-        for (size_t i = 0; i < count; ++i) {
-            verify(i);
-        }
-    } else {
-        std::atomic<size_t> next{0};
-        auto worker = [&]() {
-            for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-                verify(i);
-            }
-        };
-        std::vector<std::thread> helpers;
-        for (unsigned t = 1; t < threads; ++t) {
-            helpers.emplace_back(worker);
-        }
-        worker();
-        for (std::thread& helper : helpers) {
-            helper.join();
-        }
+    if (batch_.empty()) {
+        return true;
     }
-
-    bool ok = true;
-    for (size_t i = 0; i < count && ok; ++i) {
-        const QueuedChunk& q = batch_[i];
-        VerifiedChunk& r = results[i];
-        if (r.outcome != VerifiedChunk::OK) {
-            PROTO_IMGERR("Error: [%s]: %s", path.c_str(), r.reason.c_str());
-            if (r.outcome == VerifiedChunk::DAMAGED) {
-                recordDamage(db, path);
-                failure = Header::ST_DETECT_BAD;
-            }
-            ok = false;
-            break;
-        }
-        if (q.info.isSparse) {
-            if (q.length == 0) {
-                continue;
-            }
-            if (zeros_.size() < q.length) {
-                zeros_.assign(q.length, '\0');
-            }
-            if (!flushPending(cb) || !cb.write(true, zeros_.data(), static_cast<unsigned int>(q.length))) {
-                PROTO_IMGERR("failed to write data by chunk");
-                ok = false;
-            }
-            continue;
-        }
-        pending_.append(verifiedBytes(q, batchBytes_.data(), r), verifiedLength(q, r));
-        if (pending_.size() >= kWriteBatch && !flushPending(cb)) {
-            PROTO_IMGERR("failed to write data by chunk");
-            ok = false;
-        }
+    if (!inflight_) {
+        inflight_.reset(new InflightBatch);
     }
+    InflightBatch& next = *inflight_;
+    // The buffers change places, so both keep their capacity.
+    next.chunks.swap(batch_);
+    next.stored.swap(batchBytes_);
     batch_.clear();
     batchBytes_.clear();
-    return ok;
+    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads =
+        (next.stored.size() < kParallelBytes || next.chunks.size() < 2) ? 1 : std::min(kMaxVerifyThreads, cores);
+    const bool encrypted = isEncrypted();
+    next.thread = std::thread([this, &next, encrypted, threads]() {
+        writeVerifiedChunks(next.chunks, next.stored, encrypted, context.restoreKey, threads, GetClientHelper(),
+                            nullptr, next.result);
+    });
+    return true;
+}
+
+bool LocalRestoreController::joinBatch(const IMG_LOCAL_DB_INFO& db, const std::string& path, Header_Result& failure)
+{
+    if (!inflight_ || !inflight_->thread.joinable()) {
+        return true;
+    }
+    InflightBatch& done = *inflight_;
+    done.thread.join();
+    done.chunks.clear();
+    done.stored.clear();
+    const ChunkWriteResult& result = done.result;
+    if (result.bytes > 0 && !IsCloudRepo() && context.progress) {
+        context.progress->AddTransfer(result.bytes, false);
+    }
+    switch (result.state) {
+    case ChunkWriteResult::OK:
+        return true;
+    case ChunkWriteResult::DAMAGED:
+        PROTO_IMGERR("Error: [%s]: %s", path.c_str(), result.reason.c_str());
+        recordDamage(db, path);
+        failure = Header::ST_DETECT_BAD;
+        return false;
+    case ChunkWriteResult::NO_KEY:
+        PROTO_IMGERR("Error: [%s]: %s", path.c_str(), result.reason.c_str());
+        return false;
+    case ChunkWriteResult::WRITE_FAILED:
+        SetErrPath(result.writeResult, curPath);
+        return false;
+    case ChunkWriteResult::STOPPED:
+        return false;
+    }
+    return false;
+}
+
+void LocalRestoreController::settleBatch()
+{
+    if (inflight_ && inflight_->thread.joinable()) {
+        inflight_->thread.join();
+        inflight_->chunks.clear();
+        inflight_->stored.clear();
+    }
 }
 
 bool LocalRestoreController::canQueue(const FILE_INFO& record, IMG_OVERWRITE_OPT option) const
@@ -698,6 +701,7 @@ bool LocalRestoreController::TakeQueuedEntries(bool wait)
 
 void LocalRestoreController::DropQueuedEntries()
 {
+    settleBatch();
     if (writers_) {
         writers_->drop();
     }

@@ -73,12 +73,17 @@ private:
     // later read ends.
     bool applyChunks(const IMG_LOCAL_DB_INFO& db, const std::string& path, long long count,
                      const std::list<CHUNK_RESTORE_INFO>& chunks, tr1_restore_callback& cb, Header_Result& failure);
-    // Decrypts, decompresses and verifies the queued chunks (several threads
-    // for a large batch), then hands them to the write callback in order.
+    // Hands the gathered chunks to a helper thread that decrypts, decompresses
+    // and verifies them (on several threads for a large batch) and writes them
+    // in order through the controller's writer, while the next batch is read.
+    // The batch before it is joined first.
     bool processBatch(const IMG_LOCAL_DB_INFO& db, const std::string& path, tr1_restore_callback& cb,
                       Header_Result& failure);
-    // Hands the verified bytes gathered so far to the write callback.
-    bool flushPending(tr1_restore_callback& cb);
+    // Waits for the batch in flight and takes its progress; its failure
+    // becomes the session's. The writer is the caller's again afterwards.
+    bool joinBatch(const IMG_LOCAL_DB_INFO& db, const std::string& path, Header_Result& failure);
+    // The same when the entry fails anyway: the outcome is not looked at.
+    void settleBatch();
 
     // Whether the entry about to be read goes to the writer pool.
     bool canQueue(const FILE_INFO& record, IMG_OVERWRITE_OPT option) const;
@@ -97,10 +102,8 @@ private:
     // Whole chunks waiting for verification, and their stored bytes.
     std::vector<QueuedChunk> batch_;
     std::string batchBytes_;
-    // Zeros of sparse chunks.
-    std::string zeros_;
-    // Verified bytes not yet handed to the writer.
-    std::string pending_;
+    struct InflightBatch;
+    std::unique_ptr<InflightBatch> inflight_;
     std::list<CHUNK_RESTORE_INFO> chunkList_;
     // The entry being read is gathered whole for the writer pool.
     bool queuingEntry_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ovrededup/core/restore_key.h"
+#include "ovrededup/protocol/chunk_writer.h"
 #include "ovrededup/protocol/client_helper.h"
 #include "ovrededup/protocol/debug_helper.h"
 #include "ovrededup/protocol/img_log.h"
@@ -13,8 +14,6 @@ namespace Protocol {
 namespace {
 
 const unsigned kMaxThreads = 6;
-// Verified bytes are handed to the writer in pieces of about this size.
-const size_t kWriteBatch = 1u << 20;
 const unsigned kTimeMask = RESTORE_TIME_CRTIME | RESTORE_TIME_MTIME;
 
 }  // namespace
@@ -212,62 +211,32 @@ RestoreWriterPool::Outcome RestoreWriterPool::run(Job& job, ClientHelper& writer
 
 bool RestoreWriterPool::writeChunks(const Job& job, ClientHelper& writer, const Settings& settings, Outcome& out)
 {
-    thread_local std::string pending;
-    thread_local std::string zeros;
-    pending.clear();
-    auto write = [&](const char* data, size_t length, bool sparse) {
-        Header_Result result = Header::ST_UNKNOWN;
-        if (writer.RestoreWrite(data, static_cast<int>(length), sparse, result) < 0) {
-            PROTO_IMGERR("failed to restore write, sparse: %d, cbRead: %d error: %d", static_cast<int>(sparse),
-                         static_cast<int>(length), static_cast<int>(result));
-            out.state = stopping_ ? Outcome::STOPPED : Outcome::FAILED;
-            out.result = result;
-            out.errPath = job.dest;
-            return false;
-        }
-        out.bytes += length;
-        return true;
-    };
-    auto flush = [&]() {
-        const bool ok = pending.empty() || write(pending.data(), pending.size(), false);
-        pending.clear();
-        return ok;
-    };
     static const RestoreKey noKeys;
-    const RestoreKey& keys = settings.keys ? *settings.keys : noKeys;
-    for (const QueuedChunk& q : job.chunks) {
-        if (stopping_) {
-            out.state = Outcome::STOPPED;
-            return false;
-        }
-        VerifiedChunk verified;
-        verifyChunk(q, job.stored.data(), settings.encrypted, keys, verified);
-        if (verified.outcome != VerifiedChunk::OK) {
-            PROTO_IMGERR("Error: [%s]: %s", job.path.c_str(), verified.reason.c_str());
-            out.state = verified.outcome == VerifiedChunk::DAMAGED ? Outcome::DAMAGED : Outcome::FAILED;
-            out.result = verified.outcome == VerifiedChunk::DAMAGED ? Header::ST_DETECT_BAD : Header::ST_UNKNOWN;
-            out.reason = verified.reason;
-            out.errPath = job.dest;
-            return false;
-        }
-        if (q.info.isSparse) {
-            if (q.length == 0) {
-                continue;
-            }
-            if (zeros.size() < q.length) {
-                zeros.assign(q.length, '\0');
-            }
-            if (!flush() || !write(zeros.data(), q.length, true)) {
-                return false;
-            }
-            continue;
-        }
-        pending.append(verifiedBytes(q, job.stored.data(), verified), verifiedLength(q, verified));
-        if (pending.size() >= kWriteBatch && !flush()) {
-            return false;
-        }
+    ChunkWriteResult written;
+    writeVerifiedChunks(job.chunks, job.stored, settings.encrypted, settings.keys ? *settings.keys : noKeys, 1, writer,
+                        &stopping_, written);
+    out.bytes = written.bytes;
+    switch (written.state) {
+    case ChunkWriteResult::OK:
+        return true;
+    case ChunkWriteResult::STOPPED:
+        out.state = Outcome::STOPPED;
+        return false;
+    case ChunkWriteResult::WRITE_FAILED:
+        out.state = stopping_ ? Outcome::STOPPED : Outcome::FAILED;
+        out.result = written.writeResult;
+        break;
+    case ChunkWriteResult::DAMAGED:
+    case ChunkWriteResult::NO_KEY:
+        PROTO_IMGERR("Error: [%s]: %s", job.path.c_str(), written.reason.c_str());
+        const bool damaged = written.state == ChunkWriteResult::DAMAGED;
+        out.state = damaged ? Outcome::DAMAGED : Outcome::FAILED;
+        out.result = damaged ? Header::ST_DETECT_BAD : Header::ST_UNKNOWN;
+        out.reason = written.reason;
+        break;
     }
-    return flush();
+    out.errPath = job.dest;
+    return false;
 }
 
 }  // namespace Protocol

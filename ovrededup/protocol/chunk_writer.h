@@ -1,0 +1,42 @@
+#pragma once
+// Writing verified chunks: each chunk of a list is verified (chunk_verify.h),
+// on several threads when asked, and its bytes go to the writer in order, in
+// pieces of about 1 MiB; sparse chunks become holes. The first chunk that
+// fails stops the list before any of its bytes are written.
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "header.pb.h"
+
+#include "ovrededup/protocol/chunk_verify.h"
+
+class RestoreKey;
+
+namespace Protocol {
+
+class ClientHelper;
+
+struct ChunkWriteResult {
+    enum State {
+        OK,
+        DAMAGED,       // a chunk failed verification: damaged data
+        NO_KEY,        // a chunk could not be checked at all (reason says why)
+        WRITE_FAILED,  // the writer refused (writeResult)
+        STOPPED,       // `stop` was set
+    };
+    State state = OK;
+    std::string reason;
+    Header_Result writeResult = Header::ST_UNKNOWN;
+    unsigned long long bytes = 0;  // handed to the writer
+};
+
+// `stored` holds the chunks' stored bytes; `keys` is read only when
+// `encrypted`. With more than one thread every chunk is verified before the
+// first byte is written; with one, chunk by chunk.
+void writeVerifiedChunks(const std::vector<QueuedChunk>& chunks, const std::string& stored, bool encrypted,
+                         const RestoreKey& keys, unsigned threads, ClientHelper& writer,
+                         const std::atomic<bool>* stop, ChunkWriteResult& result);
+
+}  // namespace Protocol

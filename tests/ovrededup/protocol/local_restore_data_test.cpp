@@ -235,3 +235,39 @@ TEST_F(LocalRestoreDataTest, CancelInTheMiddleOfALargeFile)
     EXPECT_EQ(result, Header::ST_CANCEL);
     EXPECT_EQ(listTree(dest), std::vector<std::string>());
 }
+
+TEST_F(LocalRestoreDataTest, ALargeFileGoesThroughInBatchesAndADamagedLaterBatchStopsIt)
+{
+    // Larger than one batch: read, verified and written in turns.
+    std::string bytes = textLike(3, 5u << 20);
+    bytes += deterministicBytes(4, 6u << 20);
+    for (int compression : {0, 1}) {
+        for (bool encrypted : {false, true}) {
+            SCOPED_TRACE(std::to_string(compression) + (encrypted ? " encrypted" : ""));
+            TempDir::removeTree(repo);
+            resetDest();
+            const TargetSpec t =
+                dataTarget({EntrySpec::file("large.bin", bytes), EntrySpec::file("small.txt", "small")}, compression,
+                           encrypted);
+            const WrittenData data = writeData(t);
+            EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_SUCCESS);
+            expectTree(dest, t.versions[0].shares[0].entries);
+
+            const std::vector<WrittenChunk>& chunks = data.entry(1, "docs", "large.bin").chunks;
+            const WrittenChunk& late = chunks.at(chunks.size() * 3 / 4);
+            flipByte(bucketDataPath(repo, t, late.bucketId), late.bucketOffset + late.storedLength / 2);
+            resetDest();
+            EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_DETECT_BAD);
+            EXPECT_EQ(errPath, "docs/large.bin");
+            for (const std::string& path : listTree(dest)) {
+                EXPECT_EQ(path.find("large.bin"), std::string::npos) << path;  // no temporary either
+            }
+
+            resetDest();
+            Protocol::RestoreParameter p = wholeShare("docs");
+            p.enablePartial = true;
+            EXPECT_EQ(restore(t, 1, p), Header::ST_PARTIAL);
+            EXPECT_EQ(listTree(dest), std::vector<std::string>({"small.txt"}));
+        }
+    }
+}

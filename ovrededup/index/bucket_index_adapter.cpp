@@ -1,13 +1,12 @@
 #include "ovrededup/index/bucket_index_adapter.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <new>
 
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/index/bucket_index_record_wrapper.h"
 #include "ovrededup/index/file_index_iterator.h"
 #include "ovrededup/index/index_version.h"
+#include "ovrededup/index/record_runs.h"
 
 namespace {
 
@@ -29,39 +28,22 @@ BucketIndexAdapter::~BucketIndexAdapter()
 int BucketIndexAdapter::open(const std::string& repo, const std::string& target, const ImgGuard::BucketIndex& file,
                              OpenMode mode, const std::shared_ptr<ImgGuard::FileHook>& hook, int, bool)
 {
-    std::string path = file.getAbsPath(repo, target);
-    if (path.empty()) {
-        IMGERR(0, "Error: empty path");
+    std::string path;
+    if (beginOpen(file, repo, target, mode, path) != 0) {
         return -1;
     }
-    if (_index && close() != 0) {
-        IMGERR(0, "Error: closing failed");
-        return -1;
-    }
-    _ver = VERSION_UNKNOWN;
-    _bucketIndexId = -1;
-    _blFutureVer = false;
-    _mode = mode;
     if (mode == MODE_WRITE || mode == MODE_WRITE_APPEND) {
         IMGERR(0, "Error: Open for write in recovery tool");
         return -1;
     }
     IndexVersionDecision decision;
-    if (decide_index_version(bucketIndexKind(), _setting.seqIdQuery, path, false, decision) != 0) {
+    if (makeVersionedIndex(bucketIndexKind(), path, false, decision) != 0) {
         return -1;
     }
-    _ver = static_cast<IndexVersion>(decision.ver);
-    _blFutureVer = decision.futureVer;
-    _index.reset(new FileIndex<std::string>(decision.recordLen, false));
-    _index->saveSetting(_setting);
     _bucketIndexId = static_cast<int>(file.getIndex());
-    if (_index->Open(repo, target, file, FILE_INDEX_DB_OPEN_SINGLE, 0, 0, hook, decision.major, decision.minor) !=
-        0) {
-        IMGERR(0, "failed to open bucket index[%d]", _bucketIndexId);
-        return -1;
-    }
-    // Every record before the end offset is then on disk: none reads as zeros.
-    if (_index->checkEndOnDisk() != 0) {
+    // Every record before the end offset must then be on disk: none reads as zeros.
+    if (_index->Open(repo, target, file, FILE_INDEX_DB_OPEN_SINGLE, 0, 0, hook, decision.major, decision.minor) != 0 ||
+        _index->checkEndOnDisk() != 0) {
         IMGERR(0, "failed to open bucket index[%d]", _bucketIndexId);
         return -1;
     }
@@ -70,27 +52,14 @@ int BucketIndexAdapter::open(const std::string& repo, const std::string& target,
 
 int BucketIndexAdapter::close()
 {
-    if (_index && _index->isOpen() && _index->Close() != 0) {
-        IMGERR(0, "Error: closing failed");
+    if (closeIndex() != 0) {
         return -1;
     }
-    _index.reset();
-    _mode = MODE_READ;
-    _ver = VERSION_UNKNOWN;
     _bucketIndexId = -1;
-    _blFutureVer = false;
     return 0;
 }
 
-void BucketIndexAdapter::saveSetting(const ImgVersionSetting& setting)
-{
-    _setting = setting;
-    if (_index) {
-        _index->saveSetting(setting);
-    }
-}
-
-bool BucketIndexAdapter::openedOrLog() const
+bool BucketIndexAdapter::fileOpenOrLog() const
 {
     if (!_index || !_index->isOpen()) {
         IMGERR(0, "Error: index was not opened");
@@ -135,7 +104,7 @@ int BucketIndexAdapter::getRecordLeng() const
 
 int BucketIndexAdapter::getBucketIndexInfo(long long offRecord, bool checkCrc, BucketIndexRecord& record)
 {
-    if (!openedOrLog()) {
+    if (!fileOpenOrLog()) {
         return -1;
     }
     record.reset();
@@ -165,12 +134,17 @@ int BucketIndexAdapter::getBucketIndexInfo(long long offRecord, bool checkCrc, B
         IMGERR(0, "Error: failed to read record");
         return -1;
     }
-    if (getBucketIndexInfo(offRecord, buf, checkCrc, record) != 0) {
-        IMGERR(0, "Error: failed to get [offRecord=%lld ver=%d]", offRecord, static_cast<int>(_ver));
-        return -1;
-    }
-    if (record.writeLeng == -1 || record.bucketOffset == -1 || record.chunkLeng == -1) {
+    return decodeRecord(offRecord, buf, checkCrc, record);
+}
+
+int BucketIndexAdapter::decodeRecord(long long offRecord, const char* buf, bool checkCrc, BucketIndexRecord& record)
+{
+    int got = getBucketIndexInfo(offRecord, buf, checkCrc, record);
+    if (got == 0 && (record.writeLeng == -1 || record.bucketOffset == -1 || record.chunkLeng == -1)) {
         recordDamage(offRecord, "field holds -1");
+        got = -1;
+    }
+    if (got != 0) {
         IMGERR(0, "Error: failed to get [offRecord=%lld ver=%d]", offRecord, static_cast<int>(_ver));
         return -1;
     }
@@ -252,91 +226,47 @@ int BucketIndexAdapter::getBucketIndexInfos(const std::vector<long long>& offset
     if (offsets.empty()) {
         return 0;
     }
-    if (!openedOrLog()) {
+    if (!fileOpenOrLog()) {
         return -1;
     }
     const int len = recordSize(_ver);
     if (len <= 0) {
         return -1;
     }
-    if (_index->getFixLength() != len) {
-        // A newer index with longer records: each record on its own.
-        for (long long off : offsets) {
-            BucketIndexRecord record;
-            if (getBucketIndexInfo(off, checkCrc, record) != 0) {
-                IMGERR(0, "Error: failed to get [offRecord=%lld ver=%d]", off, static_cast<int>(_ver));
-                return -1;
-            }
-            records.push_back(record);
+    auto readOne = [&](long long off) {
+        BucketIndexRecord record;
+        if (getBucketIndexInfo(off, checkCrc, record) != 0) {
+            IMGERR(0, "Error: failed to get [offRecord=%lld ver=%d]", off, static_cast<int>(_ver));
+            return -1;
         }
+        records.push_back(record);
         return 0;
-    }
-    const size_t bufLen = offsets.size() * static_cast<size_t>(len);
-    std::unique_ptr<char[]> buf(new (std::nothrow) char[bufLen]());
-    if (!buf) {
-        errno = ENOMEM;
-        IMGERR(1, "Error: malloc internal buffer failed[%d]", static_cast<int>(bufLen));
-        return -1;
-    }
-    size_t i = 0;
-    while (i < offsets.size()) {
-        size_t count = 1;
-        while (i + count < offsets.size() && offsets[i + count] - offsets[i + count - 1] == len) {
-            ++count;
-        }
-        const long long first = offsets[i];
-        if (first >= _index->firstRecordOffset() && !_index->isRecordBoundary(first)) {
-            recordDamage(first, "offset off the record grid");
-            IMGERR(0, "Error: preparing %lld failed", first);
+    };
+    auto decode = [&](long long off, const char* buf) {
+        BucketIndexRecord record;
+        if (decodeRecord(off, buf, checkCrc, record) != 0) {
             return -1;
         }
-        long long length = 0;
-        int ret = _index->PrepareMultiRecord(first, static_cast<int>(count), length);
-        if (ret < 0) {
-            IMGERR(0, "Error: preparing %lld failed", first);
-            return ret;
-        }
-        if (length > static_cast<long long>(bufLen)) {
-            IMGERR(0, "BUG: buffer size too small[%lld][%lld]", static_cast<long long>(bufLen), length);
-            return -1;
-        }
-        long long left = 0;
-        if (_index->Read(buf.get(), length, left) != length) {
-            IMGERR(0, "Error: reading on %lld with size lld failed", first);
-            return -1;
-        }
-        for (size_t k = 0; k < count; ++k) {
-            BucketIndexRecord record;
-            const long long off = offsets[i + k];
-            int got = getBucketIndexInfo(off, buf.get() + k * len, checkCrc, record);
-            if (got == 0 && (record.writeLeng == -1 || record.bucketOffset == -1 || record.chunkLeng == -1)) {
-                recordDamage(off, "field holds -1");
-                got = -1;
-            }
-            if (got != 0) {
-                IMGERR(0, "Error: failed to get [offRecord=%lld ver=%d]", off, static_cast<int>(_ver));
-                return -1;
-            }
-            records.push_back(record);
-        }
-        i += count;
-    }
-    return 0;
+        records.push_back(record);
+        return 0;
+    };
+    auto damage = [this](long long off, const char* what) { recordDamage(off, what); };
+    return readRecordRuns(*_index, offsets, len, RunPastEnd::PassOn, readOne, decode, damage);
 }
 
 int BucketIndexAdapter::getImgVerID()
 {
-    return openedOrLog() ? _index->getImgVerID() : -1;
+    return fileOpenOrLog() ? _index->getImgVerID() : -1;
 }
 
 int BucketIndexAdapter::getCompressType()
 {
-    return openedOrLog() ? _index->getCompType() : -1;
+    return fileOpenOrLog() ? _index->getCompType() : -1;
 }
 
 long long BucketIndexAdapter::getSeqId()
 {
-    return openedOrLog() ? _index->getSeqId() : -1;
+    return fileOpenOrLog() ? _index->getSeqId() : -1;
 }
 
 int BucketIndexAdapter::getIndexVer(const SeqIdQueryFunc& mapper, const std::string& indexPath, bool checkCrc)

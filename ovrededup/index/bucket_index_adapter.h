@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "ovrededup/core/img_version_setting.h"
 #include "ovrededup/guard/target_file.h"
 #include "ovrededup/index/file_index.h"
+#include "ovrededup/index/index_adapter_base.h"
 
 // One record as read; a record read successfully has none of its three
 // integers at -1.
@@ -35,7 +35,7 @@ struct BucketIndexRecord {
     void reset() { *this = BucketIndexRecord(); }
 };
 
-class BucketIndexAdapter {
+class BucketIndexAdapter : public IndexAdapterBase<BucketIndexAdapter> {
 public:
     enum OpenMode : int { MODE_READ = 0, MODE_WRITE = 1, MODE_WRITE_APPEND = 2 };
     enum IndexVersion : int { VERSION_UNKNOWN = 0, VERSION_01 = 1, VERSION_10 = 2, VERSION_20 = 3, VERSION_21 = 4 };
@@ -67,7 +67,6 @@ public:
     int getRecordLeng() const;
     int bucketId() const { return _bucketIndexId; }
     IndexVersion version() const { return _ver; }
-    bool isFutureVersion() const { return _blFutureVer; }
 
     static int recordSize(IndexVersion ver);
     static int getIndexVer(const SeqIdQueryFunc& mapper, const std::string& indexPath, bool checkCrc);
@@ -78,22 +77,19 @@ public:
     static long long calculateBucketSize(const std::string& repo, const std::string& target,
                                          const ImgGuard::BucketIndex& file, bool checkCrc, bool& lastNegative);
 
-    // The setting, also handed to an open record file.
-    void saveSetting(const ImgVersionSetting& setting);
-
-    // Written by the owner before open.
-    ImgVersionSetting _setting;
-
 private:
-    bool openedOrLog() const;
+    friend class IndexAdapterBase<BucketIndexAdapter>;
+
+    // Stricter than openedOrLog: the record file must also have opened.
+    bool fileOpenOrLog() const;
     // "Pool/{a}/{b}/{c}.index:<offset>" of the open bucket.
     std::string where(long long offRecord) const;
     // Damage at a record offset: error 8 with where(offRecord).
     void recordDamage(long long offRecord, const char* what) const;
+    // Decodes a record read into buf; a field at -1 is damage. Logs a failure.
+    int decodeRecord(long long offRecord, const char* buf, bool checkCrc, BucketIndexRecord& record);
 
-    std::unique_ptr<FileIndex<std::string>> _index;
     OpenMode _mode = MODE_READ;
     IndexVersion _ver = VERSION_UNKNOWN;
     int _bucketIndexId = -1;
-    bool _blFutureVer = false;
 };

@@ -1,11 +1,9 @@
 #include "ovrededup/index/chunk_index_adapter.h"
 
-#include <cerrno>
-#include <new>
-
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/index/chunk_index_record_wrapper.h"
 #include "ovrededup/index/index_version.h"
+#include "ovrededup/index/record_runs.h"
 
 namespace {
 
@@ -31,26 +29,7 @@ ChunkIndexAdapter::~ChunkIndexAdapter()
 int ChunkIndexAdapter::open(const std::string& repo, const std::string& target, const ImgGuard::ChunkIndex& file,
                             int subIdxSize, int, OpenMode mode, const std::shared_ptr<ImgGuard::FileHook>& hook)
 {
-    std::string path = file.getAbsPath(repo, target);
-    if (path.empty()) {
-        IMGERR(0, "Error: empty path");
-        return -1;
-    }
-    if (close() != 0) {
-        IMGERR(0, "Error: closing failed");
-        return -1;
-    }
-    _mode = mode;
-    IndexVersionDecision decision;
-    if (decide_index_version(chunkIndexKind(), _setting.seqIdQuery, path, mode == MODE_WRITE, decision) != 0) {
-        return -1;
-    }
-    _ver = static_cast<IndexVersion>(decision.ver);
-    _blFutureVer = decision.futureVer;
-    _index.reset(new FileIndex<std::string>(decision.recordLen, false));
-    _index->saveSetting(_setting);
-    if (_index->Open(repo, target, file, FILE_INDEX_DB_OPEN_READ, subIdxSize, mode == MODE_WRITE ? 2 : 0, hook,
-                     decision.major, decision.minor) != 0) {
+    if (openVersionedIndex(chunkIndexKind(), repo, target, file, subIdxSize, mode, hook) != 0) {
         return -1;
     }
     return _index->checkEndOnDisk();
@@ -58,32 +37,7 @@ int ChunkIndexAdapter::open(const std::string& repo, const std::string& target, 
 
 int ChunkIndexAdapter::close()
 {
-    if (_index && _index->isOpen() && _index->Close() != 0) {
-        IMGERR(0, "Error: closing failed");
-        return -1;
-    }
-    _index.reset();
-    _mode = MODE_READ;
-    _ver = VERSION_UNKNOWN;
-    _blFutureVer = false;
-    return 0;
-}
-
-void ChunkIndexAdapter::saveSetting(const ImgVersionSetting& setting)
-{
-    _setting = setting;
-    if (_index) {
-        _index->saveSetting(setting);
-    }
-}
-
-bool ChunkIndexAdapter::openedOrLog() const
-{
-    if (!_index) {
-        IMGERR(0, "Error: index was not opened");
-        return false;
-    }
-    return true;
+    return closeIndex();
 }
 
 int ChunkIndexAdapter::recordSize(IndexVersion ver)
@@ -306,65 +260,25 @@ int ChunkIndexAdapter::readRuns(const std::vector<long long>& offsets, bool chec
     if (size <= 0) {
         return -1;
     }
-    if (_index->getFixLength() != size) {
-        // A newer index with longer records: no runs, each record on its own.
-        for (long long off : offsets) {
-            ChunkIndexRecord record;
-            if (getChunkIndexInfo(off, checkCrc, record) != 0) {
-                return -1;
-            }
-            out.push_back(record);
+    auto readOne = [&](long long off) {
+        ChunkIndexRecord record;
+        if (getChunkIndexInfo(off, checkCrc, record) != 0) {
+            return -1;
         }
+        out.push_back(record);
         return 0;
-    }
-    const size_t bufLen = offsets.size() * static_cast<size_t>(size);
-    std::unique_ptr<char[]> buf(new (std::nothrow) char[bufLen]());
-    if (!buf) {
-        errno = ENOMEM;
-        IMGERR(1, "Error: malloc internal buffer failed[%d]", static_cast<int>(bufLen));
-        return -1;
-    }
-    size_t i = 0;
-    while (i < offsets.size()) {
-        size_t count = 1;
-        while (i + count < offsets.size() && offsets[i + count] - offsets[i + count - 1] == size) {
-            ++count;
-        }
-        const long long first = offsets[i];
-        if (first >= _index->firstRecordOffset() && !onGridOrDamage(first)) {
-            IMGERR(0, "Error: preparing %lld failed", first);
+    };
+    auto decode = [&](long long off, const char* buf) {
+        ChunkIndexRecord record;
+        if (getChunkIndexInfo(off, buf, size, checkCrc, record) != 0) {
+            IMGERR(0, "Error: failed to get [offRecord=%lld ver=%d]", off, static_cast<int>(_ver));
             return -1;
         }
-        long long length = 0;
-        int ret = _index->PrepareMultiRecord(first, static_cast<int>(count), length);
-        if (ret < 0) {
-            if (ret == -2) {
-                recordDamage(first, "offset past the end of the index");
-            }
-            IMGERR(0, "Error: preparing %lld failed", first);
-            return -1;
-        }
-        if (length > static_cast<long long>(bufLen)) {
-            IMGERR(0, "BUG: buffer size too small[%lld][%lld]", static_cast<long long>(bufLen), length);
-            return -1;
-        }
-        long long left = 0;
-        if (_index->Read(buf.get(), length, left) != length) {
-            IMGERR(0, "Error: reading on %lld with size lld failed", first);
-            return -1;
-        }
-        for (size_t k = 0; k < count; ++k) {
-            ChunkIndexRecord record;
-            const long long off = offsets[i + k];
-            if (getChunkIndexInfo(off, buf.get() + k * size, size, checkCrc, record) != 0) {
-                IMGERR(0, "Error: failed to get [offRecord=%lld ver=%d]", off, static_cast<int>(_ver));
-                return -1;
-            }
-            out.push_back(record);
-        }
-        i += count;
-    }
-    return 0;
+        out.push_back(record);
+        return 0;
+    };
+    auto damage = [this](long long off, const char* what) { recordDamage(off, what); };
+    return readRecordRuns(*_index, offsets, size, RunPastEnd::Damage, readOne, decode, damage);
 }
 
 int ChunkIndexAdapter::getBucketInfos(const std::vector<long long>& offsets, bool checkCrc,
@@ -491,10 +405,7 @@ int ChunkIndexAdapter::updateFlush()
 
 int ChunkIndexAdapter::getIndexVer(const SeqIdQueryFunc& mapper, const std::string& indexPath)
 {
-    int major = -1;
-    int minor = -1;
-    long long fixLen = -1;
-    return get_index_ver(chunkIndexKind(), mapper, indexPath, false, major, minor, fixLen);
+    return probe_index_ver(chunkIndexKind(), mapper, indexPath, false);
 }
 
 int ChunkIndexAdapter::getIndexVer(const SeqIdQueryFunc& mapper, const std::string& repo, const std::string& target)
@@ -505,9 +416,6 @@ int ChunkIndexAdapter::getIndexVer(const SeqIdQueryFunc& mapper, const std::stri
 bool ChunkIndexAdapter::checkHeaderCRC(const SeqIdQueryFunc& mapper, const std::string& repo,
                                        const std::string& target)
 {
-    int major = -1;
-    int minor = -1;
-    long long fixLen = -1;
     std::string path = ImgGuard::ChunkIndex(ImgGuard::WHOLE_INDEX).getAbsPath(repo, target);
-    return get_index_ver(chunkIndexKind(), mapper, path, true, major, minor, fixLen) != 0;
+    return probe_index_ver(chunkIndexKind(), mapper, path, true) != 0;
 }

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "ovrededup/core/img_version_setting.h"
 #include "ovrededup/guard/target_file.h"
 #include "ovrededup/index/file_index.h"
+#include "ovrededup/index/index_adapter_base.h"
 
 // One record as read; reset before every read (flags false, numbers -1).
 struct ChunkIndexRecord {
@@ -36,7 +36,7 @@ struct ChunkIndexRecord {
     void reset() { *this = ChunkIndexRecord(); }
 };
 
-class ChunkIndexAdapter {
+class ChunkIndexAdapter : public IndexAdapterBase<ChunkIndexAdapter> {
 public:
     enum OpenMode : int { MODE_READ = 0, MODE_WRITE = 1 };
     enum IndexVersion : int { VERSION_UNKNOWN = 0, VERSION_01 = 1, VERSION_02 = 2, VERSION_10 = 3 };
@@ -77,20 +77,14 @@ public:
     int updateFlush();
 
     IndexVersion version() const { return _ver; }
-    bool isFutureVersion() const { return _blFutureVer; }
 
     static int getIndexVer(const SeqIdQueryFunc& mapper, const std::string& indexPath);
     static int getIndexVer(const SeqIdQueryFunc& mapper, const std::string& repo, const std::string& target);
     static bool checkHeaderCRC(const SeqIdQueryFunc& mapper, const std::string& repo, const std::string& target);
 
-    // The setting, also handed to an open record file.
-    void saveSetting(const ImgVersionSetting& setting);
-
-    // Written by the owner before open.
-    ImgVersionSetting _setting;
-
 private:
-    bool openedOrLog() const;
+    friend class IndexAdapterBase<ChunkIndexAdapter>;
+
     // Damage at a record offset: "Pool/chunk_index:<offset>" as option of error 8.
     void recordDamage(long long offRecord, const char* what) const;
     bool onGridOrDamage(long long offRecord) const;
@@ -101,6 +95,4 @@ private:
 
     OpenMode _mode = MODE_READ;
     IndexVersion _ver = VERSION_UNKNOWN;
-    std::unique_ptr<FileIndex<std::string>> _index;
-    bool _blFutureVer = false;
 };

@@ -123,16 +123,10 @@ int FileChunkAdapter::open(const std::string& repo, const std::string& target, c
                            int subIdxSize, int, OpenMode mode, FILE_INDEX_DB_OPEN_MODE openMode,
                            const std::shared_ptr<ImgGuard::FileHook>& hook, IndexVersion ver)
 {
-    std::string path = file.getAbsPath(repo, target);
-    if (path.empty()) {
-        IMGERR(0, "Error: empty path");
+    std::string path;
+    if (beginOpen(file, repo, target, mode, path) != 0) {
         return -1;
     }
-    if (close() != 0) {
-        IMGERR(0, "Error: closing failed");
-        return -1;
-    }
-    _mode = mode;
     int major = -1;
     int minor = -1;
     if (ver != VERSION_UNKNOWN) {
@@ -166,28 +160,21 @@ int FileChunkAdapter::open(const std::string& repo, const std::string& target, c
             _blFutureVer = true;
         }
     }
-    _index.reset(new FileIndex<std::string>(0, true));
-    _index->saveSetting(_setting);
+    makeIndex(0, true);
     _indexId = file.getProcId();
     return _index->Open(repo, target, file, openMode, subIdxSize, mode == MODE_WRITE ? 2 : 0, hook, major, minor);
 }
 
 int FileChunkAdapter::close()
 {
-    _mode = MODE_READ;
-    _ver = VERSION_UNKNOWN;
-    _blFutureVer = false;
+    // Everything but the record file is forgotten, even when its close fails.
+    forgetOpen();
     _indexId = -1;
     resetRecord();
     _ciOffBuffer.release();
     _transferFunc = nullptr;
     _transferArg = nullptr;
-    if (_index && _index->isOpen() && _index->Close() != 0) {
-        IMGERR(0, "Error: closing failed");
-        return -1;
-    }
-    _index.reset();
-    return 0;
+    return closeIndex();
 }
 
 void FileChunkAdapter::resetRecord()
@@ -199,15 +186,6 @@ void FileChunkAdapter::resetRecord()
     _offInRecord = -1;
     _blCheckCrc = false;
     _crc = 0;
-}
-
-bool FileChunkAdapter::openedOrLog() const
-{
-    if (!_index) {
-        IMGERR(0, "Error: index was not opened");
-        return false;
-    }
-    return true;
 }
 
 std::string FileChunkAdapter::recordText(long long offRecord) const
@@ -592,26 +570,12 @@ int FileChunkAdapter::setAppendPos(long long offRecord)
 
 int FileChunkAdapter::getIndexVer(const SeqIdQueryFunc& mapper, const std::string& indexPath)
 {
-    int major = -1;
-    int minor = -1;
-    long long fixLen = -1;
-    return get_index_ver(fileChunkIndexKind(), mapper, indexPath, false, major, minor, fixLen);
+    return probe_index_ver(fileChunkIndexKind(), mapper, indexPath, false);
 }
 
 bool FileChunkAdapter::checkHeaderCRC(const SeqIdQueryFunc& mapper, const std::string& repo,
                                       const std::string& target, int id)
 {
-    int major = -1;
-    int minor = -1;
-    long long fixLen = -1;
     std::string path = ImgGuard::FileChunk(id, ImgGuard::WHOLE_INDEX).getAbsPath(repo, target);
-    return get_index_ver(fileChunkIndexKind(), mapper, path, true, major, minor, fixLen) != 0;
-}
-
-void FileChunkAdapter::saveSetting(const ImgVersionSetting& setting)
-{
-    _setting = setting;
-    if (_index) {
-        _index->saveSetting(setting);
-    }
+    return probe_index_ver(fileChunkIndexKind(), mapper, path, true) != 0;
 }

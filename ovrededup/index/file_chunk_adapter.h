@@ -16,11 +16,11 @@
 #include <memory>
 #include <string>
 
-#include "ovrededup/core/img_version_setting.h"
 #include "ovrededup/guard/target_file.h"
 #include "ovrededup/index/file_index.h"
+#include "ovrededup/index/index_adapter_base.h"
 
-class FileChunkAdapter {
+class FileChunkAdapter : public IndexAdapterBase<FileChunkAdapter> {
 public:
     enum OpenMode : int { MODE_READ = 0, MODE_WRITE = 1 };
     enum IndexVersion : int { VERSION_UNKNOWN = 0, VERSION_01 = 1, VERSION_10 = 2 };
@@ -81,23 +81,19 @@ public:
     long long sizeGet();
     int setAppendPos(long long offRecord);
 
-    // The setting for later opens and for the record file already open.
-    void saveSetting(const ImgVersionSetting& setting);
-
     IndexVersion version() const { return _ver; }
-    bool isFutureVersion() const { return _blFutureVer; }
 
     static int getIndexVer(const SeqIdQueryFunc& mapper, const std::string& indexPath);
     static bool checkHeaderCRC(const SeqIdQueryFunc& mapper, const std::string& repo, const std::string& target,
                                int id);
 
-    // Written by the owner: the setting before open, the conversion after it.
-    ImgVersionSetting _setting;
+    // Written by the owner after open: the conversion of the offsets read.
     TransferFunc _transferFunc = nullptr;
     void* _transferArg = nullptr;
 
 private:
-    bool openedOrLog() const;
+    friend class IndexAdapterBase<FileChunkAdapter>;
+
     void resetRecord();
     int prepare(long long offRecord, bool checkCrc, long long& payloadLen);
     long long sequentialRead(char* buf, long long len);
@@ -109,8 +105,6 @@ private:
 
     OpenMode _mode = MODE_READ;
     IndexVersion _ver = VERSION_UNKNOWN;
-    std::unique_ptr<FileIndex<std::string>> _index;
-    bool _blFutureVer = false;
     int _indexId = -1;
     long long _offRecord = -1;
     unsigned char _recordFlags = 0;

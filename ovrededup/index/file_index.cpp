@@ -687,6 +687,23 @@ int FileIndex<KeyT>::iterateCheck(long long& end, bool& useCache)
 }
 
 template <typename KeyT>
+int FileIndex<KeyT>::iterateStart(bool restart, long long& end, bool& useCache)
+{
+    if (!isOpen()) {
+        IMGERR(0, "Error: no file-based index was opened");
+        return -1;
+    }
+    if (!restart && iterOffset_ < 0) {
+        IMGERR(0, "Error: IterateOffsetGet without starting");
+        return -1;
+    }
+    if (restart) {
+        iterOffset_ = kHeaderSize;
+    }
+    return iterateCheck(end, useCache);
+}
+
+template <typename KeyT>
 int FileIndex<KeyT>::checkEndOnDisk()
 {
     if (!openedOrLog()) {
@@ -711,20 +728,9 @@ int FileIndex<KeyT>::checkEndOnDisk()
 template <typename KeyT>
 long long FileIndex<KeyT>::IterateOffsetGet(bool restart, bool& isHole)
 {
-    if (!isOpen()) {
-        IMGERR(0, "Error: no file-based index was opened");
-        return -1;
-    }
-    if (!restart && iterOffset_ < 0) {
-        IMGERR(0, "Error: IterateOffsetGet without starting");
-        return -1;
-    }
-    if (restart) {
-        iterOffset_ = kHeaderSize;
-    }
     long long end = 0;
     bool useCache = false;
-    if (iterateCheck(end, useCache) != 0) {
+    if (iterateStart(restart, end, useCache) != 0) {
         return -1;
     }
     if (iterOffset_ >= end) {
@@ -746,20 +752,9 @@ long long FileIndex<KeyT>::IterateOffsetGet(bool restart, bool& isHole)
 template <typename KeyT>
 long long FileIndex<KeyT>::IterateOffsetGet(bool restart, int bufSize, int& unit, bool& isHole, int& count)
 {
-    if (!isOpen()) {
-        IMGERR(0, "Error: no file-based index was opened");
-        return -1;
-    }
-    if (!restart && iterOffset_ < 0) {
-        IMGERR(0, "Error: IterateOffsetGet without starting");
-        return -1;
-    }
-    if (restart) {
-        iterOffset_ = kHeaderSize;
-    }
     long long end = 0;
     bool useCache = false;
-    if (iterateCheck(end, useCache) != 0) {
+    if (iterateStart(restart, end, useCache) != 0) {
         return -1;
     }
     count = 0;

@@ -149,6 +149,9 @@ private:
     void resetState();
     // Offset of the status bytes of a record with a divider.
     long long statusPos(long long offRecord) const;
+    // The common start of an iteration step: the walk (re)started or going on,
+    // then iterateCheck.
+    int iterateStart(bool restart, long long& end, bool& useCache);
     long long bound();
 
     PrivateIO headerIo_;

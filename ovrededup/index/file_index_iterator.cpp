@@ -11,6 +11,7 @@
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/util.h"
 #include "ovrededup/index/file_index_header.h"
+#include "ovrededup/index/index_version.h"
 
 namespace {
 
@@ -116,9 +117,7 @@ int IterCache::getNext(bool restart, int recLen, FileIndex<std::string>& index, 
         IMGERR(0, "Invalid parameters cbBuf[%d], recLeng[%d], _pBuf[%d]", bufSize_, recLen, buf_ ? 1 : 0);
         return -1;
     }
-    if (bufSize_ == recLen) {
-        return getNextOne(restart, recLen, index, end, empty);
-    }
+    // The next record of the batch read last, if any (a cache of one record has none).
     if (!restart && index_ + 1 < count_) {
         ++index_;
         recOffset_ += unit_;
@@ -127,10 +126,13 @@ int IterCache::getNext(bool restart, int recLen, FileIndex<std::string>& index, 
     }
     count_ = 0;
     index_ = 0;
-    int unit = 0;
-    int count = 0;
+    // A cache of one record walks record by record: a hole, too, is one record.
+    const bool oneRecord = bufSize_ == recLen;
+    int unit = recLen;
+    int count = 1;
     bool hole = false;
-    long long off = index.IterateOffsetGet(restart, bufSize_, unit, hole, count);
+    long long off = oneRecord ? index.IterateOffsetGet(restart, hole)
+                              : index.IterateOffsetGet(restart, bufSize_, unit, hole, count);
     if (off < 0) {
         IMGERR(0, "failed to get next iteration offset");
         return -1;
@@ -164,102 +166,37 @@ int IterCache::getNext(bool restart, int recLen, FileIndex<std::string>& index, 
     return 0;
 }
 
-int IterCache::getNextOne(bool restart, int recLen, FileIndex<std::string>& index, bool& end, bool& empty)
-{
-    end = false;
-    count_ = 0;
-    index_ = 0;
-    bool hole = false;
-    long long off = index.IterateOffsetGet(restart, hole);
-    if (off < 0) {
-        IMGERR(0, "failed to get next iteration offset");
-        return -1;
-    }
-    if (off == 0) {
-        end = true;
-        return 0;
-    }
-    memset(buf_.get(), 0, static_cast<size_t>(bufSize_));
-    if (!hole) {
-        long long length = 0;
-        if (index.Prepare(off, length) != 0) {
-            IMGERR(0, "Error: preparing %lld failed", off);
-            return -1;
-        }
-        long long left = 0;
-        if (index.Read(buf_.get(), recLen, left) != recLen) {
-            IMGERR(0, "Error: reading on %lld failed", off);
-            return -1;
-        }
-    }
-    unit_ = recLen;
-    count_ = 1;
-    hole_ = hole;
-    recOffset_ = off;
-    empty = hole;
-    return 0;
-}
-
 // ---------------------------------------------------------------------------
 // FileIndexIterator
 
 FileIndexIterator::FileIndexIterator(VirtualFileAdapter::IndexVersion ver)
 {
-    switch (ver) {
-    case VirtualFileAdapter::VERSION_01:
-        construct(56, kIndexPartSize, 0, 1);
-        break;
-    case VirtualFileAdapter::VERSION_02:
-        construct(56, kIndexPartSize, 0, 2);
-        break;
-    case VirtualFileAdapter::VERSION_UNKNOWN:
-        IMGERR(0, "Invalid index version");
-        break;
-    }
+    constructFor(virtualFileIndexKind(), ver, kIndexPartSize);
 }
 
 FileIndexIterator::FileIndexIterator(ChunkIndexAdapter::IndexVersion ver)
 {
-    switch (ver) {
-    case ChunkIndexAdapter::VERSION_01:
-        construct(16, kIndexPartSize, 0, 1);
-        break;
-    case ChunkIndexAdapter::VERSION_02:
-        construct(16, kIndexPartSize, 0, 2);
-        break;
-    case ChunkIndexAdapter::VERSION_10:
-        construct(29, kIndexPartSize, 1, 0);
-        break;
-    case ChunkIndexAdapter::VERSION_UNKNOWN:
-        IMGERR(0, "Invalid index version");
-        break;
-    }
+    constructFor(chunkIndexKind(), ver, kIndexPartSize);
 }
 
 FileIndexIterator::FileIndexIterator(BucketIndexAdapter::IndexVersion ver)
 {
-    switch (ver) {
-    case BucketIndexAdapter::VERSION_01:
-        construct(12, 0, 0, 1);
-        break;
-    case BucketIndexAdapter::VERSION_10:
-        construct(28, 0, 1, 0);
-        break;
-    case BucketIndexAdapter::VERSION_20:
-        construct(32, 0, 2, 0);
-        break;
-    case BucketIndexAdapter::VERSION_21:
-        construct(32, 0, 2, 1);
-        break;
-    case BucketIndexAdapter::VERSION_UNKNOWN:
-        IMGERR(0, "Invalid index version");
-        break;
-    }
+    constructFor(bucketIndexKind(), ver, 0);
 }
 
 FileIndexIterator::~FileIndexIterator()
 {
     Close();
+}
+
+void FileIndexIterator::constructFor(const IndexKindInfo& kind, int ver, long long partSize)
+{
+    const IndexVersionRow* row = version_row(kind, ver);
+    if (row) {
+        construct(static_cast<int>(row->recordLen), partSize, row->major, row->minor);
+    } else if (ver == 0) {
+        IMGERR(0, "Invalid index version");
+    }
 }
 
 void FileIndexIterator::construct(int recLen, long long partSize, int major, int minor)

@@ -21,6 +21,7 @@
 #include "ovrededup/index/bucket_index_adapter.h"
 #include "ovrededup/index/chunk_index_adapter.h"
 #include "ovrededup/index/file_index.h"
+#include "ovrededup/index/index_version.h"
 #include "ovrededup/index/virtual_file_adapter.h"
 
 enum FileIndexItMode : int {
@@ -39,10 +40,10 @@ public:
 
     // (Re)allocates the buffer; 0 or -1.
     int init(int size);
-    // Moves to the next record, reading the next batch when needed.
+    // Moves to the next record, reading the next batch when needed; a cache
+    // of one record (bufSize == recLen) reads one record at a time. index is
+    // the record file of recLen-byte records.
     int getNext(bool restart, int recLen, FileIndex<std::string>& index, bool& end, bool& empty);
-    // The same for a cache of one record.
-    int getNextOne(bool restart, int recLen, FileIndex<std::string>& index, bool& end, bool& empty);
 
     // The current record's bytes; null outside the batch.
     const char* current() const;
@@ -85,6 +86,9 @@ public:
     int Close();
 
 private:
+    // The iterator for version value ver, from the row of kind's table;
+    // VERSION_UNKNOWN (0 in every kind) is logged and leaves it unmade.
+    void constructFor(const IndexKindInfo& kind, int ver, long long partSize);
     void construct(int recLen, long long partSize, int major, int minor);
     int step(bool restart);
 

@@ -57,6 +57,16 @@ const IndexKindInfo& bucketIndexKind()
     return kind;
 }
 
+const IndexVersionRow* version_row(const IndexKindInfo& kind, int value)
+{
+    for (const IndexVersionRow& row : kind.rows) {
+        if (row.value == value) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
 int known_version(const IndexKindInfo& kind, int major, int minor)
 {
     const IndexVersionRow* row = findRow(kind, major, minor);
@@ -104,6 +114,15 @@ int get_index_ver(const IndexKindInfo& kind, const SeqIdQueryFunc& mapper, const
     minor = kind.newest().minor;
     fixLen = kind.newest().recordLen;
     return kind.newest().value;
+}
+
+int probe_index_ver(const IndexKindInfo& kind, const SeqIdQueryFunc& mapper, const std::string& indexPath,
+                    bool checkCrc)
+{
+    int major = -1;
+    int minor = -1;
+    long long fixLen = -1;
+    return get_index_ver(kind, mapper, indexPath, checkCrc, major, minor, fixLen);
 }
 
 int get_bucket_index_ver(const SeqIdQueryFunc& mapper, const std::string& indexPath, bool checkCrc, int& major,

@@ -33,6 +33,9 @@ const IndexKindInfo& bucketIndexKind();
 // Compares two record versions by major x 1000000 + minor x 1000: 1, 0 or -1.
 int compareIndexVersion(int aMajor, int aMinor, int bMajor, int bMinor);
 
+// The row of a version value of the kind, or null.
+const IndexVersionRow* version_row(const IndexKindInfo& kind, int value);
+
 // The value of a known pair, or 0; records nothing.
 int known_version(const IndexKindInfo& kind, int major, int minor);
 
@@ -43,6 +46,9 @@ int parse_version_number(const IndexKindInfo& kind, int major, int minor);
 // value, or 0 for an unknown version or a failure.
 int get_index_ver(const IndexKindInfo& kind, const SeqIdQueryFunc& mapper, const std::string& indexPath,
                   bool checkCrc, int& major, int& minor, long long& fixLen);
+// The same for a caller that needs only the value.
+int probe_index_ver(const IndexKindInfo& kind, const SeqIdQueryFunc& mapper, const std::string& indexPath,
+                    bool checkCrc);
 
 // The probe of the bucket reader: the index path is tested through the path
 // mapping alone; an absent index counts as 2.1.

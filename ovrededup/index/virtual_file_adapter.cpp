@@ -19,48 +19,12 @@ VirtualFileAdapter::~VirtualFileAdapter()
 int VirtualFileAdapter::open(const std::string& repo, const std::string& target, const ImgGuard::VirtualFile& file,
                              int subIdxSize, int, OpenMode mode, const std::shared_ptr<ImgGuard::FileHook>& hook)
 {
-    std::string path = file.getAbsPath(repo, target);
-    if (path.empty()) {
-        IMGERR(0, "Error: empty path");
-        return -1;
-    }
-    if (close() != 0) {
-        IMGERR(0, "Error: closing failed");
-        return -1;
-    }
-    _mode = mode;
-    IndexVersionDecision decision;
-    if (decide_index_version(virtualFileIndexKind(), _setting.seqIdQuery, path, mode == MODE_WRITE, decision) != 0) {
-        return -1;
-    }
-    _ver = static_cast<IndexVersion>(decision.ver);
-    _blFutureVer = decision.futureVer;
-    _index.reset(new FileIndex<std::string>(decision.recordLen, false));
-    _index->saveSetting(_setting);
-    return _index->Open(repo, target, file, FILE_INDEX_DB_OPEN_READ, subIdxSize, mode == MODE_WRITE ? 2 : 0, hook,
-                        decision.major, decision.minor);
+    return openVersionedIndex(virtualFileIndexKind(), repo, target, file, subIdxSize, mode, hook);
 }
 
 int VirtualFileAdapter::close()
 {
-    if (_index && _index->isOpen() && _index->Close() != 0) {
-        IMGERR(0, "Error: closing failed");
-        return -1;
-    }
-    _index.reset();
-    _mode = MODE_READ;
-    _ver = VERSION_UNKNOWN;
-    _blFutureVer = false;
-    return 0;
-}
-
-bool VirtualFileAdapter::openedOrLog() const
-{
-    if (!_index) {
-        IMGERR(0, "Error: index was not opened");
-        return false;
-    }
-    return true;
+    return closeIndex();
 }
 
 int VirtualFileAdapter::getVirtualFileInfo(long long offRecord, bool checkCrc, VirtualFileRecord& record)
@@ -197,10 +161,7 @@ int VirtualFileAdapter::updateFlush()
 
 int VirtualFileAdapter::getIndexVer(const SeqIdQueryFunc& mapper, const std::string& indexPath)
 {
-    int major = -1;
-    int minor = -1;
-    long long fixLen = -1;
-    return get_index_ver(virtualFileIndexKind(), mapper, indexPath, false, major, minor, fixLen);
+    return probe_index_ver(virtualFileIndexKind(), mapper, indexPath, false);
 }
 
 int VirtualFileAdapter::getIndexVer(const SeqIdQueryFunc& mapper, const std::string& repo, const std::string& target)
@@ -211,17 +172,6 @@ int VirtualFileAdapter::getIndexVer(const SeqIdQueryFunc& mapper, const std::str
 bool VirtualFileAdapter::checkHeaderCRC(const SeqIdQueryFunc& mapper, const std::string& repo,
                                         const std::string& target)
 {
-    int major = -1;
-    int minor = -1;
-    long long fixLen = -1;
     std::string path = ImgGuard::VirtualFile(ImgGuard::WHOLE_INDEX).getAbsPath(repo, target);
-    return get_index_ver(virtualFileIndexKind(), mapper, path, true, major, minor, fixLen) != 0;
-}
-
-void VirtualFileAdapter::saveSetting(const ImgVersionSetting& setting)
-{
-    _setting = setting;
-    if (_index) {
-        _index->saveSetting(setting);
-    }
+    return probe_index_ver(virtualFileIndexKind(), mapper, path, true) != 0;
 }

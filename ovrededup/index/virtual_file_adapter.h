@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "ovrededup/core/img_version_setting.h"
 #include "ovrededup/guard/target_file.h"
 #include "ovrededup/index/file_index.h"
+#include "ovrededup/index/index_adapter_base.h"
 
 // One record as read. A failed read leaves the members filled before the
 // failing field; the rest keep -1 and false.
@@ -34,7 +34,7 @@ struct VirtualFileRecord {
     void reset() { *this = VirtualFileRecord(); }
 };
 
-class VirtualFileAdapter {
+class VirtualFileAdapter : public IndexAdapterBase<VirtualFileAdapter> {
 public:
     enum OpenMode : int { MODE_READ = 0, MODE_WRITE = 1 };
     enum IndexVersion : int { VERSION_UNKNOWN = 0, VERSION_01 = 1, VERSION_02 = 2 };
@@ -55,25 +55,17 @@ public:
     int appendFlush();
     int updateFlush();
 
-    // The setting for later opens and for the record file already open.
-    void saveSetting(const ImgVersionSetting& setting);
-
     IndexVersion version() const { return _ver; }
-    bool isFutureVersion() const { return _blFutureVer; }
 
     static int getIndexVer(const SeqIdQueryFunc& mapper, const std::string& indexPath);
     static int getIndexVer(const SeqIdQueryFunc& mapper, const std::string& repo, const std::string& target);
     static bool checkHeaderCRC(const SeqIdQueryFunc& mapper, const std::string& repo, const std::string& target);
 
-    // Written by the owner before open: path mapping and the record-CRC flag.
-    ImgVersionSetting _setting;
-
 private:
-    bool openedOrLog() const;
+    friend class IndexAdapterBase<VirtualFileAdapter>;
+
     int readFields(const char* buf, long long offRecord, VirtualFileRecord& record);
 
     OpenMode _mode = MODE_READ;
     IndexVersion _ver = VERSION_UNKNOWN;
-    std::unique_ptr<FileIndex<std::string>> _index;
-    bool _blFutureVer = false;
 };

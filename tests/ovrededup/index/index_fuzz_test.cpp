@@ -147,18 +147,30 @@ protected:
         ImgErrorCode::clearError();
     }
 
+    // An open may fail only for damage; true when the reader is open.
+    bool openedOrDamage(int ret, const std::string& what)
+    {
+        expectOnlyDamage(ret, what + " open");
+        return ret == 0;
+    }
+
+    // Where every reader is asked: each record offset, then the end offset.
+    static std::vector<long long> probeOffsets(const IndexImage& image)
+    {
+        std::vector<long long> offsets(image.recordOffsets.begin(), image.recordOffsets.end());
+        offsets.push_back(image.endOffset);
+        return offsets;
+    }
+
     void readVirtualFile(const FuzzIndex& idx, const IndexImage& image, const std::string& what)
     {
         VirtualFileAdapter reader;
         int ret = reader.open(repo_, target_, ImgGuard::VirtualFile(-777), static_cast<int>(idx.desc.partSize), 0,
                               VirtualFileAdapter::MODE_READ, nullptr);
-        expectOnlyDamage(ret, what + " open");
-        if (ret != 0) {
+        if (!openedOrDamage(ret, what)) {
             return;
         }
-        std::vector<int64_t> offsets = image.recordOffsets;
-        offsets.push_back(image.endOffset);
-        for (int64_t off : offsets) {
+        for (long long off : probeOffsets(image)) {
             VirtualFileRecord record;
             expectOnlyDamage(reader.getVirtualFileInfo(off, true, record), what + " read");
         }
@@ -170,14 +182,12 @@ protected:
         int ret = reader.open(repo_, target_, ImgGuard::FileChunk(1, -777), static_cast<int>(idx.desc.partSize), 0,
                               FileChunkAdapter::MODE_READ, FILE_INDEX_DB_OPEN_READ, nullptr,
                               FileChunkAdapter::VERSION_UNKNOWN);
-        expectOnlyDamage(ret, what + " open");
-        if (ret != 0) {
+        if (!openedOrDamage(ret, what)) {
             return;
         }
-        std::vector<int64_t> offsets = image.recordOffsets;
-        offsets.push_back(image.endOffset);
+        const std::vector<long long> offsets = probeOffsets(image);
         for (size_t i = 0; i < offsets.size(); ++i) {
-            const int64_t off = offsets[i];
+            const long long off = offsets[i];
             long long payloadLen = 0;
             // The last record is a blob: only the others are chunk lists.
             int prepared = i + 2 == offsets.size() ? -3 : reader.prepareChunkIndexOffset(off, true, payloadLen, 16);
@@ -215,8 +225,7 @@ protected:
             ImgErrorCode::clearError();  // no header at all: refused as a creation
             return;
         }
-        expectOnlyDamage(ret, what + " open");
-        if (ret != 0) {
+        if (!openedOrDamage(ret, what)) {
             return;
         }
         long long off = index.firstRecordOffset();
@@ -246,12 +255,10 @@ protected:
         ChunkIndexAdapter reader;
         int ret = reader.open(repo_, target_, ImgGuard::ChunkIndex(-777), static_cast<int>(idx.desc.partSize), 0,
                               ChunkIndexAdapter::MODE_READ, nullptr);
-        expectOnlyDamage(ret, what + " open");
-        if (ret != 0) {
+        if (!openedOrDamage(ret, what)) {
             return;
         }
-        std::vector<long long> offsets(image.recordOffsets.begin(), image.recordOffsets.end());
-        offsets.push_back(image.endOffset);
+        std::vector<long long> offsets = probeOffsets(image);
         for (long long off : offsets) {
             ChunkIndexRecord record;
             expectOnlyDamage(reader.getChunkIndexInfo(off, true, record), what + " record");
@@ -273,12 +280,10 @@ protected:
         BucketIndexAdapter reader;
         int ret = reader.open(repo_, target_, ImgGuard::BucketIndex(kFuzzBucketId), BucketIndexAdapter::MODE_READ,
                               nullptr, 0, false);
-        expectOnlyDamage(ret, what + " open");
-        if (ret != 0) {
+        if (!openedOrDamage(ret, what)) {
             return;
         }
-        std::vector<long long> offsets(image.recordOffsets.begin(), image.recordOffsets.end());
-        offsets.push_back(image.endOffset);
+        const std::vector<long long> offsets = probeOffsets(image);
         for (long long off : offsets) {
             BucketIndexRecord record;
             expectOnlyDamage(reader.getBucketIndexInfo(off, true, record), what + " record");

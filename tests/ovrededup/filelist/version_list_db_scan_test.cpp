@@ -328,6 +328,22 @@ EntrySpec distinctColumns(const std::string& path, int64_t base)
 
 const int64_t kCrTimeShift = 1073741824LL;
 
+// The fields RowData, DoneFileInfo and MiddleFileInfo share, for a row made
+// by distinctColumns(path, base).
+template <typename Record>
+void expectSharedFields(const Record& r, int64_t base, const std::string& what)
+{
+    EXPECT_EQ(r.size, 5) << what;
+    EXPECT_EQ(r.mtimeSec, base + 1) << what;
+    EXPECT_EQ(r.mtimeNsec, 2) << what;
+    EXPECT_EQ(r.ctimeSec, base + 3) << what;
+    EXPECT_EQ(r.ctimeNsec, 4) << what;
+    EXPECT_EQ(r.mode, 0100640) << what;
+    EXPECT_EQ(r.inode, base + 8) << what;
+    EXPECT_EQ(r.tag, "T" + std::to_string(base)) << what;
+    EXPECT_EQ(r.crTime, (base + 5) * kCrTimeShift + 6) << what;
+}
+
 }  // namespace
 
 TEST(VersionListScan, EveryColumnLandsInItsField)
@@ -356,18 +372,10 @@ TEST(VersionListScan, EveryColumnLandsInItsField)
     ASSERT_EQ(whole.count("full"), 1u);
     for (const auto& [name, base] : {std::pair<std::string, int64_t>{"full", 1000}, {"half", 2000}}) {
         const ImgVersionListDb::RowData& r = whole[name];
+        expectSharedFields(r, base, "row " + name);
         EXPECT_EQ(r.virtualFileOffset, base + 7) << name;
-        EXPECT_EQ(r.size, 5) << name;
-        EXPECT_EQ(r.mtimeSec, base + 1) << name;
-        EXPECT_EQ(r.mtimeNsec, 2) << name;
-        EXPECT_EQ(r.ctimeSec, base + 3) << name;
-        EXPECT_EQ(r.ctimeNsec, 4) << name;
-        EXPECT_EQ(r.mode, 0100640) << name;
         EXPECT_EQ(r.dedupId, base + 9) << name;
         EXPECT_EQ(r.status, "C") << name;
-        EXPECT_EQ(r.inode, base + 8) << name;
-        EXPECT_EQ(r.tag, "T" + std::to_string(base)) << name;
-        EXPECT_EQ(r.crTime, (base + 5) * kCrTimeShift + 6) << name;
         EXPECT_TRUE(r.nameId == idOf("d/" + name)) << name;
         EXPECT_TRUE(r.parentNameId == idOf("d")) << name;
     }
@@ -384,17 +392,8 @@ TEST(VersionListScan, EveryColumnLandsInItsField)
     }
     EXPECT_EQ(rc, 0);
     ASSERT_EQ(done.size(), 3u);
-    const DoneFileInfo& full = done["d/full"];
-    EXPECT_EQ(full.size, 5);
-    EXPECT_EQ(full.mtimeSec, 1001);
-    EXPECT_EQ(full.mtimeNsec, 2);
-    EXPECT_EQ(full.ctimeSec, 1003);
-    EXPECT_EQ(full.ctimeNsec, 4);
-    EXPECT_EQ(full.mode, 0100640);
-    EXPECT_EQ(full.changeStatus, 2);
-    EXPECT_EQ(full.inode, 1008);
-    EXPECT_EQ(full.tag, "T1000");
-    EXPECT_EQ(full.crTime, 1005 * kCrTimeShift + 6);
+    expectSharedFields(done["d/full"], 1000, "done");
+    EXPECT_EQ(done["d/full"].changeStatus, 2);
     EXPECT_EQ(done["d/plain"].tag, "");
     EXPECT_EQ(done["d/plain"].changeStatus, 3);
 
@@ -403,17 +402,9 @@ TEST(VersionListScan, EveryColumnLandsInItsField)
     ASSERT_EQ(middles.size(), 1u);
     const MiddleFileInfo& m = middles.front();
     EXPECT_TRUE(m.nameId == idOf("d/half"));
-    EXPECT_EQ(m.size, 5);
-    EXPECT_EQ(m.mtimeSec, 2001);
-    EXPECT_EQ(m.mtimeNsec, 2);
-    EXPECT_EQ(m.ctimeSec, 2003);
-    EXPECT_EQ(m.ctimeNsec, 4);
+    expectSharedFields(m, 2000, "middle");
     EXPECT_EQ(m.virtualFileOffset, 2007);
-    EXPECT_EQ(m.mode, 0100640);
     EXPECT_EQ(m.changeStatus, 2);
-    EXPECT_EQ(m.inode, 2008);
-    EXPECT_EQ(m.tag, "T2000");
-    EXPECT_EQ(m.crTime, 2005 * kCrTimeShift + 6);
     EXPECT_EQ(m.middleFilePath, "/tmp/half-part");
 
     ASSERT_EQ(db.prepareSelectAll(ImgVersionListDb::SELECT_ALL_DELETE_FILE, kVersion, false, false), 0);
@@ -442,13 +433,10 @@ TEST(VersionListScan, EveryColumnLandsInItsField)
 
     FILE_INFO stat;
     ASSERT_EQ(db.stat(idOf("d/full"), stat), 0);
-    EXPECT_EQ(stat.virtual_idx_offset, 1007);
-    EXPECT_EQ(stat.size, 5);
-    EXPECT_EQ(stat.mtime_sec, 1001);
-    EXPECT_EQ(stat.mtime_nsec, 2);
-    EXPECT_EQ(stat.chtime_sec, 1003);
-    EXPECT_EQ(stat.chtime_nsec, 4);
-    EXPECT_EQ(stat.mode, 0100640);
-    EXPECT_EQ(stat.inode, 1008);
+    // offset, size, mtime, ctime, mode, inode
+    const std::vector<int64_t> numbers = {stat.virtual_idx_offset, stat.size,        stat.mtime_sec,
+                                          stat.mtime_nsec,         stat.chtime_sec,  stat.chtime_nsec,
+                                          stat.mode,               stat.inode};
+    EXPECT_EQ(numbers, (std::vector<int64_t>{1007, 5, 1001, 2, 1003, 4, 0100640, 1008}));
     EXPECT_EQ(stat.tag, "T1000");
 }

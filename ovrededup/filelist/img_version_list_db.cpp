@@ -15,17 +15,33 @@ namespace {
 const int kBusyTimeoutMs = 360000;
 const int kProtocolRetries = 10;
 
-void fillBrowseInfo(sqlite3_stmt* stmt, int first, BROWSE_INFO& out)
+// The stat and listing queries select mtime_sec, mtime_nsec, size, mode,
+// ctime_sec, ctime_nsec side by side; the stat query starts them at column 2.
+const int kStatTimesColumn = 2;
+const int kModeAfterTimes = 3;
+
+// Those columns but the mode, which FILE_INFO and BROWSE_INFO keep each their
+// own way. True for an inconsistent row, whose mtime_nsec then reads 0.
+template <typename Info>
+bool readTimesAndSize(sqlite3_stmt* stmt, int first, Info& out)
 {
     out.mtime_sec = sqlite3_column_int64(stmt, first);
     out.mtime_nsec = sqlite3_column_int(stmt, first + 1);
     out.size = sqlite3_column_int64(stmt, first + 2);
-    out.type = BROWSE_INFO::typeFromMode(sqlite3_column_int64(stmt, first + 3));
     out.chtime_sec = sqlite3_column_int64(stmt, first + 4);
     out.chtime_nsec = sqlite3_column_int(stmt, first + 5);
-    if (out.mtime_nsec == ImgVersionListDb::INCONSISTENT_MTIME_NSEC) {
+    if (out.mtime_nsec != ImgVersionListDb::INCONSISTENT_MTIME_NSEC) {
+        return false;
+    }
+    out.mtime_nsec = 0;
+    return true;
+}
+
+void fillBrowseInfo(sqlite3_stmt* stmt, int first, BROWSE_INFO& out)
+{
+    out.type = BROWSE_INFO::typeFromMode(sqlite3_column_int64(stmt, first + kModeAfterTimes));
+    if (readTimesAndSize(stmt, first, out)) {
         out.inconsistent = true;
-        out.mtime_nsec = 0;
     }
 }
 
@@ -280,32 +296,48 @@ int ImgVersionListDb::doStatStmt(const ImgNameId& id)
     return -1;
 }
 
-int ImgVersionListDb::stat(const ImgNameId& id, FILE_INFO& info)
+sqlite3_stmt* ImgVersionListDb::preparedStmt(Stmt which)
+{
+    sqlite3_stmt* stmt = stmts_[which];
+    if (stmt == nullptr) {
+        IMGERR(0, "Error: statement is not prepared");
+    }
+    return stmt;
+}
+
+sqlite3_stmt* ImgVersionListDb::lookupStmt(Stmt which, const ImgNameId& id)
 {
     if (!id.isValid()) {
         IMGERR(0, "Error: invalid name");
+        return nullptr;
+    }
+    return preparedStmt(which);
+}
+
+int ImgVersionListDb::resetStmt(sqlite3_stmt* stmt)
+{
+    if (sqlite3_reset(stmt) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_reset failed (%s)", sqlite3_errmsg(db_));
         return -1;
     }
-    sqlite3_stmt* stmt = stmts_[STMT_STAT_QUERY];
+    return 0;
+}
+
+int ImgVersionListDb::stat(const ImgNameId& id, FILE_INFO& info)
+{
+    sqlite3_stmt* stmt = lookupStmt(STMT_STAT_QUERY, id);
     if (stmt == nullptr) {
-        IMGERR(0, "Error: statement is not prepared");
         return -1;
     }
     int result = doStatStmt(id);
     if (result == 0) {
-        info.mtime_sec = sqlite3_column_int64(stmt, 2);
-        info.mtime_nsec = sqlite3_column_int(stmt, 3);
-        info.size = sqlite3_column_int64(stmt, 4);
-        info.mode = sqlite3_column_int(stmt, 5) & 0xFFFF;
-        info.chtime_sec = sqlite3_column_int64(stmt, 6);
-        info.chtime_nsec = sqlite3_column_int(stmt, 7);
+        info.mode = sqlite3_column_int(stmt, kStatTimesColumn + kModeAfterTimes) & 0xFFFF;
+        if (readTimesAndSize(stmt, kStatTimesColumn, info)) {
+            info.is_bad = true;
+        }
         info.virtual_idx_offset = sqlite3_column_int64(stmt, 0);
         info.path.clear();
         info.name_id = id;
-        if (info.mtime_nsec == INCONSISTENT_MTIME_NSEC) {
-            info.is_bad = true;
-            info.mtime_nsec = 0;
-        }
         if (_blHasInodeTag) {
             info.inode = sqlite3_column_int64(stmt, 8);
             if (sqlite3_column_bytes(stmt, 9) > 0) {
@@ -335,19 +367,14 @@ int ImgVersionListDb::stat(const ImgNameId& id, FILE_INFO& info)
 
 int ImgVersionListDb::stat(const ImgNameId& id, BROWSE_INFO& out)
 {
-    if (!id.isValid()) {
-        IMGERR(0, "Error: invalid name");
-        return -1;
-    }
-    sqlite3_stmt* stmt = stmts_[STMT_STAT_QUERY];
+    sqlite3_stmt* stmt = lookupStmt(STMT_STAT_QUERY, id);
     if (stmt == nullptr) {
-        IMGERR(0, "Error: statement is not prepared");
         return -1;
     }
     const int result = doStatStmt(id);
     if (result == 0) {
         out.name = getColumnString(stmt, 1);
-        fillBrowseInfo(stmt, 2, out);
+        fillBrowseInfo(stmt, kStatTimesColumn, out);
     }
     sqlite3_reset(stmt);
     return result;
@@ -373,13 +400,8 @@ int step_borwse_stmt(sqlite3_stmt* stmt, std::list<BROWSE_INFO>& out)
 
 sqlite3_stmt* ImgVersionListDb::bindFolderQuery(Stmt which, const ImgNameId& folder)
 {
-    if (!folder.isValid()) {
-        IMGERR(0, "Error: invalid name");
-        return nullptr;
-    }
-    sqlite3_stmt* stmt = stmts_[which];
+    sqlite3_stmt* stmt = lookupStmt(which, folder);
     if (stmt == nullptr) {
-        IMGERR(0, "Error: statement is not prepared");
         return nullptr;
     }
     if (bindId(stmt, 1, folder) != SQLITE_OK) {
@@ -401,41 +423,49 @@ int ImgVersionListDb::listDir(const ImgNameId& folder, std::list<BROWSE_INFO>& o
         sqlite3_reset(stmt);
         return -1;
     }
-    if (sqlite3_reset(stmt) != SQLITE_OK) {
-        IMGERR(0, "Error: sqlite3_reset failed (%s)", sqlite3_errmsg(db_));
-        return -1;
+    return resetStmt(stmt);
+}
+
+// The checks, the preparing and the binding that a query of one call over a
+// folder's rows starts with.
+bool ImgVersionListDb::prepareFolderStmt(const ImgNameId& folder, char* text, StmtHolder& stmt)
+{
+    SqlText sql(text);
+    if (!folder.isValid()) {
+        IMGERR(0, "Error: invalid name-id");
+        return false;
     }
-    return 0;
+    if (db_ == nullptr) {
+        IMGERR(0, "Error: db is not opened");
+        return false;
+    }
+    if (sql.text == nullptr) {
+        IMGERR(0, "Error: sqlite3_mprintf failed");
+        return false;
+    }
+    if (sqlite3_prepare_v2(db_, sql.text, -1, &stmt.stmt, nullptr) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
+        return false;
+    }
+    if (bindId(stmt.stmt, 1, folder) != SQLITE_OK) {
+        IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
+        return false;
+    }
+    return true;
 }
 
 int ImgVersionListDb::listDir(const ImgNameId& folder, const std::string& condition, const std::string& order,
                               int64_t offset, int64_t limit, std::list<BROWSE_INFO>& out)
 {
-    if (!folder.isValid()) {
-        IMGERR(0, "Error: invalid name-id");
-        return -1;
-    }
-    if (db_ == nullptr) {
-        IMGERR(0, "Error: db is not opened");
-        return -1;
-    }
     // The condition is SQL that FILTER_INFO built with every user value quoted;
     // the ordering clause is quoted once more on its way in.
-    SqlText sql(sqlite3_mprintf("SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, ctime_nsec "
-                                "FROM version_list WHERE %s = ?1 AND %s  %q LIMIT %lld OFFSET %lld;",
-                                folderColumn(), condition.c_str(), order.c_str(), static_cast<long long>(limit),
-                                static_cast<long long>(offset)));
-    if (sql.text == nullptr) {
-        IMGERR(0, "Error: sqlite3_mprintf failed");
-        return -1;
-    }
     StmtHolder stmt;
-    if (sqlite3_prepare_v2(db_, sql.text, -1, &stmt.stmt, nullptr) != SQLITE_OK) {
-        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
-        return -1;
-    }
-    if (bindId(stmt.stmt, 1, folder) != SQLITE_OK) {
-        IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
+    if (!prepareFolderStmt(folder,
+                           sqlite3_mprintf("SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, ctime_nsec "
+                                           "FROM version_list WHERE %s = ?1 AND %s  %q LIMIT %lld OFFSET %lld;",
+                                           folderColumn(), condition.c_str(), order.c_str(),
+                                           static_cast<long long>(limit), static_cast<long long>(offset)),
+                           stmt)) {
         return -1;
     }
     if (step_borwse_stmt(stmt.stmt, out) != 0) {
@@ -472,45 +502,30 @@ int ImgVersionListDb::listDir(const ImgNameId& folder, std::list<TraverseInfo>& 
         sqlite3_reset(stmt);
         return -1;
     }
-    if (sqlite3_reset(stmt) != SQLITE_OK) {
-        IMGERR(0, "Error: sqlite3_reset failed (%s)", sqlite3_errmsg(db_));
-        return -1;
-    }
-    return 0;
+    return resetStmt(stmt);
 }
 
 int64_t ImgVersionListDb::getCount(const ImgNameId& folder, const std::string& condition)
 {
-    if (!folder.isValid()) {
-        IMGERR(0, "Error: invalid name-id");
-        return -1;
-    }
-    if (db_ == nullptr) {
-        IMGERR(0, "Error: db is not opened");
-        return -1;
-    }
-    SqlText sql(sqlite3_mprintf("SELECT COUNT(*) FROM version_list WHERE %s = ?1 AND %s;", folderColumn(),
-                                condition.c_str()));
-    if (sql.text == nullptr) {
-        IMGERR(0, "Error: sqlite3_mprintf failed");
-        return -1;
-    }
     StmtHolder stmt;
-    if (sqlite3_prepare_v2(db_, sql.text, -1, &stmt.stmt, nullptr) != SQLITE_OK) {
-        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
+    if (!prepareFolderStmt(folder,
+                           sqlite3_mprintf("SELECT COUNT(*) FROM version_list WHERE %s = ?1 AND %s;", folderColumn(),
+                                           condition.c_str()),
+                           stmt)) {
         return -1;
     }
-    if (bindId(stmt.stmt, 1, folder) != SQLITE_OK) {
-        IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
-        return -1;
-    }
-    const int rc = sqlite3_step(stmt.stmt);
+    return stepCount(stmt.stmt);
+}
+
+int64_t ImgVersionListDb::stepCount(sqlite3_stmt* stmt)
+{
+    const int rc = sqlite3_step(stmt);
     if (rc != SQLITE_ROW) {
         ImgErrorCode::setSqlError(rc, path_, "");
         IMGERR(0, "Error: version-list DB file-info query failed (%s)", sqlite3_errmsg(db_));
         return -1;
     }
-    return sqlite3_column_int64(stmt.stmt, 0);
+    return sqlite3_column_int64(stmt, 0);
 }
 
 int64_t ImgVersionListDb::getCountAll()
@@ -524,87 +539,63 @@ int64_t ImgVersionListDb::getCountAll()
         IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
         return -1;
     }
-    const int rc = sqlite3_step(stmt.stmt);
-    if (rc != SQLITE_ROW) {
-        ImgErrorCode::setSqlError(rc, path_, "");
-        IMGERR(0, "Error: version-list DB file-info query failed (%s)", sqlite3_errmsg(db_));
-        return -1;
-    }
-    return sqlite3_column_int64(stmt.stmt, 0);
+    return stepCount(stmt.stmt);
 }
 
 // Up to ten attempts while SQLite answers SQLITE_PROTOCOL, one second apart;
-// every attempt resets and binds afresh. The step's result, or -3 when the
-// bind failed or the retries ran out (both logged).
-int ImgVersionListDb::stepWithRetry(sqlite3_stmt* stmt, const std::function<bool()>& bind)
+// every attempt resets and binds afresh. 0 after reading the row, -2 for
+// none, -1 on failure: a failed bind is logged as bindFailure, a failed step
+// as stepFailure, each followed by SQLite's own words.
+int ImgVersionListDb::querySingleRow(sqlite3_stmt* stmt, const char* bindFailure,
+                                     const std::function<int(sqlite3_stmt*)>& bind, const char* stepFailure,
+                                     const std::function<void(sqlite3_stmt*)>& read)
 {
-    for (int attempt = 0; attempt < kProtocolRetries; ++attempt) {
+    int rc = SQLITE_PROTOCOL;
+    for (int attempt = 0; attempt < kProtocolRetries && rc == SQLITE_PROTOCOL; ++attempt) {
         if (attempt > 0) {
             sleep(1);
             IMGERR(0, "Warning: do sqlite retry (%d times)", attempt);
         }
         sqlite3_reset(stmt);
-        if (!bind()) {
-            return -3;
+        if (bind(stmt) != SQLITE_OK) {
+            IMGERR(0, "%s %d %s", bindFailure, sqlite3_errcode(db_), sqlite3_errmsg(db_));
+            return -1;
         }
-        const int rc = sqlite3_step(stmt);
-        if (rc != SQLITE_PROTOCOL) {
-            return rc;
-        }
+        rc = sqlite3_step(stmt);
     }
-    IMGERR(0, "Error: sqlite retry too many times");
-    return -3;
-}
-
-// A single-row answer: 0 after reading the row, -2 for none, -1 on failure.
-int ImgVersionListDb::finishSingleRow(sqlite3_stmt* stmt, int rc, const char* failure,
-                                      const std::function<void()>& read)
-{
-    if (rc == -3) {
+    if (rc == SQLITE_PROTOCOL) {
+        IMGERR(0, "Error: sqlite retry too many times");
         return -1;
     }
     if (rc == SQLITE_ROW) {
-        read();
-        if (sqlite3_reset(stmt) != SQLITE_OK) {
-            IMGERR(0, "Error: sqlite3_reset failed (%s)", sqlite3_errmsg(db_));
-            return -1;
-        }
-        return 0;
+        read(stmt);
+        return resetStmt(stmt);
     }
     sqlite3_reset(stmt);
     if (rc == SQLITE_DONE) {
         return -2;
     }
     ImgErrorCode::setSqlError(rc, path_, "");
-    IMGERR(0, "%s %s", failure, sqlite3_errmsg(db_));
+    IMGERR(0, "%s %s", stepFailure, sqlite3_errmsg(db_));
     return -1;
 }
 
 int ImgVersionListDb::queryVfOffsetFsId(const ImgNameId& id, int64_t& offset, int64_t& fsId)
 {
-    if (!id.isValid()) {
-        IMGERR(0, "Error: invalid name");
-        return -1;
-    }
-    sqlite3_stmt* stmt = stmts_[STMT_VF_OFFSET_QUERY];
+    sqlite3_stmt* stmt = lookupStmt(STMT_VF_OFFSET_QUERY, id);
     if (stmt == nullptr) {
-        IMGERR(0, "Error: statement is not prepared");
         return -1;
     }
-    const int rc = stepWithRetry(stmt, [&] {
-        if (bindId(stmt, 1, id) == SQLITE_OK) {
-            return true;
-        }
-        IMGERR(0, "Error: binding name ID for version-list query failed %d %s", sqlite3_errcode(db_),
-               sqlite3_errmsg(db_));
-        return false;
-    });
-    return finishSingleRow(stmt, rc, "Error: version-list DB query vf-offset failed", [&] {
-        offset = sqlite3_column_int64(stmt, 0);
-        if (_blHasDiskEntryTagNlink && sqlite3_column_type(stmt, 1) != SQLITE_NULL) {
-            fsId = sqlite3_column_int64(stmt, 1);
-        }
-    });
+    const bool hasFsId = _blHasDiskEntryTagNlink;
+    return querySingleRow(
+        stmt, "Error: binding name ID for version-list query failed",
+        [this, &id](sqlite3_stmt* s) { return bindId(s, 1, id); }, "Error: version-list DB query vf-offset failed",
+        [&offset, &fsId, hasFsId](sqlite3_stmt* s) {
+            offset = sqlite3_column_int64(s, 0);
+            if (hasFsId && sqlite3_column_type(s, 1) != SQLITE_NULL) {
+                fsId = sqlite3_column_int64(s, 1);
+            }
+        });
 }
 
 int ImgVersionListDb::queryFileFs(int64_t fsId, uint64_t& device, std::string& fsUuid)
@@ -627,44 +618,34 @@ int ImgVersionListDb::queryFileFs(int64_t fsId, uint64_t& device, std::string& f
 
 int ImgVersionListDb::queryFsDevFsUuid(int64_t fsId, uint64_t& device, std::string& fsUuid)
 {
-    sqlite3_stmt* stmt = stmts_[STMT_FS_DEV_QUERY];
+    sqlite3_stmt* stmt = preparedStmt(STMT_FS_DEV_QUERY);
     if (stmt == nullptr) {
-        IMGERR(0, "Error: statement is not prepared");
         return -1;
     }
-    const int rc = stepWithRetry(stmt, [&] {
-        if (sqlite3_bind_int64(stmt, 1, fsId) == SQLITE_OK) {
-            return true;
-        }
-        IMGERR(0, "Error: binding fsid for file_system_list query failed %d %s", sqlite3_errcode(db_),
-               sqlite3_errmsg(db_));
-        return false;
-    });
-    return finishSingleRow(stmt, rc, "Error: version-list DB query fs_id failed", [&] {
-        device = static_cast<uint64_t>(sqlite3_column_int64(stmt, 0));
-        fsUuid = getColumnString(stmt, 1);
-    });
+    return querySingleRow(
+        stmt, "Error: binding fsid for file_system_list query failed",
+        [fsId](sqlite3_stmt* s) { return sqlite3_bind_int64(s, 1, fsId); }, "Error: version-list DB query fs_id failed",
+        [&device, &fsUuid](sqlite3_stmt* s) {
+            device = static_cast<uint64_t>(sqlite3_column_int64(s, 0));
+            fsUuid = getColumnString(s, 1);
+        });
 }
 
 int ImgVersionListDb::queryFsId(uint64_t device, const std::string& fsUuid, int64_t& fsId)
 {
-    sqlite3_stmt* stmt = stmts_[STMT_FS_ID_QUERY];
+    sqlite3_stmt* stmt = preparedStmt(STMT_FS_ID_QUERY);
     if (stmt == nullptr) {
-        IMGERR(0, "Error: statement is not prepared");
         return -1;
     }
-    const int rc = stepWithRetry(stmt, [&] {
-        if (sqlite3_bind_int64(stmt, 1, static_cast<sqlite3_int64>(device)) == SQLITE_OK &&
-            sqlite3_bind_text(stmt, 2, fsUuid.data(), static_cast<int>(fsUuid.size()), SQLITE_STATIC) ==
-                SQLITE_OK) {
-            return true;
-        }
-        IMGERR(0, "Error: binding device & strFsUuid for file_system_list query failed %d %s",
-               sqlite3_errcode(db_), sqlite3_errmsg(db_));
-        return false;
-    });
-    return finishSingleRow(stmt, rc, "Error: version-list DB query fs_id failed",
-                           [&] { fsId = sqlite3_column_int64(stmt, 0); });
+    return querySingleRow(
+        stmt, "Error: binding device & strFsUuid for file_system_list query failed",
+        [device, &fsUuid](sqlite3_stmt* s) {
+            const int rc = sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(device));
+            return rc != SQLITE_OK ? rc
+                                   : sqlite3_bind_text(s, 2, fsUuid.data(), static_cast<int>(fsUuid.size()),
+                                                       SQLITE_STATIC);
+        },
+        "Error: version-list DB query fs_id failed", [&fsId](sqlite3_stmt* s) { fsId = sqlite3_column_int64(s, 0); });
 }
 
 int ImgVersionListDb::queryFileXattr(const ImgNameId&, FILE_INFO&)

@@ -50,6 +50,8 @@ struct DeleteFileInfo {
     int32_t type = BROWSE_INFO::TYPE_OTHER;
 };
 
+struct StmtHolder;
+
 class ImgVersionListDb {
 public:
     // The row shape of a scan.
@@ -229,10 +231,22 @@ private:
     const char* folderColumn() const;
     ImgNameIdVersion idVersion() const { return static_cast<ImgNameIdVersion>(nameIdVer_); }
     int bindId(sqlite3_stmt* stmt, int index, const ImgNameId& id);
+    // The prepared statement `which`; nullptr (logged) when it was never prepared.
+    sqlite3_stmt* preparedStmt(Stmt which);
+    // The same for a lookup of `id`, which is checked first.
+    sqlite3_stmt* lookupStmt(Stmt which, const ImgNameId& id);
+    // Resets a statement whose rows were read: 0, or -1 (logged).
+    int resetStmt(sqlite3_stmt* stmt);
     // The prepared child-listing statement `which` bound to a folder's name id; nullptr on failure.
     sqlite3_stmt* bindFolderQuery(Stmt which, const ImgNameId& folder);
-    int stepWithRetry(sqlite3_stmt* stmt, const std::function<bool()>& bind);
-    int finishSingleRow(sqlite3_stmt* stmt, int rc, const char* failure, const std::function<void()>& read);
+    // A statement of one call over a folder's rows, from sqlite3_mprintf text
+    // (freed here), its id bound as ?1; false (logged) on failure.
+    bool prepareFolderStmt(const ImgNameId& folder, char* text, StmtHolder& stmt);
+    // The count a COUNT(*) statement answers; -1 (logged) on failure.
+    int64_t stepCount(sqlite3_stmt* stmt);
+    // The one row a prepared statement answers; bind gives SQLite's code.
+    int querySingleRow(sqlite3_stmt* stmt, const char* bindFailure, const std::function<int(sqlite3_stmt*)>& bind,
+                       const char* stepFailure, const std::function<void(sqlite3_stmt*)>& read);
     int decodeScanIds(int folderColumn, int idColumn, ImgNameId* parent, ImgNameId& id);
     int queryFilePathAt(const ImgNameId& id, const std::string& stopName,
                         lru_cache<std::string, FileCacheData>& cache, std::string& path, bool& stopSeen, int depth);

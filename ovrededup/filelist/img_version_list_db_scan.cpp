@@ -53,6 +53,50 @@ const ImgNameId& rootNameId(bool& ok)
     return root;
 }
 
+// Where a query puts the columns that RowData, DoneFileInfo and
+// MiddleFileInfo share; each query lists them in its own order.
+struct RecordColumns {
+    int size;
+    int mtimeSec;
+    int mtimeNsec;
+    int ctimeSec;
+    int ctimeNsec;
+    int mode;
+    int inode;  // then tag and cr_time, when the database has that group
+};
+
+// {size, mtime_sec, mtime_nsec, ctime_sec, ctime_nsec, mode, inode}
+const RecordColumns kWholeRowColumns = {1, 5, 6, 7, 8, 9, 13};
+const RecordColumns kDoneFileColumns = {0, 2, 3, 4, 5, 6, 8};
+const RecordColumns kMiddleFileColumns = {3, 1, 2, 4, 5, 7, 9};
+
+template <typename Record>
+void readTimesAndMode(sqlite3_stmt* stmt, const RecordColumns& at, Record& out)
+{
+    out.size = sqlite3_column_int64(stmt, at.size);
+    out.mtimeSec = sqlite3_column_int64(stmt, at.mtimeSec);
+    out.mtimeNsec = sqlite3_column_int(stmt, at.mtimeNsec);
+    out.ctimeSec = sqlite3_column_int64(stmt, at.ctimeSec);
+    out.ctimeNsec = sqlite3_column_int(stmt, at.ctimeNsec);
+    out.mode = sqlite3_column_int(stmt, at.mode);
+}
+
+// Without the group the fields are emptied, so that a record read into again
+// carries nothing over from the row before.
+template <typename Record>
+void readInodeGroup(sqlite3_stmt* stmt, const RecordColumns& at, bool present, Record& out)
+{
+    if (present) {
+        out.inode = sqlite3_column_int64(stmt, at.inode);
+        out.tag = getColumnBlob(stmt, at.inode + 1);
+        out.crTime = sqlite3_column_int64(stmt, at.inode + 2);
+    } else {
+        out.inode = 0;
+        out.tag.clear();
+        out.crTime = 0;
+    }
+}
+
 }  // namespace
 
 long long ImgVersionListDb::countAll(int versionId, bool includeMiddle, bool includeInconsistent)
@@ -263,25 +307,12 @@ int ImgVersionListDb::doSelectAll(RowData& out)
         return -1;
     }
     out.virtualFileOffset = sqlite3_column_int64(scan, 0);
-    out.size = sqlite3_column_int64(scan, 1);
     out.fileName = getColumnString(scan, 4);
-    out.mtimeSec = sqlite3_column_int64(scan, 5);
-    out.mtimeNsec = sqlite3_column_int(scan, 6);
-    out.ctimeSec = sqlite3_column_int64(scan, 7);
-    out.ctimeNsec = sqlite3_column_int(scan, 8);
-    out.mode = sqlite3_column_int(scan, 9);
+    readTimesAndMode(scan, kWholeRowColumns, out);
     out.dedupId = sqlite3_column_int64(scan, 10);
     out.versionId = sqlite3_column_int(scan, 11);
     out.status = getColumnString(scan, 12);
-    if (_blHasInodeTag) {
-        out.inode = sqlite3_column_int64(scan, 13);
-        out.crTime = sqlite3_column_int64(scan, 15);
-        out.tag = getColumnBlob(scan, 14);
-    } else {
-        out.inode = 0;
-        out.crTime = 0;
-        out.tag.clear();
-    }
+    readInodeGroup(scan, kWholeRowColumns, _blHasInodeTag, out);
     if (_blHasDiskEntryTagNlink) {
         if (sqlite3_column_bytes(scan, 16) > 0) {
             out.diskEntryTag = getColumnBlob(scan, 16);
@@ -310,26 +341,13 @@ int ImgVersionListDb::doSelectAll(DoneFileInfo& out)
     if (saveNameId(scan, 1, out.nameId) != 0) {
         return -1;
     }
-    out.size = sqlite3_column_int64(scan, 0);
-    out.mtimeSec = sqlite3_column_int64(scan, 2);
-    out.mtimeNsec = sqlite3_column_int(scan, 3);
-    out.ctimeSec = sqlite3_column_int64(scan, 4);
-    out.ctimeNsec = sqlite3_column_int(scan, 5);
-    out.mode = sqlite3_column_int(scan, 6);
+    readTimesAndMode(scan, kDoneFileColumns, out);
     out.changeStatus = VersionListChangeStatus(getColumnString(scan, 7), out.mode);
     if (out.mtimeNsec == INCONSISTENT_MTIME_NSEC) {
         IMGERR(0, "Error: detect bad version must be discarded");
         return -1;
     }
-    if (_blHasInodeTag) {
-        out.inode = sqlite3_column_int64(scan, 8);
-        out.crTime = sqlite3_column_int64(scan, 10);
-        out.tag = getColumnBlob(scan, 9);
-    } else {
-        out.inode = 0;
-        out.crTime = 0;
-        out.tag.clear();
-    }
+    readInodeGroup(scan, kDoneFileColumns, _blHasInodeTag, out);
     return 1;
 }
 
@@ -407,23 +425,11 @@ int ImgVersionListDb::queryMiddleFileInfo(std::list<MiddleFileInfo>& out)
             sqlite3_reset(stmt);
             return -1;
         }
-        info.mtimeSec = sqlite3_column_int64(stmt, 1);
-        info.mtimeNsec = sqlite3_column_int(stmt, 2);
-        info.size = sqlite3_column_int64(stmt, 3);
-        info.ctimeSec = sqlite3_column_int64(stmt, 4);
-        info.ctimeNsec = sqlite3_column_int(stmt, 5);
+        readTimesAndMode(stmt, kMiddleFileColumns, info);
         info.virtualFileOffset = sqlite3_column_int64(stmt, 6);
-        info.mode = sqlite3_column_int(stmt, 7);
         info.changeStatus = VersionListChangeStatus(getColumnString(stmt, 8), info.mode);
-        int next = 9;
-        if (_blHasInodeTag) {
-            info.inode = sqlite3_column_int64(stmt, 9);
-            if (sqlite3_column_bytes(stmt, 10) > 0) {
-                info.tag = getColumnBlob(stmt, 10);
-            }
-            info.crTime = sqlite3_column_int64(stmt, 11);
-            next = 12;
-        }
+        readInodeGroup(stmt, kMiddleFileColumns, _blHasInodeTag, info);
+        const int next = _blHasInodeTag ? kMiddleFileColumns.inode + 3 : kMiddleFileColumns.inode;
         if (sqlite3_column_bytes(stmt, next) > 0) {
             info.middleFilePath = getColumnString(stmt, next);
         }
@@ -434,11 +440,7 @@ int ImgVersionListDb::queryMiddleFileInfo(std::list<MiddleFileInfo>& out)
         sqlite3_reset(stmt);
         return -1;
     }
-    if (sqlite3_reset(stmt) != SQLITE_OK) {
-        IMGERR(0, "Error: sqlite3_reset failed (%s)", sqlite3_errmsg(db_));
-        return -1;
-    }
-    return 0;
+    return resetStmt(stmt);
 }
 
 int ImgVersionListDb::queryFilePath(const ImgNameId& id, std::string& path)
@@ -466,13 +468,8 @@ int ImgVersionListDb::queryFilePathAt(const ImgNameId& id, const std::string& st
         ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path_, "");
         return -1;
     }
-    if (!id.isValid()) {
-        IMGERR(0, "Error: invalid name");
-        return -1;
-    }
-    sqlite3_stmt* stmt = stmts_[STMT_PATH_STEP_QUERY];
+    sqlite3_stmt* stmt = lookupStmt(STMT_PATH_STEP_QUERY, id);
     if (stmt == nullptr) {
-        IMGERR(0, "Error: statement is not prepared");
         return -1;
     }
     bool ok = false;
@@ -541,21 +538,39 @@ int ImgVersionListDb::queryFilePathAt(const ImgNameId& id, const std::string& st
     return 0;
 }
 
-int insert_setting(sqlite3* db, const std::string& key, const std::string& value)
+namespace {
+
+// A setting statement of one call; false (logged) when it cannot be prepared.
+bool prepareSetting(sqlite3* db, const SqlText& sql, StmtHolder& stmt)
 {
-    if (key.empty() || value.empty()) {
-        IMGERR(0, "insert key[%s] or value[%s] is empty", key.c_str(), value.c_str());
-        return -1;
-    }
-    SqlText sql(sqlite3_mprintf("INSERT INTO setting (%s, %s) VALUES (?1, ?2);", "key", "value"));
-    StmtHolder stmt;
     if (sql.text == nullptr || sqlite3_prepare_v2(db, sql.text, -1, &stmt.stmt, nullptr) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB failed (%s) (%s)", sqlite3_errmsg(db),
                sql.text ? sql.text : "");
+        return false;
+    }
+    return true;
+}
+
+int bindText(sqlite3_stmt* stmt, int index, const std::string& text)
+{
+    return sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+// Inserting and updating differ only in their word, their statement and which
+// of key and value it takes as ?1 and which as ?2.
+int writeSetting(sqlite3* db, const char* verb, char* text, const std::string& key, const std::string& value,
+                 const std::string& first, const std::string& second)
+{
+    SqlText sql(text);
+    if (key.empty() || value.empty()) {
+        IMGERR(0, "%s key[%s] or value[%s] is empty", verb, key.c_str(), value.c_str());
         return -1;
     }
-    if (sqlite3_bind_text(stmt.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC) != SQLITE_OK ||
-        sqlite3_bind_text(stmt.stmt, 2, value.data(), static_cast<int>(value.size()), SQLITE_STATIC) != SQLITE_OK) {
+    StmtHolder stmt;
+    if (!prepareSetting(db, sql, stmt)) {
+        return -1;
+    }
+    if (bindText(stmt.stmt, 1, first) != SQLITE_OK || bindText(stmt.stmt, 2, second) != SQLITE_OK) {
         IMGERR(0, "Error: binding info for version-list DB setting insertion failed %s", sqlite3_errmsg(db));
         return -1;
     }
@@ -566,30 +581,19 @@ int insert_setting(sqlite3* db, const std::string& key, const std::string& value
     return 0;
 }
 
+}  // namespace
+
+int insert_setting(sqlite3* db, const std::string& key, const std::string& value)
+{
+    return writeSetting(db, "insert",
+                        sqlite3_mprintf("INSERT INTO setting (%s, %s) VALUES (?1, ?2);", "key", "value"), key,
+                        value, key, value);
+}
+
 int update_setting(sqlite3* db, const std::string& key, const std::string& value)
 {
-    if (key.empty() || value.empty()) {
-        IMGERR(0, "update key[%s] or value[%s] is empty", key.c_str(), value.c_str());
-        return -1;
-    }
-    SqlText sql(sqlite3_mprintf("UPDATE setting SET %s=?1 WHERE %s=?2", "value", "key"));
-    StmtHolder stmt;
-    if (sql.text == nullptr || sqlite3_prepare_v2(db, sql.text, -1, &stmt.stmt, nullptr) != SQLITE_OK) {
-        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB failed (%s) (%s)", sqlite3_errmsg(db),
-               sql.text ? sql.text : "");
-        return -1;
-    }
-    if (sqlite3_bind_text(stmt.stmt, 1, value.data(), static_cast<int>(value.size()), SQLITE_STATIC) !=
-            SQLITE_OK ||
-        sqlite3_bind_text(stmt.stmt, 2, key.data(), static_cast<int>(key.size()), SQLITE_STATIC) != SQLITE_OK) {
-        IMGERR(0, "Error: binding info for version-list DB setting insertion failed %s", sqlite3_errmsg(db));
-        return -1;
-    }
-    if (sqlite3_step(stmt.stmt) != SQLITE_DONE) {
-        IMGERR(0, "Error: version-list DB insert setting failed %s", sqlite3_errmsg(db));
-        return -1;
-    }
-    return 0;
+    return writeSetting(db, "update", sqlite3_mprintf("UPDATE setting SET %s=?1 WHERE %s=?2", "value", "key"), key,
+                        value, value, key);
 }
 
 int query_setting(sqlite3* db, const std::string& key, std::string& value)
@@ -600,12 +604,10 @@ int query_setting(sqlite3* db, const std::string& key, std::string& value)
     }
     SqlText sql(sqlite3_mprintf("SELECT %s FROM setting WHERE %s=?1;", "value", "key"));
     StmtHolder stmt;
-    if (sql.text == nullptr || sqlite3_prepare_v2(db, sql.text, -1, &stmt.stmt, nullptr) != SQLITE_OK) {
-        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB failed (%s) (%s)", sqlite3_errmsg(db),
-               sql.text ? sql.text : "");
+    if (!prepareSetting(db, sql, stmt)) {
         return -1;
     }
-    if (sqlite3_bind_text(stmt.stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC) != SQLITE_OK) {
+    if (bindText(stmt.stmt, 1, key) != SQLITE_OK) {
         IMGERR(0, "Error: binding key for setting query failed %s", sqlite3_errmsg(db));
         return -1;
     }

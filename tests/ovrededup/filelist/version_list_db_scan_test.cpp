@@ -282,15 +282,161 @@ TEST(VersionListScan, SettingsReadAndRefuseWrites)
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     std::string value = "kept";
+    LogTail log;
     EXPECT_EQ(query_setting(db, "absent", value), -2);
     EXPECT_EQ(value, "kept");
     EXPECT_EQ(query_setting(db, "format", value), 0);
     EXPECT_EQ(value, "7");
     EXPECT_EQ(query_setting(db, "empty", value), -1);
+    EXPECT_TRUE(log.contains("Bug: empty value"));
     EXPECT_EQ(query_setting(db, "", value), -1);
+    EXPECT_TRUE(log.contains("query key[] is empty"));
     EXPECT_EQ(insert_setting(db, "k", "v"), -1);
+    EXPECT_TRUE(log.contains("Error: version-list DB insert setting failed attempt to write a readonly database"));
+    LogTail updateLog;
     EXPECT_EQ(update_setting(db, "format", "8"), -1);
+    EXPECT_TRUE(updateLog.contains("Error: version-list DB insert setting failed attempt to write a readonly database"));
     EXPECT_EQ(insert_setting(db, "", "v"), -1);
+    EXPECT_TRUE(log.contains("insert key[] or value[v] is empty"));
+    EXPECT_EQ(update_setting(db, "k", ""), -1);
+    EXPECT_TRUE(log.contains("update key[k] or value[] is empty"));
     sqlite3_close(db);
     EXPECT_EQ(readFileBytes(path), before);
+}
+
+namespace {
+
+// A file whose columns all hold different numbers, so that a value read from
+// a neighbouring column shows.
+EntrySpec distinctColumns(const std::string& path, int64_t base)
+{
+    EntrySpec e = EntrySpec::file(path, "12345");
+    e.mode = 0640;
+    e.change = 'C';
+    e.mtimeSec = base + 1;
+    e.mtimeNsec = 2;
+    e.ctimeSec = base + 3;
+    e.ctimeNsec = 4;
+    e.crtimeSec = base + 5;
+    e.crtimeNsec = 6;
+    e.offVirtualFile = base + 7;
+    e.inode = base + 8;
+    e.dedupId = base + 9;
+    e.tag = "T" + std::to_string(base);
+    return e;
+}
+
+const int64_t kCrTimeShift = 1073741824LL;
+
+// The fields RowData, DoneFileInfo and MiddleFileInfo share, for a row made
+// by distinctColumns(path, base).
+template <typename Record>
+void expectSharedFields(const Record& r, int64_t base, const std::string& what)
+{
+    EXPECT_EQ(r.size, 5) << what;
+    EXPECT_EQ(r.mtimeSec, base + 1) << what;
+    EXPECT_EQ(r.mtimeNsec, 2) << what;
+    EXPECT_EQ(r.ctimeSec, base + 3) << what;
+    EXPECT_EQ(r.ctimeNsec, 4) << what;
+    EXPECT_EQ(r.mode, 0100640) << what;
+    EXPECT_EQ(r.inode, base + 8) << what;
+    EXPECT_EQ(r.tag, "T" + std::to_string(base)) << what;
+    EXPECT_EQ(r.crTime, (base + 5) * kCrTimeShift + 6) << what;
+}
+
+}  // namespace
+
+TEST(VersionListScan, EveryColumnLandsInItsField)
+{
+    EntrySpec middle = distinctColumns("d/half", 2000);
+    middle.middle = true;
+    middle.middlePath = "/tmp/half-part";
+    EntrySpec plain = EntrySpec::file("d/plain", "xy");  // no tag, inode 0
+    plain.change = 'M';
+    EntrySpec old = distinctColumns("d/gone", 3000);
+    old.versionId = 2;
+    const std::vector<EntrySpec> rows = {EntrySpec::folder("d"), distinctColumns("d/full", 1000), plain, middle,
+                                         old};
+    Image image(targetOf({ShareSpec::make("docs", rows)}));
+    ImgVersionListDb db;
+    ASSERT_EQ(image.open(db, "docs"), 0);
+
+    ASSERT_EQ(db.prepareSelectAll(ImgVersionListDb::SELECT_ALL_ROW, kVersion, true, false), 0);
+    std::map<std::string, ImgVersionListDb::RowData> whole;
+    ImgVersionListDb::RowData row;
+    int rc;
+    while ((rc = db.doSelectAll(row)) == 1) {
+        whole[row.fileName] = row;
+    }
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(whole.count("full"), 1u);
+    for (const auto& [name, base] : {std::pair<std::string, int64_t>{"full", 1000}, {"half", 2000}}) {
+        const ImgVersionListDb::RowData& r = whole[name];
+        expectSharedFields(r, base, "row " + name);
+        EXPECT_EQ(r.virtualFileOffset, base + 7) << name;
+        EXPECT_EQ(r.dedupId, base + 9) << name;
+        EXPECT_EQ(r.status, "C") << name;
+        EXPECT_TRUE(r.nameId == idOf("d/" + name)) << name;
+        EXPECT_TRUE(r.parentNameId == idOf("d")) << name;
+    }
+    EXPECT_EQ(whole["half"].versionId, ImgVersionListDb::MIDDLE_FILE_VERSION_ID);
+    EXPECT_EQ(whole["full"].versionId, kVersion);
+    EXPECT_EQ(whole["plain"].tag, "");  // the record is reused: no tag carried over
+    EXPECT_EQ(whole["plain"].inode, 0);
+
+    ASSERT_EQ(db.prepareSelectAll(ImgVersionListDb::SELECT_ALL_DONE_FILE, kVersion, false, false), 0);
+    std::map<std::string, DoneFileInfo> done;
+    DoneFileInfo info;
+    while ((rc = db.doSelectAll(info)) == 1) {
+        done[pathOf(info.nameId, {"d", "d/full", "d/plain"})] = info;
+    }
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(done.size(), 3u);
+    expectSharedFields(done["d/full"], 1000, "done");
+    EXPECT_EQ(done["d/full"].changeStatus, 2);
+    EXPECT_EQ(done["d/plain"].tag, "");
+    EXPECT_EQ(done["d/plain"].changeStatus, 3);
+
+    std::list<MiddleFileInfo> middles;
+    ASSERT_EQ(db.queryMiddleFileInfo(middles), 0);
+    ASSERT_EQ(middles.size(), 1u);
+    const MiddleFileInfo& m = middles.front();
+    EXPECT_TRUE(m.nameId == idOf("d/half"));
+    expectSharedFields(m, 2000, "middle");
+    EXPECT_EQ(m.virtualFileOffset, 2007);
+    EXPECT_EQ(m.changeStatus, 2);
+    EXPECT_EQ(m.middleFilePath, "/tmp/half-part");
+
+    ASSERT_EQ(db.prepareSelectAll(ImgVersionListDb::SELECT_ALL_DELETE_FILE, kVersion, false, false), 0);
+    std::map<std::string, DeleteFileInfo> gone;  // the middle row is of another version too
+    DeleteFileInfo deleted;
+    while ((rc = db.doSelectAll(deleted)) == 1) {
+        gone[deleted.fileName] = deleted;
+    }
+    EXPECT_EQ(rc, 0);
+    ASSERT_EQ(gone.count("gone"), 1u);
+    EXPECT_EQ(gone["gone"].size, 5);
+    EXPECT_EQ(gone["gone"].mtimeSec, 3001);
+    EXPECT_TRUE(gone["gone"].nameId == idOf("d/gone"));
+    EXPECT_TRUE(gone["gone"].parentNameId == idOf("d"));
+    EXPECT_EQ(gone["half"].mtimeSec, 2001);
+
+    ASSERT_EQ(db.prepareSelectAll(ImgVersionListDb::SELECT_ALL_ID_OFFSET_SIZE, kVersion, false, false), 0);
+    std::map<std::string, std::pair<int64_t, int64_t>> offsets;
+    ImgNameId id;
+    int64_t offset = 0;
+    int64_t size = 0;
+    while ((rc = db.doSelectAll(id, offset, size)) == 1) {
+        offsets[pathOf(id, {"d", "d/full", "d/plain"})] = {offset, size};
+    }
+    EXPECT_EQ(offsets["d/full"], (std::pair<int64_t, int64_t>{1007, 5}));
+
+    FILE_INFO stat;
+    ASSERT_EQ(db.stat(idOf("d/full"), stat), 0);
+    // offset, size, mtime, ctime, mode, inode
+    const std::vector<int64_t> numbers = {stat.virtual_idx_offset, stat.size,        stat.mtime_sec,
+                                          stat.mtime_nsec,         stat.chtime_sec,  stat.chtime_nsec,
+                                          stat.mode,               stat.inode};
+    EXPECT_EQ(numbers, (std::vector<int64_t>{1007, 5, 1001, 2, 1003, 4, 0100640, 1008}));
+    EXPECT_EQ(stat.tag, "T1000");
 }

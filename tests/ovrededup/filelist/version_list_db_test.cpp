@@ -290,6 +290,15 @@ TEST(VersionListDb, FileSystemsResolveOnceAndOffsetsKeepTheCallersFsId)
     EXPECT_EQ(offset, 12);
     EXPECT_EQ(fsId, 1);
     EXPECT_EQ(db.queryVfOffsetFsId(idOf("nothing"), offset, fsId), -2);
+    fsId = -1;
+    ASSERT_EQ(db.queryFsId(77, "uuid-77", fsId), 0);
+    EXPECT_EQ(fsId, 1);
+    EXPECT_EQ(db.queryFsId(77, "uuid-78", fsId), -2);
+    uint64_t registered = 0;
+    std::string registeredUuid;
+    ASSERT_EQ(db.queryFsDevFsUuid(1, registered, registeredUuid), 0);
+    EXPECT_EQ(registered, 77u);
+    EXPECT_EQ(registeredUuid, "uuid-77");
 
     // The registry row goes away behind the reader's back: b's stat is answered
     // from what a's stat resolved.

@@ -13,7 +13,8 @@ export CCACHE_BASEDIR=$top
 export CCACHE_NOHASHDIR=1
 
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVRE_SANITIZE=ON
+  # -O1 with line tables only: a third less compile time, traces keep file:line.
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1" -DOVRE_SANITIZE=ON
 fi
 cmake --build "$build" -j "$jobs" --target index_tests restore_tests
 

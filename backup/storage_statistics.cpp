@@ -431,6 +431,39 @@ bool openForRecords(StorageStatistics& stats, const std::string& folder, Statist
     return true;
 }
 
+// openForRecords for the newest-first readers: they refuse a schema version below 1.
+bool openForNewest(StorageStatistics& stats, const std::string& folder, StatisticsDb::Connection& db, int& version)
+{
+    if (!openForRecords(stats, folder, db, version)) {
+        return false;
+    }
+    if (version < 1) {
+        OVRE_LOG_ERR("Error: invalid dbversion[%d]", version);
+        return false;
+    }
+    return true;
+}
+
+// The rows of one backup version, oldest first, through `read`; `select`
+// names the columns (version_id among them) and the table. A version 1
+// database has no version ids: no rows, and true.
+template <typename Record, typename Read>
+bool recordsOfVersion(StorageStatistics& stats, const std::string& folder, const std::string& select,
+                      int versionId, std::vector<Record>& records, Read read)
+{
+    StatisticsDb::Connection db;
+    int version = 0;
+    if (!openForRecords(stats, folder, db, version)) {
+        return false;
+    }
+    if (version == 1) {
+        return true;
+    }
+    const std::string sql =
+        select + " WHERE version_id = " + std::to_string(versionId) + " ORDER BY end_time ASC";
+    return collectRecords(db.get(), sql.c_str(), false, records, read);
+}
+
 // The one record a reader of the newest row gives; `record` stays as it was
 // when there is none.
 template <typename Record, typename Read>
@@ -452,11 +485,7 @@ bool StorageStatistics::getDBLastSourceRecords(int count, std::vector<StatisticS
 {
     StatisticsDb::Connection db;
     int version = 0;
-    if (!openForRecords(*this, d_->folderPath, db, version)) {
-        return false;
-    }
-    if (version < 1) {
-        OVRE_LOG_ERR("Error: invalid dbversion[%d]", version);
+    if (!openForNewest(*this, d_->folderPath, db, version)) {
         return false;
     }
     const bool hasVersionId = version >= 2;
@@ -487,11 +516,7 @@ bool StorageStatistics::getDBLastTargetRecords(int count, const std::vector<STAT
 {
     StatisticsDb::Connection db;
     int version = 0;
-    if (!openForRecords(*this, d_->folderPath, db, version)) {
-        return false;
-    }
-    if (version < 1) {
-        OVRE_LOG_ERR("Error: invalid dbversion[%d]", version);
+    if (!openForNewest(*this, d_->folderPath, db, version)) {
         return false;
     }
     std::string filter;
@@ -519,36 +544,16 @@ bool StorageStatistics::getDBLastoneTargetRecord(const std::vector<STATISTICS_AC
 
 bool StorageStatistics::getDBSourceRecordByVID(int versionId, std::vector<StatisticSourceDBRecord>& records)
 {
-    StatisticsDb::Connection db;
-    int version = 0;
-    if (!openForRecords(*this, d_->folderPath, db, version)) {
-        return false;
-    }
-    if (version == 1) {
-        return true;
-    }
-    const std::string sql = std::string("SELECT ") + kSourceColumnsV1 +
-                            ", version_id FROM source_table WHERE version_id = " + std::to_string(versionId) +
-                            " ORDER BY end_time ASC";
-    return collectRecords(db.get(), sql.c_str(), false, records,
-                          [](sqlite3_stmt* stmt) { return readSourceRecord(stmt, true, false); });
+    const std::string select = std::string("SELECT ") + kSourceColumnsV1 + ", version_id FROM source_table";
+    return recordsOfVersion(*this, d_->folderPath, select, versionId, records,
+                            [](sqlite3_stmt* stmt) { return readSourceRecord(stmt, true, false); });
 }
 
 bool StorageStatistics::getDBTargetRecordByVID(int versionId, std::vector<StatisticTargetDBRecord>& records)
 {
-    StatisticsDb::Connection db;
-    int version = 0;
-    if (!openForRecords(*this, d_->folderPath, db, version)) {
-        return false;
-    }
-    if (version == 1) {
-        return true;
-    }
-    const std::string sql =
-        "SELECT start_time, end_time, action_type, target_size, version_id FROM target_table WHERE version_id = " +
-        std::to_string(versionId) + " ORDER BY end_time ASC";
-    return collectRecords(db.get(), sql.c_str(), false, records,
-                          [](sqlite3_stmt* stmt) { return readTargetRecord(stmt, true); });
+    const std::string select = "SELECT start_time, end_time, action_type, target_size, version_id FROM target_table";
+    return recordsOfVersion(*this, d_->folderPath, select, versionId, records,
+                            [](sqlite3_stmt* stmt) { return readTargetRecord(stmt, true); });
 }
 
 }  // namespace Backup

@@ -34,6 +34,38 @@ FileManager::ProgressCallback& receiveCallback()
     return callback;
 }
 
+// What an item the restore relies on must be, the errors when it is not,
+// and the words of the two log texts.
+struct ExpectedKind {
+    mode_t type;           // S_IFREG or S_IFDIR
+    ErrorCode absent;      // lstat failed
+    ErrorCode otherKind;   // it is something else
+    const char* statName;  // "failed to <statName> [path]"
+    const char* kindName;  // "[path] is not <kindName>"
+};
+
+// The file a single-file receive restored into its scratch folder.
+const ExpectedKind kRestoredFile = {S_IFREG, ERR_GENERAL, ERR_NOT_REGULAR, "lstat", "reg file"};
+// The local folder a receive restores into.
+const ExpectedKind kDestinationFolder = {S_IFDIR, ERR_LOCAL_NOT_EXIST, ERR_LOCAL_NOT_DIR, "stat", "dir"};
+
+// Whether path (not followed when a link) is of the expected kind; else its error is set and logged.
+bool isKindOrSetError(const std::string& path, const ExpectedKind& kind)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) {
+        setError(kind.absent);
+        IMGERR(0, "failed to %s [%s] %m", kind.statName, path.c_str());
+        return false;
+    }
+    if ((st.st_mode & S_IFMT) != kind.type) {
+        setError(kind.otherKind);
+        IMGERR(0, "[%s] is not %s", path.c_str(), kind.kindName);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool recvIncreaseSize(const std::string& /*name*/, long long size, long long /*done*/, long long /*total*/)
@@ -92,14 +124,7 @@ bool FileManagerImage::recvFile(const std::string& remote, const std::string& lo
         return false;
     }
     const std::string restored = Path::join(scratch.getPath(), Path::basename(remote));
-    if (lstat(restored.c_str(), &st) != 0) {
-        setError(ERR_GENERAL);
-        IMGERR(0, "failed to lstat [%s] %m", restored.c_str());
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        setError(ERR_NOT_REGULAR);
-        IMGERR(0, "[%s] is not reg file", restored.c_str());
+    if (!isKindOrSetError(restored, kRestoredFile)) {
         return false;
     }
     if (rename(restored.c_str(), local.c_str()) != 0) {
@@ -126,15 +151,7 @@ bool FileManagerImage::recvEx(const std::string& remote, const std::string& loca
                localDir.c_str());
         return false;
     }
-    struct stat st;
-    if (lstat(localDir.c_str(), &st) != 0) {
-        setError(ERR_LOCAL_NOT_EXIST);
-        IMGERR(0, "failed to stat [%s] %m", localDir.c_str());
-        return false;
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        setError(ERR_LOCAL_NOT_DIR);
-        IMGERR(0, "[%s] is not dir", localDir.c_str());
+    if (!isKindOrSetError(localDir, kDestinationFolder)) {
         return false;
     }
     if (cancelHook && cancelHook()) {

@@ -59,6 +59,23 @@ bool eaccess_and_root_be_owner(const std::string& localPath, const std::string& 
     return true;
 }
 
+// The config folder of the target whose keys are checked; an empty id is refused.
+bool keyConfigPath(const TargetManagerLocal& manager, const std::string& targetId, std::string& confPath)
+{
+    if (targetId.empty()) {
+        IMGERR(0, "Error: target id is empty");
+        setError(ERR_INVALID_PARAM);
+        return false;
+    }
+    std::string localPath;
+    if (!manager.getLocalPath(localPath)) {
+        IMGERR(0, "Error: get local path failed");
+        return false;
+    }
+    confPath = RepoConfPath(localPath, targetId);
+    return true;
+}
+
 }  // namespace
 
 TargetManagerLocal::TargetManagerLocal(const Repository& repository) : TargetManager(repository)
@@ -370,33 +387,21 @@ bool TargetManagerLocal::checkCapabilities(CAPABILITIES_TYPE type, bool& support
 int TargetManagerLocal::verifyPassword(const std::string& targetId, const std::string& uniKey,
                                        const std::string& password, EncInfo& info)
 {
-    if (targetId.empty()) {
-        IMGERR(0, "Error: target id is empty");
-        setError(ERR_INVALID_PARAM);
+    std::string confPath;
+    if (!keyConfigPath(*this, targetId, confPath)) {
         return -1;
     }
-    std::string localPath;
-    if (!getLocalPath(localPath)) {
-        IMGERR(0, "Error: get local path failed");
-        return -1;
-    }
-    return verifyPasswordByTarget(uniKey, RepoConfPath(localPath, targetId), password, info);
+    return verifyPasswordByTarget(uniKey, confPath, password, info);
 }
 
 int TargetManagerLocal::verifyPrivateKey(const std::string& targetId, const std::string& privateKey,
                                          EncInfo& info)
 {
-    if (targetId.empty()) {
-        IMGERR(0, "Error: target id is empty");
-        setError(ERR_INVALID_PARAM);
+    std::string confPath;
+    if (!keyConfigPath(*this, targetId, confPath)) {
         return -1;
     }
-    std::string localPath;
-    if (!getLocalPath(localPath)) {
-        IMGERR(0, "Error: get local path failed");
-        return -1;
-    }
-    return verifyPrivateKeyByTarget(RepoConfPath(localPath, targetId), privateKey, info);
+    return verifyPrivateKeyByTarget(confPath, privateKey, info);
 }
 
 bool TargetManagerLocal::getStatisticsData(const std::string& targetId, const StatisticTimeRange& range,

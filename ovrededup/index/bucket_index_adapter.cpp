@@ -211,47 +211,24 @@ int BucketIndexAdapter::getBucketIndexInfo(long long offRecord, const char* buf,
     return 0;
 }
 
+int BucketIndexAdapter::readRecordOrLog(long long offRecord, bool checkCrc, BucketIndexRecord& record)
+{
+    if (getBucketIndexInfo(offRecord, checkCrc, record) != 0) {
+        IMGERR(0, "Error: failed to get [offRecord=%lld ver=%d]", offRecord, static_cast<int>(_ver));
+        return -1;
+    }
+    return 0;
+}
+
 int BucketIndexAdapter::getBucketIndexInfos(const std::vector<long long>& offsets, bool checkCrc,
                                             std::vector<BucketIndexRecord>& records)
 {
-    if (offsets.size() == 1) {
-        BucketIndexRecord record;
-        if (getBucketIndexInfo(offsets[0], checkCrc, record) != 0) {
-            IMGERR(0, "Error: failed to get [offRecord=%lld ver=%d]", offsets[0], static_cast<int>(_ver));
-            return -1;
-        }
-        records.push_back(record);
-        return 0;
-    }
-    if (offsets.empty()) {
-        return 0;
-    }
-    if (!fileOpenOrLog()) {
-        return -1;
-    }
-    const int len = recordSize(_ver);
-    if (len <= 0) {
-        return -1;
-    }
-    auto readOne = [&](long long off) {
-        BucketIndexRecord record;
-        if (getBucketIndexInfo(off, checkCrc, record) != 0) {
-            IMGERR(0, "Error: failed to get [offRecord=%lld ver=%d]", off, static_cast<int>(_ver));
-            return -1;
-        }
-        records.push_back(record);
-        return 0;
+    auto readOne = [&](long long off, BucketIndexRecord& record) { return readRecordOrLog(off, checkCrc, record); };
+    auto decode = [&](long long off, const char* buf, BucketIndexRecord& record) {
+        return decodeRecord(off, buf, checkCrc, record);
     };
-    auto decode = [&](long long off, const char* buf) {
-        BucketIndexRecord record;
-        if (decodeRecord(off, buf, checkCrc, record) != 0) {
-            return -1;
-        }
-        records.push_back(record);
-        return 0;
-    };
-    auto damage = [this](long long off, const char* what) { recordDamage(off, what); };
-    return readRecordRuns(*_index, offsets, len, RunPastEnd::PassOn, readOne, decode, damage);
+    return readRecordList(offsets, records, readOne, [this] { return fileOpenOrLog(); },
+                          [&] { return readRunsInto(offsets, RunPastEnd::PassOn, records, readOne, decode); });
 }
 
 int BucketIndexAdapter::getImgVerID()

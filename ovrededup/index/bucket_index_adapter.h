@@ -88,6 +88,8 @@ private:
     void recordDamage(long long offRecord, const char* what) const;
     // Decodes a record read into buf; a field at -1 is damage. Logs a failure.
     int decodeRecord(long long offRecord, const char* buf, bool checkCrc, BucketIndexRecord& record);
+    // getBucketIndexInfo that logs its failure as -1.
+    int readRecordOrLog(long long offRecord, bool checkCrc, BucketIndexRecord& record);
 
     OpenMode _mode = MODE_READ;
     IndexVersion _ver = VERSION_UNKNOWN;

@@ -118,7 +118,13 @@ int ChunkIndexAdapter::getChunkIndexInfo(long long offRecord, bool checkCrc, Chu
         IMGERR(0, "Error: failed to get chunk-index info [offset=%lld]", offRecord);
         return -1;
     }
-    if (getChunkIndexInfo(offRecord, buf, size, checkCrc, record) != 0) {
+    return decodeRecord(offRecord, buf, size, checkCrc, record);
+}
+
+int ChunkIndexAdapter::decodeRecord(long long offRecord, const char* buf, int len, bool checkCrc,
+                                    ChunkIndexRecord& record)
+{
+    if (getChunkIndexInfo(offRecord, buf, len, checkCrc, record) != 0) {
         IMGERR(0, "Error: failed to get [offRecord=%lld ver=%d]", offRecord, static_cast<int>(_ver));
         return -1;
     }
@@ -256,48 +262,24 @@ int ChunkIndexAdapter::getBucketInfo(long long offRecord, bool checkCrc, int& bu
 int ChunkIndexAdapter::readRuns(const std::vector<long long>& offsets, bool checkCrc,
                                 std::vector<ChunkIndexRecord>& out)
 {
-    const int size = recordSize(_ver);
-    if (size <= 0) {
-        return -1;
-    }
-    auto readOne = [&](long long off) {
-        ChunkIndexRecord record;
-        if (getChunkIndexInfo(off, checkCrc, record) != 0) {
-            return -1;
-        }
-        out.push_back(record);
-        return 0;
+    auto readOne = [&](long long off, ChunkIndexRecord& record) { return getChunkIndexInfo(off, checkCrc, record); };
+    auto decode = [&](long long off, const char* buf, ChunkIndexRecord& record) {
+        return decodeRecord(off, buf, recordSize(_ver), checkCrc, record);
     };
-    auto decode = [&](long long off, const char* buf) {
-        ChunkIndexRecord record;
-        if (getChunkIndexInfo(off, buf, size, checkCrc, record) != 0) {
-            IMGERR(0, "Error: failed to get [offRecord=%lld ver=%d]", off, static_cast<int>(_ver));
-            return -1;
-        }
-        out.push_back(record);
-        return 0;
-    };
-    auto damage = [this](long long off, const char* what) { recordDamage(off, what); };
-    return readRecordRuns(*_index, offsets, size, RunPastEnd::Damage, readOne, decode, damage);
+    return readRunsInto(offsets, RunPastEnd::Damage, out, readOne, decode);
 }
 
 int ChunkIndexAdapter::getBucketInfos(const std::vector<long long>& offsets, bool checkCrc,
                                       std::vector<ChunkIndexRecord>& records)
 {
-    if (offsets.size() == 1) {
-        ChunkIndexRecord record;
-        if (getBucketInfo(offsets[0], checkCrc, record) != 0) {
-            return -1;
-        }
-        records.push_back(record);
-        return 0;
-    }
-    if (offsets.empty()) {
-        return 0;
-    }
-    if (!openedOrLog()) {
-        return -1;
-    }
+    auto readOne = [&](long long off, ChunkIndexRecord& record) { return getBucketInfo(off, checkCrc, record); };
+    return readRecordList(offsets, records, readOne, [this] { return openedOrLog(); },
+                          [&] { return getBucketInfoRuns(offsets, checkCrc, records); });
+}
+
+int ChunkIndexAdapter::getBucketInfoRuns(const std::vector<long long>& offsets, bool checkCrc,
+                                         std::vector<ChunkIndexRecord>& records)
+{
     records.reserve(records.size() + offsets.size());
     const size_t base = records.size();
     if (readRuns(offsets, checkCrc, records) != 0) {

@@ -92,6 +92,10 @@ private:
     bool validReferenceOrDamage(long long offRecord, const ChunkIndexRecord& record) const;
     // Reads runs of adjacent offsets and decodes them into out, in order.
     int readRuns(const std::vector<long long>& offsets, bool checkCrc, std::vector<ChunkIndexRecord>& out);
+    // getBucketInfos for a list of two or more, the index open.
+    int getBucketInfoRuns(const std::vector<long long>& offsets, bool checkCrc, std::vector<ChunkIndexRecord>& records);
+    // getChunkIndexInfo on bytes already read, logging its failure.
+    int decodeRecord(long long offRecord, const char* buf, int len, bool checkCrc, ChunkIndexRecord& record);
 
     OpenMode _mode = MODE_READ;
     IndexVersion _ver = VERSION_UNKNOWN;

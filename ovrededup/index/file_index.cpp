@@ -50,6 +50,35 @@ bool readIndexFormatVersion(const std::string& repo, const std::string& target, 
     return true;
 }
 
+// A header value the opener must agree with, and the words its two failures
+// are logged with.
+struct HeaderSetting {
+    const char* field;    // "checking <field> from the header failed"
+    const char* setting;  // "the opened index <path>'s <setting> <found> is different ..."
+    const char* tail;     // the record-length texts have always ended in a newline
+};
+
+const HeaderSetting kFixLenSetting = {"fixLeng", "length setting", "\n"};
+const HeaderSetting kSubIdxSetting = {"sub index size", "sub index setting", ""};
+
+// A negative value (the header could not give it) or one other than `given`
+// is damage of the index at path.
+bool headerSettingAgrees(const std::string& path, long long found, long long given, const HeaderSetting& what)
+{
+    if (found < 0) {
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path, "");
+        IMGERR(0, "Error: checking %s from the header failed%s", what.field, what.tail);
+        return false;
+    }
+    if (found != given) {
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path, "");
+        IMGERR(0, "Error: the opened index %s's %s %lld is different the given setting %lld%s", path.c_str(),
+               what.setting, found, given, what.tail);
+        return false;
+    }
+    return true;
+}
+
 class ScopedFd {
 public:
     explicit ScopedFd(int fd) : fd_(fd) {}
@@ -192,28 +221,8 @@ int FileIndex<KeyT>::Open(const std::string& repo, const std::string& target, co
         return -1;
     }
     // A header that disagrees with what the index kind expects is damage.
-    long long headerFixLen = header_.FixLengGet();
-    if (headerFixLen < 0) {
-        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path_, "");
-        IMGERR(0, "Error: checking fixLeng from the header failed\n");
-        return -1;
-    }
-    if (headerFixLen != fixLen_) {
-        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path_, "");
-        IMGERR(0, "Error: the opened index %s's length setting %lld is different the given setting %lld\n",
-               path_.c_str(), headerFixLen, fixLen_);
-        return -1;
-    }
-    long long headerSubIdx = header_.SubIdxSize();
-    if (headerSubIdx < 0) {
-        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path_, "");
-        IMGERR(0, "Error: checking sub index size from the header failed");
-        return -1;
-    }
-    if (headerSubIdx != subIdxSize) {
-        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path_, "");
-        IMGERR(0, "Error: the opened index %s's sub index setting %lld is different the given setting %lld",
-               path_.c_str(), headerSubIdx, subIdxSize);
+    if (!headerSettingAgrees(path_, header_.FixLengGet(), fixLen_, kFixLenSetting) ||
+        !headerSettingAgrees(path_, header_.SubIdxSize(), subIdxSize, kSubIdxSetting)) {
         return -1;
     }
     int headerMajor = -1;

@@ -10,12 +10,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_version_setting.h"
 #include "ovrededup/guard/target_file.h"
 #include "ovrededup/index/file_index.h"
 #include "ovrededup/index/index_version.h"
+#include "ovrededup/index/record_runs.h"
 
 template <typename Adapter>
 class IndexAdapterBase {
@@ -117,6 +119,27 @@ protected:
         _index.reset();
         forgetOpen();
         return 0;
+    }
+
+    // readRecordRuns at the record size of the version read, appending one
+    // record per offset to out, in order: readOne(offset, record) and
+    // decode(offset, bytes, record) fill one; damage goes to the reader's
+    // recordDamage(offset, what).
+    template <typename Record, typename ReadOne, typename Decode>
+    int readRunsInto(const std::vector<long long>& offsets, RunPastEnd pastEnd, std::vector<Record>& out,
+                     ReadOne readOne, Decode decode)
+    {
+        const int recordLen = Adapter::recordSize(self()._ver);
+        if (recordLen <= 0) {
+            return -1;
+        }
+        return readRecordRuns(
+            *_index, offsets, recordLen, pastEnd,
+            [&](long long off) { return appendRecord(out, [&](Record& record) { return readOne(off, record); }); },
+            [&](long long off, const char* bytes) {
+                return appendRecord(out, [&](Record& record) { return decode(off, bytes, record); });
+            },
+            [this](long long off, const char* what) { self().recordDamage(off, what); });
     }
 
     bool openedOrLog() const

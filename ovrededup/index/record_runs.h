@@ -81,3 +81,35 @@ int readRecordRuns(FileIndex<std::string>& index, const std::vector<long long>& 
     }
     return 0;
 }
+
+// Fills a fresh record through read(record) and appends it to out when read
+// gives 0: 0, or -1.
+template <typename Record, typename Read>
+int appendRecord(std::vector<Record>& out, Read read)
+{
+    Record record;
+    if (read(record) != 0) {
+        return -1;
+    }
+    out.push_back(record);
+    return 0;
+}
+
+// How a list read begins: a list of one is read on its own through
+// readSingle(offset, record) and appended (no run buffer), an empty list gives
+// 0; a longer one needs opened() and then readMany(), which appends the rest.
+template <typename Record, typename ReadSingle, typename Opened, typename ReadMany>
+int readRecordList(const std::vector<long long>& offsets, std::vector<Record>& out, ReadSingle readSingle,
+                   Opened opened, ReadMany readMany)
+{
+    if (offsets.size() == 1) {
+        return appendRecord(out, [&](Record& record) { return readSingle(offsets[0], record); });
+    }
+    if (offsets.empty()) {
+        return 0;
+    }
+    if (!opened()) {
+        return -1;
+    }
+    return readMany();
+}

@@ -4,40 +4,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include "base/checksum.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/guard/target_file.h"
 #include "ovrededup/restore/file_pool.h"
 #include "ovrededup/restore/pool_file_format.h"
+#include "ovrededup/restore/read_full.h"
 
 namespace {
 
 bool damageRecorded()
 {
     return ImgErrorCode::getErrno() == ImgErrorCode::IMG_ERR_BAD_FILE;
-}
-
-// Up to len bytes, repeating reads cut by a signal: the count (short only at
-// the end of the file), or -1.
-long long readSome(int fd, char* buf, long long len)
-{
-    long long done = 0;
-    while (done < len) {
-        ssize_t n = ::read(fd, buf + done, static_cast<size_t>(len - done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += n;
-    }
-    return done;
 }
 
 }  // namespace
@@ -102,7 +81,7 @@ int FilePool::openRestore(long long id, int& imgVerId, VKeyPair& key, bool check
 int FilePool::nextBlock()
 {
     char bytes[PoolFileDivider::SIZE];
-    const long long n = readSome(fd_, bytes, PoolFileDivider::SIZE);
+    const long long n = readFull(fd_, bytes, PoolFileDivider::SIZE);
     if (n < 0) {
         ImgErrorCode::setError(openPath_, "");
         IMGERR(1, "Error: reading data failed");
@@ -176,7 +155,7 @@ int FilePool::readData(char* buf, int bufLen, std::list<CHUNK_RESTORE_INFO>& blo
             continue;
         }
         const long long want = std::min(blockStored_ - blockRead_, static_cast<long long>(bufLen - placed));
-        const long long n = readSome(fd_, buf + placed, want);
+        const long long n = readFull(fd_, buf + placed, want);
         if (n < 0) {
             ImgErrorCode::setError(openPath_, "");
             IMGERR(1, "Error: reading failed");

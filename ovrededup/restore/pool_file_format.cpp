@@ -3,11 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "base/checksum.h"
 #include "ovrededup/core/img_error_code.h"
+#include "ovrededup/restore/read_full.h"
 
 namespace {
 
@@ -44,27 +44,6 @@ uint32_t le32(const char* p)
     const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
     return (static_cast<uint32_t>(u[3]) << 24) | (static_cast<uint32_t>(u[2]) << 16) |
            (static_cast<uint32_t>(u[1]) << 8) | u[0];
-}
-
-// Exactly len bytes, repeating reads cut by a signal: len, fewer at the end of
-// the file, or -1.
-long long readFull(int fd, char* buf, long long len)
-{
-    long long done = 0;
-    while (done < len) {
-        ssize_t n = ::read(fd, buf + done, static_cast<size_t>(len - done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += n;
-    }
-    return done;
 }
 
 class ScopedFd {

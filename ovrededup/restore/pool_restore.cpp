@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -12,6 +11,7 @@
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/restore/chunk_param.h"
 #include "ovrededup/restore/pool.h"
+#include "ovrededup/restore/read_full.h"
 
 namespace {
 
@@ -54,27 +54,20 @@ int Pool::readBucketData(int bucketId, long long pos, char* buf, long long len)
         dropOpenBucket();
         return -1;
     }
-    long long done = 0;
-    while (done < len) {
-        ssize_t n = ::read(bucketFd, buf + done, static_cast<size_t>(len - done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            recordDataError(bucketId);
-            IMGERR(1, "Error: reading bucket file %d failed\n", bucketId);
-            dropOpenBucket();
-            return -1;
-        }
-        if (n == 0) {
-            // The file was checked to hold the entry: it shrank underneath us.
-            std::string where = bucketDataRelPath(bucketId) + ":" + std::to_string(pos + done);
-            ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, where, "");
-            IMGERR(0, "Error: bucket file ends early [%s]", where.c_str());
-            dropOpenBucket();
-            return -1;
-        }
-        done += n;
+    const long long done = readFull(bucketFd, buf, len);
+    if (done < 0) {
+        recordDataError(bucketId);
+        IMGERR(1, "Error: reading bucket file %d failed\n", bucketId);
+        dropOpenBucket();
+        return -1;
+    }
+    if (done < len) {
+        // The file was checked to hold the entry: it shrank underneath us.
+        std::string where = bucketDataRelPath(bucketId) + ":" + std::to_string(pos + done);
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, where, "");
+        IMGERR(0, "Error: bucket file ends early [%s]", where.c_str());
+        dropOpenBucket();
+        return -1;
     }
     return 0;
 }

@@ -3,13 +3,6 @@
 // chunks lie in compressed and uncompressed buckets, links, empty files, a
 // folder of 2,000 entries; damaged chunks; a cancel in the middle of a file.
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
-
 #include "ovrededup/protocol/local_restore_fixture.h"
 
 using namespace LocalRestoreTesting;
@@ -208,30 +201,21 @@ TEST_F(LocalRestoreDataTest, CancelInTheMiddleOfALargeFile)
     const TargetSpec t = dataTarget({large, EntrySpec::file("m-after.txt", "after")}, 0, false);
     writeData(t);
 
-    // Another thread sends SIGTERM once a temporary of the large file holds data.
-    std::atomic<bool> done{false};
-    std::atomic<bool> sent{false};
-    std::thread canceller([&]() {
-        while (!done.load()) {
-            for (const std::string& path : listTree(dest)) {
+    // SIGTERM once a temporary of the large file holds data.
+    bool sent = false;
+    const Header_Result result = restoreCancelledWhen(
+        t, "docs",
+        [&](const std::vector<std::string>& tree) {
+            for (const std::string& path : tree) {
                 struct stat st;
                 if (lstat((dest + "/" + path).c_str(), &st) == 0 && st.st_size > (4 << 20)) {
-                    kill(getpid(), SIGTERM);
-                    sent = true;
-                    return;
+                    return true;
                 }
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-    Header_Result result;
-    {
-        Protocol::LocalRestoreController controller;
-        result = restoreWith(controller, t, 1, wholeShare("docs"));
-    }
-    done = true;
-    canceller.join();
-    ASSERT_TRUE(sent.load());
+            return false;
+        },
+        sent);
+    ASSERT_TRUE(sent);
     EXPECT_EQ(result, Header::ST_CANCEL);
     EXPECT_EQ(listTree(dest), std::vector<std::string>());
 }

@@ -4,10 +4,17 @@
 // destination with the description: names, kinds, bytes and times.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ovrededup/core/img_error_code.h"
@@ -35,7 +42,8 @@ inline std::string textLike(uint32_t seed, size_t size)
     return out;
 }
 
-inline TargetSpec dataTarget(std::vector<EntrySpec> entries, int compression, bool encrypted, KeyWrap wrap = KeyWrap::Rsa)
+inline TargetSpec dataTarget(std::vector<EntrySpec> entries, int compression, bool encrypted,
+                             KeyWrap wrap = KeyWrap::Rsa)
 {
     TargetSpec t;
     t.encrypted = encrypted;
@@ -116,6 +124,40 @@ protected:
         controller.PostRestore();
         errPath = controller.GetErrPath();
         return controller.GetErr();
+    }
+
+    // Restores the whole share while another thread sends SIGTERM once
+    // `ready` holds for the destination's listing; `sent` says whether it did.
+    Header_Result restoreCancelledWhen(const TargetSpec& target, const std::string& share,
+                                       const std::function<bool(const std::vector<std::string>&)>& ready, bool& sent)
+    {
+        std::atomic<bool> done{false};
+        std::atomic<bool> signalled{false};
+        std::thread canceller([&]() {
+            while (!done.load()) {
+                std::vector<std::string> tree;
+                try {
+                    tree = listTree(dest);
+                } catch (const std::runtime_error&) {
+                    // A temporary was renamed while the tree was listed.
+                }
+                if (ready(tree)) {
+                    kill(getpid(), SIGTERM);
+                    signalled = true;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        Header_Result result;
+        {
+            Protocol::LocalRestoreController controller;
+            result = restoreWith(controller, target, 1, wholeShare(share));
+        }
+        done = true;
+        canceller.join();
+        sent = signalled.load();
+        return result;
     }
 
     // Every entry of a share as it must lie below `root`: kinds, bytes, link

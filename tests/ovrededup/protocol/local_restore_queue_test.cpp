@@ -4,13 +4,7 @@
 // leaves only whole files behind.
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "ovrededup/protocol/local_restore_fixture.h"
 #include "support/as_nobody.h"
@@ -169,33 +163,11 @@ TEST_F(LocalRestoreQueueTest, ACancelAmongSmallFilesLeavesOnlyWholeFiles)
     write(t);
     const std::vector<EntrySpec>& entries = t.versions[0].shares[0].entries;
 
-    // Another thread sends SIGTERM once part of the files are written.
-    std::atomic<bool> done{false};
-    std::atomic<bool> sent{false};
-    std::thread canceller([&]() {
-        while (!done.load()) {
-            size_t written = 0;
-            try {
-                written = listTree(dest).size();
-            } catch (const std::exception&) {
-                // A temporary was renamed while the tree was listed.
-            }
-            if (written > 300) {
-                kill(getpid(), SIGTERM);
-                sent = true;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    });
-    Header_Result result;
-    {
-        Protocol::LocalRestoreController controller;
-        result = restoreWith(controller, t, 1, wholeShare("docs"));
-    }
-    done = true;
-    canceller.join();
-    ASSERT_TRUE(sent.load());
+    // SIGTERM once part of the files are written.
+    bool sent = false;
+    const Header_Result result = restoreCancelledWhen(
+        t, "docs", [](const std::vector<std::string>& tree) { return tree.size() > 300; }, sent);
+    ASSERT_TRUE(sent);
     EXPECT_EQ(result, Header::ST_CANCEL);
 
     const std::vector<std::string> left = listTree(dest);

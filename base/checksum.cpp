@@ -21,10 +21,20 @@ struct MdCtxFree {
     void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
 };
 
+}  // namespace
+
+const EVP_MD* md5Method()
+{
+    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return fetched ? fetched : EVP_md5();
+}
+
+namespace {
+
 bool md5Digest(const std::string& input, unsigned char (&digest)[kMd5Size])
 {
     unsigned int len = 0;
-    return EVP_Digest(input.data(), input.size(), digest, &len, EVP_md5(), nullptr) == 1 &&
+    return EVP_Digest(input.data(), input.size(), digest, &len, md5Method(), nullptr) == 1 &&
            len == kMd5Size;
 }
 
@@ -79,7 +89,7 @@ bool getFileMD5(const std::string& path, std::string& out)
         return false;
     }
     std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1) {
+    if (!ctx || EVP_DigestInit_ex(ctx.get(), md5Method(), nullptr) != 1) {
         OVRE_LOG_ERR("failed to init MD5");
         return false;
     }

@@ -2,12 +2,18 @@
 // MD5 (the check of cached version keys) and CRC-32 (the checksum of every
 // index record and file header of the image format).
 
+#include <openssl/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace OVRE {
 namespace Backup {
+
+// The MD5 method, looked up once: OpenSSL 3 looks a method up again at every
+// set-up given EVP_md5(), which costs more than hashing a small input.
+const EVP_MD* md5Method();
 
 // out = the 16 raw bytes of the digest; false for an empty input (out untouched).
 bool getMD5(const std::string& input, std::string& out);

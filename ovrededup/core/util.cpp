@@ -455,7 +455,7 @@ int getMd5(const char* text, std::string& out)
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     // The empty text has a digest too, so the library is asked directly.
-    if (EVP_Digest(text, strlen(text), digest, &length, EVP_md5(), nullptr) != 1) {
+    if (EVP_Digest(text, strlen(text), digest, &length, OVRE::Backup::md5Method(), nullptr) != 1) {
         return -1;
     }
     out.assign(reinterpret_cast<const char*>(digest), length);

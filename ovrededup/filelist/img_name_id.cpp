@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "base/checksum.h"
 #include "base/path/path_util.h"
 #include "ovrededup/core/img_error_code.h"
 
@@ -18,18 +19,11 @@ const size_t kV3ComponentPrefix = 2;
 const int kV3MaxComponents = 3;
 const std::string strEmpty;
 
-// The digest is looked up once: every name of a restore is hashed.
-const EVP_MD* md5Digest()
-{
-    static EVP_MD* const fetched = EVP_MD_fetch(nullptr, "MD5", nullptr);
-    return fetched ? fetched : EVP_md5();
-}
-
 // MD5 over exactly the bytes given; the empty text has a digest too.
 bool md5(const std::string& bytes, unsigned char digest[kV1Length])
 {
     unsigned int length = 0;
-    return EVP_Digest(bytes.data(), bytes.size(), digest, &length, md5Digest(), nullptr) == 1 &&
+    return EVP_Digest(bytes.data(), bytes.size(), digest, &length, OVRE::Backup::md5Method(), nullptr) == 1 &&
            length == static_cast<unsigned int>(kV1Length);
 }
 

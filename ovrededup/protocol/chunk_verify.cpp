@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/checksum.h"
 #include "base/compress.h"
 #include "ovrededup/core/restore_key.h"
 
@@ -15,12 +16,8 @@ const int kMd5Length = 16;
 
 class Md5 {
 public:
-    Md5() : md_(EVP_MD_fetch(nullptr, "MD5", nullptr)), ctx_(EVP_MD_CTX_new()) {}
-    ~Md5()
-    {
-        EVP_MD_CTX_free(ctx_);
-        EVP_MD_free(md_);
-    }
+    Md5() : ctx_(EVP_MD_CTX_new()) {}
+    ~Md5() { EVP_MD_CTX_free(ctx_); }
     Md5(const Md5&) = delete;
     Md5& operator=(const Md5&) = delete;
 
@@ -28,10 +25,10 @@ public:
     {
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int digestLength = 0;
-        if (!md_ || !ctx_ || expected.size() != static_cast<size_t>(kMd5Length)) {
+        if (!ctx_ || expected.size() != static_cast<size_t>(kMd5Length)) {
             return false;
         }
-        if (EVP_DigestInit_ex(ctx_, md_, nullptr) != 1 || EVP_DigestUpdate(ctx_, data, length) != 1 ||
+        if (EVP_DigestInit_ex(ctx_, OVRE::Backup::md5Method(), nullptr) != 1 || EVP_DigestUpdate(ctx_, data, length) != 1 ||
             EVP_DigestFinal_ex(ctx_, digest, &digestLength) != 1 || digestLength != static_cast<unsigned>(kMd5Length)) {
             return false;
         }
@@ -39,7 +36,6 @@ public:
     }
 
 private:
-    EVP_MD* md_;
     EVP_MD_CTX* ctx_;
 };
 

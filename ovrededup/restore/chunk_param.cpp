@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 
+#include "base/checksum.h"
 #include "ovrededup/core/img_error_code.h"
 
 int ChunkParam::_avgChunkSize[CDC_NUMBER_CHUNK_SIZE] = {0, 8192, 32768, 131072, 524288, 2097152};
@@ -59,7 +60,7 @@ bool zeroBlockMd5(int size, unsigned char out[ChunkParam::CHECKSUM_LENGTH])
         return false;
     }
     unsigned int len = 0;
-    return EVP_Digest(zeros.get(), static_cast<size_t>(size), out, &len, EVP_md5(), nullptr) == 1 &&
+    return EVP_Digest(zeros.get(), static_cast<size_t>(size), out, &len, OVRE::Backup::md5Method(), nullptr) == 1 &&
            len == ChunkParam::CHECKSUM_LENGTH;
 }
 

@@ -37,12 +37,12 @@ const char kKeyBkpAuthUser[] = "bkpAuthUser";
 class BackupInfoDbPrivate {
 public:
     SmallSqliteDb db;
-    std::shared_ptr<sqlite3_stmt> insertStmt;
-    std::shared_ptr<sqlite3_stmt> selectStmt;
-    std::shared_ptr<sqlite3_stmt> deleteStmt;
+    SqliteStmt insertStmt;
+    SqliteStmt selectStmt;
+    SqliteStmt deleteStmt;
 
     // Reset, bind the key (and value), step to the end, reset again.
-    bool runKeyStatement(std::shared_ptr<sqlite3_stmt>& stmt, const std::string& key, const std::string* value,
+    bool runKeyStatement(SqliteStmt& stmt, const std::string& key, const std::string* value,
                          int& result)
     {
         if (!db.reset(stmt)) {

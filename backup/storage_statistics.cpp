@@ -116,7 +116,7 @@ bool appendDayPoints(sqlite3_stmt* stmt, long long start, bool source, std::list
 // the row's figures, or all zero when there is no row.
 bool appendEdgePoint(sqlite3* db, const char* sql, long long bound, bool source, std::list<StatisticInfo>& points)
 {
-    StatisticsDb::Stmt stmt;
+    SqliteStmt stmt;
     if (!StatisticsDb::prepareQuery(db, sql, stmt)) {
         return false;
     }
@@ -159,7 +159,7 @@ bool appendRangePoints(const std::string& path, const StatisticTimeRange& range,
         return appendEdgePoint(db.get(), source ? kSourceBeforeSql : kTargetBeforeSql, range.start, source, points) &&
                appendEdgePoint(db.get(), source ? kSourceAfterSql : kTargetAfterSql, range.end, source, points);
     }
-    StatisticsDb::Stmt stmt;
+    SqliteStmt stmt;
     if (!StatisticsDb::prepareQuery(db.get(), source ? kSourceByDaySql : kTargetByDaySql, stmt)) {
         return false;
     }
@@ -218,7 +218,7 @@ StatisticTargetDBRecord readTargetRecord(sqlite3_stmt* stmt, bool hasVersionId)
 template <typename Record, typename Read>
 bool collectRecords(sqlite3* db, const char* sql, bool reverse, std::vector<Record>& records, Read read)
 {
-    StatisticsDb::Stmt stmt;
+    SqliteStmt stmt;
     if (!StatisticsDb::prepareQuery(db, sql, stmt)) {
         return false;
     }
@@ -276,15 +276,12 @@ void Connection::close()
     }
 }
 
-bool prepareQuery(sqlite3* db, const char* sql, Stmt& stmt)
+bool prepareQuery(sqlite3* db, const char* sql, SqliteStmt& stmt)
 {
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+    if (sqlitePrepare(db, sql, stmt) != SQLITE_OK) {
         OVRE_LOG_ERR("Error: sqlite3_prepare_v2 for statistics DB query failed (%s) %m", sqlite3_errmsg(db));
-        sqlite3_finalize(raw);
         return false;
     }
-    stmt.reset(raw);
     return true;
 }
 
@@ -377,7 +374,7 @@ bool StorageStatistics::getDBData(const StatisticTimeRange& range, bool source, 
 bool StorageStatistics::getDBVersion(sqlite3* db, int& version)
 {
     version = 0;
-    StatisticsDb::Stmt stmt;
+    SqliteStmt stmt;
     if (!StatisticsDb::prepareQuery(db, kVersionSql, stmt)) {
         return false;
     }

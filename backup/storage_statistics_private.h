@@ -5,10 +5,10 @@
 #include <sqlite3.h>
 
 #include <ctime>
-#include <memory>
 #include <string>
 
 #include "backup/storage_statistics.h"
+#include "base/sqlite_stmt.h"
 
 namespace OVRE {
 namespace Backup {
@@ -47,18 +47,8 @@ private:
     sqlite3* db_ = nullptr;
 };
 
-struct StmtFinalize {
-    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-};
-using Stmt = std::unique_ptr<sqlite3_stmt, StmtFinalize>;
-
-struct SqliteFree {
-    void operator()(char* p) const { sqlite3_free(p); }
-};
-using SqlText = std::unique_ptr<char, SqliteFree>;
-
 // Prepares a query; a failure logs the statistics query text.
-bool prepareQuery(sqlite3* db, const char* sql, Stmt& stmt);
+bool prepareQuery(sqlite3* db, const char* sql, SqliteStmt& stmt);
 
 // Runs a statement text; a failure logs the sqlite3_exec line.
 bool execLogged(sqlite3* db, const char* sql);

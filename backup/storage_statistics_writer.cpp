@@ -77,7 +77,7 @@ bool execFormatted(sqlite3* db, bool rawLog, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    StatisticsDb::SqlText sql(sqlite3_vmprintf(format, args));
+    SqliteText sql(sqlite3_vmprintf(format, args));
     va_end(args);
     if (!sql) {
         OVRE_LOG_ERR("Error: sqlite3_exec failed [sql result: %d], [msg: %s] %m", SQLITE_NOMEM, "out of memory");
@@ -293,14 +293,12 @@ bool StorageStatistics::saveSourceIntoDB(int versionId)
         (withCompress ? ", compress_size, uncompress_size" : "") +
         ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10 " + (withCompress ? ", ?11, ?12" : "") + ");";
 
-    sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+    SqliteStmt stmt;
+    if (sqlitePrepare(db.get(), sql.c_str(), stmt) != SQLITE_OK) {
         OVRE_LOG_ERR("Error: sqlite3_prepare_v2 for storage statistics DB failed (%s) (%s)", sqlite3_errmsg(db.get()),
                      sql.c_str());
-        sqlite3_finalize(raw);
         return false;
     }
-    StatisticsDb::Stmt stmt(raw);
     sqlite3_stmt* s = stmt.get();
     if (sqlite3_bind_int64(s, 1, d_->startTime) != SQLITE_OK || sqlite3_bind_int64(s, 2, now) != SQLITE_OK ||
         sqlite3_bind_int64(s, 3, figures.sourceSize) != SQLITE_OK || sqlite3_bind_int(s, 4, figures.total) != SQLITE_OK ||

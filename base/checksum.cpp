@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include "base/logging.h"
+#include "base/read_full.h"
+#include "base/unique_fd.h"
 
 namespace OVRE {
 namespace Backup {
@@ -38,23 +40,6 @@ bool md5Digest(const std::string& input, unsigned char (&digest)[kMd5Size])
            len == kMd5Size;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 }  // namespace
 
 bool getMD5(const std::string& input, std::string& out)
@@ -83,8 +68,8 @@ bool getMD5Hex(const std::string& input, std::string& out)
 
 bool getFileMD5(const std::string& path, std::string& out)
 {
-    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
+    UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
         OVRE_LOG_ERR("failed to open file[%s], %m", path.c_str());
         return false;
     }
@@ -95,10 +80,7 @@ bool getFileMD5(const std::string& path, std::string& out)
     }
     char block[kFileBlock];
     for (;;) {
-        ssize_t got = read(fd.get(), block, sizeof(block));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        const long long got = readFull(fd.get(), block, sizeof(block));
         if (got < 0) {
             OVRE_LOG_ERR("failed to read flie[%s], %m", path.c_str());
             return false;

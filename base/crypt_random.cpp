@@ -1,12 +1,13 @@
 // Random bytes and strings from /dev/urandom.
 
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include "base/crypt.h"
 #include "base/logging.h"
+#include "base/read_full.h"
+#include "base/unique_fd.h"
 
 namespace OVRE {
 namespace Backup {
@@ -29,24 +30,12 @@ bool Crypt::getRandByte(unsigned long count, char* buffer)
     if (!buffer) {
         return false;
     }
-    int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd fd(open("/dev/urandom", O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
         OVRE_LOG_ERR("failed to open /dev/urandom");
         return false;
     }
-    unsigned long done = 0;
-    while (done < count) {
-        ssize_t got = read(fd, buffer + done, count - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        done += static_cast<unsigned long>(got);
-    }
-    close(fd);
-    if (done < count) {
+    if (readFull(fd.get(), buffer, static_cast<long long>(count)) != static_cast<long long>(count)) {
         OVRE_LOG_ERR("failed to read /dev/urandom");
         return false;
     }

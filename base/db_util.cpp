@@ -1,18 +1,16 @@
 #include "base/db_util.h"
 
 #include <cstring>
-#include <memory>
 
 #include "base/logging.h"
+#include "base/sqlite_stmt.h"
 
 namespace {
 
 const int kBusyTimeoutMs = 360000;
 
-struct SqliteFree {
-    void operator()(char* p) const { sqlite3_free(p); }
-};
-using SqliteText = std::unique_ptr<char, SqliteFree>;
+using OVRE::Backup::SqliteStmt;
+using OVRE::Backup::SqliteText;
 
 }  // namespace
 
@@ -48,9 +46,8 @@ int hasDbColumn(sqlite3* db, const std::string& table, const std::string& column
         OVRE_LOG_ERR("sqlite3_mprintf failed, %m");
         return -1;
     }
-    sqlite3_stmt* raw = nullptr;
-    result = sqlite3_prepare_v2(db, sql.get(), -1, &raw, nullptr);
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> stmt(raw, sqlite3_finalize);
+    SqliteStmt stmt;
+    result = OVRE::Backup::sqlitePrepare(db, sql.get(), stmt);
     if (result != SQLITE_OK) {
         OVRE_LOG_ERR("Error: sqlite3_prepare_v2 column check failed %d %s\n", result, sql.get());
         return -1;

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "base/checksum.h"
+#include "base/coding.h"
 #include "base/crypt.h"
 #include "base/enc_salt.h"
 #include "base/error_code.h"
@@ -35,15 +36,6 @@ const char kTagEncFnKey[] = "enfn";
 const char kTagShaPasswd[] = "shpw";
 const char kTagShaPrivate[] = "shpv";
 const char kTagEncPrivate[] = "enpv";
-
-uint32_t readBigEndian(const std::string& content, size_t offset, size_t width)
-{
-    uint32_t value = 0;
-    for (size_t i = 0; i < width; ++i) {
-        value = (value << 8) | static_cast<unsigned char>(content[offset + i]);
-    }
-    return value;
-}
 
 bool sameBytes(const std::string& a, const std::string& b)
 {
@@ -83,7 +75,7 @@ bool read_enc_key_header(const std::string& content, size_t& cursor, std::string
         return false;
     }
     kind = content.substr(cursor + kKindOffset, kFieldSize);
-    const uint16_t version = static_cast<uint16_t>(readBigEndian(content, cursor + kVersionOffset, 2));
+    const uint16_t version = decodeBE16(content.data() + cursor + kVersionOffset);
     if (version == 0 || (version & kVersionTopBit) != 0) {
         OVRE_LOG_ERR("Invalid version[%d]", version);
         setError(ERR_TARGET_BROKEN);
@@ -117,7 +109,7 @@ bool read_enc_key(const char* expectedTag, const std::string& content, size_t& c
         setError(ERR_TARGET_BROKEN);
         return false;
     }
-    const uint32_t length = readBigEndian(content, cursor, kLengthSize);
+    const uint32_t length = decodeBE32(content.data() + cursor);
     cursor += kLengthSize;
     const size_t available = content.size() - cursor;
     value = content.substr(cursor, std::min<size_t>(length, available));

@@ -16,6 +16,8 @@
 #include "base/error_code.h"
 #include "base/logging.h"
 #include "base/path/path_util.h"
+#include "base/read_full.h"
+#include "base/unique_fd.h"
 
 namespace OVRE {
 namespace Backup {
@@ -52,23 +54,6 @@ std::string md5Of(const std::string& joined)
     return digest;
 }
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 void setErrorFromErrno(int err)
 {
     setError(getErrorCodeByLibcFileIo(err, true));
@@ -78,8 +63,8 @@ bool readWholeFile(const std::string& path, std::string& out, bool followLink)
 {
     // Non-blocking so that a FIFO put where a key file belongs cannot hang the caller.
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (followLink ? 0 : O_NOFOLLOW);
-    Fd fd(::open(path.c_str(), flags));
-    if (fd.get() < 0) {
+    UniqueFd fd(::open(path.c_str(), flags));
+    if (!fd.valid()) {
         const int err = errno;
         OVRE_LOG_ERR("failed to open file [%s]", path.c_str());
         setErrorFromErrno(err);
@@ -110,19 +95,14 @@ bool readWholeFile(const std::string& path, std::string& out, bool followLink)
         setError(ERR_GENERAL);
         return false;
     }
-    size_t done = 0;
-    while (done < content.value.size()) {
-        const ssize_t got = ::read(fd.get(), &content.value[done], content.value.size() - done);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            const int err = got < 0 ? errno : EIO;
-            OVRE_LOG_ERR("failed to read file [%s]", path.c_str());
-            setErrorFromErrno(err);
-            return false;
-        }
-        done += static_cast<size_t>(got);
+    const long long size = static_cast<long long>(content.value.size());
+    const long long got = readFull(fd.get(), &content.value[0], size);
+    if (got != size) {
+        // A file that shrank since fstat ends early: that is an I/O error too.
+        const int err = got < 0 ? errno : EIO;
+        OVRE_LOG_ERR("failed to read file [%s]", path.c_str());
+        setErrorFromErrno(err);
+        return false;
     }
     out.swap(content.value);
     return true;

@@ -18,6 +18,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/read_full.h"
+#include "base/unique_fd.h"
+
 // The helpers below read the library's strict accessors only after checking the
 // value's kind, so those calls cannot throw.
 
@@ -195,24 +198,6 @@ T toReal(const Value& value, const char* fromString, const char* notConvertible)
     }
 }
 
-bool writeAll(int fd, const std::string& text)
-{
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Closes the descriptor and unlinks the temporary name when the write ends;
 // after a successful rename the name is gone and errno is kept.
 class TempFileCleanup {
@@ -220,8 +205,8 @@ public:
     TempFileCleanup(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
     ~TempFileCleanup()
     {
+        fd_.reset();
         int saved = errno;
-        ::close(fd_);
         ::unlink(name_.c_str());
         errno = saved;
     }
@@ -229,7 +214,7 @@ public:
     TempFileCleanup& operator=(const TempFileCleanup&) = delete;
 
 private:
-    int fd_;
+    OVRE::Backup::UniqueFd fd_;
     std::string name_;
 };
 
@@ -282,7 +267,8 @@ bool toFile(const Value& value, const std::string& path, bool styled)
     struct stat old;
     bool existed = stat(path.c_str(), &old) == 0;
 
-    if (!writeAll(fd, styled ? styledText(value) : toString(value))) {
+    const std::string text = styled ? styledText(value) : toString(value);
+    if (!OVRE::Backup::writeFull(fd, text.data(), static_cast<long long>(text.size()))) {
         return false;
     }
     if (existed) {

@@ -14,6 +14,7 @@
 #include "base/path/path_util.h"
 #include "base/secret_value.h"
 #include "base/section_config.h"
+#include "base/unique_fd.h"
 
 namespace OVRE {
 namespace Backup {
@@ -363,21 +364,20 @@ bool OptionMap::lock()
         OVRE_LOG_ERR("lock: file locked already. fd: [%d].", d->lockFd);
         return false;
     }
-    int fd = Path::createIpcLockFile(d->lockToken);
-    if (fd < 0) {
+    UniqueFd fd(Path::createIpcLockFile(d->lockToken));
+    if (!fd.valid()) {
         OVRE_LOG_ERR("lock: open lock token failed.");
         return false;
     }
     int rc;
     do {
-        rc = flock(fd, LOCK_EX);
+        rc = flock(fd.get(), LOCK_EX);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
         OVRE_LOG_ERR("lock: flock(LOCK_EX) failed. %m");
-        close(fd);
         return false;
     }
-    d->lockFd = fd;
+    d->lockFd = fd.release();
     return true;
 }
 

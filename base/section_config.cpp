@@ -9,6 +9,7 @@
 #include "base/json_util.h"
 #include "base/logging.h"
 #include "base/temp_manager/scoped_temp_file.h"
+#include "base/unique_fd.h"
 
 namespace OVRE {
 namespace Backup {
@@ -137,13 +138,11 @@ bool openTemp(const std::string& path, ScopedTempFile& temp, FilePtr& out, const
         OVRE_LOG_ERR("create temp failed, %m");
         return false;
     }
-    int fd = dup(temp.getFileDescripter());
-    if (fd >= 0) {
-        out.reset(fdopen(fd, "a+"));
-        if (!out) {
-            int saved = errno;
-            close(fd);
-            errno = saved;
+    UniqueFd fd(dup(temp.getFileDescripter()));
+    if (fd.valid()) {
+        out.reset(fdopen(fd.get(), "a+"));
+        if (out) {
+            fd.release();  // the stream owns it now
         }
     }
     if (!out) {

@@ -11,11 +11,6 @@ namespace Backup {
 
 namespace {
 
-struct SqliteFree {
-    void operator()(char* p) const { sqlite3_free(p); }
-};
-using SqliteText = std::unique_ptr<char, SqliteFree>;
-
 // The statement text of a format and its arguments; null (logged, lastResult
 // set for a failed format) when there is no connection or no memory.
 SqliteText formatSql(sqlite3* db, int& lastResult, const char* format, va_list args)
@@ -176,7 +171,7 @@ bool SmallSqliteDb::exec(const char* format, ...)
     return sql && execText(sql.get());
 }
 
-bool SmallSqliteDb::prepare(std::shared_ptr<sqlite3_stmt>& stmt, const char* sql, int length)
+bool SmallSqliteDb::prepare(SqliteStmt& stmt, const char* sql, int length)
 {
     stmt.reset();
     if (!db_) {
@@ -185,20 +180,18 @@ bool SmallSqliteDb::prepare(std::shared_ptr<sqlite3_stmt>& stmt, const char* sql
     }
     sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v2(db_, sql, length, &raw, nullptr);
+    stmt.reset(raw);
     if (rc != SQLITE_OK) {
         lastResult_ = rc;
         OVRE_LOG_DEBUG("prepare(%s) failed, %s", sql ? sql : "", sqlite3_errmsg(db_));
-        sqlite3_finalize(raw);
+        stmt.reset();
         return false;
     }
-    if (!raw) {
-        return false;
-    }
-    stmt.reset(raw, sqlite3_finalize);
-    return true;
+    // An empty text prepares no statement, and that is no error.
+    return stmt != nullptr;
 }
 
-int SmallSqliteDb::step(std::shared_ptr<sqlite3_stmt>& stmt)
+int SmallSqliteDb::step(SqliteStmt& stmt)
 {
     int rc = sqlite3_step(stmt.get());
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
@@ -207,7 +200,7 @@ int SmallSqliteDb::step(std::shared_ptr<sqlite3_stmt>& stmt)
     return rc;
 }
 
-bool SmallSqliteDb::bind(std::shared_ptr<sqlite3_stmt>& stmt, int index, int value)
+bool SmallSqliteDb::bind(SqliteStmt& stmt, int index, int value)
 {
     int rc = sqlite3_bind_int(stmt.get(), index, value);
     if (rc != SQLITE_OK) {
@@ -218,7 +211,7 @@ bool SmallSqliteDb::bind(std::shared_ptr<sqlite3_stmt>& stmt, int index, int val
     return true;
 }
 
-bool SmallSqliteDb::bind(std::shared_ptr<sqlite3_stmt>& stmt, int index, long long value)
+bool SmallSqliteDb::bind(SqliteStmt& stmt, int index, long long value)
 {
     int rc = sqlite3_bind_int64(stmt.get(), index, value);
     if (rc != SQLITE_OK) {
@@ -229,7 +222,7 @@ bool SmallSqliteDb::bind(std::shared_ptr<sqlite3_stmt>& stmt, int index, long lo
     return true;
 }
 
-bool SmallSqliteDb::bind(std::shared_ptr<sqlite3_stmt>& stmt, int index, const std::string& value)
+bool SmallSqliteDb::bind(SqliteStmt& stmt, int index, const std::string& value)
 {
     int rc = sqlite3_bind_text64(stmt.get(), index, value.data(), value.size(), SQLITE_TRANSIENT,
                                  SQLITE_UTF8);
@@ -241,7 +234,7 @@ bool SmallSqliteDb::bind(std::shared_ptr<sqlite3_stmt>& stmt, int index, const s
     return true;
 }
 
-bool SmallSqliteDb::bind(std::shared_ptr<sqlite3_stmt>& stmt, int index, const char* value)
+bool SmallSqliteDb::bind(SqliteStmt& stmt, int index, const char* value)
 {
     int rc = sqlite3_bind_text(stmt.get(), index, value, -1, SQLITE_STATIC);
     if (rc != SQLITE_OK) {
@@ -252,7 +245,7 @@ bool SmallSqliteDb::bind(std::shared_ptr<sqlite3_stmt>& stmt, int index, const c
     return true;
 }
 
-bool SmallSqliteDb::reset(std::shared_ptr<sqlite3_stmt>& stmt)
+bool SmallSqliteDb::reset(SqliteStmt& stmt)
 {
     int rc = sqlite3_reset(stmt.get());
     if (rc != SQLITE_OK) {

@@ -4,8 +4,9 @@
 
 #include <sqlite3.h>
 
-#include <memory>
 #include <string>
+
+#include "base/sqlite_stmt.h"
 
 namespace OVRE {
 namespace Backup {
@@ -57,15 +58,15 @@ public:
     bool getTable(SmallSqliteTable& table, const char* format, ...);
     bool exec(const char* format, ...);
 
-    bool prepare(std::shared_ptr<sqlite3_stmt>& stmt, const char* sql, int length = -1);
-    int step(std::shared_ptr<sqlite3_stmt>& stmt);
-    bool bind(std::shared_ptr<sqlite3_stmt>& stmt, int index, int value);
-    bool bind(std::shared_ptr<sqlite3_stmt>& stmt, int index, long long value);
+    bool prepare(SqliteStmt& stmt, const char* sql, int length = -1);
+    int step(SqliteStmt& stmt);
+    bool bind(SqliteStmt& stmt, int index, int value);
+    bool bind(SqliteStmt& stmt, int index, long long value);
     // Binds a copy of the whole text.
-    bool bind(std::shared_ptr<sqlite3_stmt>& stmt, int index, const std::string& value);
+    bool bind(SqliteStmt& stmt, int index, const std::string& value);
     // Binds without copying: the text must live until the statement is reset or released.
-    bool bind(std::shared_ptr<sqlite3_stmt>& stmt, int index, const char* value);
-    bool reset(std::shared_ptr<sqlite3_stmt>& stmt);
+    bool bind(SqliteStmt& stmt, int index, const char* value);
+    bool reset(SqliteStmt& stmt);
 
 private:
     bool execText(const char* sql);

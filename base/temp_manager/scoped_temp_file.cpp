@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "base/filelog.h"
 #include "base/logging.h"
@@ -61,10 +62,10 @@ std::string shortenedName(const std::string& path)
 }
 
 // Drops a file that create gives up on, keeping the errno of the failure.
-void discard(int fd, const std::string& name)
+void discard(UniqueFd& fd, const std::string& name)
 {
+    fd.reset();
     int savedErrno = errno;
-    ::close(fd);
     ::unlink(name.c_str());
     errno = savedErrno;
 }
@@ -97,8 +98,8 @@ bool ScopedTempFile::create(const std::string& path)
     }
     int savedErrno = errno;
     std::string name = pattern;
-    int fd = mkstemp(&name[0]);
-    if (fd < 0) {
+    UniqueFd fd(mkstemp(&name[0]));
+    if (!fd.valid()) {
         if (errno != ENAMETOOLONG || path.empty() || TempPath::isTemplate(path)) {
             TEMP_FILE_LOG(LOG_PRIO_DEBUG, "mkstemp failed, %m [%s]\n", pattern.c_str());
             return false;
@@ -106,13 +107,13 @@ bool ScopedTempFile::create(const std::string& path)
         errno = savedErrno;
         const std::string shorter = shortenedName(path) + ".XXXXXX";
         name = shorter;
-        fd = mkstemp(&name[0]);
-        if (fd < 0) {
+        fd.reset(mkstemp(&name[0]));
+        if (!fd.valid()) {
             TEMP_FILE_LOG(LOG_PRIO_ERR, "create_truncate_mkstemp failed, %m [%s]\n", shorter.c_str());
             return false;
         }
     }
-    if (fchmod(fd, 0600) != 0) {
+    if (fchmod(fd.get(), 0600) != 0) {
         TEMP_FILE_LOG(LOG_PRIO_ERR, "chmod failed [%s], %m\n", name.c_str());
         discard(fd, name);
         return false;
@@ -123,19 +124,14 @@ bool ScopedTempFile::create(const std::string& path)
         discard(fd, name);
         return false;
     }
-    fd_ = fd;
+    fd_ = std::move(fd);
     owned_.set(absolute);
     return true;
 }
 
 void ScopedTempFile::close()
 {
-    if (fd_ >= 0) {
-        int savedErrno = errno;
-        ::close(fd_);
-        errno = savedErrno;
-        fd_ = -1;
-    }
+    fd_.reset();
 }
 
 void ScopedTempFile::unlink()
@@ -162,7 +158,7 @@ std::string ScopedTempFile::getPath() const
 
 int ScopedTempFile::getFileDescripter() const
 {
-    return fd_;
+    return fd_.get();
 }
 
 bool ScopedTempFile::rename(const std::string& target)

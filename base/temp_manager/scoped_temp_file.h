@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/temp_manager/temp_path.h"
+#include "base/unique_fd.h"
 
 namespace OVRE {
 namespace Backup {
@@ -40,7 +41,7 @@ public:
     std::string preserve();
 
 private:
-    int fd_ = -1;
+    UniqueFd fd_;
     TempPath::Owned owned_;
 };
 

@@ -11,6 +11,7 @@
 
 using OVRE::Backup::SmallSqliteDb;
 using OVRE::Backup::SmallSqliteTable;
+using OVRE::Backup::SqliteStmt;
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_F(SqliteFixture, FailuresKeepTheSqliteCode)
     EXPECT_EQ(db.lastResult(), SQLITE_ERROR);
     EXPECT_EQ(table.rows(), 0);
 
-    std::shared_ptr<sqlite3_stmt> stmt;
+    SqliteStmt stmt;
     ASSERT_TRUE(db.prepare(stmt, "SELECT name FROM t WHERE value = ?1;"));
     EXPECT_FALSE(db.bind(stmt, 5, 1));
     EXPECT_EQ(db.lastResult(), SQLITE_RANGE);
@@ -96,7 +97,7 @@ TEST_F(SqliteFixture, FailuresKeepTheSqliteCode)
 
 TEST_F(SqliteFixture, TextBindsCopyTheWholeString)
 {
-    std::shared_ptr<sqlite3_stmt> stmt;
+    SqliteStmt stmt;
     ASSERT_TRUE(db.prepare(stmt, "SELECT length(CAST(?1 AS BLOB));"));
     {
         std::string value("a\0bc", 4);

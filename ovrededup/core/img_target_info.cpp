@@ -8,11 +8,15 @@
 
 #include "base/db_util.h"
 #include "base/privilege/proc_privilege.h"
+#include "base/sqlite_stmt.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/img_sql.h"
 #include "ovrededup/core/img_target.h"
 #include "ovrededup/core/util.h"
+
+using OVRE::Backup::SqliteStmt;
+using OVRE::Backup::SqliteText;
+using OVRE::Backup::sqlitePrepare;
 
 namespace {
 
@@ -163,9 +167,9 @@ int ImgTarget::TargetInfoGet(const std::string& field, void* out, TARGET_ERR& er
         IMGERR(0, "Error: invalid query field %s\n", field.c_str());
         return -1;
     }
-    ImgSqlText sql(sqlite3_mprintf("SELECT %q FROM target_info;", field.c_str()));
-    ImgSqlStmt stmt;
-    if (ImgSqlPrepare(targetDb_, sql.get(), stmt) != SQLITE_OK) {
+    SqliteText sql(sqlite3_mprintf("SELECT %q FROM target_info;", field.c_str()));
+    SqliteStmt stmt;
+    if (sqlitePrepare(targetDb_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error (%s)\n", sqlite3_errmsg(targetDb_));
         return -1;
     }
@@ -397,10 +401,10 @@ int ImgTarget::VersionInfoGet(int id, VersionDetailType detail, VERSION_INFO& in
                          "failed to check column [suspend_history] for version_info table", selected, columns) < 0) {
         return -1;
     }
-    ImgSqlText sql(sqlite3_mprintf("SELECT %s FROM version_info WHERE id=%d;", columns.c_str(), id));
+    SqliteText sql(sqlite3_mprintf("SELECT %s FROM version_info WHERE id=%d;", columns.c_str(), id));
 
-    ImgSqlStmt stmt;
-    if (ImgSqlPrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
+    SqliteStmt stmt;
+    if (sqlitePrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error");
         return -1;
     }
@@ -436,9 +440,9 @@ int ImgTarget::SourceGet(int id, std::string& source, TARGET_ERR& err)
     if (!loadedCheck()) {
         return -1;
     }
-    ImgSqlText sql(sqlite3_mprintf("SELECT source FROM version_info WHERE id=%d;", id));
-    ImgSqlStmt stmt;
-    if (ImgSqlPrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
+    SqliteText sql(sqlite3_mprintf("SELECT source FROM version_info WHERE id=%d;", id));
+    SqliteStmt stmt;
+    if (sqlitePrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error (%s)", sqlite3_errmsg(versionDb_));
         return -1;
     }
@@ -461,8 +465,8 @@ int ImgTarget::VersionSummaryGet(VERSION_SUMMARY& summary, TARGET_ERR& err)
     if (!loadedCheck()) {
         return -1;
     }
-    ImgSqlStmt stmt;
-    if (ImgSqlPrepare(versionDb_, "SELECT COUNT(*),MAX(timestamp),MIN(timestamp) FROM version_info;", stmt) !=
+    SqliteStmt stmt;
+    if (sqlitePrepare(versionDb_, "SELECT COUNT(*),MAX(timestamp),MIN(timestamp) FROM version_info;", stmt) !=
         SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error\n");
         return -1;
@@ -487,8 +491,8 @@ int ImgTarget::VersionSeqGet(TARGET_ERR& err)
     if (!loadedCheck()) {
         return -1;
     }
-    ImgSqlStmt stmt;
-    if (ImgSqlPrepare(versionDb_, "SELECT seq FROM sqlite_sequence ;", stmt) != SQLITE_OK) {
+    SqliteStmt stmt;
+    if (sqlitePrepare(versionDb_, "SELECT seq FROM sqlite_sequence ;", stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error\n");
         return -1;
     }
@@ -513,8 +517,8 @@ int ImgTarget::getLastTagDbInfo(std::string& magic, long long& threshold)
     }
     magic.clear();
     threshold = 0;
-    ImgSqlStmt stmt;
-    if (ImgSqlPrepare(versionDb_,
+    SqliteStmt stmt;
+    if (sqlitePrepare(versionDb_,
                 "SELECT tag_db_magic, tag_db_file_size_thr FROM version_info WHERE status='Complete' ORDER BY id "
                 "DESC;",
                 stmt) != SQLITE_OK) {
@@ -540,8 +544,8 @@ int ImgTarget::PrevCompleteVersionIDGetFromVersionInfo(int& id)
     if (!loadedCheck()) {
         return -1;
     }
-    ImgSqlStmt stmt;
-    if (ImgSqlPrepare(versionDb_,
+    SqliteStmt stmt;
+    if (sqlitePrepare(versionDb_,
                 "SELECT id FROM version_info WHERE status='Complete' ORDER BY timestamp DESC LIMIT 1 OFFSET 1;",
                 stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error (%s)", sqlite3_errmsg(versionDb_));
@@ -606,9 +610,9 @@ int ImgTarget::VersionLock(int id, bool locked, TARGET_ERR& err)
         return -1;
     }
     // A writing loader's path; the read-only handle refuses the statement.
-    ImgSqlText sql(sqlite3_mprintf("UPDATE version_info SET locked='%d' WHERE id=%d;", locked ? 1 : 0, id));
-    ImgSqlStmt stmt;
-    int rc = ImgSqlPrepare(versionDb_, sql.get(), stmt);
+    SqliteText sql(sqlite3_mprintf("UPDATE version_info SET locked='%d' WHERE id=%d;", locked ? 1 : 0, id));
+    SqliteStmt stmt;
+    int rc = sqlitePrepare(versionDb_, sql.get(), stmt);
     if (rc != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2() cmd=[%s] error[%d/%s]\n", sql.get(), rc, sqlite3_errstr(rc));
         return -1;
@@ -657,7 +661,7 @@ int ImgTarget::setSuspendDupOnLastVersion()
     if (!loadedCheck()) {
         return -1;
     }
-    ImgSqlText sql(sqlite3_mprintf("UPDATE version_info SET %s=1 WHERE id=(SELECT MAX(id) FROM version_info);",
+    SqliteText sql(sqlite3_mprintf("UPDATE version_info SET %s=1 WHERE id=(SELECT MAX(id) FROM version_info);",
                                    "has_suspend_dup"));
     char* errMsg = nullptr;
     if (sqlite3_exec(versionDb_, sql.get(), nullptr, nullptr, &errMsg) != SQLITE_OK) {

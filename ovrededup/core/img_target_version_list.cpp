@@ -5,11 +5,15 @@
 #include <vector>
 
 #include "base/db_util.h"
+#include "base/sqlite_stmt.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/img_sql.h"
 #include "ovrededup/core/img_target.h"
 #include "ovrededup/core/util.h"
+
+using OVRE::Backup::SqliteStmt;
+using OVRE::Backup::SqliteText;
+using OVRE::Backup::sqlitePrepare;
 
 namespace {
 
@@ -116,15 +120,15 @@ int ImgTarget::VersionInfoGet(const IMG_FILTER_OPT& opt, VersionDetailType detai
         return -1;
     }
     const std::string filter = ConstrainFilterSql(opt, selected.hasSuspendDup, selected.locked);
-    ImgSqlText sql(sqlite3_mprintf("SELECT %s FROM version_info %s%s LIMIT %d OFFSET %d;", columns.c_str(),
+    SqliteText sql(sqlite3_mprintf("SELECT %s FROM version_info %s%s LIMIT %d OFFSET %d;", columns.c_str(),
                                    filter.c_str(), orderText(opt.order), opt.limit, opt.offset));
 
     const int maxId = MaxVersionIdGet(versionDb_);
     if (maxId < 0) {
         return -1;
     }
-    ImgSqlStmt stmt;
-    if (ImgSqlPrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
+    SqliteStmt stmt;
+    if (sqlitePrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error %s", sql ? sql.get() : "");
         return -1;
     }
@@ -157,10 +161,10 @@ int ImgTarget::VersionTotalGet(const IMG_FILTER_OPT& opt, TARGET_ERR& err)
         probeColumn("locked", hasLocked, "failed to check column [locked] for version_info table") < 0) {
         return -1;
     }
-    ImgSqlText sql(sqlite3_mprintf("SELECT COUNT(*) FROM version_info %s;",
+    SqliteText sql(sqlite3_mprintf("SELECT COUNT(*) FROM version_info %s;",
                                    ConstrainFilterSql(opt, hasSuspendDup, hasLocked).c_str()));
-    ImgSqlStmt stmt;
-    if (ImgSqlPrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
+    SqliteStmt stmt;
+    if (sqlitePrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error\n");
         return -1;
     }
@@ -189,10 +193,10 @@ int ImgTarget::ShareListGet(int versionId, std::list<OVRE::Backup::ShareInfo>& s
         IMGERR(0, "failed to check version info db column[%d]", versionId);
         return -1;
     }
-    ImgSqlText sql(sqlite3_mprintf("SELECT share, share_info%s%s FROM version_info WHERE id=%d;",
+    SqliteText sql(sqlite3_mprintf("SELECT share, share_info%s%s FROM version_info WHERE id=%d;",
                                    hasBad ? ", bad_share" : "", hasInternal ? ", internal_share" : "", versionId));
-    ImgSqlStmt stmt;
-    if (ImgSqlPrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
+    SqliteStmt stmt;
+    if (sqlitePrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error (%s)", sqlite3_errmsg(versionDb_));
         return -1;
     }

@@ -1,8 +1,11 @@
 #include "ovrededup/core/img_version_info.h"
 
 #include "base/db_util.h"
+#include "base/sqlite_stmt.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/img_sql.h"
+
+using OVRE::Backup::SqliteStmt;
+using OVRE::Backup::sqlitePrepare;
 
 namespace {
 
@@ -73,8 +76,8 @@ int VersionInfoRowRead(sqlite3_stmt* stmt, VERSION_INFO& info, int maxVersionId,
 
 int MaxVersionIdGet(sqlite3* versionDb)
 {
-    ImgSqlStmt stmt;
-    if (ImgSqlPrepare(versionDb, "SELECT MAX(id) FROM version_info;", stmt) != SQLITE_OK) {
+    SqliteStmt stmt;
+    if (sqlitePrepare(versionDb, "SELECT MAX(id) FROM version_info;", stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 error");
         return -1;
     }

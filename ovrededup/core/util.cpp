@@ -1,6 +1,5 @@
 #include "ovrededup/core/util.h"
 
-#include <endian.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,12 +14,19 @@
 #include <openssl/evp.h>
 
 #include "base/checksum.h"
+#include "base/coding.h"
 #include "base/db_util.h"
 #include "base/json_util.h"
 #include "base/path/path_util.h"
+#include "base/read_full.h"
+#include "base/sqlite_stmt.h"
 #include "base/temp_manager/scoped_temp_file.h"
 #include "base/temp_manager/scoped_temp_folder.h"
-#include "ovrededup/core/img_sql.h"
+#include "base/unique_fd.h"
+
+using OVRE::Backup::SqliteStmt;
+using OVRE::Backup::SqliteText;
+using OVRE::Backup::sqlitePrepare;
 
 namespace {
 
@@ -51,8 +57,9 @@ std::string IntToStr(unsigned long long value)
 
 std::string Int64ToBytes(long long value)
 {
-    uint64_t be = htobe64(static_cast<uint64_t>(value));
-    return std::string(reinterpret_cast<const char*>(&be), sizeof(be));
+    char bytes[8];
+    OVRE::Backup::encodeBE64(bytes, static_cast<uint64_t>(value));
+    return std::string(bytes, sizeof(bytes));
 }
 
 int StrToInt(const std::string& text)
@@ -98,9 +105,7 @@ bool memoryAlignBe64toh(const long long* p, long long& out)
         IMGERR(0, "Error: input pointer is NULL");
         return false;
     }
-    uint64_t be;
-    memcpy(&be, p, sizeof(be));
-    out = static_cast<long long>(be64toh(be));
+    out = static_cast<long long>(OVRE::Backup::decodeBE64(reinterpret_cast<const unsigned char*>(p)));
     return true;
 }
 
@@ -124,9 +129,8 @@ int setDbSync(sqlite3* db, ImgDbSync level)
         return -1;
     }
     int value = (level >= IMG_DB_SYNC_OFF && level <= IMG_DB_SYNC_FULL) ? static_cast<int>(level) : -1;
-    char* sql = sqlite3_mprintf("PRAGMA main.synchronous = %d;", value);
-    int rc = sql ? sqlite3_exec(db, sql, nullptr, nullptr, nullptr) : SQLITE_NOMEM;
-    sqlite3_free(sql);
+    const SqliteText sql(sqlite3_mprintf("PRAGMA main.synchronous = %d;", value));
+    int rc = sql ? sqlite3_exec(db, sql.get(), nullptr, nullptr, nullptr) : SQLITE_NOMEM;
     if (rc != SQLITE_OK) {
         IMGERR(0, "Error: set DB sync %d failed (%s)", value, sqlite3_errmsg(db));
         return -1;
@@ -142,8 +146,8 @@ int doDbSync(sqlite3* db, ImgDbSync level)
     }
     bool wal = false;
     int rc = SQLITE_OK;
-    ImgSqlStmt stmt;
-    rc = ImgSqlPrepare(db, "PRAGMA journal_mode;", stmt);
+    SqliteStmt stmt;
+    rc = sqlitePrepare(db, "PRAGMA journal_mode;", stmt);
     if (rc != SQLITE_OK) {
         PROTO_LOG("failed to prepare [%s]", sqlite3_errmsg(db));
     } else if (sqlite3_step(stmt.get()) != SQLITE_ROW) {
@@ -210,8 +214,8 @@ int DBMagicStringGet(sqlite3* db, std::string& out)
         "SELECT COUNT(*), SUM(size), SUM(mtime_sec), SUM(mtime_nsec), SUM(ctime_sec), SUM(ctime_nsec) "
         "FROM version_list;";
     int rc = SQLITE_OK;
-    ImgSqlStmt stmt;
-    rc = ImgSqlPrepare(db, kSql, stmt);
+    SqliteStmt stmt;
+    rc = sqlitePrepare(db, kSql, stmt);
     if (rc != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 for client's last version-list DB Magic query failed %d %s %s\n",
                rc, kSql, sqlite3_errmsg(db));
@@ -247,15 +251,15 @@ long long queryDbFreeSize(const std::string& path)
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     long long result = -1;
     {
-        ImgSqlStmt pageSize;
-        int rc = ImgSqlPrepare(db, "PRAGMA main.page_size;", pageSize);
+        SqliteStmt pageSize;
+        int rc = sqlitePrepare(db, "PRAGMA main.page_size;", pageSize);
         if (rc != SQLITE_OK) {
             IMGERR(0, "Error: sqlite3_prepare_v2 for DB failed (%s) (%s)", sqlite3_errmsg(db),
                    "PRAGMA main.page_size;");
         }
-        ImgSqlStmt freeCount;
+        SqliteStmt freeCount;
         if (rc == SQLITE_OK) {
-            rc = ImgSqlPrepare(db, "PRAGMA main.freelist_count;", freeCount);
+            rc = sqlitePrepare(db, "PRAGMA main.freelist_count;", freeCount);
             if (rc != SQLITE_OK) {
                 IMGERR(0, "Error: sqlite3_prepare_v2 for DB failed (%s) (%s)", sqlite3_errmsg(db),
                        "PRAGMA main.freelist_count;");
@@ -416,8 +420,8 @@ int FileRename(const std::string& from, const std::string& to, int& err)
 
 bool getFileCRC32(const std::string& path, std::string& out)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    OVRE::Backup::UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
         IMGERR(1, "Error: open %s failed", path.c_str());
         ImgErrorCode::setError(path, "");
         return false;
@@ -425,14 +429,10 @@ bool getFileCRC32(const std::string& path, std::string& out)
     uint32_t crc = 0;
     char block[4096];
     for (;;) {
-        ssize_t n = read(fd, block, sizeof(block));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
+        const long long n = OVRE::Backup::readFull(fd.get(), block, sizeof(block));
         if (n < 0) {
             IMGERR(1, "failed to read, flie[%s]\n", path.c_str());
             ImgErrorCode::setError(path, "");
-            close(fd);
             return false;
         }
         if (n == 0) {
@@ -440,9 +440,9 @@ bool getFileCRC32(const std::string& path, std::string& out)
         }
         crc = crc32(crc, block, static_cast<size_t>(n));
     }
-    close(fd);
-    uint32_t be = htobe32(crc);
-    out.assign(reinterpret_cast<const char*>(&be), sizeof(be));
+    char bytes[4];
+    OVRE::Backup::encodeBE32(bytes, crc);
+    out.assign(bytes, sizeof(bytes));
     return true;
 }
 
@@ -499,27 +499,16 @@ ImgErrorCode::Error write_file_errno()
 
 int WriteToFile(int fd, const char* data, long long length, bool engineRecord)
 {
-    long long done = 0;
-    while (done < length) {
-        ssize_t n = write(fd, data + done, static_cast<size_t>(length - done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            if (n == 0) {
-                errno = EIO;  // no progress: never spin
-            }
-            IMGERR(1, "Error: writing failed");
-            if (engineRecord) {
-                ImgErrorCode::setError(write_file_errno(), "", "");
-            } else {
-                ImgErrorCode::setClientError(write_file_errno(), "");
-            }
-            return -1;
-        }
-        done += n;
+    if (OVRE::Backup::writeFull(fd, data, length)) {
+        return 0;
     }
-    return 0;
+    IMGERR(1, "Error: writing failed");
+    if (engineRecord) {
+        ImgErrorCode::setError(write_file_errno(), "", "");
+    } else {
+        ImgErrorCode::setClientError(write_file_errno(), "");
+    }
+    return -1;
 }
 
 int WriteToFile(FILE* stream, const char* data, unsigned long length)

@@ -4,12 +4,12 @@
 
 #include "backup/target_path.h"
 #include "base/db_util.h"
+#include "base/sqlite_stmt.h"
 #include "ovrededup/cloud/manage_target.h"
 #include "ovrededup/cloud/sequence_id_mapping_generator.h"
 #include "ovrededup/core/img_data_ver.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/img_sql.h"
 #include "ovrededup/core/img_target.h"
 #include "ovrededup/core/util.h"
 #include "ovrededup/filelist/img_version_list_db.h"
@@ -17,6 +17,10 @@
 #include "ovrededup/index/file_index.h"
 #include "ovrededup/restore/file_pool.h"
 #include "ovrededup/restore/pool.h"
+
+using OVRE::Backup::SqliteStmt;
+using OVRE::Backup::SqliteText;
+using OVRE::Backup::sqlitePrepare;
 
 namespace {
 
@@ -210,9 +214,9 @@ int Version::VersionInfoGet(const std::string& field, void* out)
         }
     }
 
-    ImgSqlText sql(sqlite3_mprintf("SELECT %q FROM version_info WHERE id = %d;", field.c_str(), versionId_));
-    ImgSqlStmt stmt;
-    const int prepared = ImgSqlPrepare(versionInfoDb_, sql.get(), stmt);
+    SqliteText sql(sqlite3_mprintf("SELECT %q FROM version_info WHERE id = %d;", field.c_str(), versionId_));
+    SqliteStmt stmt;
+    const int prepared = sqlitePrepare(versionInfoDb_, sql.get(), stmt);
     if (prepared != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 for VersionInfoGeterror (%d)\n", prepared);
         error_ = VERSION_ERR_GENERAL;

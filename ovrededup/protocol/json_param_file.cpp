@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "base/json_util.h"
+#include "base/unique_fd.h"
 #include "ovrededup/protocol/debug_helper.h"
 #include "ovrededup/protocol/img_log.h"
 
@@ -19,18 +20,17 @@ constexpr mode_t kParamFileMode = 0600;
 // fopen(path, "w") with the file's mode forced to 0600.
 FILE* openForWriting(const std::string& path)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, kParamFileMode);
-    if (fd < 0) {
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    OVRE::Backup::UniqueFd fd(open(path.c_str(), flags, kParamFileMode));
+    if (!fd.valid()) {
         return nullptr;
     }
     FILE* file = nullptr;
-    if (fchmod(fd, kParamFileMode) == 0) {
-        file = fdopen(fd, "w");
+    if (fchmod(fd.get(), kParamFileMode) == 0) {
+        file = fdopen(fd.get(), "w");
     }
-    if (!file) {
-        const int saved = errno;
-        close(fd);
-        errno = saved;
+    if (file) {
+        fd.release();  // the stream owns it now
     }
     return file;
 }

@@ -5,11 +5,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
+#include "base/read_full.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/util.h"
 #include "ovrededup/restore/dest_folder.h"
 #include "ovrededup/restore/file_timestamp.h"
+
+using OVRE::Backup::preadFull;
+using OVRE::Backup::pwriteFull;
+using OVRE::Backup::UniqueFd;
 
 namespace {
 
@@ -43,7 +49,7 @@ bool isSafeRestoreName(const std::string& name)
 
 ClientRestore::~ClientRestore()
 {
-    if (_fd >= 0 || !_finalPath.empty()) {
+    if (_fd.valid() || !_finalPath.empty()) {
         Close(CLOSE_DISCARD);
     }
 }
@@ -104,10 +110,7 @@ int ClientRestore::SetDestRoot(const std::string& folder)
 
 void ClientRestore::forgetItem()
 {
-    if (_dirFd >= 0) {
-        close(_dirFd);
-        _dirFd = -1;
-    }
+    _dirFd.reset();
     _workPath.clear();
     _finalPath.clear();
     _linkTarget.clear();
@@ -119,10 +122,10 @@ void ClientRestore::forgetItem()
 
 void ClientRestore::removeTemp()
 {
-    if (_dirFd < 0 || inPlace()) {
+    if (!_dirFd.valid() || inPlace()) {
         return;
     }
-    if (RestoreDest::removeTreeAt(_dirFd, _workName) != 0) {
+    if (RestoreDest::removeTreeAt(_dirFd.get(), _workName) != 0) {
         IMGERR(1, "Error: removing %s failed", _workPath.c_str());
     }
 }
@@ -134,7 +137,7 @@ int ClientRestore::Open(std::string path, IMG_OVERWRITE_OPT opt, FileType type)
         IMGERR(0, "Invalid parameters[%s][%d]", path.c_str(), (int)type);
         return -1;
     }
-    if (_fd >= 0 || !_finalPath.empty()) {
+    if (_fd.valid() || !_finalPath.empty()) {
         if (Close(CLOSE_COMMIT) != 0) {
             IMGERR(0, "Error: close err\n");
             return -1;
@@ -147,7 +150,7 @@ int ClientRestore::Open(std::string path, IMG_OVERWRITE_OPT opt, FileType type)
         return -1;
     }
 
-    RestoreDest::Fd parent;
+    UniqueFd parent;
     std::string name;
     switch (RestoreDest::openParent(_destRoot, path, parent, name)) {
     case RestoreDest::RESOLVE_OK:
@@ -183,7 +186,7 @@ int ClientRestore::Open(std::string path, IMG_OVERWRITE_OPT opt, FileType type)
     _finalPath = path;
     _opt = opt;
     _type = type;
-    _dirFd = parent.release();
+    _dirFd = std::move(parent);
     _finalName = name;
 
     int rc;
@@ -198,10 +201,7 @@ int ClientRestore::Open(std::string path, IMG_OVERWRITE_OPT opt, FileType type)
         rc = createFolder();
     }
     if (rc != 0) {
-        if (_fd >= 0) {
-            close(_fd);
-            _fd = -1;
-        }
+        _fd.reset();
         removeTemp();
         forgetItem();
         return -1;
@@ -217,8 +217,8 @@ int ClientRestore::openExisting()
     case FILE_TYPE_REG:
     case FILE_TYPE_DIR:
         // Never through a link: a link found here is refused.
-        _fd = openat(_dirFd, _finalName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (_fd < 0) {
+        _fd.reset(openat(_dirFd.get(), _finalName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!_fd.valid()) {
             setErrorFromErrno(errno);
             IMGERR(1, "Error: fopening %s failed\n", _finalPath.c_str());
             return -1;
@@ -245,15 +245,15 @@ int ClientRestore::createTemp()
             IMGERR(0, "Error: path too long (%s)", _finalPath.c_str());
             return -1;
         }
-        if (RestoreDest::createTempFolderAt(_dirFd, _finalName, tempName) != 0) {
+        if (RestoreDest::createTempFolderAt(_dirFd.get(), _finalName, tempName) != 0) {
             setErrorFromErrno(errno);
             IMGERR(1, "Error: creating temporal directory %s failed\n", (_finalPath + kFolderTemplateTail).c_str());
             return -1;
         }
         _workName = tempName;
         _workPath = folder + tempName;
-        _fd = openat(_dirFd, tempName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (_fd < 0) {
+        _fd.reset(openat(_dirFd.get(), tempName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!_fd.valid()) {
             setErrorFromErrno(errno);
             IMGERR(1, "Error: opening temporal directory %s failed\n", _workPath.c_str());
             return -1;
@@ -261,19 +261,17 @@ int ClientRestore::createTemp()
         return 0;
     }
 
-    const int fd = RestoreDest::createTempFileAt(_dirFd, _finalName, tempName);
-    if (fd < 0) {
+    UniqueFd fd(RestoreDest::createTempFileAt(_dirFd.get(), _finalName, tempName));
+    if (!fd.valid()) {
         setErrorFromErrno(errno);
         IMGERR(1, "Error: creating temp file for %s failed", _finalPath.c_str());
         return -1;
     }
     _workName = tempName;
     _workPath = folder + tempName;
+    // Otherwise only a reserved name: a link is made there at commit.
     if (_type == FILE_TYPE_REG) {
-        _fd = fd;
-    } else {
-        // Only a reserved name: a link is made there at commit.
-        close(fd);
+        _fd = std::move(fd);
     }
     return 0;
 }
@@ -282,13 +280,13 @@ int ClientRestore::createFolder()
 {
     _workPath = _finalPath;
     _workName = _finalName;
-    if (mkdirat(_dirFd, _finalName.c_str(), 0755) != 0) {
+    if (mkdirat(_dirFd.get(), _finalName.c_str(), 0755) != 0) {
         setErrorFromErrno(errno);
         IMGERR(1, "Error: creating directory %s failed\n", _finalPath.c_str());
         return -1;
     }
-    _fd = openat(_dirFd, _finalName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (_fd < 0) {
+    _fd.reset(openat(_dirFd.get(), _finalName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!_fd.valid()) {
         setErrorFromErrno(errno);
         IMGERR(1, "Error: opening dir %s failed\n", _finalPath.c_str());
         return -1;
@@ -299,7 +297,7 @@ int ClientRestore::createFolder()
 int ClientRestore::DataWrite(const char* buf, int len, bool sparse)
 {
     const bool isLink = _type == FILE_TYPE_SYMLINK && !_finalPath.empty();
-    if (_fd < 0 && !isLink) {
+    if (!_fd.valid() && !isLink) {
         IMGERR(0, "Error: please call ClientRestore::Open() before calling ClientRestore::DataWrite()\n");
         return -1;
     }
@@ -330,12 +328,12 @@ int ClientRestore::DataWrite(const char* buf, int len, bool sparse)
         return -1;
     }
     if (sparse) {
-        if (lseek(_fd, len, SEEK_CUR) < 0) {
+        if (lseek(_fd.get(), len, SEEK_CUR) < 0) {
             setErrorFromErrno(errno);
             IMGERR(1, "Error: seeking file offset %d failed\n", len);
             return -1;
         }
-    } else if (WriteToFile(_fd, buf, len, true) != 0) {
+    } else if (WriteToFile(_fd.get(), buf, len, true) != 0) {
         setErrorFromEngine();
         IMGERR(1, "Error: writing restored file %s failed", _workPath.c_str());
         return -1;
@@ -346,16 +344,13 @@ int ClientRestore::DataWrite(const char* buf, int len, bool sparse)
 
 int ClientRestore::EndWrite()
 {
-    if (_type != FILE_TYPE_REG || _fd < 0 || _opt == IMG_OVERWRITE_META || _written <= 0) {
+    if (_type != FILE_TYPE_REG || !_fd.valid() || _opt == IMG_OVERWRITE_META || _written <= 0) {
         return 0;
     }
     // Seeking past the end does not extend a file: rewrite the last byte, a zero
     // when the content ended with a sparse block.
     char last = 0;
-    ssize_t n;
-    do {
-        n = pread(_fd, &last, 1, _written - 1);
-    } while (n < 0 && errno == EINTR);
+    const long long n = preadFull(_fd.get(), &last, 1, _written - 1);
     if (n < 0) {
         setErrorFromErrno(errno);
         IMGERR(1, "Error: reading the last byte failed\n");
@@ -364,13 +359,7 @@ int ClientRestore::EndWrite()
     if (n == 0) {
         last = 0;
     }
-    do {
-        n = pwrite(_fd, &last, 1, _written - 1);
-    } while (n < 0 && errno == EINTR);
-    if (n != 1) {
-        if (n >= 0) {
-            errno = EIO;
-        }
+    if (!pwriteFull(_fd.get(), &last, 1, _written - 1)) {
         setErrorFromEngine();
         IMGERR(1, "Error: writing the last byte failed");
         return -1;
@@ -380,16 +369,14 @@ int ClientRestore::EndWrite()
 
 int ClientRestore::Close(CLOSE_TYPE type)
 {
-    if (_fd >= 0) {
+    if (_fd.valid()) {
         int failed = EndWrite();
-        if (failed == 0 && close(_fd) != 0) {
+        if (failed == 0 && _fd.close() != 0) {
             setErrorFromErrno(errno);
             IMGERR(1, "Error: fclose failed");
             failed = -1;
-        } else if (failed != 0) {
-            close(_fd);
         }
-        _fd = -1;
+        _fd.reset();
         if (failed != 0) {
             // The item is incomplete: it never reaches its final name.
             if (type != CLOSE_LEAVE) {
@@ -414,7 +401,7 @@ int ClientRestore::Close(CLOSE_TYPE type)
     case CLOSE_LEAVE:
         break;
     case CLOSE_DISCARD:
-        if (RestoreDest::removeTreeAt(_dirFd, _workName) != 0) {
+        if (RestoreDest::removeTreeAt(_dirFd.get(), _workName) != 0) {
             IMGERR(1, "Error: removing %s failed", _workPath.c_str());
             rc = -1;
         }
@@ -442,12 +429,12 @@ int ClientRestore::commit()
             removeTemp();
             return -1;
         }
-        if (unlinkat(_dirFd, _workName.c_str(), 0) != 0 && errno != ENOENT) {
+        if (unlinkat(_dirFd.get(), _workName.c_str(), 0) != 0 && errno != ENOENT) {
             setErrorFromErrno(errno);
             IMGERR(1, "failed to unlink temp file[%s]", _workPath.c_str());
             return -1;
         }
-        if (symlinkat(_linkTarget.c_str(), _dirFd, _workName.c_str()) != 0) {
+        if (symlinkat(_linkTarget.c_str(), _dirFd.get(), _workName.c_str()) != 0) {
             setErrorFromErrno(errno);
             IMGERR(1, "failed to create symlink[%s]", _workPath.c_str());
             return -1;
@@ -456,7 +443,7 @@ int ClientRestore::commit()
 
     RestoreDest::RenameStep step;
     std::string aside;
-    if (RestoreDest::replaceAt(_dirFd, _workName, _finalName, step, aside) == 0) {
+    if (RestoreDest::replaceAt(_dirFd.get(), _workName, _finalName, step, aside) == 0) {
         return 0;
     }
     const int err = errno;
@@ -485,22 +472,22 @@ int ClientRestore::commit()
 int ClientRestore::MetaWrite(const FILE_INFO& info)
 {
     if (_type == FILE_TYPE_REG || _type == FILE_TYPE_DIR) {
-        if (_fd < 0) {
+        if (!_fd.valid()) {
             IMGERR(0, "Error: please call ClientRestore::Open() before calling ClientRestore::DataWrite()\n");
             return -1;
         }
-        if (!restoreFdTime(_fd, _workPath, info, RESTORE_TIME_CRTIME | RESTORE_TIME_ATIME | RESTORE_TIME_MTIME)) {
+        if (!restoreFdTime(_fd.get(), _workPath, info, RESTORE_TIME_CRTIME | RESTORE_TIME_ATIME | RESTORE_TIME_MTIME)) {
             IMGERR(1, "Error: failed to restore file timestamp [%s]\n", _workPath.c_str());
             return -1;
         }
         return 0;
     }
     if (_type == FILE_TYPE_SYMLINK) {
-        if (_finalPath.empty() || _dirFd < 0) {
+        if (_finalPath.empty() || !_dirFd.valid()) {
             IMGERR(0, "Error: invalid usage");
             return -1;
         }
-        if (!restoreLinkTimeAt(_dirFd, _finalName, _finalPath, info, RESTORE_TIME_ATIME | RESTORE_TIME_MTIME)) {
+        if (!restoreLinkTimeAt(_dirFd.get(), _finalName, _finalPath, info, RESTORE_TIME_ATIME | RESTORE_TIME_MTIME)) {
             IMGERR(1, "Error: failed to restore symbolic link file timestamp [%s]\n", _finalPath.c_str());
             return -1;
         }
@@ -512,11 +499,11 @@ int ClientRestore::MetaSet(int, const FILE_INFO& info)
 {
     const unsigned all = RESTORE_TIME_CRTIME | RESTORE_TIME_ATIME | RESTORE_TIME_MTIME;
     bool ok;
-    if (_fd >= 0) {
-        ok = restoreFdTime(_fd, _workPath, info, all);
-    } else if (_dirFd >= 0) {
+    if (_fd.valid()) {
+        ok = restoreFdTime(_fd.get(), _workPath, info, all);
+    } else if (_dirFd.valid()) {
         // An item without descriptor is a link or a reserved name: never followed.
-        ok = restoreLinkTimeAt(_dirFd, _workName, _workPath, info, all);
+        ok = restoreLinkTimeAt(_dirFd.get(), _workName, _workPath, info, all);
     } else {
         ok = restoreFileTime(_workPath, info, all);
     }
@@ -534,14 +521,14 @@ int64_t ClientRestore::getFileSize()
             return static_cast<int64_t>(_linkTarget.size());
         }
         struct stat st;
-        if (_dirFd < 0 || fstatat(_dirFd, _workName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            setErrorFromErrno(_dirFd < 0 ? ENOENT : errno);
+        if (!_dirFd.valid() || fstatat(_dirFd.get(), _workName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            setErrorFromErrno(!_dirFd.valid() ? ENOENT : errno);
             IMGERR(1, "Error: lstat failed");
             return -1;
         }
         return st.st_size;
     }
-    if (_fd < 0) {
+    if (!_fd.valid()) {
         IMGERR(0, "Error: no file was opened");
         return -1;
     }
@@ -549,14 +536,14 @@ int64_t ClientRestore::getFileSize()
         IMGERR(0, "Error: fstat failed");
         return -1;
     }
-    const off_t pos = lseek(_fd, 0, SEEK_CUR);
+    const off_t pos = lseek(_fd.get(), 0, SEEK_CUR);
     if (pos < 0) {
         setErrorFromErrno(errno);
         IMGERR(1, "Error: lseek failed");
         return -1;
     }
     struct stat st;
-    if (fstat(_fd, &st) != 0) {
+    if (fstat(_fd.get(), &st) != 0) {
         setErrorFromErrno(errno);
         IMGERR(1, "Error: fstat failed");
         return -1;

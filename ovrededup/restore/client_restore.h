@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/unique_fd.h"
 #include "ovrededup/filelist/file_info.h"
 
 // What to do when something already exists at the final path.
@@ -96,14 +97,14 @@ private:
     std::string _workPath;
     std::string _finalPath;
     std::string _linkTarget;
-    int _fd = -1;
+    OVRE::Backup::UniqueFd _fd;
     FileType _type = FILE_TYPE_NONE;
     IMG_OVERWRITE_OPT _opt = IMG_OVERWRITE_SKIP;
     int64_t _written = 0;
     Error _error = ERR_OTHER;
 
     std::string _destRoot;
-    int _dirFd = -1;         // the open item's parent folder
-    std::string _finalName;  // the item's name in that folder
-    std::string _workName;   // the temporary's name there, or _finalName in place
+    OVRE::Backup::UniqueFd _dirFd;  // the open item's parent folder
+    std::string _finalName;         // the item's name in that folder
+    std::string _workName;          // the temporary's name there, or _finalName in place
 };

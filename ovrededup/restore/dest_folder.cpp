@@ -15,6 +15,8 @@
 
 namespace RestoreDest {
 
+using OVRE::Backup::UniqueFd;
+
 namespace {
 
 const int kTempAttempts = 100;
@@ -54,15 +56,7 @@ bool isSafeName(const std::string& name)
     return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-void Fd::reset(int fd)
-{
-    if (_fd >= 0) {
-        close(_fd);
-    }
-    _fd = fd;
-}
-
-ResolveStatus openParent(const std::string& root, const std::string& path, Fd& parent, std::string& name)
+ResolveStatus openParent(const std::string& root, const std::string& path, UniqueFd& parent, std::string& name)
 {
     if (root.empty()) {
         return RESOLVE_OUTSIDE;
@@ -87,12 +81,12 @@ ResolveStatus openParent(const std::string& root, const std::string& path, Fd& p
         }
     }
 
-    Fd dir(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) {
         return RESOLVE_FAILED;
     }
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
-        Fd next(openat(dir.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd next(openat(dir.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!next.valid()) {
             // A link on the way reports ELOOP or ENOTDIR; say ELOOP for both.
             const int err = errno;
@@ -162,17 +156,15 @@ int removeTreeAt(int dirFd, const std::string& name)
     if (!S_ISDIR(st.st_mode)) {
         return (unlinkat(dirFd, name.c_str(), 0) == 0 || errno == ENOENT) ? 0 : -1;
     }
-    const int fd = openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    UniqueFd owned(openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!owned.valid()) {
         return -1;
     }
-    DIR* dir = fdopendir(fd);
+    DIR* dir = fdopendir(owned.get());
     if (!dir) {
-        const int err = errno;
-        close(fd);
-        errno = err;
         return -1;
     }
+    const int fd = owned.release();  // closedir closes it
     std::vector<std::string> children;
     while (struct dirent* entry = readdir(dir)) {
         if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0) {

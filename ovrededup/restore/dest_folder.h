@@ -5,42 +5,13 @@
 
 #include <string>
 
+#include "base/unique_fd.h"
+
 namespace RestoreDest {
 
 // A name of one entry that stays inside its folder: not empty, not "." or
 // "..", without "/" and without NUL.
 bool isSafeName(const std::string& name);
-
-// An owned descriptor.
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : _fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept : _fd(other.release()) {}
-    Fd& operator=(Fd&& other) noexcept
-    {
-        if (this != &other) {
-            reset(other.release());
-        }
-        return *this;
-    }
-
-    int get() const { return _fd; }
-    bool valid() const { return _fd >= 0; }
-    int release()
-    {
-        int fd = _fd;
-        _fd = -1;
-        return fd;
-    }
-    void reset(int fd = -1);
-
-private:
-    int _fd = -1;
-};
 
 enum ResolveStatus {
     RESOLVE_OK = 0,
@@ -51,7 +22,8 @@ enum ResolveStatus {
 // Splits `path` (below `root`) into its parent folder, opened without following
 // any link below `root`, and its last name. `root` itself is followed: the user
 // chose it. A path equal to `root` is outside: the destination is never an item.
-ResolveStatus openParent(const std::string& root, const std::string& path, Fd& parent, std::string& name);
+ResolveStatus openParent(const std::string& root, const std::string& path, OVRE::Backup::UniqueFd& parent,
+                         std::string& name);
 
 // A new empty file beside `name`: "name.XXXXXX" with six random characters, mode
 // 0600; a name too long for that is shortened, and as a last resort "r@XXXXXX"

@@ -83,7 +83,7 @@ int FilePool::init(const std::string& repoPath, const std::string& targetId, int
 int FilePool::unload()
 {
     int result = 0;
-    if (fd_ >= 0 && closeRestore() != 0) {
+    if (fd_.valid() && closeRestore() != 0) {
         IMGERR(0, "Error: closing restore failed");
         result = -1;
     }

@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "base/unique_fd.h"
 #include "ovrededup/core/img_version_setting.h"
 #include "ovrededup/core/target_enc.h"
 #include "ovrededup/core/vkey_pair.h"
@@ -76,7 +77,7 @@ private:
     IMG_REPO_MIRROR_TYPE mirrorType_ = IMG_REPO_NOT_MIRROR;
     bool restoreOnly_ = false;
     std::string openPath_;
-    int fd_ = -1;
+    OVRE::Backup::UniqueFd fd_;
     int imgVerId_ = -1;
     long long blockRead_ = 0;
     long long blockStored_ = -1;

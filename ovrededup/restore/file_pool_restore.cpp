@@ -4,13 +4,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "base/checksum.h"
+#include "base/read_full.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/guard/target_file.h"
 #include "ovrededup/restore/file_pool.h"
 #include "ovrededup/restore/pool_file_format.h"
-#include "ovrededup/restore/read_full.h"
+
+using OVRE::Backup::readFull;
+using OVRE::Backup::UniqueFd;
 
 namespace {
 
@@ -39,7 +43,7 @@ int FilePool::openRestore(long long id, int& imgVerId, VKeyPair& key, bool check
         IMGERR(0, "Error: invalid file id %lld", id);
         return -1;
     }
-    if (fd_ >= 0) {
+    if (fd_.valid()) {
         IMGERR(0, "Error: the last restore was not closed");
         return -1;
     }
@@ -57,18 +61,17 @@ int FilePool::openRestore(long long id, int& imgVerId, VKeyPair& key, bool check
     }
     imgVerId = header.imgVerId();
     key = header.getEncVKey();
-    const int fd = ImgOpenManager::openFd(setting_.seqIdQuery, path, O_RDONLY);
-    if (fd < 0) {
+    UniqueFd fd(ImgOpenManager::openFd(setting_.seqIdQuery, path, O_RDONLY));
+    if (!fd.valid()) {
         IMGERR(1, "Error: opening %s failed", path.c_str());
         return -1;
     }
-    if (lseek(fd, static_cast<off_t>(header.dataOffset()), SEEK_SET) != static_cast<off_t>(header.dataOffset())) {
+    if (lseek(fd.get(), static_cast<off_t>(header.dataOffset()), SEEK_SET) != static_cast<off_t>(header.dataOffset())) {
         ImgErrorCode::setError(path, "");
         IMGERR(1, "Error: seeking file failed (offset=%d)", static_cast<int>(header.dataOffset()));
-        ::close(fd);
         return -1;
     }
-    fd_ = fd;
+    fd_ = std::move(fd);
     openPath_ = path;
     imgVerId_ = header.imgVerId();
     compressType_ = header.compressType();
@@ -81,7 +84,7 @@ int FilePool::openRestore(long long id, int& imgVerId, VKeyPair& key, bool check
 int FilePool::nextBlock()
 {
     char bytes[PoolFileDivider::SIZE];
-    const long long n = readFull(fd_, bytes, PoolFileDivider::SIZE);
+    const long long n = readFull(fd_.get(), bytes, PoolFileDivider::SIZE);
     if (n < 0) {
         ImgErrorCode::setError(openPath_, "");
         IMGERR(1, "Error: reading data failed");
@@ -118,7 +121,7 @@ int FilePool::readData(char* buf, int bufLen, std::list<CHUNK_RESTORE_INFO>& blo
         IMGERR(0, "Error: null buffer");
         return -1;
     }
-    if (fd_ < 0) {
+    if (!fd_.valid()) {
         IMGERR(0, "Error: calling openRestore() at first");
         return -1;
     }
@@ -155,7 +158,7 @@ int FilePool::readData(char* buf, int bufLen, std::list<CHUNK_RESTORE_INFO>& blo
             continue;
         }
         const long long want = std::min(blockStored_ - blockRead_, static_cast<long long>(bufLen - placed));
-        const long long n = readFull(fd_, buf + placed, want);
+        const long long n = readFull(fd_.get(), buf + placed, want);
         if (n < 0) {
             ImgErrorCode::setError(openPath_, "");
             IMGERR(1, "Error: reading failed");
@@ -183,14 +186,12 @@ int FilePool::closeRestore()
     if (!initedOrLog()) {
         return -1;
     }
-    if (fd_ >= 0) {
-        if (::close(fd_) != 0) {
+    if (fd_.valid()) {
+        if (fd_.close() != 0) {
             ImgErrorCode::setError(openPath_, "");
             IMGERR(1, "Error: closing fd failed");
-            fd_ = -1;
             return -1;
         }
-        fd_ = -1;
         resetBlock();
     }
     openPath_.clear();

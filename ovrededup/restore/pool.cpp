@@ -18,6 +18,7 @@
 #include "ovrededup/index/file_index.h"
 
 using OVRE::Backup::Path::join;
+using OVRE::Backup::UniqueFd;
 
 namespace {
 
@@ -282,7 +283,7 @@ bool Pool::checkBucketId(int id) const
     return true;
 }
 
-int Pool::ReadBucketInit(int id, int& openId, int& fd, BucketIndexAdapter& reader)
+int Pool::ReadBucketInit(int id, int& openId, UniqueFd& fd, BucketIndexAdapter& reader)
 {
     if (!checkBucketId(id)) {
         return -1;
@@ -293,7 +294,7 @@ int Pool::ReadBucketInit(int id, int& openId, int& fd, BucketIndexAdapter& reade
     return openBucketFiles(id, openId, fd, reader, nullptr);
 }
 
-int Pool::openBucketFiles(int id, int& openId, int& fd, BucketIndexAdapter& reader, OpenBucket* stamped)
+int Pool::openBucketFiles(int id, int& openId, UniqueFd& fd, BucketIndexAdapter& reader, OpenBucket* stamped)
 {
     ImgGuard::BucketIndex indexKey(0);
     if (BucketIndexGet(id, indexKey) != 0) {
@@ -314,12 +315,9 @@ int Pool::openBucketFiles(int id, int& openId, int& fd, BucketIndexAdapter& read
     if (openBucketIndex(indexKey, reader) != 0) {
         return -1;
     }
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
-    fd = ImgOpenManager::openFd(setting.seqIdQuery, dataKey.getAbsPath(repoPath, targetId), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    fd.reset();
+    fd.reset(ImgOpenManager::openFd(setting.seqIdQuery, dataKey.getAbsPath(repoPath, targetId), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
         IMGERR(1, "Error: opening the bucket file (%s) failed", dataKey.getPath().c_str());
         return -1;
     }
@@ -329,13 +327,6 @@ int Pool::openBucketFiles(int id, int& openId, int& fd, BucketIndexAdapter& read
 
 // ---------------------------------------------------------------------------
 // The open buckets
-
-Pool::OpenBucket::~OpenBucket()
-{
-    if (fd >= 0) {
-        ::close(fd);
-    }
-}
 
 bool Pool::stampFile(int fd, const std::string& path, FileStamp& out)
 {
@@ -367,8 +358,8 @@ bool Pool::unchanged(const OpenBucket& bucket) const
 {
     // Timestamps taken at open: the kernel then gives the next change a distinct one.
     FileStamp now;
-    return stampFile(-1, bucket.indexPath, now) && now.sameAs(bucket.indexStamp) && stampFile(bucket.fd, "", now) &&
-           now.sameAs(bucket.dataStamp);
+    return stampFile(-1, bucket.indexPath, now) && now.sameAs(bucket.indexStamp) &&
+           stampFile(bucket.fd.get(), "", now) && now.sameAs(bucket.dataStamp);
 }
 
 Pool::OpenBucket* Pool::useBucket(int id)
@@ -399,7 +390,7 @@ Pool::OpenBucket* Pool::useBucket(int id)
         return nullptr;
     }
     bucket->id = id;
-    stampFile(bucket->fd, "", bucket->dataStamp);
+    stampFile(bucket->fd.get(), "", bucket->dataStamp);
     openBuckets.insert(openBuckets.begin(), std::move(bucket));
     openBucketId = id;
     return openBuckets.front().get();

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "ovrededup/core/img_version_setting.h"
 #include "ovrededup/core/target_enc.h"
 #include "ovrededup/guard/target_file.h"
@@ -80,7 +81,7 @@ public:
     // Opens bucket id's index into a caller's reader.
     int openReadBucketIndex(int id, BucketIndexAdapter& reader);
     // Makes bucket id the open bucket of the triple; nothing to do when it is already.
-    int ReadBucketInit(int id, int& openId, int& fd, BucketIndexAdapter& reader);
+    int ReadBucketInit(int id, int& openId, OVRE::Backup::UniqueFd& fd, BucketIndexAdapter& reader);
 
     // Reading chunks (pool_restore.cpp).
     //
@@ -129,12 +130,11 @@ private:
     // its files has changed since; otherwise it opens afresh, as a first read does.
     struct OpenBucket {
         OpenBucket() = default;
-        ~OpenBucket();
         OpenBucket(const OpenBucket&) = delete;
         OpenBucket& operator=(const OpenBucket&) = delete;
 
         int id = -1;
-        int fd = -1;
+        OVRE::Backup::UniqueFd fd;
         BucketIndexAdapter reader;
         std::string indexPath;  // the index file as opened (after any path mapping)
         FileStamp indexStamp;
@@ -147,7 +147,8 @@ private:
     std::string mappedPath(const std::string& path) const;
     bool checkBucketId(int id) const;
     // ReadBucketInit after the id checks; stamps the index file first when asked.
-    int openBucketFiles(int id, int& openId, int& fd, BucketIndexAdapter& reader, OpenBucket* stamped);
+    int openBucketFiles(int id, int& openId, OVRE::Backup::UniqueFd& fd, BucketIndexAdapter& reader,
+                        OpenBucket* stamped);
     // Makes bucket id the open bucket, reusing or opening it; nullptr on failure.
     OpenBucket* useBucket(int id);
     bool unchanged(const OpenBucket& bucket) const;

@@ -6,8 +6,16 @@
 #include <cstring>
 
 #include "base/checksum.h"
+#include "base/coding.h"
+#include "base/read_full.h"
+#include "base/unique_fd.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/restore/read_full.h"
+
+using OVRE::Backup::decodeBE32;
+using OVRE::Backup::decodeLE16;
+using OVRE::Backup::decodeLE32;
+using OVRE::Backup::readFull;
+using OVRE::Backup::UniqueFd;
 
 namespace {
 
@@ -31,37 +39,6 @@ const int kRsaIvSize = 256;
 const int kDividerStoredOffset = 2;
 const int kDividerOrigOffset = 6;
 const int kDividerCrcOffset = 10;
-
-uint32_t be32(const char* p)
-{
-    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
-    return (static_cast<uint32_t>(u[0]) << 24) | (static_cast<uint32_t>(u[1]) << 16) |
-           (static_cast<uint32_t>(u[2]) << 8) | u[3];
-}
-
-uint32_t le32(const char* p)
-{
-    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
-    return (static_cast<uint32_t>(u[3]) << 24) | (static_cast<uint32_t>(u[2]) << 16) |
-           (static_cast<uint32_t>(u[1]) << 8) | u[0];
-}
-
-class ScopedFd {
-public:
-    explicit ScopedFd(int fd) : fd_(fd) {}
-    ~ScopedFd()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    ScopedFd(const ScopedFd&) = delete;
-    ScopedFd& operator=(const ScopedFd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // A read of exactly len bytes; a short one is damage, a failed one the errno's error.
 bool readExact(int fd, char* buf, long long len, const std::string& path)
@@ -100,8 +77,8 @@ int PoolFileHeader::import(const SeqIdQueryFunc& func, const std::string& path, 
         return -1;
     }
     // The opener maps the path first and says when the file is absent.
-    ScopedFd fd(ImgOpenManager::openFd(func, path, O_RDONLY));
-    if (fd.get() < 0) {
+    UniqueFd fd(ImgOpenManager::openFd(func, path, O_RDONLY));
+    if (!fd.valid()) {
         IMGERR(1, "Error: opening %s failed", path.c_str());
         return -1;
     }
@@ -109,20 +86,20 @@ int PoolFileHeader::import(const SeqIdQueryFunc& func, const std::string& path, 
     if (!readExact(fd.get(), header, HEADER_SIZE, path)) {
         return -1;
     }
-    if (le32(header + kMagicOffset) != MAGIC) {
+    if (decodeLE32(header + kMagicOffset) != MAGIC) {
         ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path, "");
         IMGERR(0, "Error: invalid file header");
         return -1;
     }
-    const int major = static_cast<int>(be32(header + kMajorOffset));
-    const int minor = static_cast<int>(be32(header + kMinorOffset));
+    const int major = static_cast<int>(decodeBE32(header + kMajorOffset));
+    const int minor = static_cast<int>(decodeBE32(header + kMinorOffset));
     if (major != 0 || minor < 0 || minor > kMaxMinor) {
         ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path, "");
         IMGERR(0, "file header version[%d][%d] is not supported", major, minor);
         return -1;
     }
     flags_ = static_cast<unsigned char>(header[kFlagsOffset]);
-    imgVerId_ = static_cast<int>(be32(header + kImgVerIdOffset));
+    imgVerId_ = static_cast<int>(decodeBE32(header + kImgVerIdOffset));
     compressType_ = static_cast<unsigned char>(header[kCompressOffset]);
     const unsigned wrapType = static_cast<unsigned char>(header[kWrapTypeOffset]);
 
@@ -153,7 +130,7 @@ int PoolFileHeader::import(const SeqIdQueryFunc& func, const std::string& path, 
     if (checkCrc && (flags_ & FLAG_HEADER_CRC)) {
         uint32_t crc = crc32(0u, static_cast<const void*>(header), static_cast<size_t>(kCrcOffset));
         crc = crc32(crc, static_cast<const void*>(iv_.data()), iv_.size());
-        if (crc != be32(header + kCrcOffset)) {
+        if (crc != decodeBE32(header + kCrcOffset)) {
             ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path, "");
             IMGERR(0, "Error: bad header crc of pool file %s", path.c_str());
             reset();
@@ -177,19 +154,18 @@ int PoolFileDivider::assign(const char* bytes, int len)
         IMGERR(0, "Error: invalid divider size %d", len);
         return -1;
     }
-    const unsigned char* u = reinterpret_cast<const unsigned char*>(bytes);
-    if ((u[0] | (u[1] << 8)) != MAGIC) {
+    if (decodeLE16(bytes) != MAGIC) {
         IMGERR(0, "Error: invalid divider magic");
         return -1;
     }
-    const int32_t stored = static_cast<int32_t>(be32(bytes + kDividerStoredOffset));
-    const int32_t orig = static_cast<int32_t>(be32(bytes + kDividerOrigOffset));
+    const int32_t stored = static_cast<int32_t>(decodeBE32(bytes + kDividerStoredOffset));
+    const int32_t orig = static_cast<int32_t>(decodeBE32(bytes + kDividerOrigOffset));
     if (stored < 0 || orig < 0) {
         IMGERR(0, "Error: negative block length in divider [stored=%d orig=%d]", stored, orig);
         return -1;
     }
     storedLength = stored;
     origLength = orig;
-    crcByte = u[kDividerCrcOffset];
+    crcByte = static_cast<unsigned char>(bytes[kDividerCrcOffset]);
     return 0;
 }

@@ -7,11 +7,13 @@
 #include <climits>
 #include <cstring>
 
+#include "base/read_full.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/restore/chunk_param.h"
 #include "ovrededup/restore/pool.h"
-#include "ovrededup/restore/read_full.h"
+
+using OVRE::Backup::readFull;
 
 namespace {
 
@@ -47,7 +49,7 @@ void Pool::recordDataError(int bucketId) const
 int Pool::readBucketData(int bucketId, long long pos, char* buf, long long len)
 {
     // A failed read closes the bucket: the next read opens it afresh.
-    const int bucketFd = openBuckets.front()->fd;
+    const int bucketFd = openBuckets.front()->fd.get();
     if (lseek(bucketFd, static_cast<off_t>(pos), SEEK_SET) != static_cast<off_t>(pos)) {
         recordDataError(bucketId);
         IMGERR(1, "Error: seeking file %d offset %lld failed\n", bucketId, pos);
@@ -158,7 +160,7 @@ long long Pool::RestoreRead(long long chunkIndexOffset, long long offsetInChunk,
     const long long dataStart = static_cast<long long>(record.bucketOffset) + (checksumInData ? kChecksumLength : 0);
     const long long entryEnd = dataStart + record.writeLeng;
     struct stat st;
-    if (fstat(openBuckets.front()->fd, &st) != 0) {
+    if (fstat(openBuckets.front()->fd.get(), &st) != 0) {
         recordDataError(bucketId);
         IMGERR(1, "Error: stat bucket file %d failed", bucketId);
         dropOpenBucket();

@@ -110,7 +110,7 @@ TEST_F(PoolTest, IsolatedFolderHoldsTheBucketsAndNotTheChunkIndex)
     EXPECT_EQ(pool.BucketFileGet(-7, dataKey), -1);
     EXPECT_TRUE(log.contains("invalid bucket id[-7]"));
     int openId = -1;
-    int fd = -1;
+    OVRE::Backup::UniqueFd fd;
     BucketIndexAdapter reader;
     EXPECT_EQ(pool.ReadBucketInit(-2, openId, fd, reader), -1);
     EXPECT_TRUE(log.contains("Error: the bucketID must be positive (bucketID=-2)"));

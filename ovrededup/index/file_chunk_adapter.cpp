@@ -4,35 +4,21 @@
 #include <climits>
 #include <cstdlib>
 
+#include "base/coding.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/index/index_crc.h"
 #include "ovrededup/index/index_damage.h"
 #include "ovrededup/index/index_version.h"
+
+using OVRE::Backup::decodeBE32;
+using OVRE::Backup::decodeBE64;
+using OVRE::Backup::encodeBE64;
 
 namespace {
 
 const long long kEntrySize = 8;
 const long long kCheckStep = 8192;
 const long long kCrcStep = 4096;
-
-long long loadBe64(const char* p)
-{
-    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
-    unsigned long long v = 0;
-    for (int i = 0; i < 8; ++i) {
-        v = (v << 8) | u[i];
-    }
-    return static_cast<long long>(v);
-}
-
-void storeBe64(char* p, long long value)
-{
-    unsigned long long v = static_cast<unsigned long long>(value);
-    for (int i = 7; i >= 0; --i) {
-        p[i] = static_cast<char>(v & 0xFF);
-        v >>= 8;
-    }
-}
 
 bool isBadFileRecorded()
 {
@@ -72,7 +58,7 @@ int FileChunkAdapter::CIOffBuffer::readOffset(long long& out)
     if (!_buf || _offRead >= _cbData) {
         return 0;
     }
-    out = loadBe64(_buf + _offRead);
+    out = static_cast<long long>(decodeBE64(_buf + _offRead));
     _offRead += kEntrySize;
     return static_cast<int>(kEntrySize);
 }
@@ -93,11 +79,11 @@ long long FileChunkAdapter::CIOffBuffer::seek(long long count)
 long long FileChunkAdapter::CIOffBuffer::transferOffset(void* arg, TransferFunc fn)
 {
     for (long long pos = 0; pos + kEntrySize <= _cbData; pos += kEntrySize) {
-        long long value = loadBe64(_buf + pos);
+        long long value = static_cast<long long>(decodeBE64(_buf + pos));
         if (fn(arg, value) < 0) {
             return pos / kEntrySize;
         }
-        storeBe64(_buf + pos, value);
+        encodeBE64(_buf + pos, static_cast<uint64_t>(value));
     }
     return -1;
 }
@@ -321,7 +307,7 @@ int FileChunkAdapter::verifyCrc()
             IMGERR(0, "Invalid file chunk tail[offset %lld]", _offRecord);
             pass = false;
         } else {
-            unsigned int stored = (unsigned(t[4]) << 24) | (unsigned(t[5]) << 16) | (unsigned(t[6]) << 8) | t[7];
+            const uint32_t stored = decodeBE32(t + 4);
             pass = stored == _crc;
         }
     } else {
@@ -382,7 +368,7 @@ long long FileChunkAdapter::refill()
         if (failed >= 0) {
             if (!isBadFileRecorded()) {
                 IMGERR(0, "Error: query final chunk-index offset for [%lld] failed",
-                       loadBe64(_ciOffBuffer._buf + failed * kEntrySize));
+                       static_cast<long long>(decodeBE64(_ciOffBuffer._buf + failed * kEntrySize)));
             }
             checkCurRecord();
             return -1;

@@ -7,12 +7,20 @@
 #include <climits>
 #include <cstring>
 
+#include "base/coding.h"
 #include "base/json_util.h"
 #include "base/path/path_util.h"
+#include "base/unique_fd.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/core/util.h"
 #include "ovrededup/index/index_damage.h"
+
+using OVRE::Backup::decodeBE;
+using OVRE::Backup::decodeBE32;
+using OVRE::Backup::decodeLE16;
+using OVRE::Backup::encodeBE;
+using OVRE::Backup::UniqueFd;
 
 namespace {
 
@@ -78,23 +86,6 @@ bool headerSettingAgrees(const std::string& path, long long found, long long giv
     }
     return true;
 }
-
-class ScopedFd {
-public:
-    explicit ScopedFd(int fd) : fd_(fd) {}
-    ~ScopedFd()
-    {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    ScopedFd(const ScopedFd&) = delete;
-    ScopedFd& operator=(const ScopedFd&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -465,7 +456,7 @@ long long FileIndex<KeyT>::Length(long long offRecord)
         IMGERR(0, "Error: read record length failed\n");
         return -1;
     }
-    return (static_cast<long long>(bytes[0]) << 24) | (bytes[1] << 16) | (bytes[2] << 8) | bytes[3];
+    return static_cast<long long>(decodeBE32(bytes));
 }
 
 template <typename KeyT>
@@ -484,7 +475,7 @@ bool FileIndex<KeyT>::MagicCheck(long long offRecord)
         IMGERR(0, "Error: read divider magic failed\n");
         return false;
     }
-    if ((bytes[0] | (bytes[1] << 8)) != DIVIDER_MAGIC) {
+    if (decodeLE16(bytes) != DIVIDER_MAGIC) {
         ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path_, "");
         IMGERR(0, "Error: invalid divider magic\n");
         IMG_LOG_DAMAGE(path_, pos - 2, "bad divider");
@@ -901,8 +892,8 @@ int FileIndex<KeyT>::getHeaderInfo(SeqIdQueryFunc mapper, const std::string& ind
         }
     }
     std::string headerPath = getHeaderPath(indexPath, isFolder);
-    ScopedFd fd(ImgOpenManager::openFd(mapper, headerPath, O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
+    UniqueFd fd(ImgOpenManager::openFd(mapper, headerPath, O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
         ImgErrorCode::setError(headerPath, "");
         IMGERR(1, "Error: opening %s failed", headerPath.c_str());
         return -1;
@@ -1022,21 +1013,15 @@ int FileIndex<KeyT>::ExecuteUpdateOperation(char* buf, long long len, long long 
         if (op.offset < bufOffset || op.offset + op.len > bufOffset + len) {
             continue;
         }
-        unsigned char* p = reinterpret_cast<unsigned char*>(buf + (op.offset - bufOffset));
-        unsigned long long old = 0;
-        for (int i = 0; i < op.len; ++i) {
-            old = (old << 8) | p[i];
-        }
+        char* p = buf + (op.offset - bufOffset);
+        const unsigned long long old = decodeBE(p, static_cast<size_t>(op.len));
         unsigned long long next = static_cast<unsigned long long>(op.value);
         if (op.mode == FILE_INDEX_UPDATE_ADD || (op.mode == FILE_INDEX_UPDATE_ADD_NONZERO && old != 0)) {
             next = old + static_cast<unsigned long long>(op.value);
         } else if (op.mode == FILE_INDEX_UPDATE_ADD_NONZERO) {
             next = old;
         }
-        for (int i = op.len - 1; i >= 0; --i) {
-            p[i] = static_cast<unsigned char>(next & 0xFF);
-            next >>= 8;
-        }
+        encodeBE(p, static_cast<size_t>(op.len), next);
     }
     return 0;
 }

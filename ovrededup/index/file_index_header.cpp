@@ -2,9 +2,14 @@
 
 #include <cstring>
 
+#include "base/coding.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/util.h"
 #include "ovrededup/index/index_crc.h"
+
+using OVRE::Backup::decodeBE32;
+using OVRE::Backup::decodeBE64;
+using OVRE::Backup::decodeLE32;
 
 namespace {
 
@@ -19,16 +24,6 @@ const int kImgVerIdPos = 37;
 const int kCompTypePos = 41;
 const int kCrcOffsetPos = 42;
 const int kCrcPos = 60;
-
-uint32_t be32(const unsigned char* p)
-{
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
-}
-
-uint32_t le32(const unsigned char* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
 
 }  // namespace
 
@@ -77,7 +72,7 @@ int FileIndexHeader::Load(PrivateIO* io)
         return -1;
     }
     mapped_ = static_cast<const unsigned char*>(mapper_->address());
-    if (le32(mapped_ + kMagicPos) != MAGIC) {
+    if (decodeLE32(mapped_ + kMagicPos) != MAGIC) {
         ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, "", "");
         IMGERR(0, "Error: header magic not match\n");
         IMGERR(0, "Error: bad magic at offset 0 of %s", io->io->PathGet().c_str());
@@ -157,16 +152,13 @@ bool FileIndexHeader::get64(int pos, long long& out) const
     if (!loadedOrLog()) {
         return false;
     }
-    if (!memoryAlignBe64toh(reinterpret_cast<const long long*>(mapped_ + pos), out)) {
-        IMGERR(0, "Error: failed to memoryAlignBe64toh");
-        return false;
-    }
+    out = static_cast<long long>(decodeBE64(mapped_ + pos));
     return true;
 }
 
 int FileIndexHeader::get32(int pos) const
 {
-    return static_cast<int>(be32(mapped_ + pos));
+    return static_cast<int>(decodeBE32(mapped_ + pos));
 }
 
 int FileIndexHeader::VersionGet(int& major, int& minor)
@@ -229,7 +221,7 @@ bool FileIndexHeader::checkHeaderCRC()
     if (!(mapped_[kModePos] & MODE_HEADER_CRC)) {
         return true;
     }
-    if (indexCrc32(0, mapped_, kCrcPos) == be32(mapped_ + kCrcPos)) {
+    if (indexCrc32(0, mapped_, kCrcPos) == decodeBE32(mapped_ + kCrcPos)) {
         return true;
     }
     ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, "", "");

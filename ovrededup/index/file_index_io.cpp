@@ -10,12 +10,18 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "backup/target_path.h"
 #include "base/path/path_util.h"
+#include "base/read_full.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_open_manager.h"
 #include "ovrededup/core/util.h"
+
+using OVRE::Backup::preadFull;
+using OVRE::Backup::readFull;
+using OVRE::Backup::UniqueFd;
 
 namespace {
 
@@ -23,11 +29,6 @@ const long long kPartsPerFolder = 4096;  // parts directly in a folder
 const int kLayerBits = 10;               // each layer folder holds 1024 names
 // A long read opens its parts a few at a time, not all at once.
 const long long kMaxWindowParts = 64;
-
-int closeFd(int fd)
-{
-    return fd >= 0 ? close(fd) : 0;
-}
 
 // One range of one data file; an absent part and the bytes past the end of a
 // file read as zeros.
@@ -57,21 +58,11 @@ int read_file(int fd, char* buf, long long len, long long offset)
         IMGERR(1, "Error: seeking file failed (offset=%lld)\n", offset);
         return -1;
     }
-    long long done = 0;
-    while (done < len) {
-        ssize_t n = pread(fd, buf + done, static_cast<size_t>(len - done), offset + done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            ImgErrorCode::setError("", "");
-            IMGERR(1, "Error: reading data failed (offset=%lld,readSize=%lld)\n", offset, len);
-            return -1;
-        }
-        if (n == 0) {
-            break;
-        }
-        done += n;
+    const long long done = preadFull(fd, buf, len, offset);
+    if (done < 0) {
+        ImgErrorCode::setError("", "");
+        IMGERR(1, "Error: reading data failed (offset=%lld,readSize=%lld)\n", offset, len);
+        return -1;
     }
     if (done < len) {
         memset(buf + done, 0, static_cast<size_t>(len - done));
@@ -148,23 +139,15 @@ void* MemMapper::heapCopy(int fd, long long offset, unsigned long len)
         free(copy);
         return nullptr;
     }
-    unsigned long done = 0;
-    while (done < len) {
-        ssize_t n = read(fd, copy + done, len - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            IMGERR(1, "Error read, ret = %zd", n);
-            free(copy);
-            return nullptr;
-        }
-        if (n == 0) {
-            // The file ends first: the rest reads as zeros, as a mapping would show it.
-            memset(copy + done, 0, len - done);
-            break;
-        }
-        done += static_cast<unsigned long>(n);
+    const long long done = readFull(fd, copy, static_cast<long long>(len));
+    if (done < 0) {
+        IMGERR(1, "Error read, ret = %zd", static_cast<ssize_t>(done));
+        free(copy);
+        return nullptr;
+    }
+    if (static_cast<unsigned long>(done) < len) {
+        // The file ends first: the rest reads as zeros, as a mapping would show it.
+        memset(copy + done, 0, len - static_cast<unsigned long>(done));
     }
     if (saved >= 0 && lseek(fd, saved, SEEK_SET) < 0) {
         IMGERR(1, "Error read");
@@ -295,7 +278,7 @@ FileFullIndexIO::FileFullIndexIO(const std::string& repo, const std::string& tar
     }
     int fd = -1;
     if (openFile(path_, accessMode_, fd) == 0) {
-        fd_ = fd;
+        fd_.reset(fd);
     }
 }
 
@@ -311,14 +294,16 @@ FileFullIndexIO::FileFullIndexIO(int fd) : fd_(fd), borrowed_(true)
 
 FileFullIndexIO::~FileFullIndexIO()
 {
-    if (fd_ >= 0 && !borrowed_ && close(fd_) != 0) {
+    if (borrowed_) {
+        fd_.release();  // the caller's to close
+    } else if (fd_.close() != 0) {
         IMGERR(1, "Warning: closing fd failed");
     }
 }
 
 bool FileFullIndexIO::checkValid()
 {
-    if (fd_ < 0) {
+    if (!fd_.valid()) {
         IMGERR(0, "Error: invalid FileFullIndexIO %s", path_.c_str());
         return false;
     }
@@ -333,7 +318,7 @@ int FileFullIndexIO::Read(void* buf, long long len, long long offset)
     if (len == 0) {
         return 0;
     }
-    if (read_file(fd_, static_cast<char*>(buf), len, offset) < 0) {
+    if (read_file(fd_.get(), static_cast<char*>(buf), len, offset) < 0) {
         ImgErrorCode::addOpt(path_);
         IMGERR(0, "Error: read failed %lld:%lld", offset, len);
         return -1;
@@ -355,7 +340,7 @@ MemMapper* FileFullIndexIO::CreateMemMap(long long offset, unsigned long len)
         return nullptr;
     }
     MemMapper* mapper = new MemMapper();
-    if (!mapper->mmap(fd_, accessMode_, offset, len)) {
+    if (!mapper->mmap(fd_.get(), accessMode_, offset, len)) {
         ImgErrorCode::setError(path_, "");
         IMGERR(1, "Error: memory mapping failed (euid=%u)", (unsigned)geteuid());
         delete mapper;
@@ -372,7 +357,7 @@ int FileFullIndexIO::HasData(long long offset, int len, bool useCache, bool& has
     (void)len;
     if (!useCache || cachedPartId_ != 0 || cachedPartSize_ < 0) {
         struct stat st;
-        if (fstat(fd_, &st) != 0) {
+        if (fstat(fd_.get(), &st) != 0) {
             ImgErrorCode::setError(path_, "");
             IMGERR(1, "Error: lstat on %s failed", path_.c_str());
             return -1;
@@ -402,7 +387,7 @@ int FileFullIndexIO::fsync()
     if (!checkValid()) {
         return -1;
     }
-    return syncFd(fd_, path_);
+    return syncFd(fd_.get(), path_);
 }
 
 // ---------------------------------------------------------------------------
@@ -473,7 +458,7 @@ FileSubIndexIO::FileSubIndexIO(const std::string& repo, const std::string& targe
         IMGERR(0, "Error: %s is not a folder", path_.c_str());
         return;
     }
-    valid_ = (partSize & (partSize - 1)) == 0;
+    valid_ = isValidPartSize(partSize);
 }
 
 FileSubIndexIO::~FileSubIndexIO()
@@ -491,18 +476,28 @@ int FileSubIndexIO::PositionParse(long long offset, long long& partId, long long
     return 0;
 }
 
-int FileSubIndexIO::PositionParse(long long offset, long long len, SUB_INDEX_POS& pos) const
+bool FileSubIndexIO::isValidPartSize(long long size)
 {
-    if (offset < 0 || len < 1 || len > LLONG_MAX - offset || shift_ < 1) {
+    return size >= 2 && (size & (size - 1)) == 0;
+}
+
+int FileSubIndexIO::PositionParse(long long partSize, long long offset, long long len, SUB_INDEX_POS& pos)
+{
+    if (!isValidPartSize(partSize) || offset < 0 || len < 1 || len > LLONG_MAX - offset) {
         return -1;
     }
     long long last = offset + len - 1;
-    pos.firstId = offset >> shift_;
-    pos.offsetInFirst = offset & offsetMask_;
-    pos.count = (last >> shift_) - pos.firstId + 1;
-    pos.firstLen = pos.count == 1 ? len : partSize_ - pos.offsetInFirst;
-    pos.lastLen = pos.count == 1 ? len : (last & offsetMask_) + 1;
+    pos.firstId = offset / partSize;
+    pos.offsetInFirst = offset % partSize;
+    pos.count = last / partSize - pos.firstId + 1;
+    pos.firstLen = pos.count == 1 ? len : partSize - pos.offsetInFirst;
+    pos.lastLen = pos.count == 1 ? len : last % partSize + 1;
     return 0;
+}
+
+int FileSubIndexIO::PositionParse(long long offset, long long len, SUB_INDEX_POS& pos) const
+{
+    return PositionParse(partSize_, offset, len, pos);
 }
 
 std::string FileSubIndexIO::partPath(long long part)
@@ -516,20 +511,20 @@ int FileSubIndexIO::windowFd(long long part) const
     if (first_ < 0 || part < first_ || part > last_) {
         return -1;
     }
-    return fds_[static_cast<size_t>(part - first_)];
+    return fds_[static_cast<size_t>(part - first_)].get();
 }
 
 int FileSubIndexIO::FdClose()
 {
     int result = 0;
     for (long long part = first_; first_ >= 0 && part <= last_; ++part) {
-        int& fd = fds_[static_cast<size_t>(part - first_)];
-        if (fd >= 0 && close(fd) != 0) {
+        UniqueFd& fd = fds_[static_cast<size_t>(part - first_)];
+        const int number = fd.get();
+        if (fd.close() != 0) {
             ImgErrorCode::setError(partPath(part), "");
-            IMGERR(1, "Error: closing fd %d failed", fd);
+            IMGERR(1, "Error: closing fd %d failed", number);
             result = -1;
         }
-        fd = -1;
     }
     fds_.clear();
     first_ = -1;
@@ -547,7 +542,7 @@ int FileSubIndexIO::FdOpen(long long first, long long count)
     if (first_ >= 0 && first_ <= first && last <= last_) {
         return 0;
     }
-    std::vector<int> slots(static_cast<size_t>(count), -1);
+    std::vector<UniqueFd> slots(static_cast<size_t>(count));
     if (first_ >= 0 && (last < first_ || first > last_)) {
         if (FdClose() != 0) {
             IMGERR(0, "Error: closing fd in FdOpen() failed");
@@ -556,10 +551,10 @@ int FileSubIndexIO::FdOpen(long long first, long long count)
     } else if (first_ >= 0) {
         // Parts in both windows keep their descriptors; the others are closed.
         for (long long part = first_; part <= last_; ++part) {
-            int fd = fds_[static_cast<size_t>(part - first_)];
+            UniqueFd& fd = fds_[static_cast<size_t>(part - first_)];
             if (part >= first && part <= last) {
-                slots[static_cast<size_t>(part - first)] = fd;
-            } else if (closeFd(fd) != 0) {
+                slots[static_cast<size_t>(part - first)] = std::move(fd);
+            } else if (fd.close() != 0) {
                 IMGERR(1, "Warning: closing fd failed");
             }
         }
@@ -568,19 +563,19 @@ int FileSubIndexIO::FdOpen(long long first, long long count)
         last_ = -1;
     }
     for (long long i = 0; i < count; ++i) {
-        int& slot = slots[static_cast<size_t>(i)];
-        if (slot != -1) {
+        UniqueFd& slot = slots[static_cast<size_t>(i)];
+        if (slot.get() != -1) {
             continue;
         }
         std::string path = partPath(first + i);
-        if (openFile(path, accessMode_, slot) != 0) {
+        int fd = -1;
+        if (openFile(path, accessMode_, fd) != 0) {
+            // Nothing opened here stays open outside the (now empty) window:
+            // the slots close as they go.
             IMGERR(0, "Error: opening sub-index %s failed", path.c_str());
-            // Nothing opened here stays open outside the (now empty) window.
-            for (int fd : slots) {
-                closeFd(fd);
-            }
             return -1;
         }
+        slot.reset(fd);
     }
     fds_.swap(slots);
     first_ = first;
@@ -765,7 +760,7 @@ int FileSubIndexIO::fsync()
 {
     int result = 0;
     for (long long part = first_; first_ >= 0 && part <= last_; ++part) {
-        int fd = fds_[static_cast<size_t>(part - first_)];
+        int fd = fds_[static_cast<size_t>(part - first_)].get();
         if (fd >= 0 && syncFd(fd, partPath(part)) != 0) {
             result = -1;
         }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "ovrededup/core/img_version_setting.h"
 #include "ovrededup/guard/target_file.h"
 
@@ -126,7 +127,7 @@ public:
 
     int Read(void* buf, long long len, long long offset) override;
     int Clear(long long offset, long long len) override;
-    bool IsValid() override { return fd_ >= 0; }
+    bool IsValid() override { return fd_.valid(); }
     MemMapper* CreateMemMap(long long offset, unsigned long len) override;
     int HasData(long long offset, int len, bool useCache, bool& hasData, long long& span) override;
     int HasData(long long offset, int len, bool useCache, bool& hasData) override;
@@ -139,8 +140,8 @@ public:
 private:
     bool checkValid();
 
-    int fd_ = -1;
-    bool borrowed_ = false;
+    OVRE::Backup::UniqueFd fd_;
+    bool borrowed_ = false;  // a wrapped descriptor, never closed here
     int accessMode_ = 0;
 };
 
@@ -167,9 +168,14 @@ public:
     static std::string getFirstIdxPath(const std::string& folder) { return getSubIndexPath(folder, 0); }
     // The number before ".idx" of the last path component; -1 without that suffix.
     static int parseSubIndexPath(const std::string& path, long long& id);
+    // Whether `size` can be the part size of a folder index: a power of two, at least 2.
+    static bool isValidPartSize(long long size);
+    // The parts a range of an index with parts of `partSize` touches; -1 for an
+    // invalid part size, a negative offset or a length below 1.
+    static int PositionParse(long long partSize, long long offset, long long len, SUB_INDEX_POS& pos);
     // Part id and offset inside it of an index offset; 0, or -1 for a negative offset.
     int PositionParse(long long offset, long long& partId, long long& inPartOffset) const;
-    // The parts a range touches; -1 for a negative offset or a length below 1.
+    // The parts a range of this index touches, as above.
     int PositionParse(long long offset, long long len, SUB_INDEX_POS& pos) const;
 
     // The parts whose descriptors are open: [first, last], or -1 and -1.
@@ -184,7 +190,8 @@ private:
     std::string partPath(long long part);
     int partSize(long long part, long long& size, bool& exists);
 
-    std::vector<int> fds_;
+    // Descriptors of the window's parts; ABSENT_PART_FD for an absent part.
+    std::vector<OVRE::Backup::UniqueFd> fds_;
     long long first_ = -1;
     long long last_ = -1;
     long long partSize_ = 0;

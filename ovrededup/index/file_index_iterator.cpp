@@ -8,10 +8,16 @@
 #include <cstring>
 #include <new>
 
+#include "base/read_full.h"
+#include "base/unique_fd.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/util.h"
 #include "ovrededup/index/file_index_header.h"
 #include "ovrededup/index/index_version.h"
+
+using OVRE::Backup::preadFull;
+using OVRE::Backup::readFull;
+using OVRE::Backup::UniqueFd;
 
 namespace {
 
@@ -28,48 +34,6 @@ bool allZero(const char* data, int len)
             return false;
         }
         data += n;
-        len -= n;
-    }
-    return true;
-}
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // The result of close(2), 0 when nothing was open.
-    int reset()
-    {
-        int ret = 0;
-        if (fd_ >= 0) {
-            ret = ::close(fd_);
-        }
-        fd_ = -1;
-        return ret;
-    }
-
-private:
-    int fd_;
-};
-
-// Reads exactly len bytes at offset; false on a failure or a short file.
-bool readAt(int fd, long long offset, char* buf, long long len)
-{
-    if (lseek(fd, static_cast<off_t>(offset), SEEK_SET) != static_cast<off_t>(offset)) {
-        return false;
-    }
-    while (len > 0) {
-        ssize_t n = ::read(fd, buf, static_cast<size_t>(len));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        buf += n;
         len -= n;
     }
     return true;
@@ -331,6 +295,139 @@ int FileIndexIterator::Close()
 // ---------------------------------------------------------------------------
 // loadIndexRecord
 
+namespace {
+
+// What a record read takes from the index header.
+struct RecordLayout {
+    long long partSize = -1;  // 0 for an index of one file
+    long long recLen = -1;
+    long long end = -1;
+};
+
+int loadRecordLayout(const std::string& headerPath, RecordLayout& layout)
+{
+    UniqueFd fd(::open(headerPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        IMGERR(1, "failed to open[%s]", headerPath.c_str());
+        return -1;
+    }
+    FileIndexHeader header;
+    if (header.Load(fd.get(), ImgVersionSetting()) != 0) {
+        IMGERR(0, "failed to load header[%s]", headerPath.c_str());
+        return -1;
+    }
+    layout.partSize = header.SubIdxSize();
+    layout.recLen = header.FixLengGet();
+    layout.end = header.OffsetGet();
+    header.Unload();
+    return 0;
+}
+
+// Lengths and sizes from the header are checked before anything is allocated
+// or read with them; a folder index has parts, a one-file index none.
+bool layoutValid(const RecordLayout& layout, bool isFolder)
+{
+    const long long partSize = layout.partSize;
+    return layout.recLen >= 0 && layout.recLen <= kMaxLoadRecordLength && layout.end >= 0 && partSize >= 0 &&
+           (partSize == 0 || FileSubIndexIO::isValidPartSize(partSize)) && (partSize == 0) != isFolder;
+}
+
+// A record starts on a record boundary and ends by the header's end offset.
+bool recordOffsetValid(const std::string& indexPath, const RecordLayout& layout, unsigned long long offset)
+{
+    const unsigned long long header = FileIndexHeader::HEADER_SIZE;
+    const unsigned long long len = static_cast<unsigned long long>(layout.recLen);
+    if (offset < header || (offset - header) % len != 0) {
+        IMGERR(0, "Invalid offset[%llu]", offset);
+        return false;
+    }
+    const unsigned long long end = static_cast<unsigned long long>(layout.end);
+    if (offset > end || len > end - offset) {
+        IMGERR(0, "Record not exist[%s], offset[%llu]", indexPath.c_str(), offset);
+        return false;
+    }
+    return true;
+}
+
+// The record at `off` of an index of one file.
+int readFileRecord(const std::string& indexPath, long long off, std::string& out)
+{
+    UniqueFd fd(::open(indexPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        IMGERR(1, "failed to open[%s]", indexPath.c_str());
+        return -1;
+    }
+    if (lseek(fd.get(), static_cast<off_t>(off), SEEK_SET) != static_cast<off_t>(off)) {
+        IMGERR(1, "failed to lseek[%s]", indexPath.c_str());
+        return -1;
+    }
+    const long long len = static_cast<long long>(out.size());
+    if (readFull(fd.get(), &out[0], len) != len) {
+        IMGERR(1, "failed to read[%s][%u]", indexPath.c_str(), static_cast<unsigned>(len));
+        return -1;
+    }
+    if (fd.close() != 0) {
+        IMGERR(1, "failed to close");
+        return -1;
+    }
+    return 0;
+}
+
+// One piece of a record from one part; an absent part leaves its piece zero.
+// 1 read, 0 absent, -1 on failure.
+int readPartPiece(const std::string& partPath, long long inPart, char* buf, long long piece)
+{
+    UniqueFd fd(::open(partPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        if (errno == ENOENT) {
+            return 0;
+        }
+        IMGERR(1, "failed to open[%s]", partPath.c_str());
+        return -1;
+    }
+    if (preadFull(fd.get(), buf, piece, inPart) != piece) {
+        IMGERR(1, "failed to read[%s][%u]", partPath.c_str(), static_cast<unsigned>(piece));
+        return -1;
+    }
+    if (fd.close() != 0) {
+        IMGERR(1, "failed to close");
+        return -1;
+    }
+    return 1;
+}
+
+// The record at `offset` of a folder index, piece by piece over its parts; a
+// record with none of its parts present does not exist.
+int readPartsRecord(const std::string& indexPath, long long partSize, unsigned long long offset, std::string& out)
+{
+    const long long len = static_cast<long long>(out.size());
+    SUB_INDEX_POS pos;
+    if (FileSubIndexIO::PositionParse(partSize, static_cast<long long>(offset), len, pos) != 0) {
+        IMGERR(0, "Invalid offset[%llu]", offset);
+        return -1;
+    }
+    bool anyPart = false;
+    long long done = 0;
+    for (long long i = 0; i < pos.count; ++i) {
+        const bool first = i == 0;
+        const long long piece = first ? pos.firstLen : (i == pos.count - 1 ? pos.lastLen : partSize);
+        const std::string partPath = FileSubIndexIO::getSubIndexPath(indexPath, pos.firstId + i);
+        const int got = readPartPiece(partPath, first ? pos.offsetInFirst : 0, &out[static_cast<size_t>(done)], piece);
+        if (got < 0) {
+            return -1;
+        }
+        anyPart = anyPart || got > 0;
+        done += piece;
+    }
+    if (!anyPart) {
+        IMGERR(0, "Record not exist[%s], offset[%llu]", indexPath.c_str(), offset);
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
 int loadIndexRecord(const std::string& indexPath, unsigned long long offset, std::string& record)
 {
     bool exists = false;
@@ -342,100 +439,27 @@ int loadIndexRecord(const std::string& indexPath, unsigned long long offset, std
         IMGERR(1, "failed to check exist[%s]", indexPath.c_str());
         return -1;
     }
-    std::string headerPath = FileIndex<std::string>::getHeaderPath(indexPath, isFolder);
-    long long partSize = -1;
-    long long recLen = -1;
-    long long end = -1;
-    {
-        Fd fd(::open(headerPath.c_str(), O_RDONLY | O_CLOEXEC));
-        if (fd.get() < 0) {
-            IMGERR(1, "failed to open[%s]", headerPath.c_str());
-            return -1;
-        }
-        FileIndexHeader header;
-        if (header.Load(fd.get(), ImgVersionSetting()) != 0) {
-            IMGERR(0, "failed to load header[%s]", headerPath.c_str());
-            return -1;
-        }
-        partSize = header.SubIdxSize();
-        recLen = header.FixLengGet();
-        end = header.OffsetGet();
-        header.Unload();
+    const std::string headerPath = FileIndex<std::string>::getHeaderPath(indexPath, isFolder);
+    RecordLayout layout;
+    if (loadRecordLayout(headerPath, layout) != 0) {
+        return -1;
     }
-    if (recLen == 0) {
+    if (layout.recLen == 0) {
         IMGERR(0, "Not support variable length index[%s]", indexPath.c_str());
         return -1;
     }
-    // Lengths and sizes from the header are checked before anything is
-    // allocated or read with them.
-    if (recLen < 0 || recLen > kMaxLoadRecordLength || end < 0 || partSize < 0 ||
-        (partSize > 0 && (partSize < 2 || (partSize & (partSize - 1)) != 0)) || (partSize == 0) == isFolder) {
+    if (!layoutValid(layout, isFolder)) {
         ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, headerPath + ":header", "");
         IMGERR(0, "Error: invalid index header[%s]", headerPath.c_str());
         return -1;
     }
-    const unsigned long long header = FileIndexHeader::HEADER_SIZE;
-    const unsigned long long len = static_cast<unsigned long long>(recLen);
-    if (offset < header || (offset - header) % len != 0) {
-        IMGERR(0, "Invalid offset[%llu]", offset);
+    if (!recordOffsetValid(indexPath, layout, offset)) {
         return -1;
     }
-    if (offset > static_cast<unsigned long long>(end) || len > static_cast<unsigned long long>(end) - offset) {
-        IMGERR(0, "Record not exist[%s], offset[%llu]", indexPath.c_str(), offset);
-        return -1;
-    }
-    std::string out(static_cast<size_t>(len), '\0');
-    const long long off = static_cast<long long>(offset);
-    if (!isFolder) {
-        Fd fd(::open(indexPath.c_str(), O_RDONLY | O_CLOEXEC));
-        if (fd.get() < 0) {
-            IMGERR(1, "failed to open[%s]", indexPath.c_str());
-            return -1;
-        }
-        if (lseek(fd.get(), static_cast<off_t>(off), SEEK_SET) != static_cast<off_t>(off)) {
-            IMGERR(1, "failed to lseek[%s]", indexPath.c_str());
-            return -1;
-        }
-        if (!readAt(fd.get(), off, &out[0], recLen)) {
-            IMGERR(1, "failed to read[%s][%u]", indexPath.c_str(), static_cast<unsigned>(len));
-            return -1;
-        }
-        if (fd.reset() != 0) {
-            IMGERR(1, "failed to close");
-            return -1;
-        }
-        record.swap(out);
-        return 0;
-    }
-    bool anyPart = false;
-    long long pos = off;
-    const long long stop = off + recLen;
-    while (pos < stop) {
-        const long long part = pos / partSize;
-        const long long inPart = pos % partSize;
-        const long long piece = std::min(stop - pos, partSize - inPart);
-        const std::string partPath = FileSubIndexIO::getSubIndexPath(indexPath, part);
-        Fd fd(::open(partPath.c_str(), O_RDONLY | O_CLOEXEC));
-        if (fd.get() < 0) {
-            if (errno != ENOENT) {
-                IMGERR(1, "failed to open[%s]", partPath.c_str());
-                return -1;
-            }
-        } else {
-            anyPart = true;
-            if (!readAt(fd.get(), inPart, &out[static_cast<size_t>(pos - off)], piece)) {
-                IMGERR(1, "failed to read[%s][%u]", partPath.c_str(), static_cast<unsigned>(piece));
-                return -1;
-            }
-            if (fd.reset() != 0) {
-                IMGERR(1, "failed to close");
-                return -1;
-            }
-        }
-        pos += piece;
-    }
-    if (!anyPart) {
-        IMGERR(0, "Record not exist[%s], offset[%llu]", indexPath.c_str(), offset);
+    std::string out(static_cast<size_t>(layout.recLen), '\0');
+    const int read = isFolder ? readPartsRecord(indexPath, layout.partSize, offset, out)
+                              : readFileRecord(indexPath, static_cast<long long>(offset), out);
+    if (read != 0) {
         return -1;
     }
     record.swap(out);

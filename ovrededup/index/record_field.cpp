@@ -2,9 +2,15 @@
 
 #include <cstdint>
 
+#include "base/coding.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/util.h"
 #include "ovrededup/index/index_crc.h"
+
+using OVRE::Backup::decodeBE32;
+using OVRE::Backup::decodeBE64;
+using OVRE::Backup::encodeBE32;
+using OVRE::Backup::encodeBE64;
 
 namespace {
 
@@ -25,14 +31,6 @@ bool checkAccess(const char* buf, int bufLen, int recordLen, int pos, int width,
     return true;
 }
 
-void putBe(char* p, uint64_t value, int width)
-{
-    for (int i = width - 1; i >= 0; --i) {
-        p[i] = static_cast<char>(value & 0xFF);
-        value >>= 8;
-    }
-}
-
 }  // namespace
 
 int get32_function(const char* buf, int bufLen, int recordLen, int pos, int& out)
@@ -40,8 +38,7 @@ int get32_function(const char* buf, int bufLen, int recordLen, int pos, int& out
     if (!checkAccess(buf, bufLen, recordLen, pos, 4, "read")) {
         return -1;
     }
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(buf + pos);
-    out = static_cast<int>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
+    out = static_cast<int>(decodeBE32(buf + pos));
     return 0;
 }
 
@@ -50,12 +47,7 @@ int get64_function(const char* buf, int bufLen, int recordLen, int pos, long lon
     if (!checkAccess(buf, bufLen, recordLen, pos, 8, "read")) {
         return -1;
     }
-    long long value = 0;
-    if (!memoryAlignBe64toh(reinterpret_cast<const long long*>(buf + pos), value)) {
-        IMGERR(0, "Error: failed to memoryAlignBe64toh");
-        return -1;
-    }
-    out = value;
+    out = static_cast<long long>(decodeBE64(buf + pos));
     return 0;
 }
 
@@ -64,7 +56,7 @@ int set32_function(char* buf, int bufLen, int recordLen, int pos, int value)
     if (!checkAccess(buf, bufLen, recordLen, pos, 4, "write")) {
         return -1;
     }
-    putBe(buf + pos, static_cast<uint32_t>(value), 4);
+    encodeBE32(buf + pos, static_cast<uint32_t>(value));
     return 0;
 }
 
@@ -73,7 +65,7 @@ int set64_function(char* buf, int bufLen, int recordLen, int pos, long long valu
     if (!checkAccess(buf, bufLen, recordLen, pos, 8, "write")) {
         return -1;
     }
-    putBe(buf + pos, static_cast<uint64_t>(value), 8);
+    encodeBE64(buf + pos, static_cast<uint64_t>(value));
     return 0;
 }
 

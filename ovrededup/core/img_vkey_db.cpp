@@ -4,9 +4,14 @@
 
 #include "base/db_util.h"
 #include "base/enc_key.h"
+#include "base/sqlite_stmt.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/core/util.h"
+
+using OVRE::Backup::SqliteStmt;
+using OVRE::Backup::sqliteFinalize;
+using OVRE::Backup::sqlitePrepare;
 
 namespace {
 
@@ -18,19 +23,19 @@ const char kIvColumn[] = "rsa_vkey_iv";
 // Resets the key statement for its next use, whatever the outcome of this one.
 class StmtReset {
 public:
-    explicit StmtReset(sqlite3_stmt*& stmt) : stmt_(stmt) {}
+    explicit StmtReset(const SqliteStmt& stmt) : stmt_(stmt) {}
     ~StmtReset()
     {
         if (stmt_) {
-            sqlite3_reset(stmt_);
-            sqlite3_clear_bindings(stmt_);
+            sqlite3_reset(stmt_.get());
+            sqlite3_clear_bindings(stmt_.get());
         }
     }
     StmtReset(const StmtReset&) = delete;
     StmtReset& operator=(const StmtReset&) = delete;
 
 private:
-    sqlite3_stmt*& stmt_;
+    const SqliteStmt& stmt_;
 };
 
 }  // namespace
@@ -92,19 +97,18 @@ int ImgVKeyDb::checkVKeyDB(bool& hasIv) const
     }
     int ret = 0;
     bool found = false;
-    sqlite3_stmt* stmt = nullptr;
+    SqliteStmt stmt;
     if (hasDbColumn(db, kVKeyTable, kIvColumn, found) < 0) {
         IMGERR(0, "failed to check column for vkey table");
         ret = -1;
     } else if (found) {
-        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM vkey WHERE rsa_vkey_iv is NOT NULL;", -1, &stmt,
-                               nullptr) != SQLITE_OK) {
+        if (sqlitePrepare(db, "SELECT COUNT(*) FROM vkey WHERE rsa_vkey_iv is NOT NULL;", stmt) != SQLITE_OK) {
             IMGERR(0, "Error: %s", sqlite3_errmsg(db));
             ret = -1;
         } else {
-            const int rc = sqlite3_step(stmt);
+            const int rc = sqlite3_step(stmt.get());
             if (rc == SQLITE_ROW) {
-                hasIv = sqlite3_column_int64(stmt, 0) > 0;
+                hasIv = sqlite3_column_int64(stmt.get(), 0) > 0;
             } else {
                 ImgErrorCode::setSqlError(rc, dbPath, "");
                 IMGERR(0, "Error: vkey query failed [%s]\n", sqlite3_errmsg(db));
@@ -112,7 +116,7 @@ int ImgVKeyDb::checkVKeyDB(bool& hasIv) const
             }
         }
     }
-    sqlite3_finalize(stmt);
+    stmt.reset();
     if (closeDb(db) != 0) {
         IMGERR(0, "Error: close db %s", dbPath.c_str());
     }
@@ -134,18 +138,16 @@ bool ImgVKeyDb::getDistinctVKey(int versionId, VKeyPair& pair)
     if (!keyStmt_) {
         const char* sql = hasIv ? "SELECT version_id, rsa_vkey, rsa_vkey_iv, checksum FROM vkey WHERE version_id = ?1;"
                                 : "SELECT version_id, rsa_vkey FROM vkey WHERE version_id = ?1;";
-        if (sqlite3_prepare_v2(db_, sql, -1, &keyStmt_, nullptr) != SQLITE_OK) {
+        if (sqlitePrepare(db_, sql, keyStmt_) != SQLITE_OK) {
             IMGERR(0, "Error: %s", sqlite3_errmsg(db_));
-            sqlite3_finalize(keyStmt_);
-            keyStmt_ = nullptr;
             return false;
         }
     }
-    if (sqlite3_bind_int(keyStmt_, 1, versionId) != SQLITE_OK) {
+    if (sqlite3_bind_int(keyStmt_.get(), 1, versionId) != SQLITE_OK) {
         IMGERR(0, "Error: binding _getVkeyStmt failed %s", sqlite3_errmsg(db_));
         return false;
     }
-    const int rc = sqlite3_step(keyStmt_);
+    const int rc = sqlite3_step(keyStmt_.get());
     if (rc == SQLITE_DONE) {
         IMGERR(0, "Error: vkey of version (%d) does not exist\n", versionId);
         return false;
@@ -155,10 +157,10 @@ bool ImgVKeyDb::getDistinctVKey(int versionId, VKeyPair& pair)
         IMGERR(0, "Error: vkey query for version %d failed %d\n", versionId, rc);
         return false;
     }
-    pair.key = getColumnBlob(keyStmt_, 1);
+    pair.key = getColumnBlob(keyStmt_.get(), 1);
     if (hasIv) {
-        pair.iv = getColumnBlob(keyStmt_, 2);
-        const std::string checksum = getColumnBlob(keyStmt_, 3);
+        pair.iv = getColumnBlob(keyStmt_.get(), 2);
+        const std::string checksum = getColumnBlob(keyStmt_.get(), 3);
         if (!checksum.empty()) {
             std::string expected;
             if (checksum.size() != kChecksumSize) {
@@ -184,11 +186,10 @@ int ImgVKeyDb::close()
 {
     int ret = 0;
     if (keyStmt_) {
-        if (sqlite3_finalize(keyStmt_) != SQLITE_OK) {
+        if (sqliteFinalize(keyStmt_) != SQLITE_OK) {
             IMGERR(0, "failed to finalize[%s]", db_ ? sqlite3_errmsg(db_) : "");
             ret = -1;
         }
-        keyStmt_ = nullptr;
     }
     if (db_) {
         if (closeDb(db_) != 0) {

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 
+#include "base/sqlite_stmt.h"
 #include "ovrededup/core/img_open_manager.h"
 #include "ovrededup/core/vkey_pair.h"
 
@@ -53,7 +54,7 @@ private:
     SeqIdQueryFunc func_;
 
     sqlite3* db_ = nullptr;
-    sqlite3_stmt* keyStmt_ = nullptr;
+    OVRE::Backup::SqliteStmt keyStmt_;
     std::set<int> handedOut_;
     int lastVersion_ = -1;
     bool hasIv_ = false;

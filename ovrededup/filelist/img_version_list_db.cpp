@@ -5,10 +5,15 @@
 #include <unistd.h>
 
 #include "base/db_util.h"
+#include "base/sqlite_stmt.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/core/util.h"
-#include "ovrededup/filelist/version_list_sql.h"
+
+using OVRE::Backup::SqliteStmt;
+using OVRE::Backup::SqliteText;
+using OVRE::Backup::sqliteFinalize;
+using OVRE::Backup::sqlitePrepare;
 
 namespace {
 
@@ -155,14 +160,14 @@ const char* ImgVersionListDb::folderColumn() const
 
 int ImgVersionListDb::prepareStmt(Stmt which, char* text)
 {
-    SqlText sql(text);
-    if (sql.text == nullptr) {
+    SqliteText sql(text);
+    if (sql.get() == nullptr) {
         IMGERR(0, "Error: sqlite3_mprintf failed");
         return -1;
     }
-    const int rc = sqlite3_prepare_v2(db_, sql.text, -1, &stmts_[which], nullptr);
+    const int rc = sqlitePrepare(db_, sql.get(), stmts_[which]);
     if (rc != SQLITE_OK) {
-        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB failed (%s) (%s)", sqlite3_errmsg(db_), sql.text);
+        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB failed (%s) (%s)", sqlite3_errmsg(db_), sql.get());
         ImgErrorCode::setSqlError(rc, path_, "");
         return -1;
     }
@@ -214,12 +219,11 @@ int ImgVersionListDb::prepareReadStmt()
 int ImgVersionListDb::close()
 {
     int result = 0;
-    for (sqlite3_stmt*& stmt : stmts_) {
-        if (stmt != nullptr && sqlite3_finalize(stmt) != SQLITE_OK) {
+    for (SqliteStmt& stmt : stmts_) {
+        if (stmt != nullptr && sqliteFinalize(stmt) != SQLITE_OK) {
             IMGERR(0, "Error: sqlite3_finalize failed (%s)", sqlite3_errmsg(db_));
             result = -1;
         }
-        stmt = nullptr;
     }
     if (db_ != nullptr) {
         if (!readOnly_ && doDbSync(db_, IMG_DB_SYNC_FULL) != 0) {
@@ -279,7 +283,7 @@ int ImgVersionListDb::bindId(sqlite3_stmt* stmt, int index, const ImgNameId& id)
 
 int ImgVersionListDb::doStatStmt(const ImgNameId& id)
 {
-    sqlite3_stmt* stmt = stmts_[STMT_STAT_QUERY];
+    sqlite3_stmt* stmt = stmts_[STMT_STAT_QUERY].get();
     if (bindId(stmt, 1, id) != SQLITE_OK) {
         IMGERR(0, "Error: binding name ID for version-list DB query failed %s", sqlite3_errmsg(db_));
         return -1;
@@ -298,7 +302,7 @@ int ImgVersionListDb::doStatStmt(const ImgNameId& id)
 
 sqlite3_stmt* ImgVersionListDb::preparedStmt(Stmt which)
 {
-    sqlite3_stmt* stmt = stmts_[which];
+    sqlite3_stmt* stmt = stmts_[which].get();
     if (stmt == nullptr) {
         IMGERR(0, "Error: statement is not prepared");
     }
@@ -428,9 +432,9 @@ int ImgVersionListDb::listDir(const ImgNameId& folder, std::list<BROWSE_INFO>& o
 
 // The checks, the preparing and the binding that a query of one call over a
 // folder's rows starts with.
-bool ImgVersionListDb::prepareFolderStmt(const ImgNameId& folder, char* text, StmtHolder& stmt)
+bool ImgVersionListDb::prepareFolderStmt(const ImgNameId& folder, char* text, SqliteStmt& stmt)
 {
-    SqlText sql(text);
+    SqliteText sql(text);
     if (!folder.isValid()) {
         IMGERR(0, "Error: invalid name-id");
         return false;
@@ -439,15 +443,15 @@ bool ImgVersionListDb::prepareFolderStmt(const ImgNameId& folder, char* text, St
         IMGERR(0, "Error: db is not opened");
         return false;
     }
-    if (sql.text == nullptr) {
+    if (sql.get() == nullptr) {
         IMGERR(0, "Error: sqlite3_mprintf failed");
         return false;
     }
-    if (sqlite3_prepare_v2(db_, sql.text, -1, &stmt.stmt, nullptr) != SQLITE_OK) {
+    if (sqlitePrepare(db_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
         return false;
     }
-    if (bindId(stmt.stmt, 1, folder) != SQLITE_OK) {
+    if (bindId(stmt.get(), 1, folder) != SQLITE_OK) {
         IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
         return false;
     }
@@ -459,7 +463,7 @@ int ImgVersionListDb::listDir(const ImgNameId& folder, const std::string& condit
 {
     // The condition is SQL that FILTER_INFO built with every user value quoted;
     // the ordering clause is quoted once more on its way in.
-    StmtHolder stmt;
+    SqliteStmt stmt;
     if (!prepareFolderStmt(folder,
                            sqlite3_mprintf("SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, ctime_nsec "
                                            "FROM version_list WHERE %s = ?1 AND %s  %q LIMIT %lld OFFSET %lld;",
@@ -468,7 +472,7 @@ int ImgVersionListDb::listDir(const ImgNameId& folder, const std::string& condit
                            stmt)) {
         return -1;
     }
-    if (step_borwse_stmt(stmt.stmt, out) != 0) {
+    if (step_borwse_stmt(stmt.get(), out) != 0) {
         ImgErrorCode::addOpt(path_);
         IMGERR(0, "Error: step failed %s", path_.c_str());
         return -1;
@@ -507,14 +511,14 @@ int ImgVersionListDb::listDir(const ImgNameId& folder, std::list<TraverseInfo>& 
 
 int64_t ImgVersionListDb::getCount(const ImgNameId& folder, const std::string& condition)
 {
-    StmtHolder stmt;
+    SqliteStmt stmt;
     if (!prepareFolderStmt(folder,
                            sqlite3_mprintf("SELECT COUNT(*) FROM version_list WHERE %s = ?1 AND %s;", folderColumn(),
                                            condition.c_str()),
                            stmt)) {
         return -1;
     }
-    return stepCount(stmt.stmt);
+    return stepCount(stmt.get());
 }
 
 int64_t ImgVersionListDb::stepCount(sqlite3_stmt* stmt)
@@ -534,12 +538,12 @@ int64_t ImgVersionListDb::getCountAll()
         IMGERR(0, "Error: db is not opened");
         return -1;
     }
-    StmtHolder stmt;
-    if (sqlite3_prepare_v2(db_, "SELECT COUNT(*) FROM version_list;", -1, &stmt.stmt, nullptr) != SQLITE_OK) {
+    SqliteStmt stmt;
+    if (sqlitePrepare(db_, "SELECT COUNT(*) FROM version_list;", stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
         return -1;
     }
-    return stepCount(stmt.stmt);
+    return stepCount(stmt.get());
 }
 
 // Up to ten attempts while SQLite answers SQLITE_PROTOCOL, one second apart;

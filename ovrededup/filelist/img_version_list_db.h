@@ -50,8 +50,6 @@ struct DeleteFileInfo {
     int32_t type = BROWSE_INFO::TYPE_OTHER;
 };
 
-struct StmtHolder;
-
 class ImgVersionListDb {
 public:
     // The row shape of a scan.
@@ -241,7 +239,7 @@ private:
     sqlite3_stmt* bindFolderQuery(Stmt which, const ImgNameId& folder);
     // A statement of one call over a folder's rows, from sqlite3_mprintf text
     // (freed here), its id bound as ?1; false (logged) on failure.
-    bool prepareFolderStmt(const ImgNameId& folder, char* text, StmtHolder& stmt);
+    bool prepareFolderStmt(const ImgNameId& folder, char* text, OVRE::Backup::SqliteStmt& stmt);
     // The count a COUNT(*) statement answers; -1 (logged) on failure.
     int64_t stepCount(sqlite3_stmt* stmt);
     // The one row a prepared statement answers; bind gives SQLite's code.
@@ -257,7 +255,7 @@ private:
     sqlite3* db_ = nullptr;
     std::string path_;
     int nameIdVer_ = 0;
-    sqlite3_stmt* stmts_[STMT_COUNT] = {};
+    OVRE::Backup::SqliteStmt stmts_[STMT_COUNT];
     FsDataCache fsCache_;
     SelectAllType scanShape_ = SELECT_ALL_ROW;
     ParentIdCache parentIdCache_;

@@ -8,7 +8,11 @@
 #include "ovrededup/filelist/img_version_list_db.h"
 
 #include "base/db_util.h"
-#include "ovrededup/filelist/version_list_sql.h"
+#include "base/sqlite_stmt.h"
+
+using OVRE::Backup::SqliteStmt;
+using OVRE::Backup::SqliteText;
+using OVRE::Backup::sqlitePrepare;
 
 namespace {
 
@@ -105,29 +109,29 @@ long long ImgVersionListDb::countAll(int versionId, bool includeMiddle, bool inc
         IMGERR(0, "Error: db is not opened");
         return -1;
     }
-    SqlText condition(versionCondition(versionId, includeMiddle, includeInconsistent));
-    if (condition.text == nullptr) {
+    SqliteText condition(versionCondition(versionId, includeMiddle, includeInconsistent));
+    if (condition.get() == nullptr) {
         IMGERR(0, "failed to prepare where statement");
         return -1;
     }
-    SqlText sql(sqlite3_mprintf("SELECT COUNT(*) FROM version_list WHERE %s;", condition.text));
-    if (sql.text == nullptr) {
-        IMGERR(0, "failed to count files in version list[%s]", condition.text);
+    SqliteText sql(sqlite3_mprintf("SELECT COUNT(*) FROM version_list WHERE %s;", condition.get()));
+    if (sql.get() == nullptr) {
+        IMGERR(0, "failed to count files in version list[%s]", condition.get());
         return -1;
     }
-    StmtHolder stmt;
-    int rc = sqlite3_prepare_v2(db_, sql.text, -1, &stmt.stmt, nullptr);
+    SqliteStmt stmt;
+    int rc = sqlitePrepare(db_, sql.get(), stmt);
     if (rc != SQLITE_OK) {
-        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB failed (%s) (%s)", sqlite3_errmsg(db_), sql.text);
+        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB failed (%s) (%s)", sqlite3_errmsg(db_), sql.get());
         ImgErrorCode::setSqlError(rc, path_, "");
         return -1;
     }
-    rc = sqlite3_step(stmt.stmt);
+    rc = sqlite3_step(stmt.get());
     if (rc != SQLITE_ROW) {
         IMGERR(0, "failed to prepare where statement: [%d]", rc);
         return -1;
     }
-    return sqlite3_column_int64(stmt.stmt, 0);
+    return sqlite3_column_int64(stmt.get(), 0);
 }
 
 int ImgVersionListDb::prepareSelectAll(SelectAllType shape, int versionId, bool includeMiddle,
@@ -137,18 +141,16 @@ int ImgVersionListDb::prepareSelectAll(SelectAllType shape, int versionId, bool 
         IMGERR(0, "Error: db is not opened");
         return -1;
     }
-    sqlite3_finalize(stmts_[STMT_SCAN_QUERY]);
-    stmts_[STMT_SCAN_QUERY] = nullptr;
-    sqlite3_finalize(stmts_[STMT_FOLDER_ID_QUERY]);
-    stmts_[STMT_FOLDER_ID_QUERY] = nullptr;
+    stmts_[STMT_SCAN_QUERY].reset();
+    stmts_[STMT_FOLDER_ID_QUERY].reset();
 
-    SqlText condition(nullptr);
+    SqliteText condition;
     if (shape == SELECT_ALL_DELETE_FILE) {
-        condition.text = sqlite3_mprintf("version_id!=%d", versionId);
+        condition.reset(sqlite3_mprintf("version_id!=%d", versionId));
     } else if (shape >= SELECT_ALL_OFFSET && shape < SELECT_ALL_DELETE_FILE) {
-        condition.text = versionCondition(versionId, includeMiddle, includeInconsistent);
+        condition.reset(versionCondition(versionId, includeMiddle, includeInconsistent));
     }
-    if (condition.text == nullptr) {
+    if (condition.get() == nullptr) {
         IMGERR(0, "failed to prepare where statement");
         return -1;
     }
@@ -161,36 +163,34 @@ int ImgVersionListDb::prepareSelectAll(SelectAllType shape, int versionId, bool 
     char* text = nullptr;
     switch (shape) {
     case SELECT_ALL_OFFSET:
-        text = sqlite3_mprintf("SELECT off_virtual_file FROM version_list where %s;", condition.text);
+        text = sqlite3_mprintf("SELECT off_virtual_file FROM version_list where %s;", condition.get());
         break;
     case SELECT_ALL_ID_OFFSET_SIZE:
         text = sqlite3_mprintf("SELECT off_virtual_file, size, %s, %s FROM version_list where %s;", folder, name,
-                               condition.text);
+                               condition.get());
         break;
     case SELECT_ALL_ROW:
         text = sqlite3_mprintf("SELECT off_virtual_file, size, %s, %s, file_name, mtime_sec, mtime_nsec, "
                                "ctime_sec, ctime_nsec, mode, dedup_id, version_id, status %s %s FROM version_list "
                                "where %s;",
                                folder, name, _blHasInodeTag ? ",inode,tag,cr_time" : "",
-                               _blHasDiskEntryTagNlink ? ",disk_entry_tag, nlink, fs_id" : "", condition.text);
+                               _blHasDiskEntryTagNlink ? ",disk_entry_tag, nlink, fs_id" : "", condition.get());
         break;
     case SELECT_ALL_DONE_FILE:
         text = sqlite3_mprintf("SELECT size, %s, mtime_sec, mtime_nsec, ctime_sec, ctime_nsec, mode, status %s "
                                "FROM version_list where %s;",
-                               name, _blHasInodeTag ? ",inode,tag,cr_time" : "", condition.text);
+                               name, _blHasInodeTag ? ",inode,tag,cr_time" : "", condition.get());
         break;
     case SELECT_ALL_DELETE_FILE:
         text = sqlite3_mprintf("SELECT size, %s, %s, file_name, mtime_sec, mode FROM version_list where %s;",
-                               folder, name, condition.text);
+                               folder, name, condition.get());
         break;
     }
-    SqlText sql(text);
-    int rc = sql.text == nullptr ? SQLITE_NOMEM : sqlite3_prepare_v2(db_, sql.text, -1, &stmts_[STMT_SCAN_QUERY], nullptr);
+    SqliteText sql(text);
+    int rc = sqlitePrepare(db_, sql.get(), stmts_[STMT_SCAN_QUERY]);
     if (rc == SQLITE_OK && (shape == SELECT_ALL_ROW || shape == SELECT_ALL_DELETE_FILE)) {
-        SqlText folderSql(sqlite3_mprintf("SELECT %s FROM version_list where %s=?1;", folder, name));
-        rc = folderSql.text == nullptr
-                 ? SQLITE_NOMEM
-                 : sqlite3_prepare_v2(db_, folderSql.text, -1, &stmts_[STMT_FOLDER_ID_QUERY], nullptr);
+        SqliteText folderSql(sqlite3_mprintf("SELECT %s FROM version_list where %s=?1;", folder, name));
+        rc = sqlitePrepare(db_, folderSql.get(), stmts_[STMT_FOLDER_ID_QUERY]);
     }
     if (rc != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB list failed (%s)", sqlite3_errmsg(db_));
@@ -236,7 +236,7 @@ int stepScan(sqlite3* db, sqlite3_stmt* scan, int current, int wanted, const std
 
 int ImgVersionListDb::doSelectAll(int64_t& offset)
 {
-    sqlite3_stmt* scan = stmts_[STMT_SCAN_QUERY];
+    sqlite3_stmt* scan = stmts_[STMT_SCAN_QUERY].get();
     const int rc = stepScan(db_, scan, scanShape_, SELECT_ALL_OFFSET, path_);
     if (rc == 1) {
         offset = sqlite3_column_int64(scan, 0);
@@ -249,7 +249,7 @@ int ImgVersionListDb::doSelectAll(int64_t& offset)
 // generation 2: both straight from their 20 bytes.
 int ImgVersionListDb::decodeScanIds(int folderCol, int idCol, ImgNameId* parent, ImgNameId& id)
 {
-    sqlite3_stmt* scan = stmts_[STMT_SCAN_QUERY];
+    sqlite3_stmt* scan = stmts_[STMT_SCAN_QUERY].get();
     if (nameIdVer_ == NAME_ID_V1) {
         const std::string folder = getColumnBlob(scan, folderCol);
         const std::string own = getColumnBlob(scan, idCol);
@@ -259,7 +259,7 @@ int ImgVersionListDb::decodeScanIds(int folderCol, int idCol, ImgNameId* parent,
             return -1;
         }
         if (parent != nullptr &&
-            query_parent_name_id(stmts_[STMT_FOLDER_ID_QUERY], folder.data(), static_cast<int>(folder.size()),
+            query_parent_name_id(stmts_[STMT_FOLDER_ID_QUERY].get(), folder.data(), static_cast<int>(folder.size()),
                                  *parent) != 0) {
             return -1;
         }
@@ -277,7 +277,7 @@ int ImgVersionListDb::decodeScanIds(int folderCol, int idCol, ImgNameId* parent,
 
 int ImgVersionListDb::doSelectAll(ImgNameId& id, int64_t& offset, int64_t& size)
 {
-    sqlite3_stmt* scan = stmts_[STMT_SCAN_QUERY];
+    sqlite3_stmt* scan = stmts_[STMT_SCAN_QUERY].get();
     const int rc = stepScan(db_, scan, scanShape_, SELECT_ALL_ID_OFFSET_SIZE, path_, true);
     if (rc != 1) {
         return rc;
@@ -294,8 +294,8 @@ int ImgVersionListDb::doSelectAll(ImgNameId& id, int64_t& offset, int64_t& size)
 
 int ImgVersionListDb::doSelectAll(RowData& out)
 {
-    sqlite3_stmt* scan = stmts_[STMT_SCAN_QUERY];
-    if (scan != nullptr && scanShape_ == SELECT_ALL_ROW && stmts_[STMT_FOLDER_ID_QUERY] == nullptr) {
+    sqlite3_stmt* scan = stmts_[STMT_SCAN_QUERY].get();
+    if (scan != nullptr && scanShape_ == SELECT_ALL_ROW && stmts_[STMT_FOLDER_ID_QUERY].get() == nullptr) {
         IMGERR(0, "Error: calling prepareSelectAll() at first");
         return -1;
     }
@@ -329,7 +329,7 @@ int ImgVersionListDb::doSelectAll(RowData& out)
 
 int ImgVersionListDb::doSelectAll(DoneFileInfo& out)
 {
-    sqlite3_stmt* scan = stmts_[STMT_SCAN_QUERY];
+    sqlite3_stmt* scan = stmts_[STMT_SCAN_QUERY].get();
     const int rc = stepScan(db_, scan, scanShape_, SELECT_ALL_DONE_FILE, path_);
     if (rc != 1) {
         return rc;
@@ -353,7 +353,7 @@ int ImgVersionListDb::doSelectAll(DoneFileInfo& out)
 
 int ImgVersionListDb::doSelectAll(DeleteFileInfo& out)
 {
-    sqlite3_stmt* scan = stmts_[STMT_SCAN_QUERY];
+    sqlite3_stmt* scan = stmts_[STMT_SCAN_QUERY].get();
     const int rc = stepScan(db_, scan, scanShape_, SELECT_ALL_DELETE_FILE, path_);
     if (rc != 1) {
         return rc;
@@ -412,7 +412,7 @@ int ImgVersionListDb::queryMiddleFileInfo(std::list<MiddleFileInfo>& out)
         IMGERR(0, "Bug: queryMiddleFileInfo() only support name-id v2");
         return -1;
     }
-    sqlite3_stmt* stmt = stmts_[STMT_MIDDLE_QUERY];
+    sqlite3_stmt* stmt = stmts_[STMT_MIDDLE_QUERY].get();
     if (stmt == nullptr) {
         IMGERR(0, "Bug: _pQueryMiddleStmt is not prepared");
         return -1;
@@ -541,11 +541,11 @@ int ImgVersionListDb::queryFilePathAt(const ImgNameId& id, const std::string& st
 namespace {
 
 // A setting statement of one call; false (logged) when it cannot be prepared.
-bool prepareSetting(sqlite3* db, const SqlText& sql, StmtHolder& stmt)
+bool prepareSetting(sqlite3* db, const SqliteText& sql, SqliteStmt& stmt)
 {
-    if (sql.text == nullptr || sqlite3_prepare_v2(db, sql.text, -1, &stmt.stmt, nullptr) != SQLITE_OK) {
+    if (sqlitePrepare(db, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB failed (%s) (%s)", sqlite3_errmsg(db),
-               sql.text ? sql.text : "");
+               sql.get() ? sql.get() : "");
         return false;
     }
     return true;
@@ -561,20 +561,20 @@ int bindText(sqlite3_stmt* stmt, int index, const std::string& text)
 int writeSetting(sqlite3* db, const char* verb, char* text, const std::string& key, const std::string& value,
                  const std::string& first, const std::string& second)
 {
-    SqlText sql(text);
+    SqliteText sql(text);
     if (key.empty() || value.empty()) {
         IMGERR(0, "%s key[%s] or value[%s] is empty", verb, key.c_str(), value.c_str());
         return -1;
     }
-    StmtHolder stmt;
+    SqliteStmt stmt;
     if (!prepareSetting(db, sql, stmt)) {
         return -1;
     }
-    if (bindText(stmt.stmt, 1, first) != SQLITE_OK || bindText(stmt.stmt, 2, second) != SQLITE_OK) {
+    if (bindText(stmt.get(), 1, first) != SQLITE_OK || bindText(stmt.get(), 2, second) != SQLITE_OK) {
         IMGERR(0, "Error: binding info for version-list DB setting insertion failed %s", sqlite3_errmsg(db));
         return -1;
     }
-    if (sqlite3_step(stmt.stmt) != SQLITE_DONE) {
+    if (sqlite3_step(stmt.get()) != SQLITE_DONE) {
         IMGERR(0, "Error: version-list DB insert setting failed %s", sqlite3_errmsg(db));
         return -1;
     }
@@ -602,16 +602,16 @@ int query_setting(sqlite3* db, const std::string& key, std::string& value)
         IMGERR(0, "query key[%s] is empty", key.c_str());
         return -1;
     }
-    SqlText sql(sqlite3_mprintf("SELECT %s FROM setting WHERE %s=?1;", "value", "key"));
-    StmtHolder stmt;
+    SqliteText sql(sqlite3_mprintf("SELECT %s FROM setting WHERE %s=?1;", "value", "key"));
+    SqliteStmt stmt;
     if (!prepareSetting(db, sql, stmt)) {
         return -1;
     }
-    if (bindText(stmt.stmt, 1, key) != SQLITE_OK) {
+    if (bindText(stmt.get(), 1, key) != SQLITE_OK) {
         IMGERR(0, "Error: binding key for setting query failed %s", sqlite3_errmsg(db));
         return -1;
     }
-    const int rc = sqlite3_step(stmt.stmt);
+    const int rc = sqlite3_step(stmt.get());
     if (rc == SQLITE_DONE) {
         return -2;
     }
@@ -619,7 +619,7 @@ int query_setting(sqlite3* db, const std::string& key, std::string& value)
         IMGERR(0, "Error: version-list DB query setting failed %s", sqlite3_errmsg(db));
         return -1;
     }
-    const std::string found = getColumnString(stmt.stmt, 0);
+    const std::string found = getColumnString(stmt.get(), 0);
     if (found.empty()) {
         IMGERR(0, "Bug: empty value");
         return -1;

@@ -2,18 +2,17 @@
 
 #include <sqlite3.h>
 
+#include "base/sqlite_stmt.h"
 #include "ovrededup/core/img_error_code.h"
 
 std::string getSqLite3Text(const std::string& text)
 {
-    char* quoted = sqlite3_mprintf("%Q", text.c_str());
+    const OVRE::Backup::SqliteText quoted(sqlite3_mprintf("%Q", text.c_str()));
     if (quoted == nullptr) {
         IMGERR(0, "Error: sqlite3_mprintf failed");
         return "*";
     }
-    std::string out(quoted);
-    sqlite3_free(quoted);
-    return out;
+    return std::string(quoted.get());
 }
 
 std::string getLikeText(const std::string& pattern)

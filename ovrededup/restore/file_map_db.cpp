@@ -1,6 +1,7 @@
 #include "ovrededup/restore/file_map_db.h"
 
 #include "base/db_util.h"
+#include "base/sqlite_stmt.h"
 #include "ovrededup/core/img_error_code.h"
 
 namespace {
@@ -53,23 +54,20 @@ int FileMapDb::open(const SeqIdQueryFunc& func, const std::string& path)
 sqlite3_stmt* FileMapDb::statement(Stmt which)
 {
     if (stmts_[which] != nullptr) {
-        return stmts_[which];
+        return stmts_[which].get();
     }
-    const int rc = sqlite3_prepare_v2(db_, kSql[which], -1, &stmts_[which], nullptr);
+    const int rc = OVRE::Backup::sqlitePrepare(db_, kSql[which], stmts_[which]);
     if (rc != SQLITE_OK) {
         ImgErrorCode::setSqlError(rc, path_, "");
         IMGERR(0, "Error: sqlite3_prepare_v2 for (%s) failed (%s)", kSql[which], sqlite3_errmsg(db_));
-        sqlite3_finalize(stmts_[which]);
-        stmts_[which] = nullptr;
     }
-    return stmts_[which];
+    return stmts_[which].get();
 }
 
 int FileMapDb::free()
 {
-    for (sqlite3_stmt*& stmt : stmts_) {
-        sqlite3_finalize(stmt);
-        stmt = nullptr;
+    for (OVRE::Backup::SqliteStmt& stmt : stmts_) {
+        stmt.reset();
     }
     int result = 0;
     if (db_ != nullptr && closeDb(db_) != 0) {
@@ -109,7 +107,7 @@ int FileMapDb::query(const std::string& checksum, long long& id, long long& coun
     if (!openedOrLog()) {
         return -1;
     }
-    sqlite3_stmt* stmt = stmts_[STMT_BY_CHECKSUM];
+    sqlite3_stmt* stmt = stmts_[STMT_BY_CHECKSUM].get();
     sqlite3_reset(stmt);
     sqlite3_bind_blob(stmt, 1, checksum.data(), static_cast<int>(checksum.size()), SQLITE_TRANSIENT);
     const int found = stepOne(stmt);
@@ -126,7 +124,7 @@ int FileMapDb::query(long long id, std::string& checksum, long long& count)
     if (!openedOrLog()) {
         return -1;
     }
-    sqlite3_stmt* stmt = stmts_[STMT_BY_ID];
+    sqlite3_stmt* stmt = stmts_[STMT_BY_ID].get();
     sqlite3_reset(stmt);
     sqlite3_bind_int64(stmt, 1, id);
     const int found = stepOne(stmt);
@@ -143,7 +141,7 @@ int FileMapDb::selectAll(long long& id, std::string& checksum, long long& count)
     if (!openedOrLog()) {
         return -1;
     }
-    sqlite3_stmt* stmt = stmts_[STMT_ALL_ROWS];
+    sqlite3_stmt* stmt = stmts_[STMT_ALL_ROWS].get();
     const int found = stepOne(stmt);
     if (found == 1) {
         id = sqlite3_column_int64(stmt, 0);

@@ -15,6 +15,7 @@
 
 #include <string>
 
+#include "base/sqlite_stmt.h"
 #include "ovrededup/core/img_open_manager.h"
 
 class FileMapDb {
@@ -55,6 +56,6 @@ private:
     int stepOne(sqlite3_stmt* stmt);
 
     sqlite3* db_ = nullptr;
-    sqlite3_stmt* stmts_[STMT_NUM] = {};
+    OVRE::Backup::SqliteStmt stmts_[STMT_NUM];
     std::string path_;
 };

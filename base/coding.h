@@ -1,142 +1,105 @@
 #pragma once
-// The one home of fixed-width integer coding: big- and little-endian fields of
-// 16, 32 and 64 bits read from and written to a byte pointer, and big-endian
-// fields of 1 to 8 bytes for the formats whose width is a runtime value. The
-// pointer is of any byte type (char, unsigned char, signed char), needs no
-// alignment, and every shift is done on unsigned values.
+// The one home of fixed-width integer coding: unsigned fields of 16, 32 and 64
+// bits in big- or little-endian order, read from and written to a byte pointer
+// (decodeBE<uint32_t>(p), encodeLE<uint16_t>(p, v)), and big-endian fields of
+// 1 to 8 bytes for formats whose width is a runtime value. The pointer is of
+// any byte type (char, unsigned char, signed char) and needs no alignment;
+// every shift is done on unsigned values.
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace OVRE {
 namespace Backup {
 
 namespace CodingDetail {
 
-template <typename Byte>
-constexpr void checkByte()
+template <typename T, typename Byte>
+constexpr void checkField()
 {
     static_assert(sizeof(Byte) == 1, "fields are coded from and to bytes");
+    static_assert(std::is_same<T, uint16_t>::value || std::is_same<T, uint32_t>::value ||
+                      std::is_same<T, uint64_t>::value,
+                  "a fixed-width field is uint16_t, uint32_t or uint64_t");
+}
+
+// The bit position of byte i of a field of `width` bytes.
+constexpr unsigned bitOf(size_t i, size_t width, bool bigEndian)
+{
+    return static_cast<unsigned>(8 * (bigEndian ? width - 1 - i : i));
 }
 
 template <typename Byte>
-constexpr uint64_t decodeBigEndian(const Byte* p, size_t width)
+constexpr uint64_t decode(const Byte* p, size_t width, bool bigEndian)
 {
-    checkByte<Byte>();
     uint64_t value = 0;
     for (size_t i = 0; i < width; ++i) {
-        value = (value << 8) | static_cast<unsigned char>(p[i]);
+        value |= static_cast<uint64_t>(static_cast<unsigned char>(p[i])) << bitOf(i, width, bigEndian);
     }
     return value;
 }
 
 template <typename Byte>
-constexpr uint64_t decodeLittleEndian(const Byte* p, size_t width)
+constexpr void encode(Byte* p, size_t width, uint64_t value, bool bigEndian)
 {
-    checkByte<Byte>();
-    uint64_t value = 0;
-    for (size_t i = width; i > 0; --i) {
-        value = (value << 8) | static_cast<unsigned char>(p[i - 1]);
-    }
-    return value;
-}
-
-template <typename Byte>
-constexpr void encodeBigEndian(Byte* p, size_t width, uint64_t value)
-{
-    checkByte<Byte>();
-    for (size_t i = width; i > 0; --i) {
-        p[i - 1] = static_cast<Byte>(static_cast<unsigned char>(value & 0xFF));
-        value >>= 8;
-    }
-}
-
-template <typename Byte>
-constexpr void encodeLittleEndian(Byte* p, size_t width, uint64_t value)
-{
-    checkByte<Byte>();
     for (size_t i = 0; i < width; ++i) {
-        p[i] = static_cast<Byte>(static_cast<unsigned char>(value & 0xFF));
-        value >>= 8;
+        p[i] = static_cast<Byte>(static_cast<unsigned char>((value >> bitOf(i, width, bigEndian)) & 0xFF));
     }
 }
+
+constexpr bool kBigEndian = true;
+constexpr bool kLittleEndian = false;
+
+// Keeps T out of deduction: the field type is always named at the call.
+template <typename T>
+struct Named {
+    using type = T;
+};
 
 }  // namespace CodingDetail
 
-// Big-endian (network order) fields.
-template <typename Byte>
-constexpr uint16_t decodeBE16(const Byte* p)
+// A big-endian (network order) field of type T.
+template <typename T, typename Byte>
+constexpr T decodeBE(const Byte* p)
 {
-    return static_cast<uint16_t>(CodingDetail::decodeBigEndian(p, 2));
+    CodingDetail::checkField<T, Byte>();
+    return static_cast<T>(CodingDetail::decode(p, sizeof(T), CodingDetail::kBigEndian));
 }
-template <typename Byte>
-constexpr uint32_t decodeBE32(const Byte* p)
+template <typename T, typename Byte>
+constexpr void encodeBE(Byte* p, typename CodingDetail::Named<T>::type value)
 {
-    return static_cast<uint32_t>(CodingDetail::decodeBigEndian(p, 4));
-}
-template <typename Byte>
-constexpr uint64_t decodeBE64(const Byte* p)
-{
-    return CodingDetail::decodeBigEndian(p, 8);
-}
-template <typename Byte>
-constexpr void encodeBE16(Byte* p, uint16_t value)
-{
-    CodingDetail::encodeBigEndian(p, 2, value);
-}
-template <typename Byte>
-constexpr void encodeBE32(Byte* p, uint32_t value)
-{
-    CodingDetail::encodeBigEndian(p, 4, value);
-}
-template <typename Byte>
-constexpr void encodeBE64(Byte* p, uint64_t value)
-{
-    CodingDetail::encodeBigEndian(p, 8, value);
+    CodingDetail::checkField<T, Byte>();
+    CodingDetail::encode(p, sizeof(T), value, CodingDetail::kBigEndian);
 }
 
-// Little-endian fields.
-template <typename Byte>
-constexpr uint16_t decodeLE16(const Byte* p)
+// A little-endian field of type T.
+template <typename T, typename Byte>
+constexpr T decodeLE(const Byte* p)
 {
-    return static_cast<uint16_t>(CodingDetail::decodeLittleEndian(p, 2));
+    CodingDetail::checkField<T, Byte>();
+    return static_cast<T>(CodingDetail::decode(p, sizeof(T), CodingDetail::kLittleEndian));
 }
-template <typename Byte>
-constexpr uint32_t decodeLE32(const Byte* p)
+template <typename T, typename Byte>
+constexpr void encodeLE(Byte* p, typename CodingDetail::Named<T>::type value)
 {
-    return static_cast<uint32_t>(CodingDetail::decodeLittleEndian(p, 4));
-}
-template <typename Byte>
-constexpr uint64_t decodeLE64(const Byte* p)
-{
-    return CodingDetail::decodeLittleEndian(p, 8);
-}
-template <typename Byte>
-constexpr void encodeLE16(Byte* p, uint16_t value)
-{
-    CodingDetail::encodeLittleEndian(p, 2, value);
-}
-template <typename Byte>
-constexpr void encodeLE32(Byte* p, uint32_t value)
-{
-    CodingDetail::encodeLittleEndian(p, 4, value);
-}
-template <typename Byte>
-constexpr void encodeLE64(Byte* p, uint64_t value)
-{
-    CodingDetail::encodeLittleEndian(p, 8, value);
+    CodingDetail::checkField<T, Byte>();
+    CodingDetail::encode(p, sizeof(T), value, CodingDetail::kLittleEndian);
 }
 
-// A big-endian field of `width` bytes, 1 to 8 (0 reads as 0 and writes nothing).
+// A big-endian field of `width` bytes, at most 8 (a wider width counts as 8;
+// 0 reads as 0 and writes nothing). Writing keeps the low `width` bytes.
 template <typename Byte>
-constexpr uint64_t decodeBE(const Byte* p, size_t width)
+constexpr uint64_t decodeBigEndian(const Byte* p, size_t width)
 {
-    return CodingDetail::decodeBigEndian(p, width < 8 ? width : 8);
+    static_assert(sizeof(Byte) == 1, "fields are coded from and to bytes");
+    return CodingDetail::decode(p, width < 8 ? width : 8, CodingDetail::kBigEndian);
 }
 template <typename Byte>
-constexpr void encodeBE(Byte* p, size_t width, uint64_t value)
+constexpr void encodeBigEndian(Byte* p, size_t width, uint64_t value)
 {
-    CodingDetail::encodeBigEndian(p, width < 8 ? width : 8, value);
+    static_assert(sizeof(Byte) == 1, "fields are coded from and to bytes");
+    CodingDetail::encode(p, width < 8 ? width : 8, value, CodingDetail::kBigEndian);
 }
 
 }  // namespace Backup

@@ -75,7 +75,7 @@ bool read_enc_key_header(const std::string& content, size_t& cursor, std::string
         return false;
     }
     kind = content.substr(cursor + kKindOffset, kFieldSize);
-    const uint16_t version = decodeBE16(content.data() + cursor + kVersionOffset);
+    const uint16_t version = decodeBE<uint16_t>(content.data() + cursor + kVersionOffset);
     if (version == 0 || (version & kVersionTopBit) != 0) {
         OVRE_LOG_ERR("Invalid version[%d]", version);
         setError(ERR_TARGET_BROKEN);
@@ -109,7 +109,7 @@ bool read_enc_key(const char* expectedTag, const std::string& content, size_t& c
         setError(ERR_TARGET_BROKEN);
         return false;
     }
-    const uint32_t length = decodeBE32(content.data() + cursor);
+    const uint32_t length = decodeBE<uint32_t>(content.data() + cursor);
     cursor += kLengthSize;
     const size_t available = content.size() - cursor;
     value = content.substr(cursor, std::min<size_t>(length, available));

@@ -58,7 +58,7 @@ std::string IntToStr(unsigned long long value)
 std::string Int64ToBytes(long long value)
 {
     char bytes[8];
-    OVRE::Backup::encodeBE64(bytes, static_cast<uint64_t>(value));
+    OVRE::Backup::encodeBE<uint64_t>(bytes, static_cast<uint64_t>(value));
     return std::string(bytes, sizeof(bytes));
 }
 
@@ -105,7 +105,7 @@ bool memoryAlignBe64toh(const long long* p, long long& out)
         IMGERR(0, "Error: input pointer is NULL");
         return false;
     }
-    out = static_cast<long long>(OVRE::Backup::decodeBE64(reinterpret_cast<const unsigned char*>(p)));
+    out = static_cast<long long>(OVRE::Backup::decodeBE<uint64_t>(reinterpret_cast<const unsigned char*>(p)));
     return true;
 }
 
@@ -441,7 +441,7 @@ bool getFileCRC32(const std::string& path, std::string& out)
         crc = crc32(crc, block, static_cast<size_t>(n));
     }
     char bytes[4];
-    OVRE::Backup::encodeBE32(bytes, crc);
+    OVRE::Backup::encodeBE<uint32_t>(bytes, crc);
     out.assign(bytes, sizeof(bytes));
     return true;
 }

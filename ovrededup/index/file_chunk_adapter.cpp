@@ -10,9 +10,8 @@
 #include "ovrededup/index/index_damage.h"
 #include "ovrededup/index/index_version.h"
 
-using OVRE::Backup::decodeBE32;
-using OVRE::Backup::decodeBE64;
-using OVRE::Backup::encodeBE64;
+using OVRE::Backup::decodeBE;
+using OVRE::Backup::encodeBE;
 
 namespace {
 
@@ -58,7 +57,7 @@ int FileChunkAdapter::CIOffBuffer::readOffset(long long& out)
     if (!_buf || _offRead >= _cbData) {
         return 0;
     }
-    out = static_cast<long long>(decodeBE64(_buf + _offRead));
+    out = static_cast<long long>(decodeBE<uint64_t>(_buf + _offRead));
     _offRead += kEntrySize;
     return static_cast<int>(kEntrySize);
 }
@@ -79,11 +78,11 @@ long long FileChunkAdapter::CIOffBuffer::seek(long long count)
 long long FileChunkAdapter::CIOffBuffer::transferOffset(void* arg, TransferFunc fn)
 {
     for (long long pos = 0; pos + kEntrySize <= _cbData; pos += kEntrySize) {
-        long long value = static_cast<long long>(decodeBE64(_buf + pos));
+        long long value = static_cast<long long>(decodeBE<uint64_t>(_buf + pos));
         if (fn(arg, value) < 0) {
             return pos / kEntrySize;
         }
-        encodeBE64(_buf + pos, static_cast<uint64_t>(value));
+        encodeBE<uint64_t>(_buf + pos, static_cast<uint64_t>(value));
     }
     return -1;
 }
@@ -307,7 +306,7 @@ int FileChunkAdapter::verifyCrc()
             IMGERR(0, "Invalid file chunk tail[offset %lld]", _offRecord);
             pass = false;
         } else {
-            const uint32_t stored = decodeBE32(t + 4);
+            const uint32_t stored = decodeBE<uint32_t>(t + 4);
             pass = stored == _crc;
         }
     } else {
@@ -368,7 +367,7 @@ long long FileChunkAdapter::refill()
         if (failed >= 0) {
             if (!isBadFileRecorded()) {
                 IMGERR(0, "Error: query final chunk-index offset for [%lld] failed",
-                       static_cast<long long>(decodeBE64(_ciOffBuffer._buf + failed * kEntrySize)));
+                       static_cast<long long>(decodeBE<uint64_t>(_ciOffBuffer._buf + failed * kEntrySize)));
             }
             checkCurRecord();
             return -1;

@@ -17,9 +17,9 @@
 #include "ovrededup/index/index_damage.h"
 
 using OVRE::Backup::decodeBE;
-using OVRE::Backup::decodeBE32;
-using OVRE::Backup::decodeLE16;
-using OVRE::Backup::encodeBE;
+using OVRE::Backup::decodeBigEndian;
+using OVRE::Backup::decodeLE;
+using OVRE::Backup::encodeBigEndian;
 using OVRE::Backup::UniqueFd;
 
 namespace {
@@ -456,7 +456,7 @@ long long FileIndex<KeyT>::Length(long long offRecord)
         IMGERR(0, "Error: read record length failed\n");
         return -1;
     }
-    return static_cast<long long>(decodeBE32(bytes));
+    return static_cast<long long>(decodeBE<uint32_t>(bytes));
 }
 
 template <typename KeyT>
@@ -475,7 +475,7 @@ bool FileIndex<KeyT>::MagicCheck(long long offRecord)
         IMGERR(0, "Error: read divider magic failed\n");
         return false;
     }
-    if (decodeLE16(bytes) != DIVIDER_MAGIC) {
+    if (decodeLE<uint16_t>(bytes) != DIVIDER_MAGIC) {
         ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path_, "");
         IMGERR(0, "Error: invalid divider magic\n");
         IMG_LOG_DAMAGE(path_, pos - 2, "bad divider");
@@ -1014,14 +1014,14 @@ int FileIndex<KeyT>::ExecuteUpdateOperation(char* buf, long long len, long long 
             continue;
         }
         char* p = buf + (op.offset - bufOffset);
-        const unsigned long long old = decodeBE(p, static_cast<size_t>(op.len));
+        const unsigned long long old = decodeBigEndian(p, static_cast<size_t>(op.len));
         unsigned long long next = static_cast<unsigned long long>(op.value);
         if (op.mode == FILE_INDEX_UPDATE_ADD || (op.mode == FILE_INDEX_UPDATE_ADD_NONZERO && old != 0)) {
             next = old + static_cast<unsigned long long>(op.value);
         } else if (op.mode == FILE_INDEX_UPDATE_ADD_NONZERO) {
             next = old;
         }
-        encodeBE(p, static_cast<size_t>(op.len), next);
+        encodeBigEndian(p, static_cast<size_t>(op.len), next);
     }
     return 0;
 }

@@ -7,9 +7,8 @@
 #include "ovrededup/core/util.h"
 #include "ovrededup/index/index_crc.h"
 
-using OVRE::Backup::decodeBE32;
-using OVRE::Backup::decodeBE64;
-using OVRE::Backup::decodeLE32;
+using OVRE::Backup::decodeBE;
+using OVRE::Backup::decodeLE;
 
 namespace {
 
@@ -72,7 +71,7 @@ int FileIndexHeader::Load(PrivateIO* io)
         return -1;
     }
     mapped_ = static_cast<const unsigned char*>(mapper_->address());
-    if (decodeLE32(mapped_ + kMagicPos) != MAGIC) {
+    if (decodeLE<uint32_t>(mapped_ + kMagicPos) != MAGIC) {
         ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, "", "");
         IMGERR(0, "Error: header magic not match\n");
         IMGERR(0, "Error: bad magic at offset 0 of %s", io->io->PathGet().c_str());
@@ -152,13 +151,13 @@ bool FileIndexHeader::get64(int pos, long long& out) const
     if (!loadedOrLog()) {
         return false;
     }
-    out = static_cast<long long>(decodeBE64(mapped_ + pos));
+    out = static_cast<long long>(decodeBE<uint64_t>(mapped_ + pos));
     return true;
 }
 
 int FileIndexHeader::get32(int pos) const
 {
-    return static_cast<int>(decodeBE32(mapped_ + pos));
+    return static_cast<int>(decodeBE<uint32_t>(mapped_ + pos));
 }
 
 int FileIndexHeader::VersionGet(int& major, int& minor)
@@ -221,7 +220,7 @@ bool FileIndexHeader::checkHeaderCRC()
     if (!(mapped_[kModePos] & MODE_HEADER_CRC)) {
         return true;
     }
-    if (indexCrc32(0, mapped_, kCrcPos) == decodeBE32(mapped_ + kCrcPos)) {
+    if (indexCrc32(0, mapped_, kCrcPos) == decodeBE<uint32_t>(mapped_ + kCrcPos)) {
         return true;
     }
     ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, "", "");

@@ -15,7 +15,6 @@
 #include "ovrededup/index/file_index_header.h"
 #include "ovrededup/index/index_version.h"
 
-using OVRE::Backup::preadFull;
 using OVRE::Backup::readFull;
 using OVRE::Backup::UniqueFd;
 
@@ -349,44 +348,28 @@ bool recordOffsetValid(const std::string& indexPath, const RecordLayout& layout,
     return true;
 }
 
-// The record at `off` of an index of one file.
-int readFileRecord(const std::string& indexPath, long long off, std::string& out)
+// The bytes [offset, offset + len) of one file of an index: 1 read, 0 for an
+// absent part (its bytes stay zero), -1 (logged). A one-file index must exist.
+// The seek comes first, not a pread: an offset past what the file system can
+// seek to fails there with its own errno, for a one-file index with its own
+// message.
+int readIndexBytes(const std::string& path, bool isPart, long long offset, char* buf, long long len)
 {
-    UniqueFd fd(::open(indexPath.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {
-        IMGERR(1, "failed to open[%s]", indexPath.c_str());
-        return -1;
-    }
-    if (lseek(fd.get(), static_cast<off_t>(off), SEEK_SET) != static_cast<off_t>(off)) {
-        IMGERR(1, "failed to lseek[%s]", indexPath.c_str());
-        return -1;
-    }
-    const long long len = static_cast<long long>(out.size());
-    if (readFull(fd.get(), &out[0], len) != len) {
-        IMGERR(1, "failed to read[%s][%u]", indexPath.c_str(), static_cast<unsigned>(len));
-        return -1;
-    }
-    if (fd.close() != 0) {
-        IMGERR(1, "failed to close");
-        return -1;
-    }
-    return 0;
-}
-
-// One piece of a record from one part; an absent part leaves its piece zero.
-// 1 read, 0 absent, -1 on failure.
-int readPartPiece(const std::string& partPath, long long inPart, char* buf, long long piece)
-{
-    UniqueFd fd(::open(partPath.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) {
-        if (errno == ENOENT) {
+        if (isPart && errno == ENOENT) {
             return 0;
         }
-        IMGERR(1, "failed to open[%s]", partPath.c_str());
+        IMGERR(1, "failed to open[%s]", path.c_str());
         return -1;
     }
-    if (preadFull(fd.get(), buf, piece, inPart) != piece) {
-        IMGERR(1, "failed to read[%s][%u]", partPath.c_str(), static_cast<unsigned>(piece));
+    const bool seeked = lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+    if (!seeked && !isPart) {
+        IMGERR(1, "failed to lseek[%s]", path.c_str());
+        return -1;
+    }
+    if (!seeked || readFull(fd.get(), buf, len) != len) {
+        IMGERR(1, "failed to read[%s][%u]", path.c_str(), static_cast<unsigned>(len));
         return -1;
     }
     if (fd.close() != 0) {
@@ -412,7 +395,8 @@ int readPartsRecord(const std::string& indexPath, long long partSize, unsigned l
         const bool first = i == 0;
         const long long piece = first ? pos.firstLen : (i == pos.count - 1 ? pos.lastLen : partSize);
         const std::string partPath = FileSubIndexIO::getSubIndexPath(indexPath, pos.firstId + i);
-        const int got = readPartPiece(partPath, first ? pos.offsetInFirst : 0, &out[static_cast<size_t>(done)], piece);
+        const long long inPart = first ? pos.offsetInFirst : 0;
+        const int got = readIndexBytes(partPath, true, inPart, &out[static_cast<size_t>(done)], piece);
         if (got < 0) {
             return -1;
         }
@@ -457,9 +441,10 @@ int loadIndexRecord(const std::string& indexPath, unsigned long long offset, std
         return -1;
     }
     std::string out(static_cast<size_t>(layout.recLen), '\0');
+    const long long off = static_cast<long long>(offset);
     const int read = isFolder ? readPartsRecord(indexPath, layout.partSize, offset, out)
-                              : readFileRecord(indexPath, static_cast<long long>(offset), out);
-    if (read != 0) {
+                              : readIndexBytes(indexPath, false, off, &out[0], layout.recLen);
+    if (read < 0) {
         return -1;
     }
     record.swap(out);

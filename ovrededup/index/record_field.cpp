@@ -7,10 +7,8 @@
 #include "ovrededup/core/util.h"
 #include "ovrededup/index/index_crc.h"
 
-using OVRE::Backup::decodeBE32;
-using OVRE::Backup::decodeBE64;
-using OVRE::Backup::encodeBE32;
-using OVRE::Backup::encodeBE64;
+using OVRE::Backup::decodeBE;
+using OVRE::Backup::encodeBE;
 
 namespace {
 
@@ -38,7 +36,7 @@ int get32_function(const char* buf, int bufLen, int recordLen, int pos, int& out
     if (!checkAccess(buf, bufLen, recordLen, pos, 4, "read")) {
         return -1;
     }
-    out = static_cast<int>(decodeBE32(buf + pos));
+    out = static_cast<int>(decodeBE<uint32_t>(buf + pos));
     return 0;
 }
 
@@ -47,7 +45,7 @@ int get64_function(const char* buf, int bufLen, int recordLen, int pos, long lon
     if (!checkAccess(buf, bufLen, recordLen, pos, 8, "read")) {
         return -1;
     }
-    out = static_cast<long long>(decodeBE64(buf + pos));
+    out = static_cast<long long>(decodeBE<uint64_t>(buf + pos));
     return 0;
 }
 
@@ -56,7 +54,7 @@ int set32_function(char* buf, int bufLen, int recordLen, int pos, int value)
     if (!checkAccess(buf, bufLen, recordLen, pos, 4, "write")) {
         return -1;
     }
-    encodeBE32(buf + pos, static_cast<uint32_t>(value));
+    encodeBE<uint32_t>(buf + pos, static_cast<uint32_t>(value));
     return 0;
 }
 
@@ -65,7 +63,7 @@ int set64_function(char* buf, int bufLen, int recordLen, int pos, long long valu
     if (!checkAccess(buf, bufLen, recordLen, pos, 8, "write")) {
         return -1;
     }
-    encodeBE64(buf + pos, static_cast<uint64_t>(value));
+    encodeBE<uint64_t>(buf + pos, static_cast<uint64_t>(value));
     return 0;
 }
 

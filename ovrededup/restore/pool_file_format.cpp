@@ -11,9 +11,8 @@
 #include "base/unique_fd.h"
 #include "ovrededup/core/img_error_code.h"
 
-using OVRE::Backup::decodeBE32;
-using OVRE::Backup::decodeLE16;
-using OVRE::Backup::decodeLE32;
+using OVRE::Backup::decodeBE;
+using OVRE::Backup::decodeLE;
 using OVRE::Backup::readFull;
 using OVRE::Backup::UniqueFd;
 
@@ -86,20 +85,20 @@ int PoolFileHeader::import(const SeqIdQueryFunc& func, const std::string& path, 
     if (!readExact(fd.get(), header, HEADER_SIZE, path)) {
         return -1;
     }
-    if (decodeLE32(header + kMagicOffset) != MAGIC) {
+    if (decodeLE<uint32_t>(header + kMagicOffset) != MAGIC) {
         ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path, "");
         IMGERR(0, "Error: invalid file header");
         return -1;
     }
-    const int major = static_cast<int>(decodeBE32(header + kMajorOffset));
-    const int minor = static_cast<int>(decodeBE32(header + kMinorOffset));
+    const int major = static_cast<int>(decodeBE<uint32_t>(header + kMajorOffset));
+    const int minor = static_cast<int>(decodeBE<uint32_t>(header + kMinorOffset));
     if (major != 0 || minor < 0 || minor > kMaxMinor) {
         ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path, "");
         IMGERR(0, "file header version[%d][%d] is not supported", major, minor);
         return -1;
     }
     flags_ = static_cast<unsigned char>(header[kFlagsOffset]);
-    imgVerId_ = static_cast<int>(decodeBE32(header + kImgVerIdOffset));
+    imgVerId_ = static_cast<int>(decodeBE<uint32_t>(header + kImgVerIdOffset));
     compressType_ = static_cast<unsigned char>(header[kCompressOffset]);
     const unsigned wrapType = static_cast<unsigned char>(header[kWrapTypeOffset]);
 
@@ -130,7 +129,7 @@ int PoolFileHeader::import(const SeqIdQueryFunc& func, const std::string& path, 
     if (checkCrc && (flags_ & FLAG_HEADER_CRC)) {
         uint32_t crc = crc32(0u, static_cast<const void*>(header), static_cast<size_t>(kCrcOffset));
         crc = crc32(crc, static_cast<const void*>(iv_.data()), iv_.size());
-        if (crc != decodeBE32(header + kCrcOffset)) {
+        if (crc != decodeBE<uint32_t>(header + kCrcOffset)) {
             ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path, "");
             IMGERR(0, "Error: bad header crc of pool file %s", path.c_str());
             reset();
@@ -154,12 +153,12 @@ int PoolFileDivider::assign(const char* bytes, int len)
         IMGERR(0, "Error: invalid divider size %d", len);
         return -1;
     }
-    if (decodeLE16(bytes) != MAGIC) {
+    if (decodeLE<uint16_t>(bytes) != MAGIC) {
         IMGERR(0, "Error: invalid divider magic");
         return -1;
     }
-    const int32_t stored = static_cast<int32_t>(decodeBE32(bytes + kDividerStoredOffset));
-    const int32_t orig = static_cast<int32_t>(decodeBE32(bytes + kDividerOrigOffset));
+    const int32_t stored = static_cast<int32_t>(decodeBE<uint32_t>(bytes + kDividerStoredOffset));
+    const int32_t orig = static_cast<int32_t>(decodeBE<uint32_t>(bytes + kDividerOrigOffset));
     if (stored < 0 || orig < 0) {
         IMGERR(0, "Error: negative block length in divider [stored=%d orig=%d]", stored, orig);
         return -1;

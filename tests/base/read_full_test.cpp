@@ -160,13 +160,25 @@ TEST(ReadFull, RetriesReadsAndWritesCutBySignals)
     EXPECT_TRUE(received == big);
 }
 
-TEST(ReadFull, FileReadsAreShortOnlyAtTheEndOfTheFile)
-{
+// A scratch file with given bytes, open for the test.
+class ReadFullFile : public ::testing::Test {
+protected:
+    void openWith(const std::string& bytes, int flags)
+    {
+        path = dir.path() + "/file";
+        TestSupport::writeFileBytes(path, bytes);
+        fd.reset(::open(path.c_str(), flags | O_CLOEXEC));
+        ASSERT_TRUE(fd.valid());
+    }
+
     TestSupport::TempDir dir;
-    const std::string path = dir.path() + "/ten";
-    TestSupport::writeFileBytes(path, "0123456789");
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    ASSERT_TRUE(fd.valid());
+    std::string path;
+    UniqueFd fd;
+};
+
+TEST_F(ReadFullFile, ReadsAreShortOnlyAtTheEndOfTheFile)
+{
+    ASSERT_NO_FATAL_FAILURE(openWith("0123456789", O_RDONLY));
 
     struct Row {
         long long offset;  // -1: readFull from the current position
@@ -188,13 +200,9 @@ TEST(ReadFull, FileReadsAreShortOnlyAtTheEndOfTheFile)
     }
 }
 
-TEST(ReadFull, PositionedWritesLeaveThePositionAlone)
+TEST_F(ReadFullFile, PositionedWritesLeaveThePositionAlone)
 {
-    TestSupport::TempDir dir;
-    const std::string path = dir.path() + "/file";
-    TestSupport::writeFileBytes(path, "abcdefgh");
-    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
-    ASSERT_TRUE(fd.valid());
+    ASSERT_NO_FATAL_FAILURE(openWith("abcdefgh", O_RDWR));
     ASSERT_TRUE(pwriteFull(fd.get(), "XY", 2, 6));
     ASSERT_TRUE(pwriteFull(fd.get(), "Z", 1, 10));  // past the end: a hole before it
     ASSERT_TRUE(writeFull(fd.get(), "12", 2));      // the position is still 0

@@ -103,7 +103,8 @@ TEST(TargetStatus, EveryValueHasTheTextOfItsEnumerator)
     for (const auto& e : kStatuses) {
         SCOPED_TRACE(e.second);
         const auto stored = kStoredSpellings.find(e.first);
-        EXPECT_EQ(transTargetStatus(status(e.first)), stored == kStoredSpellings.end() ? spelled(e.second) : stored->second);
+        const std::string expected = stored == kStoredSpellings.end() ? spelled(e.second) : stored->second;
+        EXPECT_EQ(transTargetStatus(status(e.first)), expected);
         // Broken: the states named bad, and a target being recovered.
         const bool bad = std::string(e.second).find("BAD") != std::string::npos || e.first == TARGET_STATUS_RECOVER;
         EXPECT_EQ(isBadTarget(status(e.first)), bad);

@@ -108,7 +108,8 @@ Way engine(ImgErrorCode::Error err)
 
 Way cloud(Result::RESULT code)
 {
-    return {"cloud " + std::to_string(code), [code](bool l) { return getErrorCodeByCloudResult(cloudResult(code), l); }};
+    return {"cloud " + std::to_string(code),
+            [code](bool l) { return getErrorCodeByCloudResult(cloudResult(code), l); }};
 }
 
 // The inputs that name one failure. The codes are not written here: the
@@ -241,7 +242,8 @@ TEST(ErrorConversion, ResultsShareACodeOnlyWhereTheyNameOneFailure)
                 continue;
             }
             const int any = *shared.second.begin();
-            EXPECT_EQ(sameFailure[any], shared.second) << "code " << shared.first << " from " << Header_Result_Name(any);
+            EXPECT_EQ(sameFailure[any], shared.second)
+                << "code " << shared.first << " from " << Header_Result_Name(any);
         }
     }
 }
@@ -392,8 +394,8 @@ TEST(ErrorConversion, EngineErrorTable)
         EXPECT_EQ(byResult.emplace(full, message).first->second, message) << value << ": " << message;
 
         const bool noSpace = full == Header::ST_SPACE_NOT_ENOUGH;
-        EXPECT_EQ(getHeaderResultByImgErrorCode(value, true), noSpace ? Header::ST_SPACE_NOT_ENOUGH : Header::ST_UNKNOWN)
-            << value;
+        const Header_Result oldPeer = noSpace ? Header::ST_SPACE_NOT_ENOUGH : Header::ST_UNKNOWN;
+        EXPECT_EQ(getHeaderResultByImgErrorCode(value, true), oldPeer) << value;
         // The recorded error is read through the full row, on this machine's side.
         EXPECT_EQ(engineAsErrorCode(static_cast<ImgErrorCode::Error>(value)), getErrorCodeByHeader(full, true))
             << value;

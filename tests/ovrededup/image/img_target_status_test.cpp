@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "target_fixture.h"
 #include "ovrededup/core/img_target_status.h"
 
 namespace {

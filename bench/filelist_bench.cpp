@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "ovrededup/filelist/version_browser.h"
+#include "ovrededup/image/version_browser.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/temp_dir.h"

@@ -10,7 +10,7 @@
 #include "ovrededup/filelist/filter_info.h"
 #include "ovrededup/filelist/order_info.h"
 #include "ovrededup/filelist/paging_info.h"
-#include "ovrededup/filelist/version_browser.h"
+#include "ovrededup/image/version_browser.h"
 #include "ovrededup/protocol/error_conversion.h"
 #include "ovrededup/protocol/restore_controller.h"
 

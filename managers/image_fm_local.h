@@ -11,7 +11,7 @@
 #include <string>
 
 #include "managers/image_fm.h"
-#include "ovrededup/filelist/version_browser.h"
+#include "ovrededup/image/version_browser.h"
 
 namespace OVRE {
 namespace Backup {

@@ -3,7 +3,7 @@
 #include "base/error_code.h"
 #include "ovrededup/cloud/manage_target.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/img_target.h"
+#include "ovrededup/image/img_target.h"
 
 namespace OVRE {
 namespace Backup {

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "base/error_code.h"
+#include "managers/vm_util.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/img_target.h"
 #include "ovrededup/core/util.h"
+#include "ovrededup/image/img_target.h"
 #include "ovrededup/protocol/capabilities.h"
 #include "ovrededup/protocol/error_conversion.h"
-#include "managers/vm_util.h"
 
 namespace OVRE {
 namespace Backup {

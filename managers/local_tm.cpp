@@ -15,7 +15,7 @@
 #include "managers/tm_util.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/img_target.h"
+#include "ovrededup/image/img_target.h"
 #include "ovrededup/protocol/capabilities.h"
 #include "ovrededup/protocol/error_conversion.h"
 

@@ -14,8 +14,8 @@
 
 #include "backup/manager_types.h"
 #include "base/error_code.h"
-#include "ovrededup/core/img_target.h"
 #include "ovrededup/core/img_target_status.h"
+#include "ovrededup/image/img_target.h"
 
 namespace OVRE {
 namespace Backup {

@@ -6,7 +6,7 @@ packages=(
   g++ cmake ninja-build ccache pkg-config
   libssl-dev libsqlite3-dev libevent-dev libprotobuf-dev protobuf-compiler
   liblz4-dev zlib1g-dev libsodium-dev libjsoncpp-dev libboost-dev
-  libgtest-dev libgmock-dev sqlite3 openssl
+  libgtest-dev libgmock-dev sqlite3 openssl python3
 )
 
 missing=()

@@ -8,6 +8,7 @@
 
 #include "base/path/path_util.h"
 #include "ovrededup/cloud/cloud_log.h"
+#include "ovrededup/cloud/manage_target.h"
 
 namespace OVRE {
 namespace Dedup {
@@ -149,6 +150,14 @@ int SequenceIdMapCache::getFileSeqID(const std::string& path, std::string& realP
         return -1;
     }
     return result;
+}
+
+SeqIdQueryFunc makeLocalSeqIdQuery(const std::string& repoPath, const std::string& targetId)
+{
+    auto cache = std::make_shared<SequenceIdMapCache>(getLocalCommitedSeqId(repoPath, targetId));
+    return [cache](const std::string& path, std::string& realPath, bool& notExist) {
+        return cache->getFileSeqID(path, realPath, notExist);
+    };
 }
 
 }  // namespace Cloud

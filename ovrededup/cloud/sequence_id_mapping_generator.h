@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "ovrededup/core/img_open_manager.h"
+
 namespace OVRE {
 namespace Dedup {
 namespace Cloud {
@@ -48,6 +50,11 @@ private:
     int committedSeqId_;
     SeqIdLRUCache cache_;
 };
+
+// The lookup every reader of one locally kept cloud target takes: a fresh
+// cache at the target's committed sequence id, owned by the function itself
+// so that each copy handed down to a reader stays valid.
+SeqIdQueryFunc makeLocalSeqIdQuery(const std::string& repoPath, const std::string& targetId);
 
 }  // namespace Cloud
 }  // namespace Dedup

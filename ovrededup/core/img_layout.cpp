@@ -1,6 +1,7 @@
 #include "ovrededup/core/img_layout.h"
 
 #include <climits>
+#include <vector>
 
 #include "backup/target_path.h"
 #include "ovrededup/core/img_error_code.h"
@@ -22,6 +23,22 @@ const char kVkeyDb[] = "vkey.db";
 const char kRepoInfoDb[] = "repository_info.db";
 const char kAppConfig[] = "@AppConfig";
 const char kAppSharePrefix[] = "@AppShare_";
+const char kChunkIndexName[] = "chunk_index";
+const char kFilePool[] = "file_pool";
+const char kFilePoolTmp[] = "file_pool_tmp";
+const char kPoolFileSuffix[] = ".file";
+const long long kPartsPerFolder = 4096;  // index parts directly in a folder
+const int kLayerBits = 10;               // each layer folder holds 1024 names
+
+// The layer folders of a pool file or an index part, outermost first.
+std::vector<std::string> layerFolders(long long group)
+{
+    std::vector<std::string> layers;
+    for (long long g = group; g != 0; g >>= kLayerBits) {
+        layers.push_back(std::to_string(g & ((1LL << kLayerBits) - 1)));
+    }
+    return std::vector<std::string>(layers.rbegin(), layers.rend());
+}
 
 bool pairValid(const std::string& repo, const std::string& target)
 {
@@ -101,6 +118,73 @@ std::string VersionCompleteDbPath(const std::string& share)
         return std::string();
     }
     return join(shareFolder(share), STR_VERSION_COMPLETE_LIST_DB_NAME);
+}
+
+std::string VirtualFileIndexPath()
+{
+    return join(RepoConfPath(), STR_VIRTUAL_FILE_INDEX_NAME);
+}
+
+std::string FileChunkIndexName(int id)
+{
+    return STR_FILE_CHUNK_INDEX_NAME + std::to_string(id) + STR_FILE_CHUNK_INDEX_NAME_EXTENSION;
+}
+
+std::string FileChunkIndexPath(int id)
+{
+    return join(RepoConfPath(), FileChunkIndexName(id));
+}
+
+std::string ChunkIndexPath()
+{
+    return join(RepoPoolPath(), kChunkIndexName);
+}
+
+std::string TargetFilePoolPath(bool tmp)
+{
+    return join(RepoPoolPath(), tmp ? kFilePoolTmp : kFilePool);
+}
+
+std::string BucketLevelsPath(int bucketId)
+{
+    if (bucketId < 0) {
+        IMGERR(0, "Error: invalid input %d", bucketId);
+        return std::string();
+    }
+    return join(std::to_string((bucketId >> 21) & 1023), std::to_string((bucketId >> 11) & 1023),
+                std::to_string(bucketId & 2047));
+}
+
+std::string BucketRelPath(int bucketId)
+{
+    const std::string levels = BucketLevelsPath(bucketId);
+    return levels.empty() ? levels : join(RepoPoolPath(), levels);
+}
+
+std::string PoolFileRelPath(long long fileId)
+{
+    if (fileId < 0) {
+        IMGERR(0, "Error: invalid file id %lld", fileId);
+        return std::string();
+    }
+    std::vector<std::string> parts{TargetFilePoolPath(false)};
+    const std::vector<std::string> layers = layerFolders(fileId >> 12);
+    parts.insert(parts.end(), layers.begin(), layers.end());
+    parts.push_back(std::to_string(fileId) + kPoolFileSuffix);
+    return join(parts);
+}
+
+std::string SubIndexPath(const std::string& folder, long long id)
+{
+    if (id < 0 || folder.empty()) {
+        IMGERR(0, "Error: invalid input");
+        return std::string();
+    }
+    std::vector<std::string> parts{folder};
+    const std::vector<std::string> layers = layerFolders(id / kPartsPerFolder);
+    parts.insert(parts.end(), layers.begin(), layers.end());
+    parts.push_back(std::to_string(id) + STR_SUB_INDEX_TAIL);
+    return join(parts);
 }
 
 std::string RepoTargetPath(const std::string& repo, const std::string& target)

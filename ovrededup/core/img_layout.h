@@ -7,6 +7,13 @@
 //   {repo}/{target}/Config/@Share/{share}/{id}.db, complete_list.db
 //   {repo}/{target}/Pool/vkey.db
 //   {repo}/{target}/Control/link_key, unique_key
+//   {repo}/{target}/Pool/{a}/{b}/{c}.bucket, .index   bucket c + 2048 b + 2^21 a
+//   {repo}/{target}/Pool/file_pool/{layers}/{id}.file
+//   {index}/{layers}/{id}.idx                          part {id} of an index
+//
+// Layers of the file pool and of index parts: 10 bits a folder, outermost
+// first, of id >> 12 (pool files) or id / 4096 (index parts); none for the
+// first 4096.
 //
 // Absolute forms refuse a pair whose target id is not one safe folder name
 // (isTargetPathValid) and return the empty string. Share-folder names come
@@ -32,6 +39,9 @@ static const std::string STR_NAME_ID_DB_COLUMN_V1 = "name_id";
 static const std::string STR_NAME_ID_DB_COLUMN_V2 = "name_id_v2";
 static const std::string STR_P_NAME_ID_DB_COLUMN_V1 = "pname_id";
 static const std::string STR_P_NAME_ID_DB_COLUMN_V2 = "pname_id_v2";
+static const std::string STR_SUB_INDEX_TAIL = ".idx";
+static const std::string STR_FILE_CHUNK_INDEX_NAME = "file_chunk";
+static const std::string STR_FILE_CHUNK_INDEX_NAME_EXTENSION = ".index";
 
 // Target-relative forms.
 std::string RepoConfPath();
@@ -42,6 +52,21 @@ std::string VkeyDbPath();
 std::string VersionShareFolderPath(const std::string& share);
 std::string VersionListDbPath(const std::string& share, int id);
 std::string VersionCompleteDbPath(const std::string& share);
+// The indexes: Config/virtual_file.index, Config/file_chunk{N}.index,
+// Pool/chunk_index.
+std::string VirtualFileIndexPath();
+std::string FileChunkIndexName(int id);  // "file_chunk{N}.index"
+std::string FileChunkIndexPath(int id);
+std::string ChunkIndexPath();
+// Pool/file_pool, or Pool/file_pool_tmp.
+std::string TargetFilePoolPath(bool tmp);
+// The pool paths of one stored object; a negative id is refused with a
+// logged error and gives the empty string.
+std::string BucketRelPath(int bucketId);          // Pool/{a}/{b}/{c}, without suffix
+std::string BucketLevelsPath(int bucketId);       // {a}/{b}/{c}
+std::string PoolFileRelPath(long long fileId);    // Pool/file_pool/{layers}/{id}.file
+// Part {id} of the index at folder; empty for a negative id or an empty folder.
+std::string SubIndexPath(const std::string& folder, long long id);
 
 // Absolute forms, below {repo}/{target}.
 std::string RepoTargetPath(const std::string& repo, const std::string& target);

@@ -60,7 +60,7 @@ ImgVersionListDb::~ImgVersionListDb()
 }
 
 int ImgVersionListDb::openRead(const std::string& repoPath, const std::string& targetId,
-                               const ImgGuard::VersionList& key, SeqIdQueryFunc mapping, Version::VersionError& err)
+                               const ImgGuard::VersionList& key, SeqIdQueryFunc mapping, VersionErrorCodes::VersionError& err)
 {
     return open(repoPath, targetId, key, std::move(mapping), &err);
 }
@@ -81,7 +81,7 @@ int ImgVersionListDb::openWrite(const std::string& repoPath, const std::string& 
 }
 
 int ImgVersionListDb::open(const std::string& repoPath, const std::string& targetId,
-                           const ImgGuard::VersionList& key, SeqIdQueryFunc mapping, Version::VersionError* err)
+                           const ImgGuard::VersionList& key, SeqIdQueryFunc mapping, VersionErrorCodes::VersionError* err)
 {
     const std::string path = key.getAbsPath(repoPath, targetId);
     if (close() != 0) {
@@ -91,8 +91,8 @@ int ImgVersionListDb::open(const std::string& repoPath, const std::string& targe
     if (db_ == nullptr) {
         IMGERR(0, "Error: version_list db %s open failed", path.c_str());
         if (err != nullptr) {
-            *err = ImgErrorCode::getErrno() == ImgErrorCode::IMG_ERR_NOT_EXIST ? Version::VERSION_ERR_NOT_FOUND
-                                                                              : Version::VERSION_ERR_GENERAL;
+            *err = ImgErrorCode::getErrno() == ImgErrorCode::IMG_ERR_NOT_EXIST ? VersionErrorCodes::VERSION_ERR_NOT_FOUND
+                                                                              : VersionErrorCodes::VERSION_ERR_GENERAL;
         }
         return -1;
     }

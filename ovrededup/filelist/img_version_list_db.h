@@ -30,14 +30,15 @@
 #include <list>
 #include <string>
 
+#include "base/sqlite_stmt.h"
 #include "ovrededup/core/img_open_manager.h"
-#include "ovrededup/core/version.h"
-#include "ovrededup/core/version_file_info.h"
+#include "ovrededup/core/version_error.h"
 #include "ovrededup/filelist/browse_info.h"
 #include "ovrededup/filelist/file_info.h"
 #include "ovrededup/filelist/fs_data_cache.h"
 #include "ovrededup/filelist/img_name_id.h"
 #include "ovrededup/filelist/lru_cache.h"
+#include "ovrededup/filelist/version_file_info.h"
 #include "ovrededup/guard/target_file.h"
 
 // A row of a scan that lists what a version no longer holds.
@@ -111,7 +112,7 @@ public:
     // Closes what the object held, then opens the key's database read-only
     // through the mapping. A missing database sets err to VERSION_ERR_NOT_FOUND.
     int openRead(const std::string& repoPath, const std::string& targetId, const ImgGuard::VersionList& key,
-                 SeqIdQueryFunc mapping, Version::VersionError& err);
+                 SeqIdQueryFunc mapping, VersionErrorCodes::VersionError& err);
     int openRead(const std::string& repoPath, const std::string& targetId, const ImgGuard::VersionList& key,
                  SeqIdQueryFunc mapping);
     // Targets are never written: refuses and opens nothing.
@@ -221,7 +222,7 @@ private:
     };
 
     int open(const std::string& repoPath, const std::string& targetId, const ImgGuard::VersionList& key,
-             SeqIdQueryFunc mapping, Version::VersionError* err);
+             SeqIdQueryFunc mapping, VersionErrorCodes::VersionError* err);
     int probeColumns();
     int prepareReadStmt();
     int prepareStmt(Stmt which, char* sql);

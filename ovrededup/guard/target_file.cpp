@@ -7,10 +7,6 @@
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/core/util.h"
 #include "ovrededup/core/version_file_log.h"
-#include "ovrededup/index/file_index_io.h"
-#include "ovrededup/restore/file_pool.h"
-#include "ovrededup/restore/pool.h"
-#include "ovrededup/restore/virtual_file.h"
 
 namespace Path = OVRE::Backup::Path;
 
@@ -27,11 +23,7 @@ bool fitsInt(long long value)
 
 std::string bucketRelPath(long long bucketId)
 {
-    std::string out;
-    if (!fitsInt(bucketId) || Pool::BucketRelativePathGet(static_cast<int>(bucketId), out) != 0) {
-        return std::string();
-    }
-    return out;
+    return fitsInt(bucketId) ? BucketRelPath(static_cast<int>(bucketId)) : std::string();
 }
 
 }  // namespace
@@ -42,7 +34,7 @@ std::string get_index_path(const std::string& path, long long idx, bool dup)
     if (idx == WHOLE_INDEX) {
         out = path;
     } else if (idx >= 0) {
-        out = FileSubIndexIO::getSubIndexPath(path, idx);
+        out = SubIndexPath(path, idx);
     }
     if (out.empty()) {
         return out;
@@ -311,11 +303,7 @@ std::string PoolFile::getPath() const
     if (!tempFile_.empty()) {
         return tempFile_;
     }
-    std::string path;
-    if (FilePool::getRelPoolFilePath(key_.idx, path) != 0) {
-        return std::string();
-    }
-    return withDup(path);
+    return withDup(PoolFileRelPath(key_.idx));
 }
 
 VersionLogFile::VersionLogFile(long long versionId)

@@ -16,6 +16,7 @@
 #include "base/path/path_util.h"
 #include "base/read_full.h"
 #include "ovrededup/core/img_error_code.h"
+#include "ovrededup/core/img_layout.h"
 #include "ovrededup/core/img_open_manager.h"
 #include "ovrededup/core/util.h"
 
@@ -25,8 +26,6 @@ using OVRE::Backup::UniqueFd;
 
 namespace {
 
-const long long kPartsPerFolder = 4096;  // parts directly in a folder
-const int kLayerBits = 10;               // each layer folder holds 1024 names
 // A long read opens its parts a few at a time, not all at once.
 const long long kMaxWindowParts = 64;
 
@@ -395,18 +394,7 @@ int FileFullIndexIO::fsync()
 
 std::string FileSubIndexIO::getSubIndexPath(const std::string& folder, long long id)
 {
-    if (id < 0 || folder.empty()) {
-        IMGERR(0, "Error: invalid input");
-        return std::string();
-    }
-    std::vector<std::string> parts{folder};
-    std::vector<std::string> layers;
-    for (long long g = id / kPartsPerFolder; g != 0; g >>= kLayerBits) {
-        layers.push_back(std::to_string(g & ((1LL << kLayerBits) - 1)));
-    }
-    parts.insert(parts.end(), layers.rbegin(), layers.rend());
-    parts.push_back(std::to_string(id) + STR_SUB_INDEX_TAIL);
-    return OVRE::Backup::Path::join(parts);
+    return SubIndexPath(folder, id);
 }
 
 int FileSubIndexIO::parseSubIndexPath(const std::string& path, long long& id)

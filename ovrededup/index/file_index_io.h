@@ -23,7 +23,6 @@
 #include "ovrededup/core/img_version_setting.h"
 #include "ovrededup/guard/target_file.h"
 
-static const std::string STR_SUB_INDEX_TAIL = ".idx";
 static const std::string STR_COMPACT_DB_FILE_NAME = "compact.db";
 
 // A descriptor slot with this value (0xFECC5FFB) stands for an absent part.

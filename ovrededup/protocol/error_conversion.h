@@ -16,8 +16,8 @@
 #include "header.pb.h"
 
 #include "ovrededup/cloud/result.h"
-#include "ovrededup/core/img_repository.h"
-#include "ovrededup/core/img_target.h"
+#include "ovrededup/image/img_repository.h"
+#include "ovrededup/image/img_target.h"
 
 namespace Protocol {
 

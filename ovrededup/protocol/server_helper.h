@@ -14,17 +14,17 @@
 #include "header.pb.h"
 #include "soft_version.pb.h"
 
-#include "ovrededup/core/img_repository.h"
-#include "ovrededup/core/img_target.h"
 #include "ovrededup/core/rsa_enc_vkey.h"
 #include "ovrededup/core/target_enc.h"
-#include "ovrededup/core/version.h"
 #include "ovrededup/core/vkey_pair.h"
 #include "ovrededup/filelist/browse_info.h"
 #include "ovrededup/filelist/filter_info.h"
 #include "ovrededup/filelist/order_info.h"
 #include "ovrededup/filelist/paging_info.h"
-#include "ovrededup/filelist/version_browser.h"
+#include "ovrededup/image/img_repository.h"
+#include "ovrededup/image/img_target.h"
+#include "ovrededup/image/version.h"
+#include "ovrededup/image/version_browser.h"
 #include "ovrededup/restore/chunk_restore_info.h"
 
 namespace Protocol {

@@ -15,8 +15,6 @@ using OVRE::Backup::Path::join;
 
 namespace {
 
-const char kFilePool[] = "file_pool";
-const char kFilePoolTmp[] = "file_pool_tmp";
 const char kMapDb[] = "file_pool_map.db";
 const char kCounter[] = "file_id.counter";
 const char kPoolFileSuffix[] = ".file";
@@ -190,24 +188,12 @@ int FilePool::enumRestoreLackFile(const std::set<long long>& ids, std::list<std:
 
 int FilePool::getRelPoolFilePath(long long id, std::string& out)
 {
-    if (id < 0) {
-        IMGERR(0, "Error: invalid file id %lld", id);
+    const std::string path = PoolFileRelPath(id);
+    if (path.empty()) {
         return -1;
     }
-    std::vector<std::string> layers;
-    for (long long g = id >> 12; g != 0; g >>= 10) {
-        layers.push_back(std::to_string(g & 1023));
-    }
-    std::vector<std::string> parts{TargetFilePoolPath(false)};
-    parts.insert(parts.end(), layers.rbegin(), layers.rend());
-    parts.push_back(std::to_string(id) + kPoolFileSuffix);
-    out = join(parts);
+    out = path;
     return 0;
-}
-
-std::string TargetFilePoolPath(bool tmp)
-{
-    return join(RepoPoolPath(), tmp ? kFilePoolTmp : kFilePool);
 }
 
 std::string TargetFilePoolPath(const std::string& repoPath, const std::string& targetId, bool tmp)

@@ -92,7 +92,6 @@ private:
     std::shared_ptr<ImgGuard::FileHook> fileHook_;
 };
 
-std::string TargetFilePoolPath(bool tmp);
 std::string TargetFilePoolPath(const std::string& repoPath, const std::string& targetId, bool tmp);
 std::string FilePoolMapDbPath(bool tmp);
 // Empty for an empty repository path or an invalid target id.

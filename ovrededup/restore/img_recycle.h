@@ -2,8 +2,7 @@
 // The pool's recycler of temporary folders: it renames a finished temporary
 // folder to "<folder>_done". The loaders and the chunk pool hold one each; in
 // this read-only system nothing ever sets its folder, so it never acts, and
-// the operations that would make or move folders refuse. Kept in this header
-// because the target loader below the pool holds one too.
+// the operations that would make or move folders refuse.
 
 #include <cstdio>
 #include <string>

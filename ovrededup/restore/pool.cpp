@@ -22,16 +22,9 @@ using OVRE::Backup::UniqueFd;
 
 namespace {
 
-const char kChunkIndexName[] = "chunk_index";
 const char kBucketIdCounterName[] = "bucketID.counter";
 const long long kChunkIndexPartSize = 8388608;
 const int kMirrorChunkIndexOption = 5;
-
-// The three folder levels of a bucket id below the pool: "{a}/{b}/{c}".
-std::string bucketLevels(int id)
-{
-    return join(std::to_string((id >> 21) & 1023), std::to_string((id >> 11) & 1023), std::to_string(id & 2047));
-}
 
 }  // namespace
 
@@ -40,22 +33,22 @@ std::string bucketLevels(int id)
 
 int Pool::BucketRelativePathGet(int id, std::string& out)
 {
-    if (id < 0) {
-        IMGERR(0, "Error: invalid input %d", id);
+    const std::string path = BucketRelPath(id);
+    if (path.empty()) {
         return -1;
     }
-    out = join(RepoPoolPath(), bucketLevels(id));
+    out = path;
     return 0;
 }
 
 int Pool::BucketRelativePathGet(int id, const std::string& isolateFolder, BucketPathInfo& info)
 {
-    if (id < 0) {
-        IMGERR(0, "Error: invalid input %d", id);
+    const std::string levels = BucketLevelsPath(id);
+    if (levels.empty()) {
         return -1;
     }
-    info.relativePath = join(RepoPoolPath(), bucketLevels(id));
-    info.isolatePath = isolateFolder.empty() ? info.relativePath : join(isolateFolder, bucketLevels(id));
+    info.relativePath = join(RepoPoolPath(), levels);
+    info.isolatePath = isolateFolder.empty() ? info.relativePath : join(isolateFolder, levels);
     return 0;
 }
 
@@ -71,7 +64,7 @@ int Pool::BucketPathGet(const std::string& repoPath, const std::string& targetId
         IMGERR(0, "Error: invalid input %s:%s:%d", repoPath.c_str(), targetId.c_str(), id);
         return -1;
     }
-    out = join(base, bucketLevels(id));
+    out = join(base, BucketLevelsPath(id));
     return 0;
 }
 
@@ -108,11 +101,6 @@ int Pool::BucketPathParse(const std::string& path, bool& isIndex, int& id)
                          (static_cast<unsigned int>(StrToInt(y)) << 11) + static_cast<unsigned int>(StrToInt(z));
     id = static_cast<int>(value);
     return 0;
-}
-
-std::string ChunkIndexPath()
-{
-    return join(RepoPoolPath(), kChunkIndexName);
 }
 
 std::string ChunkIndexPath(const std::string& repoPath, const std::string& targetId)

@@ -177,8 +177,6 @@ private:
     std::shared_ptr<ImgGuard::FileHook> fileHook;
 };
 
-// "Pool/chunk_index", relative to the target folder.
-std::string ChunkIndexPath();
 // {repo}/{target}/Pool/chunk_index; empty for an invalid pair.
 std::string ChunkIndexPath(const std::string& repoPath, const std::string& targetId);
 // "Pool/bucketID.counter"

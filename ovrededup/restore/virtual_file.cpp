@@ -12,11 +12,6 @@
 using OVRE::Backup::Path::join;
 using namespace VirtualFileDetail;
 
-std::string VirtualFileIndexPath()
-{
-    return join(RepoConfPath(), STR_VIRTUAL_FILE_INDEX_NAME);
-}
-
 std::string VirtualFileIndexPath(const std::string& repoPath, const std::string& targetId)
 {
     if (!OVRE::Backup::isTargetPathValid(repoPath, targetId)) {
@@ -24,16 +19,6 @@ std::string VirtualFileIndexPath(const std::string& repoPath, const std::string&
         return std::string();
     }
     return join(RepoTargetPath(repoPath, targetId), VirtualFileIndexPath());
-}
-
-std::string FileChunkIndexName(int id)
-{
-    return STR_FILE_CHUNK_INDEX_NAME + std::to_string(id) + STR_FILE_CHUNK_INDEX_NAME_EXTENSION;
-}
-
-std::string FileChunkIndexPath(int id)
-{
-    return join(RepoConfPath(), FileChunkIndexName(id));
 }
 
 std::string FileChunkIndexPath(const std::string& repoPath, const std::string& targetId, int id)

@@ -237,9 +237,7 @@ TEST_F(FileManagerDataTest, PartialAndDamagedRestores)
     const WrittenEntry& entry = written.entry(1, "docs", "f/other.bin");
     ASSERT_FALSE(entry.chunks.empty());
     const WrittenChunk& chunk = entry.chunks.front();
-    const int32_t n = chunk.bucketId;
-    const std::string bucket = repo + "/target1/Pool/" + std::to_string((n >> 21) & 1023) + "/" +
-                               std::to_string((n >> 11) & 1023) + "/" + std::to_string(n & 2047) + ".bucket";
+    const std::string bucket = ImageWriter(repo).targetPath(t) + "/" + written.bucketDataPath(chunk.bucketId);
     flipByte(bucket, chunk.bucketOffset + 1);
     const std::string strict = dir.path() + "/strict";
     makeDirs(strict);

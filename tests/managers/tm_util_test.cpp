@@ -1,4 +1,5 @@
-// The target manager utilities: the action, busy-error and state tables, a
+// The target manager utilities: the action table, the busy errors and states
+// checked against the restore road's busy words and the broken states, a
 // target's state on writer-made targets, the scan of a repository folder for
 // target folders, index version acceptance and the key checks.
 
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "manager_fixture.h"
 #include "managers/tm_util.h"
 #include "ovrededup/core/log_tail.h"
+#include "ovrededup/protocol/trg_busy.h"
 #include "support/as_nobody.h"
 #include "support/file_util.h"
 
@@ -44,33 +47,111 @@ TEST(TmUtilTables, ActionTables)
     }
 }
 
-TEST(TmUtilTables, TargetStatesBusyErrorsAndManagerStates)
+namespace {
+
+// The busy word the restore road gives a peer for a target state ("" for none).
+std::string busyWordOf(ImgTargetStatus state)
 {
-    // state, busy error, coarse (not resumable), coarse (resumable), detailed (either)
-    struct Row {
-        int state, busy, coarse, coarseResumable, detailed;
+    ImgErrInfo info;
+    Protocol::mapToErrTrgBusyInfo(state, info);
+    return info.unknown_message();
+}
+
+}  // namespace
+
+// A state's busy error names the operation the restore road names with its
+// busy word, except in the four states listed; the states a manager calls
+// busy are the ones with a busy error.
+TEST(TmUtilTables, BusyErrorsFollowTheBusyWords)
+{
+    // One error per operation. The words are the protocol's; the codes the user's.
+    const std::map<std::string, ErrorCode> errorOfWord = {
+        {"backup", ERR_TARGET_BUSY_BACKUP},   {"delete_version", ERR_TARGET_BUSY_UNLINK},
+        {"restore", ERR_TARGET_BUSY_RESTORE}, {"delete_target", ERR_TARGET_BUSY_DELETE},
+        {"delete_repo", ERR_REPO_BUSY},       {"rollback", ERR_TARGET_BUSY_ROLLBACK},
+        {"upgrade", ERR_TARGET_BUSY_BACKUP},
     };
-    const std::vector<Row> rows = {
-        {0, 1, 0, 0, 0},        {1, 1, 1, 6, 1},        {2, 2308, 2, 6, 3},     {3, 2310, 2, 6, 4},
-        {4, 2310, 2, 6, 4},     {5, 2310, 2, 6, 4},     {6, 2310, 2, 6, 4},     {7, 2309, 2, 6, 5},
-        {8, 1, 2, 6, 5},        {9, 1, 2, 6, 5},        {10, 2311, 2, 6, 5},    {11, 2202, 2, 6, 5},
-        {12, 2307, 2, 6, 5},    {13, 2307, 2, 6, 5},    {14, 2308, 2, 6, 3},    {15, 2310, 2, 6, 4},
-        {16, 1, -1, -1, -1},    {17, 1, -1, -1, -1},    {18, 1, -1, -1, -1},    {19, 1, 2, 6, 5},
-        {20, 1, 2, 6, 5},       {21, 1, 2, 6, 5},       {22, 1, 2, 6, 5},       {23, 2308, 2, 6, 5},
-        {24, 2308, 2, 6, 5},    {25, 2308, 2, 6, 5},    {26, 1, 2, 6, 5},       {27, 2308, 2, 6, 5},
-        {28, 1, 2, 6, 5},       {29, 1, 7, 7, 7},       {30, 2308, 2, 6, 3},    {31, 1, 2, 6, 5},
-        {32, 1, -1, -1, 5},     {33, 1, -1, -1, 5},     {34, 1, 0, 0, 0},       {35, 1, 0, 0, 0},
-        {-1, 1, 0, 0, 0},
-    };
-    for (const Row& r : rows) {
-        SCOPED_TRACE("state " + std::to_string(r.state));
-        const ImgTargetStatus state = static_cast<ImgTargetStatus>(r.state);
-        EXPECT_EQ(getTargetBusyError(state), r.busy);
-        EXPECT_EQ(transTMTargetStatus(state, false, false), r.coarse);
-        EXPECT_EQ(transTMTargetStatus(state, false, true), r.coarseResumable);
-        // The detailed form ignores the flag except for "ready".
-        EXPECT_EQ(transTMTargetStatus(state, true, false), r.detailed);
-        EXPECT_EQ(transTMTargetStatus(state, true, true), r.state == 1 ? 6 : r.detailed);
+    for (int value = -1; value <= TARGET_STATUS_END + 1; ++value) {
+        SCOPED_TRACE("state " + std::to_string(value));
+        const ImgTargetStatus state = static_cast<ImgTargetStatus>(value);
+        const std::string word = busyWordOf(state);
+        const ErrorCode busy = getTargetBusyError(state);
+        if (state == TARGET_STATUS_UNLINK_ROLLING_BACK) {
+            // Rolling an unlink back: a peer sees the unlink, the user the rollback.
+            EXPECT_EQ(word, "delete_version");
+            EXPECT_EQ(busy, ERR_TARGET_BUSY_ROLLBACK);
+        } else if (state == TARGET_STATUS_RESTORE_DONE || state == TARGET_STATUS_NEED_UPGRADE ||
+                   state == TARGET_STATUS_RECOVER_VF_COUNT) {
+            // Busy for a peer, but nothing the user waits for.
+            EXPECT_FALSE(word.empty());
+            EXPECT_EQ(busy, ERR_GENERAL);
+        } else if (word.empty()) {
+            EXPECT_EQ(busy, ERR_GENERAL);
+        } else {
+            ASSERT_EQ(errorOfWord.count(word), 1u) << word;
+            EXPECT_EQ(busy, errorOfWord.at(word)) << word;
+        }
+    }
+}
+
+// The manager's state of an engine state: the coarse form tells ready, busy,
+// broken and detecting apart (broken as isBadTarget says); the detailed form
+// splits busy into backup, unlink and other; the resumable flag turns the
+// coarse ready and busy states, and the detailed ready state, into RESUMABLE.
+TEST(TmUtilTables, ManagerStatesOfEngineStates)
+{
+    for (int value = -1; value <= TARGET_STATUS_END + 1; ++value) {
+        SCOPED_TRACE("state " + std::to_string(value));
+        const ImgTargetStatus state = static_cast<ImgTargetStatus>(value);
+        const TargetStatus coarse = transTMTargetStatus(state, false, false);
+        const TargetStatus detailed = transTMTargetStatus(state, true, false);
+        const bool inRange = value >= TARGET_STATUS_READY && value <= TARGET_STATUS_RECOVER;
+
+        TargetStatus expected = TARGET_STATUS_BUSY;
+        if (!inRange) {
+            expected = TARGET_STATUS_NULL;
+        } else if (state == TARGET_STATUS_READY) {
+            expected = TARGET_STATUS_NORMAL;
+        } else if (state == TARGET_STATUS_DETECT_BAD) {
+            expected = TARGET_STATUS_DETECTING;
+        } else if (isBadTarget(state)) {
+            expected = TARGET_STATUS_BROKEN;
+        }
+        EXPECT_EQ(coarse, expected);
+        const bool resumable = coarse == TARGET_STATUS_NORMAL || coarse == TARGET_STATUS_BUSY;
+        EXPECT_EQ(transTMTargetStatus(state, false, true), resumable ? TARGET_STATUS_RESUMABLE : coarse);
+
+        if (coarse == TARGET_STATUS_BUSY) {
+            // Unlink exactly where the user is told of an unlink; backup only
+            // where the user is told of a backup.
+            EXPECT_EQ(detailed == TARGET_STATUS_UNLINK, getTargetBusyError(state) == ERR_TARGET_BUSY_UNLINK);
+            if (detailed == TARGET_STATUS_BACKUP) {
+                EXPECT_EQ(getTargetBusyError(state), ERR_TARGET_BUSY_BACKUP);
+            } else if (detailed != TARGET_STATUS_UNLINK) {
+                EXPECT_EQ(detailed, TARGET_STATUS_BUSY_OTHER);
+            }
+        } else if (state == TARGET_STATUS_MARK_BAD || state == TARGET_STATUS_RECOVER) {
+            // Broken, but in the hands of an operation.
+            EXPECT_EQ(detailed, TARGET_STATUS_BUSY_OTHER);
+        } else {
+            EXPECT_EQ(detailed, coarse);
+        }
+        EXPECT_EQ(transTMTargetStatus(state, true, true),
+                  state == TARGET_STATUS_READY ? TARGET_STATUS_RESUMABLE : detailed);
+        if (coarse != TARGET_STATUS_BUSY) {
+            EXPECT_EQ(getTargetBusyError(state), ERR_GENERAL);
+        }
+    }
+    // A backup and its save points are a backup in detail; an upgrade is not.
+    for (ImgTargetStatus backup : {TARGET_STATUS_BACKING_UP, TARGET_STATUS_BACKUP_SAVE_POINT,
+                                   TARGET_STATUS_RESUME_SAVE_POINT}) {
+        EXPECT_EQ(transTMTargetStatus(backup, true, false), TARGET_STATUS_BACKUP) << backup;
+    }
+    for (int value = TARGET_STATUS_UNKNOWN; value <= TARGET_STATUS_END; ++value) {
+        const ImgTargetStatus state = static_cast<ImgTargetStatus>(value);
+        if (busyWordOf(state) == "upgrade" && getTargetBusyError(state) != ERR_GENERAL) {
+            EXPECT_EQ(transTMTargetStatus(state, true, false), TARGET_STATUS_BUSY_OTHER) << value;
+        }
     }
 }
 

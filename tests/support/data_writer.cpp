@@ -361,8 +361,9 @@ private:
         if (b.desc.chunks.empty()) {
             return;
         }
-        PoolWriter::writeBucket(root_ + "/Pool", b.desc);
+        const WrittenBucket bucket = PoolWriter::writeBucket(root_ + "/Pool", b.desc);
         written_.bucketIds.push_back(b.desc.id);
+        written_.bucketDataFiles[b.desc.id] = bucket.dataPath.substr(root_.size() + 1);
         b.desc.chunks.clear();
         b.dataSize = 0;
     }
@@ -599,6 +600,15 @@ const WrittenEntry& WrittenData::entry(int versionId, const std::string& share, 
         }
     }
     throw std::out_of_range("no written entry " + share + "/" + path + " in version " + std::to_string(versionId));
+}
+
+const std::string& WrittenData::bucketDataPath(int32_t bucketId) const
+{
+    const auto found = bucketDataFiles.find(bucketId);
+    if (found == bucketDataFiles.end()) {
+        throw std::out_of_range("no written bucket " + std::to_string(bucketId));
+    }
+    return found->second;
 }
 
 namespace DataWriter {

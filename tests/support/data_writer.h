@@ -17,6 +17,7 @@
 //   Pool/file_pool/...            pool files, file_pool_map.db, file_id.counter
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -56,11 +57,17 @@ struct WrittenEntry {
 struct WrittenData {
     std::vector<WrittenEntry> entries;
     std::vector<int32_t> bucketIds;    // in the order they were written
+    // Each written bucket's data file relative to the target folder, as written.
+    std::map<int32_t, std::string> bucketDataFiles;
     int64_t chunkIndexRecords = 0;
     int64_t distinctChunks = 0;
 
     // The entry of a version's share at a path; throws when there is none.
     const WrittenEntry& entry(int versionId, const std::string& share, const std::string& path) const;
+    // "Pool/{a}/{b}/{c}.bucket" of a written bucket, relative to the target
+    // folder (before any cloud-cache suffix); throws when no bucket of that id
+    // was written.
+    const std::string& bucketDataPath(int32_t bucketId) const;
 };
 
 namespace DataWriter {

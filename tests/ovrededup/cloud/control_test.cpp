@@ -1,8 +1,17 @@
-// The names of the writer's stages and statuses, both ways.
+// The names of the writer's stages and statuses, both ways: every value's name
+// reads back as that value (or, for an older number, as the number that owns
+// the name now), names spell their enumerators, and unknown names and numbers
+// fall back.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <iterator>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "ovrededup/cloud/control.h"
 #include "support/log_tail.h"
@@ -21,82 +30,141 @@ Control::CLOUD_STATUS status(int value)
     return static_cast<Control::CLOUD_STATUS>(value);
 }
 
+// "STAGE_GIVE_UP" -> "give_up": the enumerator without its prefix, lower case.
+std::string spelled(const std::string& enumerator, const std::string& prefix)
+{
+    std::string text = enumerator.substr(prefix.size());
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The enumerators as the header spells them, so that a name standing at
+// another number's place shows. This restates the enumeration, not the names.
+#define ENUMERATOR(name) {Control::name, #name}
+const std::pair<int, const char*> kStages[] = {
+    ENUMERATOR(STAGE_NONE),
+    ENUMERATOR(STAGE_CHUNKING),
+    ENUMERATOR(STAGE_ONLY_UPLOAD),
+    ENUMERATOR(STAGE_REMOVE_CONFLICT),
+    ENUMERATOR(STAGE_DOWNLOAD_RESTORE),
+    ENUMERATOR(STAGE_COMPACT_INDEX),
+    ENUMERATOR(STAGE_UPLOAD_INDEX_COMPACT),
+    ENUMERATOR(STAGE_UPLOAD_BUCKET_COMPACT),
+    ENUMERATOR(STAGE_UPLOAD_AFTER_BUCKET_COMPACT),
+    ENUMERATOR(STAGE_REMOVE_COMPACT_CONFLICT_V2),
+    ENUMERATOR(STAGE_ROLLBACK_MARK_VERSION_DELETE),
+    ENUMERATOR(STAGE_ROLLBACK_COMPACT_INDEX),
+    ENUMERATOR(STAGE_ROLLBACK_REMOVE_BUCKET),
+    ENUMERATOR(STAGE_START),
+    ENUMERATOR(STAGE_COMMIT),
+    ENUMERATOR(STAGE_GIVE_UP),
+    ENUMERATOR(STAGE_DELETE_CONTROL),
+    ENUMERATOR(STAGE_SYNC_TARGET),
+};
+const std::pair<int, const char*> kStatuses[] = {
+    ENUMERATOR(STATUS_NONE),
+    ENUMERATOR(STATUS_CREATE_TARGET),
+    ENUMERATOR(STATUS_BACKUP),
+    ENUMERATOR(STATUS_RESTORE),
+    ENUMERATOR(STATUS_DELETE_VERSION),
+    ENUMERATOR(STATUS_DELETE_TARGET),
+    ENUMERATOR(STATUS_ROLLBACK_FULL_LINK),
+    ENUMERATOR(STATUS_ERROR_DETECT),
+    ENUMERATOR(STATUS_RELINK_BROWSING),
+    ENUMERATOR(STATUS_BACKUP_OLD),
+    ENUMERATOR(STATUS_ROLLBACK_BACKUP_OLD),
+    ENUMERATOR(STATUS_RESERVED_11),
+    ENUMERATOR(STATUS_ROLLBACK_BACKUP),
+    ENUMERATOR(STATUS_ROLLBACK_RESTORE),
+    ENUMERATOR(STATUS_ROLLBACK_DELETE_VERSION),
+    ENUMERATOR(STATUS_ROLLBACK_CONTROL_ONLY),
+};
+#undef ENUMERATOR
+
 }  // namespace
 
-TEST(ControlNames, Stages)
+TEST(ControlNames, EveryStageNameReadsBackAsItsStage)
 {
-    const char* names[] = {
-        "none",
-        "chunking",
-        "only_upload",
-        "remove_conflict",
-        "download_restore",
-        "compact_index",
-        "upload_index_compact",
-        "upload_bucket_compact",
-        "upload_after_bucket_compact",
-        "remove_compact_conflict_v2",
-        "rollback_mark_version_delete",
-        "rollback_compact_index",
-        "rollback_remove_bucket",
-        "start",
-        "commit",
-        "give-up",
-        "delete-control",
-        "sync_target",
-    };
     TestSupport::LogTail tail;
-    for (int value = 0; value < 18; ++value) {
-        EXPECT_STREQ(Control::ToStrStage(stage(value)), names[value]) << value;
+    std::map<std::string, int> seen;
+    for (int value = Control::STAGE_NONE; value <= Control::STAGE_SYNC_TARGET; ++value) {
+        const std::string name = Control::ToStrStage(stage(value));
+        ASSERT_FALSE(name.empty()) << value;
+        EXPECT_TRUE(seen.emplace(name, value).second) << name << " names " << seen[name] << " and " << value;
         Control::STAGE read = stage(-7);
-        EXPECT_TRUE(Control::StrStageToNum(names[value], read)) << names[value];
-        EXPECT_EQ(read, value) << names[value];
+        EXPECT_TRUE(Control::StrStageToNum(name, read)) << name;
+        EXPECT_EQ(read, value) << name;
     }
-    Control::STAGE read = stage(-7);
-    EXPECT_TRUE(Control::StrStageToNum("remove_compact_conflict", read));
-    EXPECT_EQ(read, Control::STAGE_REMOVE_COMPACT_CONFLICT_V2);
     EXPECT_EQ(tail.mine(), "") << "known names log nothing";
 
-    for (int outside : {18, -1, 1000}) {
+    for (int outside : {Control::STAGE_SYNC_TARGET + 1, -1, INT_MIN, INT_MAX}) {
         EXPECT_STREQ(Control::ToStrStage(stage(outside)), "") << outside;
     }
 }
 
-TEST(ControlNames, Statuses)
+TEST(ControlNames, StageNamesSpellTheirEnumerators)
 {
-    struct Row {
-        const char* name;
-        int readsBackAs;  // -1: the name is not read back at all
-    };
-    const Row rows[] = {
-        {"none", 0},
-        {"create_target", 1},
-        {"backup", 2},
-        {"restore", 3},
-        {"delete_version", 4},
-        {"delete_target", 5},
-        {"rollback_full_link", 6},
-        {"error_detect", 7},
-        {"relink_browsing", 8},
-        {"backup", 2},
-        {"rollback_backup", 12},
-        {"", -1},
-        {"rollback_backup", 12},
-        {"rollback_restore", 13},
-        {"rollback_delete_version", 14},
-        {"rollback_control_only", 15},
-    };
-    for (int value = 0; value < 16; ++value) {
-        const Row& row = rows[value];
-        EXPECT_STREQ(Control::ToStrStatus(status(value)), row.name) << value;
+    ASSERT_EQ(std::size(kStages), static_cast<size_t>(Control::STAGE_SYNC_TARGET + 1));
+    for (const auto& e : kStages) {
+        std::string expected = spelled(e.second, "STAGE_");
+        // The control file format writes these two, and only these, with dashes.
+        if (e.first == Control::STAGE_GIVE_UP || e.first == Control::STAGE_DELETE_CONTROL) {
+            std::replace(expected.begin(), expected.end(), '_', '-');
+        }
+        EXPECT_EQ(Control::ToStrStage(stage(e.first)), expected) << e.second;
+    }
+    // Older writers name stage 9 without its suffix.
+    Control::STAGE read = stage(-7);
+    EXPECT_TRUE(Control::StrStageToNum("remove_compact_conflict", read));
+    EXPECT_EQ(read, Control::STAGE_REMOVE_COMPACT_CONFLICT_V2);
+}
+
+// A name shared by an older number reads back as the number that owns it now;
+// the nameless number is not read back at all.
+TEST(ControlNames, EveryStatusNameReadsBackToTheSameName)
+{
+    for (int value = Control::STATUS_NONE; value <= Control::STATUS_ROLLBACK_CONTROL_ONLY; ++value) {
+        const std::string name = Control::ToStrStatus(status(value));
         TestSupport::LogTail tail;
         Control::CLOUD_STATUS read = status(-7);
-        EXPECT_EQ(Control::StrStatusToNum(row.name, read), row.readsBackAs >= 0) << value;
-        EXPECT_EQ(read, row.readsBackAs >= 0 ? row.readsBackAs : -7) << value;
-        EXPECT_EQ(tail.has("Error: unknown status: []"), row.readsBackAs < 0) << value;
+        const bool known = Control::StrStatusToNum(name, read);
+        EXPECT_EQ(known, !name.empty()) << value;
+        EXPECT_EQ(tail.has("Error: unknown status: [" + name + "]"), !known) << value;
+        if (!known) {
+            EXPECT_EQ(read, -7) << "an unknown name leaves the value: " << value;
+            continue;
+        }
+        EXPECT_EQ(Control::ToStrStatus(read), name) << value;
+        const bool older = value == Control::STATUS_BACKUP_OLD || value == Control::STATUS_ROLLBACK_BACKUP_OLD;
+        EXPECT_EQ(read == value, !older) << value;
     }
-    for (int outside : {16, -1, 1000}) {
+
+    // The older numbers give their names to the newer ones, not the other way.
+    Control::CLOUD_STATUS read = status(-7);
+    ASSERT_TRUE(Control::StrStatusToNum(Control::ToStrStatus(Control::STATUS_BACKUP_OLD), read));
+    EXPECT_EQ(read, Control::STATUS_BACKUP);
+    ASSERT_TRUE(Control::StrStatusToNum(Control::ToStrStatus(Control::STATUS_ROLLBACK_BACKUP_OLD), read));
+    EXPECT_EQ(read, Control::STATUS_ROLLBACK_BACKUP);
+
+    for (int outside : {Control::STATUS_ROLLBACK_CONTROL_ONLY + 1, -1, INT_MIN, INT_MAX}) {
         EXPECT_STREQ(Control::ToStrStatus(status(outside)), "") << outside;
+    }
+}
+
+TEST(ControlNames, StatusNamesSpellTheirEnumerators)
+{
+    ASSERT_EQ(std::size(kStatuses), static_cast<size_t>(Control::STATUS_ROLLBACK_CONTROL_ONLY + 1));
+    for (const auto& e : kStatuses) {
+        std::string expected = spelled(e.second, "STATUS_");
+        // An older number carries the name of its successor; the reserved one none.
+        const std::string old = "_old";
+        if (expected.size() > old.size() && expected.compare(expected.size() - old.size(), old.size(), old) == 0) {
+            expected.erase(expected.size() - old.size());
+        }
+        if (expected.rfind("reserved_", 0) == 0) {
+            expected.clear();
+        }
+        EXPECT_EQ(Control::ToStrStatus(status(e.first)), expected) << e.second;
     }
 }
 
@@ -112,7 +180,7 @@ TEST(ControlNames, UnknownNamesLogAndKeepTheValue)
         EXPECT_NE(line.find("ovrededup/cloud/control.cpp:"), std::string::npos) << line;
         EXPECT_NE(line.find("Error: unknown stage: [" + std::string(text) + "]"), std::string::npos) << line;
     }
-    for (const char* text : {"remove", "Backup", "backup\n", "rollback"}) {
+    for (const char* text : {"remove", "Backup", "backup\n", "rollback", "backup_old"}) {
         TestSupport::LogTail tail;
         Control::CLOUD_STATUS read = Control::STATUS_RELINK_BROWSING;
         EXPECT_FALSE(Control::StrStatusToNum(text, read)) << text;

@@ -1,20 +1,20 @@
-// The cloud result value: its setters, the transfer-code and errno tables, and
-// the reverse search back to an ErrorCode.
+// The cloud result value: its setters, the transfer-code and errno tables
+// checked both ways and against the process-wide file-error codes, and the
+// reverse search back to an ErrorCode.
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include "base/error_code.h"
 #include "ovrededup/cloud/result.h"
 
 using OVRE::Backup::ErrorCode;
-using OVRE::Dedup::Cloud::ERR_TA_MAPPING;
-using OVRE::Dedup::Cloud::gErrnoMapping;
-using OVRE::Dedup::Cloud::gErrTAMapping;
 using OVRE::Dedup::Cloud::Result;
 
 namespace {
@@ -62,127 +62,140 @@ TEST(CloudResult, DefaultIsAFailure)
     EXPECT_FALSE(!ok);
 }
 
-// Every setter replaces the whole state: it is checked from a fresh value and
-// from one that carries a local transfer code, a path and a message.
-TEST(CloudResult, SettersFromCleanAndUsedValues)
+// Every setter replaces the whole state: on a value that carries a local
+// transfer code, a path and a message it gives what it gives on a fresh one.
+TEST(CloudResult, SettersReplaceTheWholeState)
 {
     struct Case {
         const char* desc;
         std::function<void(Result&)> apply;
-        State expected;
     };
     const Case cases[] = {
-        {"set RESULT_NOT_FOUND", [](Result& r) { r.set(Result::RESULT_NOT_FOUND); }, {2, true, 2003}},
-        {"errno ENOENT", [](Result& r) { r.setErrno(ENOENT); }, {2, false, 1003}},
-        {"errno ENOTDIR", [](Result& r) { r.setErrno(ENOTDIR); }, {2, false, 1003}},
-        {"errno EACCES", [](Result& r) { r.setErrno(EACCES); }, {3, false, 1000}},
-        {"errno EPERM", [](Result& r) { r.setErrno(EPERM); }, {3, false, 1000}},
-        {"errno ENOSPC", [](Result& r) { r.setErrno(ENOSPC); }, {16, false, 1001}},
-        {"errno EIO (unmapped)", [](Result& r) { r.setErrno(EIO); }, {1, true, 1}},
-        {"errno 0: no row has RESULT_OK on this side", [](Result& r) { r.setErrno(0); }, {0, false, 1}},
-        {"ErrorCode 0", [](Result& r) { r.set(OVRE::Backup::ERR_NONE); }, {0, true, 0}},
-        {"set RESULT_OK", [](Result& r) { r.set(Result::RESULT_OK); }, {0, true, 0}},
-        {"ErrorCode 4", [](Result& r) { r.set(OVRE::Backup::ERR_CANCEL); }, {11, true, 4}},
-        {"RESULT 4 is not ErrorCode 4", [](Result& r) { r.set(Result::RESULT_INVALID); }, {4, true, 1}},
-        {"ErrorCode 2100, a local row", [](Result& r) { r.set(OVRE::Backup::ERR_VERSION_OLD); }, {20, false, 2100}},
-        {"set RESULT_VERSION_NOT_SUPPORT: no server row",
-         [](Result& r) { r.set(Result::RESULT_VERSION_NOT_SUPPORT); },
-         {20, true, 1}},
-        {"ErrorCode 2106 is kept", [](Result& r) { r.set(err(2106)); }, {15, true, 2106}},
-        {"set RESULT_CONNECT_FAILED: first row wins",
-         [](Result& r) { r.set(Result::RESULT_CONNECT_FAILED); },
-         {15, true, 2113}},
-        {"ErrorCode 2005 (unmapped) is kept", [](Result& r) { r.set(err(2005)); }, {1, true, 2005}},
-        {"ErrorCode 1 is the terminator", [](Result& r) { r.set(OVRE::Backup::ERR_GENERAL); }, {1, true, 1}},
+        {"set RESULT_NOT_FOUND", [](Result& r) { r.set(Result::RESULT_NOT_FOUND); }},
+        {"set RESULT_OK", [](Result& r) { r.set(Result::RESULT_OK); }},
+        {"set RESULT_INVALID", [](Result& r) { r.set(Result::RESULT_INVALID); }},
+        {"set RESULT_CONNECT_FAILED", [](Result& r) { r.set(Result::RESULT_CONNECT_FAILED); }},
+        {"errno ENOENT", [](Result& r) { r.setErrno(ENOENT); }},
+        {"errno ENOSPC", [](Result& r) { r.setErrno(ENOSPC); }},
+        {"errno EIO (unmapped)", [](Result& r) { r.setErrno(EIO); }},
+        {"errno 0", [](Result& r) { r.setErrno(0); }},
+        {"ErrorCode 0", [](Result& r) { r.set(OVRE::Backup::ERR_NONE); }},
+        {"ErrorCode 2100, a local row", [](Result& r) { r.set(OVRE::Backup::ERR_VERSION_OLD); }},
+        {"ErrorCode 2106", [](Result& r) { r.set(err(2106)); }},
+        {"ErrorCode 2005 (unmapped)", [](Result& r) { r.set(err(2005)); }},
+        {"ErrorCode 1, the terminator", [](Result& r) { r.set(OVRE::Backup::ERR_GENERAL); }},
     };
-    for (bool used : {false, true}) {
-        for (const Case& c : cases) {
-            Result r;
-            if (used) {
-                r.set(OVRE::Backup::ERR_LOCAL_QUOTA);
-                r.setErrorPath("Pool/0/1.bucket");
-                r.setErrorMsg("quota");
-            }
-            c.apply(r);
-            const State s = stateOf(r);
-            const std::string where = std::string(c.desc) + (used ? " (used value)" : "");
-            EXPECT_EQ(s.result, c.expected.result) << where;
-            EXPECT_EQ(s.fromServer, c.expected.fromServer) << where;
-            EXPECT_EQ(s.errorCode, c.expected.errorCode) << where;
-            EXPECT_EQ(r.getErrorPath(), "") << where;
-            EXPECT_EQ(r.getErrorMsg(), "") << where;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desc);
+        Result fresh;
+        c.apply(fresh);
+        Result used;
+        used.set(OVRE::Backup::ERR_LOCAL_QUOTA);
+        used.setErrorPath("Pool/0/1.bucket");
+        used.setErrorMsg("quota");
+        c.apply(used);
+        const State f = stateOf(fresh);
+        const State u = stateOf(used);
+        EXPECT_EQ(u.result, f.result);
+        EXPECT_EQ(u.fromServer, f.fromServer);
+        EXPECT_EQ(u.errorCode, f.errorCode);
+        EXPECT_EQ(used.getErrorPath(), "");
+        EXPECT_EQ(used.getErrorMsg(), "");
+    }
+}
+
+// set(ErrorCode) over the whole range of codes, and set(RESULT) back: a
+// transfer code is always kept as given; a code that names a result reads
+// back as a transfer code of that result and side; a result that no server
+// row names reads back as ERR_GENERAL.
+TEST(CloudResult, TransferCodesBothWays)
+{
+    std::map<std::pair<int, bool>, std::set<int>> named;  // {result, from server} -> transfer codes
+    for (int value = -5; value < 4000; ++value) {
+        Result r;
+        r.set(err(value));
+        const State s = stateOf(r);
+        EXPECT_EQ(s.errorCode, value) << "kept as given";
+        if (s.result == Result::RESULT_ERROR) {
+            EXPECT_TRUE(s.fromServer) << value << ": an unnamed code counts as the server's";
+            continue;
+        }
+        named[{s.result, s.fromServer}].insert(value);
+    }
+    // The terminating row is never compared, and no code stands for the generic failure.
+    Result generic;
+    generic.set(OVRE::Backup::ERR_GENERAL);
+    EXPECT_EQ(stateOf(generic).result, Result::RESULT_ERROR);
+    EXPECT_EQ(stateOf(generic).errorCode, OVRE::Backup::ERR_GENERAL);
+    EXPECT_EQ(named.count({Result::RESULT_ERROR, true}) + named.count({Result::RESULT_ERROR, false}), 0u);
+    EXPECT_EQ(named.at({Result::RESULT_OK, true}), std::set<int>{OVRE::Backup::ERR_NONE});
+
+    // Only a failed connection gathers several transfer codes on one side.
+    std::set<std::pair<int, bool>> shared;
+    for (const auto& group : named) {
+        if (group.second.size() > 1) {
+            shared.insert(group.first);
         }
     }
-}
+    EXPECT_EQ(shared, (std::set<std::pair<int, bool>>{{Result::RESULT_CONNECT_FAILED, true}}));
 
-TEST(CloudResult, TransferTableRowsInOrder)
-{
-    // {RESULT, from server, ErrorCode}; the last row ends the table.
-    const std::vector<State> rows = {
-        {0, true, 0},      {2, true, 2003},   {11, true, 4},     {13, true, 2305},  {14, true, 2104},
-        {15, true, 2113},  {15, true, 2110},  {3, true, 2000},   {16, true, 2001},  {17, true, 2002},
-        {18, true, 2109},  {19, true, 2200},  {15, true, 2106},  {15, true, 2102},  {21, true, 2201},
-        {22, true, 2315},  {23, true, 2314},  {24, true, 2107},  {25, true, 2103},  {26, true, 2108},
-        {27, true, 2114},  {33, true, 2116},  {30, true, 2009},  {36, true, 2127},  {31, true, 2010},
-        {32, true, 2008},  {35, true, 2011},  {2, false, 1003},  {3, false, 1000},  {16, false, 1001},
-        {17, false, 1002}, {20, false, 2100}, {34, true, 3006},  {37, true, 3008},  {38, true, 2600},
-        {39, true, 2128},  {1, true, 1},
-    };
-    size_t count = 1;
-    while (gErrTAMapping[count - 1].errorCode != OVRE::Backup::ERR_GENERAL) {
-        ++count;
-    }
-    ASSERT_EQ(count, rows.size());
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const ERR_TA_MAPPING& row = gErrTAMapping[i];
-        EXPECT_EQ(row.fromServer, rows[i].fromServer) << "row " << i;
-        EXPECT_EQ(row.errorCode, rows[i].errorCode) << "row " << i;
-        EXPECT_EQ(row.result, rows[i].result) << "row " << i;
-    }
-
-    // Each row's ErrorCode comes back with the row's code and side, and is kept.
-    for (size_t i = 0; i + 1 < rows.size(); ++i) {
-        Result r;
-        r.set(err(rows[i].errorCode));
-        const State s = stateOf(r);
-        EXPECT_EQ(s.result, rows[i].result) << rows[i].errorCode;
-        EXPECT_EQ(s.fromServer, rows[i].fromServer) << rows[i].errorCode;
-        EXPECT_EQ(s.errorCode, rows[i].errorCode) << rows[i].errorCode;
-    }
-}
-
-TEST(CloudResult, CodeBackToErrorCode)
-{
-    // set(RESULT) counts as the server's: the first server row of the code, or 1.
-    std::vector<int> expected(41, 1);
-    const std::pair<int, int> serverRows[] = {
-        {0, 0},     {2, 2003},  {11, 4},    {13, 2305}, {14, 2104}, {15, 2113}, {3, 2000},
-        {16, 2001}, {17, 2002}, {18, 2109}, {19, 2200}, {21, 2201}, {22, 2315}, {23, 2314},
-        {24, 2107}, {25, 2103}, {26, 2108}, {27, 2114}, {33, 2116}, {30, 2009}, {36, 2127},
-        {31, 2010}, {32, 2008}, {35, 2011}, {34, 3006}, {37, 3008}, {38, 2600}, {39, 2128},
-    };
-    for (const auto& row : serverRows) {
-        expected[row.first] = row.second;
-    }
-    for (int value = 0; value <= 40; ++value) {
+    for (int value = -1; value <= 41; ++value) {
         Result r;
         r.set(code(value));
         EXPECT_EQ(r.get(), value);
-        EXPECT_EQ(r.getErrorCode(), expected[value]) << value;
+        const auto group = named.find({value, true});
+        if (group == named.end()) {
+            EXPECT_EQ(r.getErrorCode(), OVRE::Backup::ERR_GENERAL) << value << ": no server row names it";
+        } else {
+            EXPECT_EQ(group->second.count(r.getErrorCode()), 1u) << value;
+        }
     }
+    // Of the failed connection's codes the reverse gives the first row's.
+    Result connect;
+    connect.set(Result::RESULT_CONNECT_FAILED);
+    EXPECT_EQ(connect.getErrorCode(), OVRE::Backup::ERR_NETWORK_ERROR);
+    EXPECT_EQ(named.at({Result::RESULT_CONNECT_FAILED, true}).count(OVRE::Backup::ERR_CONNECT_ERROR), 1u);
+    EXPECT_EQ(named.at({Result::RESULT_CONNECT_FAILED, true}).count(OVRE::Backup::ERR_CONNECT_FAILED), 1u);
+    // A result named only on this machine's side reads back as nothing finer.
+    Result version;
+    version.set(Result::RESULT_VERSION_NOT_SUPPORT);
+    EXPECT_EQ(version.getErrorCode(), OVRE::Backup::ERR_GENERAL);
+    EXPECT_EQ(named.count({Result::RESULT_VERSION_NOT_SUPPORT, false}), 1u);
 }
 
-TEST(CloudResult, ErrnoTableRowsInOrder)
+// The errno table is the process-wide file-error conversion of this machine's
+// side taken through the transfer table, except in the four places named here.
+TEST(CloudResult, ErrnosAgreeWithTheFileErrorCodes)
 {
-    const std::pair<int, int> rows[] = {
-        {0, 0}, {ENOENT, 2}, {ENOTDIR, 2}, {EACCES, 3}, {EPERM, 3}, {ENOSPC, 16},
-    };
-    size_t i = 0;
-    for (; i < sizeof(rows) / sizeof(rows[0]); ++i) {
-        EXPECT_EQ(gErrnoMapping[i].err, rows[i].first) << "row " << i;
-        EXPECT_EQ(gErrnoMapping[i].result, rows[i].second) << "row " << i;
+    for (int value = 0; value <= 200; ++value) {
+        SCOPED_TRACE(value);
+        Result r;
+        r.setErrno(value);
+        const State s = stateOf(r);
+
+        const ErrorCode local = OVRE::Backup::getErrorCodeByLibcFileIo(value, true);
+        Result viaTransfer;
+        viaTransfer.set(local);
+        bool mapped = !stateOf(viaTransfer).fromServer;
+        State expected = {stateOf(viaTransfer).result, false, local};
+        if (value == 0) {
+            // Success, on this machine's side, where no transfer row has it.
+            mapped = true;
+            expected = {Result::RESULT_OK, false, OVRE::Backup::ERR_GENERAL};
+        } else if (value == ENOTDIR) {
+            // A path through a file is a missing path.
+            mapped = true;
+            expected = {Result::RESULT_NOT_FOUND, false, OVRE::Backup::ERR_LOCAL_NOT_EXIST};
+        } else if (value == EROFS || value == EDQUOT) {
+            mapped = false;  // not known to this layer
+        }
+        if (!mapped) {
+            expected = {Result::RESULT_ERROR, true, OVRE::Backup::ERR_GENERAL};
+        }
+        EXPECT_EQ(s.result, expected.result);
+        EXPECT_EQ(s.fromServer, expected.fromServer);
+        EXPECT_EQ(s.errorCode, expected.errorCode);
     }
-    EXPECT_EQ(gErrnoMapping[i].result, Result::RESULT_ERROR) << "the terminator";
 }
 
 // Path and message are added after the code and travel with every copy.

@@ -80,22 +80,30 @@ TEST_F(ImgErrorCodeTest, AddOptFillsFreeOptionsOfARecordedError)
     EXPECT_EQ(record().opt2, "two");
 }
 
+// Which errno names which engine code is checked against the restore road's
+// own errno table (protocol tests, ErrnosAgreeWithTheEngineErrorTable). Here:
+// an errno the engine does not know falls back to no code, and recording an
+// errno records exactly what the table gives.
 TEST_F(ImgErrorCodeTest, ErrnoMap)
 {
-    const struct {
-        int err;
-        ImgErrorCode::Error code;
-    } rows[] = {
-        {EPERM, ImgErrorCode::IMG_ERR_PERMISSION}, {ENOENT, ImgErrorCode::IMG_ERR_NOT_EXIST},
-        {EIO, ImgErrorCode::IMG_ERR_IO},           {EACCES, ImgErrorCode::IMG_ERR_PERMISSION},
-        {ENOSPC, ImgErrorCode::IMG_ERR_NO_SPACE},  {EROFS, ImgErrorCode::IMG_ERR_READ_ONLY_FS},
-        {EDQUOT, ImgErrorCode::IMG_ERR_QUOTA},     {EINVAL, ImgErrorCode::IMG_ERR_NONE},
-        {0, ImgErrorCode::IMG_ERR_NONE},           {ENOTDIR, ImgErrorCode::IMG_ERR_NONE},
-    };
-    for (const auto& r : rows) {
-        errno = r.err;
-        EXPECT_EQ(ImgErrorCode::transfer_errno(), r.code) << r.err;
+    for (int err : {0, EINVAL, ENOTDIR, EISDIR, EINTR, -1}) {
+        errno = err;
+        EXPECT_EQ(ImgErrorCode::transfer_errno(), ImgErrorCode::IMG_ERR_NONE) << err;
     }
+    int named = 0;
+    for (int err = 0; err <= 200; ++err) {
+        errno = err;
+        const ImgErrorCode::Error code = ImgErrorCode::transfer_errno();
+        EXPECT_GE(code, ImgErrorCode::IMG_ERR_NONE) << err;
+        EXPECT_LE(code, ImgErrorCode::IMG_ERR_DATA_CHECKSUM) << err;
+        named += code != ImgErrorCode::IMG_ERR_NONE;
+        ImgErrorCode::clearError();
+        errno = err;
+        ImgErrorCode::setError("/p", "");
+        EXPECT_EQ(record().code, code) << err;
+    }
+    EXPECT_GT(named, 0);
+    ImgErrorCode::clearError();
 }
 
 TEST_F(ImgErrorCodeTest, SqliteMapReadsErrnoWhereItDecides)

@@ -27,18 +27,18 @@ TEST(ImgVersionListDb, MissingListIsNotFoundAndClosedCallsFail)
     ImageWriter(dir.path()).writeTarget(t);
 
     ImgVersionListDb db;
-    Version::VersionError err = Version::VERSION_ERR_GENERAL;
+    VersionErrorCodes::VersionError err = VersionErrorCodes::VERSION_ERR_GENERAL;
     LogTail log;
     EXPECT_EQ(db.openRead(dir.path(), "target1", ImgGuard::VersionList("photo", 1), SeqIdQueryFunc(), err), -1);
-    EXPECT_EQ(err, Version::VERSION_ERR_NOT_FOUND);
+    EXPECT_EQ(err, VersionErrorCodes::VERSION_ERR_NOT_FOUND);
     EXPECT_TRUE(log.contains("Error: version_list db " + dir.path() + "/target1/Config/@Share/photo/1.db open failed"));
     EXPECT_FALSE(db.isOpen());
 
     // A key without a path names no database: nothing is opened.
     ImgErrorCode::clearError();
-    err = Version::VERSION_ERR_NOT_FOUND;
+    err = VersionErrorCodes::VERSION_ERR_NOT_FOUND;
     EXPECT_EQ(db.openRead(dir.path(), "target1", ImgGuard::VersionList(), SeqIdQueryFunc(), err), -1);
-    EXPECT_EQ(err, Version::VERSION_ERR_GENERAL);
+    EXPECT_EQ(err, VersionErrorCodes::VERSION_ERR_GENERAL);
 
     EXPECT_EQ(db.countAll(1, false, false), -1);
     EXPECT_EQ(db.prepareSelectAll(ImgVersionListDb::SELECT_ALL_DONE_FILE, 1, false, true), -1);

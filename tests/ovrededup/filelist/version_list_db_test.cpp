@@ -120,22 +120,22 @@ TEST(VersionListDb, OpenFailuresSetTheVersionError)
 {
     Image image(targetOf({shareWith({EntrySpec::file("a", "x")})}));
     ImgVersionListDb db;
-    Version::VersionError err = Version::VERSION_ERR_INVALID_INPUT;
+    VersionErrorCodes::VersionError err = VersionErrorCodes::VERSION_ERR_INVALID_INPUT;
     EXPECT_EQ(db.openRead(image.repo(), image.targetId(), ImgGuard::VersionList("docs", 99), SeqIdQueryFunc(), err),
               -1);
-    EXPECT_EQ(err, Version::VERSION_ERR_NOT_FOUND);
+    EXPECT_EQ(err, VersionErrorCodes::VERSION_ERR_NOT_FOUND);
     EXPECT_FALSE(pathExists(image.repo() + "/target1/Config/@Share/docs/99.db"));  // nothing was created
 
     // No name-id column at all.
     const std::string path = image.listPath("docs");
     alter(path, "DROP TABLE version_list; CREATE TABLE version_list (file_name TEXT);");
     LogTail log;
-    err = Version::VERSION_ERR_INVALID_INPUT;
+    err = VersionErrorCodes::VERSION_ERR_INVALID_INPUT;
     EXPECT_EQ(db.openRead(image.repo(), image.targetId(), ImgGuard::VersionList("docs", kVersion), SeqIdQueryFunc(),
                           err),
               -1);
     EXPECT_TRUE(log.contains("Error: unknown name-id version"));
-    EXPECT_EQ(err, Version::VERSION_ERR_INVALID_INPUT);  // only a failed open writes it
+    EXPECT_EQ(err, VersionErrorCodes::VERSION_ERR_INVALID_INPUT);  // only a failed open writes it
     EXPECT_EQ(ImgVersionListDb::getNameIdVer(path), 0);
 
     // Not a database: the probe fails; a file that exists is no missing list.
@@ -144,7 +144,7 @@ TEST(VersionListDb, OpenFailuresSetTheVersionError)
     EXPECT_EQ(db.openRead(image.repo(), image.targetId(), ImgGuard::VersionList("docs", kVersion), SeqIdQueryFunc(),
                           err),
               -1);
-    EXPECT_EQ(err, Version::VERSION_ERR_INVALID_INPUT);
+    EXPECT_EQ(err, VersionErrorCodes::VERSION_ERR_INVALID_INPUT);
 }
 
 TEST(VersionListDb, StatsAndListingsInBothGenerations)

@@ -38,15 +38,6 @@ std::vector<EntrySpec> sampleTree()
     return entries;
 }
 
-std::string bucketDataPath(const std::string& repo, const TargetSpec& t, int32_t id)
-{
-    const int a = (id >> 21) & 1023;
-    const int b = (id >> 11) & 1023;
-    const int c = id & 2047;
-    return repo + "/" + t.id + "/Pool/" + std::to_string(a) + "/" + std::to_string(b) + "/" + std::to_string(c) +
-           ".bucket";
-}
-
 class LocalRestoreDataTest : public LocalRestoreFixture {
 protected:
     WrittenData writeData(const TargetSpec& target)
@@ -54,6 +45,11 @@ protected:
         WrittenData data;
         ImageWriter(repo).writeTarget(target, data);
         return data;
+    }
+    // The data file of a bucket, where the writer says it put it.
+    std::string bucketFile(const TargetSpec& t, const WrittenData& data, int32_t bucketId) const
+    {
+        return ImageWriter(repo).targetPath(t) + "/" + data.bucketDataPath(bucketId);
     }
     void resetDest()
     {
@@ -166,7 +162,7 @@ TEST_F(LocalRestoreDataTest, AFlippedChunkIsDamageAndItsFileNeverAppears)
             const WrittenData data = writeData(t);
             const WrittenChunk& chunk = data.entry(1, "docs", "a/text300000").chunks.at(3);
             ASSERT_EQ(chunk.compression, compression);
-            flipByte(bucketDataPath(repo, t, chunk.bucketId), chunk.bucketOffset + chunk.storedLength / 2);
+            flipByte(bucketFile(t, data, chunk.bucketId), chunk.bucketOffset + chunk.storedLength / 2);
 
             EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_DETECT_BAD);
             EXPECT_EQ(errPath, "docs/a/text300000");
@@ -239,7 +235,7 @@ TEST_F(LocalRestoreDataTest, ALargeFileGoesThroughInBatchesAndADamagedLaterBatch
 
             const std::vector<WrittenChunk>& chunks = data.entry(1, "docs", "large.bin").chunks;
             const WrittenChunk& late = chunks.at(chunks.size() * 3 / 4);
-            flipByte(bucketDataPath(repo, t, late.bucketId), late.bucketOffset + late.storedLength / 2);
+            flipByte(bucketFile(t, data, late.bucketId), late.bucketOffset + late.storedLength / 2);
             resetDest();
             EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_DETECT_BAD);
             EXPECT_EQ(errPath, "docs/large.bin");

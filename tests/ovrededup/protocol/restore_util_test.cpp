@@ -1,9 +1,11 @@
 // Generations of peer versions, the capability mask, where a repository
-// lives, the engine error as a result, and the busy-target words.
+// lives, the engine error as a result, and the busy-target words checked
+// against the logger, the cloud status names and the stored target states.
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -203,55 +205,130 @@ TEST(RestoreUtil, EngineErrorWithPath)
     EXPECT_EQ(result, Header::ST_UNKNOWN);
 }
 
-TEST(RestoreUtil, BusyWords)
+namespace {
+
+// The busy word a target state gives a peer, or "" for a state that keeps
+// nobody busy.
+std::string busyWordOf(int status)
+{
+    ImgErrInfo info;
+    info.set_unknown_message("unchanged");
+    ImgTargetStatus st = static_cast<ImgTargetStatus>(status);
+    Protocol::mapToErrTrgBusyInfo(st, info);
+    EXPECT_EQ(st, status) << "the status is only read";
+    return info.unknown_message() == "unchanged" ? std::string() : info.unknown_message();
+}
+
+std::string busyWordOfCloud(int status)
+{
+    OVRE::Dedup::Cloud::Control::CLOUD_STATUS st = static_cast<OVRE::Dedup::Cloud::Control::CLOUD_STATUS>(status);
+    std::string word = "stale";
+    cloudStatusToTrgBusyStr(st, word);
+    EXPECT_EQ(st, status) << "the status is only read";
+    return word;
+}
+
+}  // namespace
+
+// Every word a target state or a cloud writer's action gives is one the
+// logger knows, whatever the task state; an unknown word falls back.
+TEST(RestoreUtil, BusyWordsAreKnownToTheLogger)
 {
     using Protocol::mapToErrTrgBusyLoggerID;
     const auto none = OVRE::Backup::TASK_STATE_NONE;
     const auto state8 = static_cast<OVRE::Backup::TaskState>(8);
-    const std::pair<const char*, int> words[] = {
-        {"restore", 26}, {"backup", 25},   {"delete_version", 24}, {"delete_target", 27},
-        {"delete_repo", 27}, {"rollback", 22}, {"upgrade", 28},
-    };
-    for (const auto& word : words) {
-        EXPECT_EQ(mapToErrTrgBusyLoggerID(word.first, none), word.second) << word.first;
-        EXPECT_EQ(mapToErrTrgBusyLoggerID(word.first, state8), word.second) << word.first;
-    }
-    EXPECT_EQ(mapToErrTrgBusyLoggerID("Restore", state8), 29);
-    EXPECT_EQ(mapToErrTrgBusyLoggerID("Restore", none), 21);
-    EXPECT_EQ(mapToErrTrgBusyLoggerID("", static_cast<OVRE::Backup::TaskState>(7)), 21);
+    const int unknown = mapToErrTrgBusyLoggerID("no such word", none);
+    const int unknownOfState8 = mapToErrTrgBusyLoggerID("no such word", state8);
 
-    const char* cloudWords[16] = {"", "", "backup", "restore", "delete_version", "delete_target", "", "",
-                                  "", "", "", "", "rollback", "rollback", "rollback", "rollback"};
-    using OVRE::Dedup::Cloud::Control;
-    for (int value = 0; value < 16; ++value) {
-        Control::CLOUD_STATUS status = static_cast<Control::CLOUD_STATUS>(value);
-        std::string word = "stale";
-        cloudStatusToTrgBusyStr(status, word);
-        EXPECT_EQ(word, cloudWords[value]) << value;
-        EXPECT_EQ(status, value) << "the status is only read";
+    std::set<std::string> words;
+    for (int status = -1; status <= TARGET_STATUS_END + 1; ++status) {
+        words.insert(busyWordOf(status));
     }
-    for (int value : {16, -1}) {
-        Control::CLOUD_STATUS status = static_cast<Control::CLOUD_STATUS>(value);
+    for (int status = OVRE::Dedup::Cloud::Control::STATUS_NONE;
+         status <= OVRE::Dedup::Cloud::Control::STATUS_ROLLBACK_CONTROL_ONLY; ++status) {
+        words.insert(busyWordOfCloud(status));
+    }
+    words.erase("");
+    std::map<int, std::set<std::string>> byId;
+    for (const std::string& word : words) {
+        const int id = mapToErrTrgBusyLoggerID(word, none);
+        EXPECT_NE(id, unknown) << word;
+        EXPECT_NE(id, unknownOfState8) << word;
+        EXPECT_EQ(mapToErrTrgBusyLoggerID(word, state8), id) << word;
+        byId[id].insert(word);
+    }
+    // Deleting a target or its repository is one entry of the logger.
+    for (const auto& shared : byId) {
+        if (shared.second.size() > 1) {
+            EXPECT_EQ(shared.second, (std::set<std::string>{"delete_repo", "delete_target"})) << shared.first;
+        }
+    }
+
+    // The logger's catalogue and the words a peer reads: facts of the protocol.
+    EXPECT_EQ(unknown, 21);
+    EXPECT_EQ(unknownOfState8, 29);
+    EXPECT_EQ(mapToErrTrgBusyLoggerID("restore", none), 26);
+    EXPECT_EQ(mapToErrTrgBusyLoggerID("delete_repo", none), 27);
+    EXPECT_EQ(mapToErrTrgBusyLoggerID("upgrade", none), 28);
+    EXPECT_EQ(words, (std::set<std::string>{"backup", "delete_repo", "delete_target", "delete_version", "restore",
+                                            "rollback", "upgrade"}));
+    // The whole text is the word.
+    EXPECT_EQ(mapToErrTrgBusyLoggerID("Restore", state8), unknownOfState8);
+    EXPECT_EQ(mapToErrTrgBusyLoggerID("Restore", none), unknown);
+    EXPECT_EQ(mapToErrTrgBusyLoggerID("", static_cast<OVRE::Backup::TaskState>(7)), unknown);
+}
+
+// A cloud writer's action is busy under its own name, its rollbacks under
+// "rollback"; the actions that change nothing a reader sees keep nobody busy.
+TEST(RestoreUtil, BusyWordsOfCloudActions)
+{
+    using OVRE::Dedup::Cloud::Control;
+    const std::set<int> busy = {Control::STATUS_BACKUP,          Control::STATUS_RESTORE,
+                                Control::STATUS_DELETE_VERSION,  Control::STATUS_DELETE_TARGET,
+                                Control::STATUS_ROLLBACK_BACKUP, Control::STATUS_ROLLBACK_RESTORE,
+                                Control::STATUS_ROLLBACK_DELETE_VERSION, Control::STATUS_ROLLBACK_CONTROL_ONLY};
+    for (int status = Control::STATUS_NONE; status <= Control::STATUS_ROLLBACK_CONTROL_ONLY; ++status) {
+        const std::string word = busyWordOfCloud(status);
+        const std::string name = Control::ToStrStatus(static_cast<Control::CLOUD_STATUS>(status));
+        EXPECT_EQ(!word.empty(), busy.count(status) == 1) << status;
+        if (!word.empty()) {
+            EXPECT_TRUE(word == name || (word == "rollback" && name.rfind("rollback_", 0) == 0))
+                << status << ": " << word << " for " << name;
+        }
+    }
+    for (int value : {Control::STATUS_ROLLBACK_CONTROL_ONLY + 1, -1}) {
         TestSupport::LogTail tail;
-        std::string word = "stale";
-        cloudStatusToTrgBusyStr(status, word);
-        EXPECT_EQ(word, "");
+        EXPECT_EQ(busyWordOfCloud(value), "");
         EXPECT_TRUE(tail.contains("failed to find status [" + std::to_string(value) + "]")) << value;
     }
+}
 
-    std::map<int, std::string> statusWords = {
-        {2, "backup"},          {14, "backup"},         {30, "backup"},         {3, "delete_version"},
-        {4, "delete_version"},  {5, "delete_version"},  {6, "delete_version"},  {12, "delete_version"},
-        {15, "delete_version"}, {7, "restore"},         {8, "restore"},         {10, "delete_target"},
-        {11, "delete_repo"},    {13, "rollback"},       {23, "upgrade"},        {24, "upgrade"},
-        {25, "upgrade"},        {26, "upgrade"},        {27, "upgrade"},        {28, "upgrade"},
-    };
-    for (int status = -1; status <= 35; ++status) {
-        ImgErrInfo info;
-        info.set_unknown_message("unchanged");
-        ImgTargetStatus st = static_cast<ImgTargetStatus>(status);
-        Protocol::mapToErrTrgBusyInfo(st, info);
-        const auto it = statusWords.find(status);
-        EXPECT_EQ(info.unknown_message(), it == statusWords.end() ? "unchanged" : it->second) << status;
+// A target state keeps a peer out under the word of the operation it belongs
+// to; states of one stored text are one state, and a damaged, ready or
+// unknown target keeps nobody out.
+TEST(RestoreUtil, BusyWordsOfTargetStates)
+{
+    for (int status = TARGET_STATUS_UNKNOWN; status <= TARGET_STATUS_END; ++status) {
+        const ImgTargetStatus st = static_cast<ImgTargetStatus>(status);
+        const std::string text = transTargetStatus(st);
+        EXPECT_EQ(busyWordOf(status), busyWordOf(transTargetStatus(text))) << status << " " << text;
+        if (isBadTarget(st) || st == TARGET_STATUS_READY || st == TARGET_STATUS_UNKNOWN) {
+            EXPECT_EQ(busyWordOf(status), "") << status << " " << text;
+        }
     }
+    for (int outside : {-1, TARGET_STATUS_END + 1, 100}) {
+        EXPECT_EQ(busyWordOf(outside), "") << outside;
+    }
+    // One state of each operation, as a peer reads it.
+    EXPECT_EQ(busyWordOf(TARGET_STATUS_BACKING_UP), "backup");
+    EXPECT_EQ(busyWordOf(TARGET_STATUS_RESUME_SAVE_POINT), "backup");
+    EXPECT_EQ(busyWordOf(TARGET_STATUS_UNLINKING), "delete_version");
+    EXPECT_EQ(busyWordOf(TARGET_STATUS_UNLINK_ROLLING_BACK), "delete_version");
+    EXPECT_EQ(busyWordOf(TARGET_STATUS_RESTORE_DONE), "restore");
+    EXPECT_EQ(busyWordOf(TARGET_STATUS_DELETING), "delete_target");
+    EXPECT_EQ(busyWordOf(TARGET_STATUS_REPO_REMOVING), "delete_repo");
+    EXPECT_EQ(busyWordOf(TARGET_STATUS_BACKUP_ROLLING_BACK), "rollback");
+    EXPECT_EQ(busyWordOf(TARGET_STATUS_RECOVER_VF_COUNT), "upgrade");
+    EXPECT_EQ(busyWordOf(TARGET_STATUS_OCCUPY), "");
+    EXPECT_EQ(busyWordOf(TARGET_STATUS_SCAN_EMPTY_VERSION), "");
 }

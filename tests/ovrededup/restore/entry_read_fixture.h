@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/version.h"
+#include "ovrededup/image/version.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/temp_dir.h"

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/error_code.h"
+#include "ovrededup/core/img_layout.h"
 #include "ovrededup/restore/file_pool.h"
 #include "ovrededup/restore/pool.h"
 #include "ovrededup/restore/virtual_file.h"

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -302,8 +303,10 @@ TEST(DataWriterSelfTest, DeduplicatesAcrossFilesAndVersionsIntoTypedBuckets)
         }
     }
     EXPECT_GE(typeOf.size(), 5u);
+    EXPECT_EQ(data.bucketDataFiles.size(), data.bucketIds.size());
     for (int32_t id : data.bucketIds) {
         const std::string base = root + "/" + PoolWriter::bucketRelativePath(id);
+        EXPECT_EQ(data.bucketDataPath(id), PoolWriter::bucketRelativePath(id) + ".bucket") << id;
         const std::string index = readFileBytes(base + ".index");
         EXPECT_EQ(be32At(index, 37), 1u) << id;  // image version id
         if (typeOf.count(id)) {
@@ -311,6 +314,7 @@ TEST(DataWriterSelfTest, DeduplicatesAcrossFilesAndVersionsIntoTypedBuckets)
         }
         EXPECT_LT(readFileBytes(base + ".bucket").size(), 100000u + 32768u + 64u);
     }
+    EXPECT_THROW(data.bucketDataPath(0), std::out_of_range) << "ids start at 1";
 }
 
 TEST(DataWriterSelfTest, MemoryDoesNotGrowWithAFile)

@@ -1,9 +1,8 @@
-#include "ovrededup/filelist/version_browser.h"
+#include "ovrededup/image/version_browser.h"
 
 #include <unistd.h>
 
 #include "backup/target_path.h"
-#include "ovrededup/cloud/manage_target.h"
 #include "ovrededup/cloud/sequence_id_mapping_generator.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
@@ -47,12 +46,7 @@ int VersionBrowser::init(const std::string& repoPath, const std::string& targetI
 
 void VersionBrowser::setSeqIdQueryFunc(const std::string& repoPath, const std::string& targetId)
 {
-    const int committed = OVRE::Dedup::Cloud::getLocalCommitedSeqId(repoPath, targetId);
-    seqIdCache_ = std::make_shared<OVRE::Dedup::Cloud::SequenceIdMapCache>(committed);
-    std::shared_ptr<OVRE::Dedup::Cloud::SequenceIdMapCache> cache = seqIdCache_;
-    seqIdQuery_ = [cache](const std::string& path, std::string& realPath, bool& notExist) {
-        return cache->getFileSeqID(path, realPath, notExist);
-    };
+    seqIdQuery_ = OVRE::Dedup::Cloud::makeLocalSeqIdQuery(repoPath, targetId);
 }
 
 int VersionBrowser::openDb(const std::string& shareName)

@@ -14,21 +14,13 @@
 
 #include "ovrededup/core/img_local_db_info.h"
 #include "ovrededup/core/img_open_manager.h"
-#include "ovrededup/core/version.h"
 #include "ovrededup/filelist/browse_info.h"
 #include "ovrededup/filelist/filter_info.h"
 #include "ovrededup/filelist/img_name_id.h"
 #include "ovrededup/filelist/img_version_list_db.h"
 #include "ovrededup/filelist/order_info.h"
 #include "ovrededup/filelist/paging_info.h"
-
-namespace OVRE {
-namespace Dedup {
-namespace Cloud {
-class SequenceIdMapCache;
-}  // namespace Cloud
-}  // namespace Dedup
-}  // namespace OVRE
+#include "ovrededup/image/version.h"
 
 class VersionBrowser {
 public:
@@ -76,6 +68,5 @@ private:
     Version::VersionError error_ = Version::VERSION_ERR_GENERAL;
     std::string openShare_;
     SeqIdQueryFunc seqIdQuery_;
-    std::shared_ptr<OVRE::Dedup::Cloud::SequenceIdMapCache> seqIdCache_;
     ParentIdCache parentIdCache_;
 };

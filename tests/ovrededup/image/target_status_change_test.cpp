@@ -7,7 +7,7 @@
 #include <list>
 #include <string>
 
-#include "ovrededup/core/img_target.h"
+#include "ovrededup/image/img_target.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/log_tail.h"

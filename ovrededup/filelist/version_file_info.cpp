@@ -1,4 +1,4 @@
-#include "ovrededup/core/version_file_info.h"
+#include "ovrededup/filelist/version_file_info.h"
 
 int32_t VersionListChangeStatus(const std::string& letter, int32_t mode)
 {

@@ -11,8 +11,8 @@
 #include "base/sqlite_stmt.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/img_target.h"
 #include "ovrededup/core/util.h"
+#include "ovrededup/image/img_target.h"
 
 using OVRE::Backup::SqliteStmt;
 using OVRE::Backup::SqliteText;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ovrededup/core/img_target.h"
+#include "ovrededup/image/img_target.h"
 #include "support/image_writer.h"
 #include "support/log_tail.h"
 #include "support/temp_dir.h"

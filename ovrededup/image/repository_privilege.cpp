@@ -9,7 +9,7 @@
 #include "base/privilege/user_info.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_privilege.h"
-#include "ovrededup/core/img_repository.h"
+#include "ovrededup/image/img_repository.h"
 
 namespace {
 

@@ -1,19 +1,18 @@
-#include "ovrededup/core/version.h"
+#include "ovrededup/image/version.h"
 
 #include <unistd.h>
 
 #include "backup/target_path.h"
 #include "base/db_util.h"
 #include "base/sqlite_stmt.h"
-#include "ovrededup/cloud/manage_target.h"
 #include "ovrededup/cloud/sequence_id_mapping_generator.h"
 #include "ovrededup/core/img_data_ver.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/img_target.h"
 #include "ovrededup/core/util.h"
 #include "ovrededup/filelist/img_version_list_db.h"
 #include "ovrededup/guard/file_hook.h"
+#include "ovrededup/image/img_target.h"
 #include "ovrededup/index/file_index.h"
 #include "ovrededup/restore/file_pool.h"
 #include "ovrededup/restore/pool.h"
@@ -437,13 +436,7 @@ std::string Version::getTargetRelativePath(const std::string& absPath)
 
 void Version::setSeqIdQueryFunc(const std::string& repoPath, const std::string& targetId)
 {
-    const int committed = OVRE::Dedup::Cloud::getLocalCommitedSeqId(repoPath, targetId);
-    seqIdCache_ = std::make_shared<OVRE::Dedup::Cloud::SequenceIdMapCache>(committed);
-    // The function holds the cache too, so the copies handed to the readers stay valid.
-    std::shared_ptr<OVRE::Dedup::Cloud::SequenceIdMapCache> cache = seqIdCache_;
-    setting_.seqIdQuery = [cache](const std::string& path, std::string& realPath, bool& notExist) {
-        return cache->getFileSeqID(path, realPath, notExist);
-    };
+    setting_.seqIdQuery = OVRE::Dedup::Cloud::makeLocalSeqIdQuery(repoPath, targetId);
     fileStore_.saveSetting(setting_);
 }
 

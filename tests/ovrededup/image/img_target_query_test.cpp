@@ -10,9 +10,9 @@
 #include <functional>
 #include <string>
 
-#include "engine_fixture.h"
+#include "target_fixture.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/img_target.h"
+#include "ovrededup/image/img_target.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/log_tail.h"

@@ -24,9 +24,10 @@
 #include "ovrededup/core/img_version_setting.h"
 #include "ovrededup/core/rsa_enc_vkey.h"
 #include "ovrededup/core/target_enc.h"
-#include "ovrededup/core/version_file_info.h"
+#include "ovrededup/core/version_error.h"
 #include "ovrededup/filelist/file_info.h"
 #include "ovrededup/filelist/img_name_id.h"
+#include "ovrededup/filelist/version_file_info.h"
 #include "ovrededup/restore/chunk_restore_info.h"
 #include "ovrededup/restore/virtual_file.h"
 
@@ -36,30 +37,8 @@ namespace ImgGuard {
 class FileHook;
 }  // namespace ImgGuard
 
-namespace OVRE {
-namespace Dedup {
-namespace Cloud {
-class SequenceIdMapCache;
-}  // namespace Cloud
-}  // namespace Dedup
-}  // namespace OVRE
-
-class Version {
+class Version : public VersionErrorCodes {
 public:
-    enum VersionError : int32_t {
-        VERSION_ERR_GENERAL = 0,          // a database failure
-        VERSION_ERR_INVALID_INPUT = 1,
-        VERSION_ERR_RESERVED_2 = 2,
-        VERSION_ERR_NOT_SUPPORTED = 3,    // a refused format version
-        VERSION_ERR_RESERVED_4 = 4,
-        VERSION_ERR_RESERVED_5 = 5,
-        VERSION_ERR_BROKEN_DB = 6,        // version_info.db cannot be reached
-        VERSION_ERR_VERSION_INVALID = 7,  // no row for the version; the file store does not load
-        VERSION_ERR_NOT_FOUND = 8,        // a share's file list does not exist
-        VERSION_ERR_NOT_FOLDER = 9,
-        VERSION_ERR_RESERVED_10 = 10,
-    };
-
     Version();
     ~Version();
     Version(const Version&) = delete;
@@ -142,7 +121,6 @@ private:
     ParentIdCache parentIdCache2_;
     std::shared_ptr<ImgGuard::FileHook> fileHook_;
     std::unique_ptr<ImgVersionListDb> doneFileDb_;
-    std::shared_ptr<OVRE::Dedup::Cloud::SequenceIdMapCache> seqIdCache_;
 };
 
 // The index-version check of a loader: an unreadable index_ver.json, a newer

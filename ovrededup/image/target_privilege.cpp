@@ -10,9 +10,9 @@
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/core/img_privilege.h"
-#include "ovrededup/core/img_repository.h"
-#include "ovrededup/core/img_target.h"
 #include "ovrededup/core/util.h"
+#include "ovrededup/image/img_repository.h"
+#include "ovrededup/image/img_target.h"
 
 const IMG_AUTH_USER_INFO rgDefFullList[2] = {{1, 101}, {0, 0}};
 const IMG_AUTH_USER_INFO rgDefOwnerList[1] = {{3, 4294967295u}};

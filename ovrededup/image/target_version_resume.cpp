@@ -4,7 +4,7 @@
 
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_filter_opt.h"
-#include "ovrededup/core/img_target.h"
+#include "ovrededup/image/img_target.h"
 
 namespace {
 

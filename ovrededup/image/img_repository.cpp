@@ -1,8 +1,8 @@
-#include "ovrededup/core/img_repository.h"
+#include "ovrededup/image/img_repository.h"
 
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/img_target.h"
 #include "ovrededup/core/util.h"
+#include "ovrededup/image/img_target.h"
 
 int ImgRepository::IsExist(std::string path, REPO_ERR& err)
 {

@@ -2,7 +2,7 @@
 // generations, its errors, filter, order and paging against a model of the
 // same entries, inconsistent rows and encrypted names.
 
-#include "ovrededup/filelist/version_browser.h"
+#include "ovrededup/image/version_browser.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "base/crypt.h"
 #include "base/enc_info.h"
 #include "base/enc_key.h"
-#include "file_list_fixture.h"
+#include "ovrededup/filelist/file_list_fixture.h"
 
 using namespace TestSupport;
 using namespace FileListTest;

@@ -14,8 +14,8 @@
 
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/version.h"
 #include "ovrededup/guard/target_file.h"
+#include "ovrededup/image/version.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/log_tail.h"

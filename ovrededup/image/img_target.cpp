@@ -1,4 +1,4 @@
-#include "ovrededup/core/img_target.h"
+#include "ovrededup/image/img_target.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +7,6 @@
 
 #include "backup/target_path.h"
 #include "base/db_util.h"
-#include "ovrededup/cloud/manage_target.h"
 #include "ovrededup/cloud/sequence_id_mapping_generator.h"
 #include "ovrededup/core/img_data_ver.h"
 #include "ovrededup/core/img_error_code.h"
@@ -47,7 +46,6 @@ ImgTarget::~ImgTarget()
 {
     FreeAll();
     seqIdFunc_ = nullptr;
-    seqIdCache_.reset();
 }
 
 bool ImgTarget::IsImageTarget(SeqIdQueryFunc func, const std::string& repoPath, const std::string& targetId,
@@ -71,13 +69,7 @@ bool ImgTarget::IsImageTarget(SeqIdQueryFunc func, const std::string& repoPath, 
 
 void ImgTarget::setSeqIdQueryFunc(const std::string& repoPath, const std::string& targetId)
 {
-    const int committed = OVRE::Dedup::Cloud::getLocalCommitedSeqId(repoPath, targetId);
-    seqIdCache_ = std::make_shared<OVRE::Dedup::Cloud::SequenceIdMapCache>(committed);
-    // The function holds the cache too, so a copy handed on stays valid.
-    std::shared_ptr<OVRE::Dedup::Cloud::SequenceIdMapCache> cache = seqIdCache_;
-    seqIdFunc_ = [cache](const std::string& path, std::string& realPath, bool& notExist) {
-        return cache->getFileSeqID(path, realPath, notExist);
-    };
+    seqIdFunc_ = OVRE::Dedup::Cloud::makeLocalSeqIdQuery(repoPath, targetId);
     vkeyDb_.bind(repoPath_, targetId_, seqIdFunc_);
 }
 

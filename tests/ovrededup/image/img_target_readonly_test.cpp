@@ -13,8 +13,8 @@
 
 #include "ovrededup/cloud/sequence_id_mapping_generator.h"
 #include "ovrededup/core/img_data_ver.h"
-#include "ovrededup/core/img_repository.h"
-#include "ovrededup/core/img_target.h"
+#include "ovrededup/image/img_repository.h"
+#include "ovrededup/image/img_target.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/temp_dir.h"

@@ -26,14 +26,6 @@
 #include "ovrededup/core/vkey_pair.h"
 #include "ovrededup/restore/img_recycle.h"
 
-namespace OVRE {
-namespace Dedup {
-namespace Cloud {
-class SequenceIdMapCache;
-}  // namespace Cloud
-}  // namespace Dedup
-}  // namespace OVRE
-
 class ImgTarget {
 public:
     enum TARGET_ERR : int {
@@ -240,7 +232,6 @@ private:
     bool restoreOnly_ = false;
     bool oldFormat_ = false;
     SeqIdQueryFunc seqIdFunc_;
-    std::shared_ptr<OVRE::Dedup::Cloud::SequenceIdMapCache> seqIdCache_;
     ImgRecycle recycle_;
 };
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine_fixture.h"
+#include "target_fixture.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/img_target.h"
+#include "ovrededup/image/img_target.h"
 #include "support/image_writer.h"
 #include "support/log_tail.h"
 #include "support/temp_dir.h"

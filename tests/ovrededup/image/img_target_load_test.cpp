@@ -9,8 +9,8 @@
 #include <string>
 
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/img_repository.h"
-#include "ovrededup/core/img_target.h"
+#include "ovrededup/image/img_repository.h"
+#include "ovrededup/image/img_target.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/log_tail.h"

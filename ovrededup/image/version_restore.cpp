@@ -4,8 +4,8 @@
 
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/version.h"
 #include "ovrededup/filelist/img_version_list_db.h"
+#include "ovrededup/image/version.h"
 
 int Version::Open(const IMG_LOCAL_DB_INFO& share, const std::string& path, FILE_INFO* info, long long* vfOffset)
 {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ovrededup/core/img_privilege.h"
-#include "ovrededup/core/img_repository.h"
-#include "ovrededup/core/img_target.h"
+#include "ovrededup/image/img_repository.h"
+#include "ovrededup/image/img_target.h"
 #include "support/as_nobody.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"

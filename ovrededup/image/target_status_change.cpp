@@ -6,7 +6,7 @@
 #include <string>
 
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/img_target.h"
+#include "ovrededup/image/img_target.h"
 
 namespace {
 

@@ -579,8 +579,8 @@ TEST_F(RestoreSessionTest, TheWalksReportEveryEntryToTheProgressSinkInOrder)
          true,
          Header::ST_PARTIAL,
          {"total 4096 force", "total 1", "total 0 force", "total 2", "total 0 force", "downloaded", "share /docs",
-          "entry docs/f 0", "transfer 4096", "entry docs/f/x.txt 1", "transfer 1", "transfer 0 force", "entry docs/g.txt 2",
-          "transfer 2", "transfer 0 force", "share result partial"}},
+          "entry docs/f 0", "transfer 4096", "entry docs/f/x.txt 1", "transfer 1", "transfer 0 force",
+          "entry docs/g.txt 2", "transfer 2", "transfer 0 force", "share result partial"}},
         {"a failure ends the walk and fails the share",
          [](FakeController& c) {
              c.addFile("a.txt", "a");

@@ -83,48 +83,59 @@ int ImgTarget::Load(const std::string& repoPath, const std::string& targetId, bo
 {
     repoPath_ = repoPath;
     PathStrip(repoPath_);
-
-    auto fail = [this](int result) {
+    const int result = loadCatalogue(targetId, restoreOnly);
+    if (result != 0) {
+        // A target that did not load keeps neither its names nor a handle.
         repoPath_.clear();
         targetId_.clear();
         closeCatalogue();
-        return result;
-    };
+    }
+    return result;
+}
 
+int ImgTarget::loadCatalogue(const std::string& targetId, bool restoreOnly)
+{
     if (!OVRE::Backup::isTargetPathValid(repoPath_, targetId)) {
         IMGERR(0, "Error: invalid input");
-        return fail(-1);
+        return -1;
     }
     targetId_ = targetId;
     restoreOnly_ = restoreOnly;
-
-    if (restoreOnly_) {
-        bool unloadable = false;
-        const std::string versionDbPath = VersionInfoDbPath(repoPath_, targetId_);
-        const std::string targetVerPath = TargetDbVerPath(repoPath_, targetId_);
-        std::string statPath;
-        if (ImgOpenManager::accessFile(seqIdFunc_, versionDbPath, F_OK) != 0) {
-            ImgErrorCode::setError(versionDbPath, "");
-            unloadable = true;
-        } else if (!IsImageTarget(seqIdFunc_, repoPath_, targetId_, statPath)) {
-            if (statPath.empty()) {
-                // There but empty: a damaged catalogue, not a stale errno.
-                ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, TargetInfoDbPath(repoPath_, targetId_), "");
-            } else {
-                ImgErrorCode::setError(statPath, "");
-            }
-            unloadable = true;
-        } else if (ImgOpenManager::accessFile(seqIdFunc_, targetVerPath, F_OK) != 0) {
-            ImgErrorCode::setError(targetVerPath, "");
-            unloadable = true;
-        }
-        if (unloadable) {
-            IMGERR(0, "Error: repository %s.%s is unloadable, has _pFuncSeqId[%d]", repoPath_.c_str(),
-                   targetId_.c_str(), seqIdFunc_ ? 1 : 0);
-            return fail(-2);
-        }
+    if (restoreOnly_ && !requiredFilesPresent()) {
+        return -2;
     }
+    if (!checkFormatVersion() || !openCatalogue()) {
+        return -1;
+    }
+    return (restoreOnly_ || checkWritingSchema()) ? 0 : -1;
+}
 
+bool ImgTarget::requiredFilesPresent()
+{
+    const std::string versionDbPath = VersionInfoDbPath(repoPath_, targetId_);
+    const std::string targetVerPath = TargetDbVerPath(repoPath_, targetId_);
+    std::string statPath;
+    if (ImgOpenManager::accessFile(seqIdFunc_, versionDbPath, F_OK) != 0) {
+        ImgErrorCode::setError(versionDbPath, "");
+    } else if (!IsImageTarget(seqIdFunc_, repoPath_, targetId_, statPath)) {
+        if (statPath.empty()) {
+            // There but empty: a damaged catalogue, not a stale errno.
+            ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, TargetInfoDbPath(repoPath_, targetId_), "");
+        } else {
+            ImgErrorCode::setError(statPath, "");
+        }
+    } else if (ImgOpenManager::accessFile(seqIdFunc_, targetVerPath, F_OK) != 0) {
+        ImgErrorCode::setError(targetVerPath, "");
+    } else {
+        return true;
+    }
+    IMGERR(0, "Error: repository %s.%s is unloadable, has _pFuncSeqId[%d]", repoPath_.c_str(), targetId_.c_str(),
+           seqIdFunc_ ? 1 : 0);
+    return false;
+}
+
+bool ImgTarget::checkFormatVersion()
+{
     oldFormat_ = false;
     DATA_VER ver;
     bool versionOk = false;
@@ -141,15 +152,17 @@ int ImgTarget::Load(const std::string& repoPath, const std::string& targetId, bo
     }
     if (!versionOk) {
         IMGERR(0, "Error: invalid target version in Target.Load");
-        return fail(-1);
     }
+    return versionOk;
+}
 
+bool ImgTarget::openCatalogue()
+{
     closeCatalogue();
-
     targetDb_ = ImgOpenManager::openDb(seqIdFunc_, TargetInfoDbPath(repoPath_, targetId_));
     if (!targetDb_) {
         IMGERR(0, "Error: target_info db open failed");
-        return fail(-1);
+        return false;
     }
     sqlite3_busy_timeout(targetDb_, kBusyTimeoutMs);
 
@@ -158,31 +171,31 @@ int ImgTarget::Load(const std::string& repoPath, const std::string& targetId, bo
     if (!versionDb_) {
         ImgErrorCode::setSqlError(-1, versionDbPath, "");
         IMGERR(0, "Error: version_info db open failed\n");
-        return fail(-1);
+        return false;
     }
     sqlite3_busy_timeout(versionDb_, kBusyTimeoutMs);
     // Names only: the key database itself opens on first use.
     vkeyDb_.bind(repoPath_, targetId_, seqIdFunc_);
+    return true;
+}
 
-    if (restoreOnly_) {
-        return 0;
-    }
-
+bool ImgTarget::checkWritingSchema()
+{
     // The schema upgrade of a writing loader. The handles are read-only, so on
     // a schema that lacks any of it this refuses instead of writing.
     if (AddDbColumn(versionDb_, "version_info", "locked", "INTEGER", "NOT NULL default 0") < 0) {
-        ImgErrorCode::addOpt(versionDbPath);
+        ImgErrorCode::addOpt(VersionInfoDbPath(repoPath_, targetId_));
         IMGERR(0, "Error: failed to add/check column \"locked\" of \"version_info\"\n");
-        return fail(-1);
+        return false;
     }
     char* errMsg = nullptr;
     if (sqlite3_exec(versionDb_, "CREATE INDEX IF NOT EXISTS time_index ON version_info (timestamp);", nullptr,
                      nullptr, &errMsg) != SQLITE_OK) {
         IMGERR(0, "Error: creating time index (%s) failed", errMsg ? errMsg : "");
         sqlite3_free(errMsg);
-        return fail(-1);
+        return false;
     }
-    return 0;
+    return true;
 }
 
 int ImgTarget::FreeAll()

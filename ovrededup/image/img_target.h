@@ -217,6 +217,18 @@ private:
     // Logs the RESTORE_ONLY refusal of a setter; always -1.
     int refuseRestoreOnly() const;
     void closeCatalogue();
+    // The steps of Load, each logging its own failure; Load empties the
+    // names and closes the catalogue when one fails.
+    int loadCatalogue(const std::string& targetId, bool restoreOnly);
+    // The files a restore-only load needs; the first one missing (or an
+    // empty target_info.db) goes into the error record.
+    bool requiredFilesPresent();
+    // Refuses a format version this engine does not read; sets oldFormat_.
+    bool checkFormatVersion();
+    // Opens target_info.db and version_info.db afresh.
+    bool openCatalogue();
+    // What a writing loader would add must already be there.
+    bool checkWritingSchema();
     int probeColumn(const char* column, bool& found, const char* failText);
     // Checks the detail, probes the optional version_info columns and gives the
     // select list (`head` then the optional columns that exist) a row read of

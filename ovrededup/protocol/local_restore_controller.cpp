@@ -290,6 +290,23 @@ bool LocalRestoreController::GetDetailFileInfo(const IMG_LOCAL_DB_INFO& db, cons
     return true;
 }
 
+// One entry on its way through the steps of GetAndApplyRestoreData: the
+// caller's arguments and where its destination item stands.
+struct LocalRestoreController::EntryRestore {
+    const IMG_LOCAL_DB_INFO& db;
+    const std::string& path;
+    const std::string& dest;
+    IMG_OVERWRITE_OPT option;
+    FILE_INFO& record;
+    bool& skipped;
+    tr1_restore_callback& cb;
+    bool& noTraverse;
+    // The destination item is open through the callbacks.
+    bool opened = false;
+    // The entry's data is gathered whole for the writer pool.
+    bool queuing = false;
+};
+
 bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path,
                                                     const std::string& dest, IMG_OVERWRITE_OPT option,
                                                     FILE_INFO& record, bool& skipped, tr1_restore_callback cb,
@@ -300,171 +317,205 @@ bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db,
         PROTO_IMGERR("[RestoreCtrl]: restore [%s](%s) to [%s] with opt: [%s]", path.c_str(), dbText.c_str(),
                      dest.c_str(), DebugHelper::StrOverwriteOpt(option));
     }
-    bool firstPass = true;
-    bool opened = false;
-    bool queuing = false;
-    accumulator_.clear();
-    batch_.clear();
-    batchBytes_.clear();
-
-    auto fail = [&]() {
+    clearGathered();
+    EntryRestore entry{db, path, dest, option, record, skipped, cb, noTraverse};
+    const EntryStep step = readEntry(entry);
+    if (step == EntryStep::Cancelled) {
+        // The interrupted item stays open; Start discards it.
         settleBatch();
-        if (opened) {
-            RestoreFileEnd(false, false, false, record, dest, cb, skipped);
-        }
-        accumulator_.clear();
-        batch_.clear();
-        batchBytes_.clear();
-        queuingEntry_ = false;
-        SetErr(Header::ST_UNKNOWN);
         return false;
-    };
-
-    for (;;) {
-        if (pollCancel("stop restore file", path, dest)) {
-            // The interrupted item stays open; Start discards it.
-            settleBatch();
-            return false;
-        }
-        const bool sameEntry = !(db != lastDb) && path == lastPath;
-        if (sameEntry && firstPass) {
-            PROTO_IMGERR("BUG: first time should get file info [%s], [%s], opt: [%s]", path.c_str(), dest.c_str(),
-                         DebugHelper::StrOverwriteOpt(option));
-            return fail();
-        }
-        if (!sameEntry) {
-            ImgErrorCode::clearError();
-            if (gDebugLvl >= 0) {
-                const std::string current = GetDebugHelper().StrDBInfo(db);
-                const std::string last = GetDebugHelper().StrDBInfo(lastDb);
-                PROTO_IMGERR("[RestoreCtrl] current==> [%s, %s], lastDB: [%s, %s]", current.c_str(), path.c_str(),
-                             last.c_str(), lastPath.c_str());
-            }
-            if (opened) {
-                SetErr(Header::ST_UNKNOWN);
-                PROTO_IMGERR("BUG: repeatly opening same file twice [%s], [%s], opt: [%s]", path.c_str(),
-                             dest.c_str(), DebugHelper::StrOverwriteOpt(option));
-                return fail();
-            }
-            if (!GetDetailFileInfo(db, path, record)) {
-                if (GetErr() != Header::ST_DETECT_BAD) {
-                    const std::string dbText = GetDebugHelper().StrDBInfo(db);
-                    PROTO_IMGERR("failed to get detail file info of [%s], [%s], [%s], opt: [%s]", dbText.c_str(),
-                                 path.c_str(), dest.c_str(), DebugHelper::StrOverwriteOpt(option));
-                }
-                return fail();
-            }
-            lastDb.type = db.type;
-            lastDb.share = db.share;
-            lastPath = path;
-            if (firstPass) {
-                if (gDebugLvl >= 2) {
-                    PROTO_IMGERR("[RestoreCtrl]: Get file info:[%s]", record.path.c_str());
-                }
-                // A file or link with bytes but no stored data is damage, not an empty item.
-                const FileType kind = FileTypeOf(record);
-                if ((kind == FILE_TYPE_REG || kind == FILE_TYPE_SYMLINK) && record.size > 0 &&
-                    record.virtual_idx_offset == 0) {
-                    PROTO_IMGERR("Error: file [%s] of %lld bytes has no stored data", path.c_str(),
-                                 static_cast<long long>(record.size));
-                    recordDamage(db, path);
-                    return fail();
-                }
-                firstPass = false;
-                // A small file is only gathered here and finished by a helper thread.
-                queuing = canQueue(record, option);
-                if (!queuing) {
-                    if (!cb.open(dest, option, record, skipped, noTraverse)) {
-                        PROTO_IMGERR("failed to open dest_path: [%s], relative_Path: [%s]", dest.c_str(),
-                                     path.c_str());
-                        return fail();
-                    }
-                    if (skipped || IsFolder(record)) {
-                        break;
-                    }
-                    opened = true;
-                }
-            }
-        }
-
-        bool sparse = false;
-        bool compressed = false;
-        queuingEntry_ = queuing;
-        const long long count =
-            isEncrypted() ? image.RestoreReadVerDB(readBuffer_.data(), READ_BUFFER_SIZE, sparse, chunkList_, keyList_,
-                                                   compressed)
-                          : image.RestoreReadVerDB(readBuffer_.data(), READ_BUFFER_SIZE, sparse, chunkList_, compressed);
-        if (count < 0) {
-            recordImageError();
-            PROTO_IMGERR("failed to read version db: [%s]", GetDebugHelper().StrDBInfo(db));
-            return fail();
-        }
-        if (gDebugLvl > 0) {
-            PROTO_IMGERR("[RestoreCtrl]: restore cbRead:[%llu], is_sparse: [%d], file: [%s]",
-                         static_cast<unsigned long long>(count), static_cast<int>(sparse), dest.c_str());
-        }
-        if (count == 0 && accumulator_.empty() && chunkList_.empty()) {
-            break;
-        }
-        Header_Result failure = Header::ST_UNKNOWN;
-        bool applied = false;
-        if (count == 0 && chunkList_.empty()) {
-            PROTO_IMGERR("BUG: failed to flush chunk");
-        } else {
-            applied = applyChunks(db, path, count, chunkList_, cb, failure);
-        }
-        if (!applied) {
-            PROTO_IMGERR("failed to write data by chunk, dest_path: [%s], relative_Path: [%s]", dest.c_str(),
-                         path.c_str());
-            SetErr(failure);
-            return fail();
-        }
-        if (queuing && batchBytes_.size() > kQueueStoredBytes) {
-            // More stored data than its record promised: finished here after all.
-            queuing = false;
-            queuingEntry_ = false;
-            if (!cb.open(dest, option, record, skipped, noTraverse)) {
-                PROTO_IMGERR("failed to open dest_path: [%s], relative_Path: [%s]", dest.c_str(), path.c_str());
-                return fail();
-            }
-            if (skipped) {
-                accumulator_.clear();
-                batch_.clear();
-                batchBytes_.clear();
-                break;
-            }
-            opened = true;
-        }
-        if (count == 0) {
-            break;
-        }
     }
+    // The reads are over, whatever became of them.
     queuingEntry_ = false;
-
-    if (!accumulator_.empty()) {
-        // The data ended inside a chunk: its last bytes were never delivered.
-        PROTO_IMGERR("Error: the data of [%s] ends inside a chunk", path.c_str());
-        recordDamage(db, path);
-        return fail();
+    if (step == EntryStep::Failed || !endEntryData(entry)) {
+        return abandonEntry(entry);
     }
-    if (queuing) {
+    if (entry.queuing) {
         queueEntry(db, path, dest, record, option);
         // Written, committed and timed in the background.
         skipped = true;
         return true;
-    }
-    Header_Result failure = Header::ST_UNKNOWN;
-    if ((!batch_.empty() && !processBatch(db, path, cb, failure)) || !joinBatch(db, path, failure)) {
-        PROTO_IMGERR("failed to write data by chunk, dest_path: [%s], relative_Path: [%s]", dest.c_str(),
-                     path.c_str());
-        SetErr(failure);
-        return fail();
     }
     if (!RestoreFileEnd(true, false, false, record, dest, cb, skipped)) {
         SetErr(Header::ST_UNKNOWN);
         return false;
     }
     return true;
+}
+
+LocalRestoreController::EntryStep LocalRestoreController::readEntry(EntryRestore& entry)
+{
+    if (pollCancel("stop restore file", entry.path, entry.dest)) {
+        return EntryStep::Cancelled;
+    }
+    EntryStep step = startEntry(entry);
+    while (step == EntryStep::More) {
+        step = readNext(entry);
+        if (step == EntryStep::More && pollCancel("stop restore file", entry.path, entry.dest)) {
+            return EntryStep::Cancelled;
+        }
+    }
+    return step;
+}
+
+LocalRestoreController::EntryStep LocalRestoreController::startEntry(EntryRestore& entry)
+{
+    if (!lookUpEntry(entry)) {
+        return EntryStep::Failed;
+    }
+    // A small file is only gathered here and finished by a helper thread.
+    entry.queuing = canQueue(entry.record, entry.option);
+    return entry.queuing ? EntryStep::More : openDest(entry);
+}
+
+bool LocalRestoreController::lookUpEntry(EntryRestore& entry)
+{
+    const IMG_LOCAL_DB_INFO& db = entry.db;
+    const std::string& path = entry.path;
+    if (!(db != lastDb) && path == lastPath) {
+        PROTO_IMGERR("BUG: first time should get file info [%s], [%s], opt: [%s]", path.c_str(), entry.dest.c_str(),
+                     DebugHelper::StrOverwriteOpt(entry.option));
+        return false;
+    }
+    ImgErrorCode::clearError();
+    if (gDebugLvl >= 0) {
+        const std::string current = GetDebugHelper().StrDBInfo(db);
+        const std::string last = GetDebugHelper().StrDBInfo(lastDb);
+        PROTO_IMGERR("[RestoreCtrl] current==> [%s, %s], lastDB: [%s, %s]", current.c_str(), path.c_str(),
+                     last.c_str(), lastPath.c_str());
+    }
+    if (!GetDetailFileInfo(db, path, entry.record)) {
+        if (GetErr() != Header::ST_DETECT_BAD) {
+            const std::string dbText = GetDebugHelper().StrDBInfo(db);
+            PROTO_IMGERR("failed to get detail file info of [%s], [%s], [%s], opt: [%s]", dbText.c_str(), path.c_str(),
+                         entry.dest.c_str(), DebugHelper::StrOverwriteOpt(entry.option));
+        }
+        return false;
+    }
+    lastDb.type = db.type;
+    lastDb.share = db.share;
+    lastPath = path;
+    if (gDebugLvl >= 2) {
+        PROTO_IMGERR("[RestoreCtrl]: Get file info:[%s]", entry.record.path.c_str());
+    }
+    // A file or link with bytes but no stored data is damage, not an empty item.
+    const FileType kind = FileTypeOf(entry.record);
+    if ((kind == FILE_TYPE_REG || kind == FILE_TYPE_SYMLINK) && entry.record.size > 0 &&
+        entry.record.virtual_idx_offset == 0) {
+        PROTO_IMGERR("Error: file [%s] of %lld bytes has no stored data", path.c_str(),
+                     static_cast<long long>(entry.record.size));
+        recordDamage(db, path);
+        return false;
+    }
+    return true;
+}
+
+LocalRestoreController::EntryStep LocalRestoreController::openDest(EntryRestore& entry)
+{
+    if (!entry.cb.open(entry.dest, entry.option, entry.record, entry.skipped, entry.noTraverse)) {
+        PROTO_IMGERR("failed to open dest_path: [%s], relative_Path: [%s]", entry.dest.c_str(), entry.path.c_str());
+        return EntryStep::Failed;
+    }
+    if (entry.skipped || IsFolder(entry.record)) {
+        // Nothing gathered for a skipped item is written.
+        clearGathered();
+        return EntryStep::Read;
+    }
+    entry.opened = true;
+    return EntryStep::More;
+}
+
+LocalRestoreController::EntryStep LocalRestoreController::readNext(EntryRestore& entry)
+{
+    bool sparse = false;
+    bool compressed = false;
+    queuingEntry_ = entry.queuing;
+    const long long count =
+        isEncrypted() ? image.RestoreReadVerDB(readBuffer_.data(), READ_BUFFER_SIZE, sparse, chunkList_, keyList_,
+                                               compressed)
+                      : image.RestoreReadVerDB(readBuffer_.data(), READ_BUFFER_SIZE, sparse, chunkList_, compressed);
+    if (count < 0) {
+        recordImageError();
+        PROTO_IMGERR("failed to read version db: [%s]", GetDebugHelper().StrDBInfo(entry.db));
+        return EntryStep::Failed;
+    }
+    if (gDebugLvl > 0) {
+        PROTO_IMGERR("[RestoreCtrl]: restore cbRead:[%llu], is_sparse: [%d], file: [%s]",
+                     static_cast<unsigned long long>(count), static_cast<int>(sparse), entry.dest.c_str());
+    }
+    if (count == 0 && accumulator_.empty() && chunkList_.empty()) {
+        return EntryStep::Read;
+    }
+    if (!applyRead(entry, count)) {
+        return EntryStep::Failed;
+    }
+    if (entry.queuing && batchBytes_.size() > kQueueStoredBytes) {
+        // More stored data than its record promised: finished here after all.
+        entry.queuing = false;
+        queuingEntry_ = false;
+        const EntryStep opened = openDest(entry);
+        if (opened != EntryStep::More) {
+            return opened;
+        }
+    }
+    return count == 0 ? EntryStep::Read : EntryStep::More;
+}
+
+bool LocalRestoreController::applyRead(EntryRestore& entry, long long count)
+{
+    Header_Result failure = Header::ST_UNKNOWN;
+    bool applied = false;
+    if (count == 0 && chunkList_.empty()) {
+        PROTO_IMGERR("BUG: failed to flush chunk");
+    } else {
+        applied = applyChunks(entry.db, entry.path, count, chunkList_, entry.cb, failure);
+    }
+    if (!applied) {
+        PROTO_IMGERR("failed to write data by chunk, dest_path: [%s], relative_Path: [%s]", entry.dest.c_str(),
+                     entry.path.c_str());
+        SetErr(failure);
+    }
+    return applied;
+}
+
+bool LocalRestoreController::endEntryData(EntryRestore& entry)
+{
+    if (!accumulator_.empty()) {
+        // The data ended inside a chunk: its last bytes were never delivered.
+        PROTO_IMGERR("Error: the data of [%s] ends inside a chunk", entry.path.c_str());
+        recordDamage(entry.db, entry.path);
+        return false;
+    }
+    if (entry.queuing) {
+        return true;
+    }
+    Header_Result failure = Header::ST_UNKNOWN;
+    if ((!batch_.empty() && !processBatch(entry.db, entry.path, entry.cb, failure)) ||
+        !joinBatch(entry.db, entry.path, failure)) {
+        PROTO_IMGERR("failed to write data by chunk, dest_path: [%s], relative_Path: [%s]", entry.dest.c_str(),
+                     entry.path.c_str());
+        SetErr(failure);
+        return false;
+    }
+    return true;
+}
+
+bool LocalRestoreController::abandonEntry(EntryRestore& entry)
+{
+    settleBatch();
+    if (entry.opened) {
+        RestoreFileEnd(false, false, false, entry.record, entry.dest, entry.cb, entry.skipped);
+    }
+    clearGathered();
+    SetErr(Header::ST_UNKNOWN);
+    return false;
+}
+
+void LocalRestoreController::clearGathered()
+{
+    accumulator_.clear();
+    batch_.clear();
+    batchBytes_.clear();
 }
 
 struct LocalRestoreController::InflightBatch {

@@ -68,6 +68,34 @@ private:
     bool encryptPath(std::string& path);
     static void fillRow(const BROWSE_INFO& entry, const std::string& name, FileBrowseInfo& row);
 
+    // The steps of GetAndApplyRestoreData over the entry's state.
+    struct EntryRestore;
+    // Where the reading of an entry stands after a step: more data to read,
+    // all of it read (or none to read), failed, or cancelled.
+    enum class EntryStep { More, Read, Failed, Cancelled };
+    // Looks the entry up, opens its destination and reads its data, polling
+    // for a cancel before each read.
+    EntryStep readEntry(EntryRestore& entry);
+    // The entry's record, then its destination opened here unless the entry
+    // goes to the writer pool.
+    EntryStep startEntry(EntryRestore& entry);
+    // The entry's record from the version; a file or link with bytes but no
+    // stored data is damage.
+    bool lookUpEntry(EntryRestore& entry);
+    // Opens the destination item; Read when it was skipped or is a folder,
+    // which get no data.
+    EntryStep openDest(EntryRestore& entry);
+    // One read of the entry's stored data, its whole chunks handed on.
+    EntryStep readNext(EntryRestore& entry);
+    bool applyRead(EntryRestore& entry, long long count);
+    // The entry's data must end on a chunk boundary; an entry written here
+    // gets its last batch written.
+    bool endEntryData(EntryRestore& entry);
+    // The one way out of a failed entry: nothing of it is committed and
+    // nothing gathered for it stays.
+    bool abandonEntry(EntryRestore& entry);
+    void clearGathered();
+
     // Queues every chunk that ends in the buffer's first `count` bytes for
     // verification; the bytes after the last boundary start a chunk that a
     // later read ends.

@@ -150,6 +150,28 @@ private:
     bool acceptChildName(const IMG_LOCAL_DB_INFO& db, const std::string& folder, const std::string& name,
                          bool blDoRestore, bool& skip);
     void setShareResult(const IMG_LOCAL_DB_INFO& db, bool ok);
+
+    // The steps of the restoring walk over one selected entry.
+    struct EntryVisit;
+    // Announces the entry and confines the writer to its destination folder.
+    bool beginSelected(const RestorePathInfo& entry);
+    // A selected entry below the share: its parents when asked, then itself.
+    bool restoreSelectedItem(const RestorePathInfo& entry, const RestoreParameter& param, EntryVisit& item);
+    // The folders above a selected entry, outermost first; parentPending
+    // when their metadata is still to be restored after the entry.
+    bool restoreParentsOf(const IMG_LOCAL_DB_INFO& db, const std::string& destFolder, const std::string& folderPart,
+                          bool parentMeta, FILE_INFO& parentRecord, bool& parentPending);
+    // After an entry and everything below it: its metadata (when asked) and times.
+    bool restoreMetaAndTime(const IMG_LOCAL_DB_INFO& db, const EntryVisit& item, bool metaData);
+
+    // The steps of DoTraverse for each child of the folder.
+    struct FolderWalk;
+    bool walkChild(const FolderWalk& walk, const FileBrowseInfo& child);
+    // Left out by the patterns, or inside an extended-attribute folder.
+    bool filteredOut(const IMG_LOCAL_DB_INFO& db, const std::string& childPath, bool isFolder);
+    bool restoreChildData(const FolderWalk& walk, const FileBrowseInfo& child, EntryVisit& visit);
+    // Walks the child folder when its destination lets the walk in.
+    bool descendInto(const FolderWalk& walk, const EntryVisit& visit);
 };
 
 }  // namespace Protocol

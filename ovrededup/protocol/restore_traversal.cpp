@@ -100,15 +100,60 @@ bool RestoreController::StartRestore(const RestoreParameter& param)
     return true;
 }
 
+// An entry a restoring walk has reached, as its steps pass it on.
+struct RestoreController::EntryVisit {
+    std::string path;  // relative to the share
+    std::string dest;
+    FILE_INFO record;
+    bool skipped = false;
+    bool noTraverse = false;
+    bool folder = true;
+};
+
 bool RestoreController::restoreSelected(const RestorePathInfo& entry, const RestoreParameter& param)
 {
     const IMG_LOCAL_DB_INFO& db = entry.path.db;
-    const std::string& relative = entry.path.relative_path;
-    const std::string& destFolder = entry.destination;
-    const std::shared_ptr<ProgressHelper>& progress = context.progress;
+    if (!beginSelected(entry)) {
+        return false;
+    }
+    const bool wholeShare = entry.path.relative_path == kWholeShare;
+    EntryVisit item;
+    item.path = entry.path.relative_path;
+    item.dest = entry.destination;
+    if (!wholeShare) {
+        item.dest = entryDestination(entry, param.parentCreate);
+        if (!restoreSelectedItem(entry, param, item)) {
+            return false;
+        }
+    }
+    if ((wholeShare || (item.folder && !item.noTraverse)) && param.recursive &&
+        CheckTraverseByDest(item.dest, param.overwrite)) {
+        if (gDebugLvl >= 0) {
+            PROTO_IMGERR("[RestoreCtrl] Start Traverse [%s]", item.path.c_str());
+        }
+        if (!DoTraverse(db, item.path, item.dest, entry.patterns, true, param.metaData, param.overwrite)) {
+            PROTO_IMGERR("failed to do traverse on db[%s] and path[%s]", GetDebugHelper().StrDBInfo(db),
+                         item.path.c_str());
+            return false;
+        }
+    }
+    // Everything below must be written before the entry's own times are set,
+    // and the share's result must include every entry.
+    if (!TakeQueuedEntries(true)) {
+        return false;
+    }
+    if (!wholeShare && !item.skipped && !restoreMetaAndTime(db, item, param.metaData)) {
+        return false;
+    }
+    setShareResult(db, true);
+    return true;
+}
 
-    if (db.type == IMG_LOCAL_DB_INFO::TYPE_SHARE && progress) {
-        progress->SetCurShare(entry.path.remotePath);
+bool RestoreController::beginSelected(const RestorePathInfo& entry)
+{
+    const std::string& destFolder = entry.destination;
+    if (entry.path.db.type == IMG_LOCAL_DB_INFO::TYPE_SHARE && context.progress) {
+        context.progress->SetCurShare(entry.path.remotePath);
     }
     if (gDebugLvl >= 0) {
         const std::string description = GetDebugHelper().StrDetailPath(entry.path);
@@ -121,83 +166,78 @@ bool RestoreController::restoreSelected(const RestorePathInfo& entry, const Rest
         PROTO_IMGERR("failed to use destination folder [%s]", destFolder.c_str());
         return false;
     }
+    return true;
+}
 
-    const bool wholeShare = relative == kWholeShare;
-    std::string dest = destFolder;
-    FILE_INFO record;
-    bool skipped = false;
-    bool noTraverse = false;
-    bool folder = true;
-    if (!wholeShare) {
-        dest = entryDestination(entry, param.parentCreate);
-        const std::string folderPart = OVRE::Backup::Path::dirname(relative);
-        bool parentPending = false;
-        FILE_INFO parentRecord;
-        if (param.parentCreate && folderPart != ".") {
-            std::vector<char> parts(folderPart.begin(), folderPart.end());
-            parts.push_back('\0');
-            char* cur = parts.data();
-            char* rest = strchr(cur, '/');
-            if (rest) {
-                *rest = '\0';
-                ++rest;
-            }
-            bool parentSkipped = false;
-            if (!RestoreParentPath(param.parentMeta, db, destFolder, cur, rest, parentRecord, parentSkipped)) {
-                return false;
-            }
-            parentPending = param.parentMeta && !parentSkipped;
-        }
-        if (progress) {
-            FileBrowseInfo row;
-            if (!GetFileInfo(db, relative, row)) {
-                PROTO_IMGERR("failed to get file list of [%s/%s]", db.share.getName().c_str(), relative.c_str());
-                return false;
-            }
-            progress->SetCurData(join(db.share.getName(), relative), row.size());
-        }
-        if (!RestoreData(db, relative, dest, record, param.overwrite, skipped, noTraverse)) {
-            PROTO_IMGERR("failed to download data [%s]  to [%s]", relative.c_str(), dest.c_str());
-            return false;
-        }
-        folder = IsFolder(record);
-        if (folder && progress) {
-            progress->AddTransfer(kFolderBytes, false);
-        }
-        if (parentPending && !RestoreMeta(db, destFolder + "/" + folderPart, parentRecord)) {
-            PROTO_IMGERR("failed to restore meta [%s], (restore to [%s])", folderPart.c_str(), destFolder.c_str());
-            return false;
-        }
-        if (progress) {
-            progress->AddTransfer(0, true);
-        }
-    }
-    if ((wholeShare || (folder && !noTraverse)) && param.recursive && CheckTraverseByDest(dest, param.overwrite)) {
-        if (gDebugLvl >= 0) {
-            PROTO_IMGERR("[RestoreCtrl] Start Traverse [%s]", relative.c_str());
-        }
-        if (!DoTraverse(db, relative, dest, entry.patterns, true, param.metaData, param.overwrite)) {
-            PROTO_IMGERR("failed to do traverse on db[%s] and path[%s]", GetDebugHelper().StrDBInfo(db),
-                         relative.c_str());
-            return false;
-        }
-    }
-    // Everything below must be written before the entry's own times are set,
-    // and the share's result must include every entry.
-    if (!TakeQueuedEntries(true)) {
+bool RestoreController::restoreSelectedItem(const RestorePathInfo& entry, const RestoreParameter& param,
+                                            EntryVisit& item)
+{
+    const IMG_LOCAL_DB_INFO& db = entry.path.db;
+    const std::string& destFolder = entry.destination;
+    const std::shared_ptr<ProgressHelper>& progress = context.progress;
+    const std::string folderPart = OVRE::Backup::Path::dirname(item.path);
+    FILE_INFO parentRecord;
+    bool parentPending = false;
+    if (param.parentCreate && folderPart != "." &&
+        !restoreParentsOf(db, destFolder, folderPart, param.parentMeta, parentRecord, parentPending)) {
         return false;
     }
-    if (!skipped && !wholeShare) {
-        if (param.metaData && !RestoreMeta(db, dest, record)) {
-            PROTO_IMGERR("failed to restore meta to [%s]", dest.c_str());
+    if (progress) {
+        FileBrowseInfo row;
+        if (!GetFileInfo(db, item.path, row)) {
+            PROTO_IMGERR("failed to get file list of [%s/%s]", db.share.getName().c_str(), item.path.c_str());
             return false;
         }
-        if (!RestoreTime(dest, record)) {
-            PROTO_IMGERR("failed to restore time to [%s]", dest.c_str());
-            return false;
-        }
+        progress->SetCurData(join(db.share.getName(), item.path), row.size());
     }
-    setShareResult(db, true);
+    if (!RestoreData(db, item.path, item.dest, item.record, param.overwrite, item.skipped, item.noTraverse)) {
+        PROTO_IMGERR("failed to download data [%s]  to [%s]", item.path.c_str(), item.dest.c_str());
+        return false;
+    }
+    item.folder = IsFolder(item.record);
+    if (item.folder && progress) {
+        progress->AddTransfer(kFolderBytes, false);
+    }
+    if (parentPending && !RestoreMeta(db, destFolder + "/" + folderPart, parentRecord)) {
+        PROTO_IMGERR("failed to restore meta [%s], (restore to [%s])", folderPart.c_str(), destFolder.c_str());
+        return false;
+    }
+    if (progress) {
+        progress->AddTransfer(0, true);
+    }
+    return true;
+}
+
+bool RestoreController::restoreParentsOf(const IMG_LOCAL_DB_INFO& db, const std::string& destFolder,
+                                         const std::string& folderPart, bool parentMeta, FILE_INFO& parentRecord,
+                                         bool& parentPending)
+{
+    std::vector<char> parts(folderPart.begin(), folderPart.end());
+    parts.push_back('\0');
+    char* cur = parts.data();
+    char* rest = strchr(cur, '/');
+    if (rest) {
+        *rest = '\0';
+        ++rest;
+    }
+    bool parentSkipped = false;
+    if (!RestoreParentPath(parentMeta, db, destFolder, cur, rest, parentRecord, parentSkipped)) {
+        return false;
+    }
+    parentPending = parentMeta && !parentSkipped;
+    return true;
+}
+
+bool RestoreController::restoreMetaAndTime(const IMG_LOCAL_DB_INFO& db, const EntryVisit& item, bool metaData)
+{
+    if (metaData && !RestoreMeta(db, item.dest, item.record)) {
+        PROTO_IMGERR("failed to restore meta to [%s]", item.dest.c_str());
+        return false;
+    }
+    if (!RestoreTime(item.dest, item.record)) {
+        PROTO_IMGERR("failed to restore time to [%s]", item.dest.c_str());
+        return false;
+    }
     return true;
 }
 
@@ -277,6 +317,17 @@ bool RestoreController::acceptChildName(const IMG_LOCAL_DB_INFO& db, const std::
     return true;
 }
 
+// One folder's walk, as its steps for each child see it.
+struct RestoreController::FolderWalk {
+    const IMG_LOCAL_DB_INFO& db;
+    const std::string& path;
+    const std::string& dest;
+    const std::list<std::string>& patterns;
+    bool blDoRestore;
+    bool metaData;
+    IMG_OVERWRITE_OPT overwrite;
+};
+
 bool RestoreController::DoTraverse(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
                                    const std::list<std::string>& patterns, bool blDoRestore, bool metaData,
                                    IMG_OVERWRITE_OPT overwrite)
@@ -291,8 +342,6 @@ bool RestoreController::DoTraverse(const IMG_LOCAL_DB_INFO& db, const std::strin
         PROTO_IMGERR("failed to get file list of [%s/%s]", db.share.getName().c_str(), path.c_str());
         return false;
     }
-    const std::shared_ptr<ProgressHelper>& progress = context.progress;
-    const std::string& shareName = db.share.getName();
     // A descent rebuilds the filter from the same patterns, so it holds for
     // every child of this folder.
     filter.clear();
@@ -300,88 +349,101 @@ bool RestoreController::DoTraverse(const IMG_LOCAL_DB_INFO& db, const std::strin
     for (const std::string& pattern : patterns) {
         filter.addIncludePattern(pattern);
     }
+    const FolderWalk walk{db, path, dest, patterns, blDoRestore, metaData, overwrite};
     for (const FileBrowseInfo& child : entries) {
-        const std::string& name = child.name();
-        bool skipName = false;
-        if (!acceptChildName(db, path, name, blDoRestore, skipName)) {
+        if (!walkChild(walk, child)) {
             return false;
-        }
-        if (skipName) {
-            continue;
-        }
-        const std::string childPath = path == kWholeShare ? name : join(path, name);
-        const std::string childDest = join(dest, name);
-        const std::string filterPath = "/" + shareName + "/" + childPath + (child.is_dir() ? "/" : "");
-        if (filter.filterOutIncludeException(filterPath) || OVRE::Backup::Path::isInOvreEaDir(childPath)) {
-            continue;
-        }
-        if (gDebugLvl >= 0) {
-            PROTO_IMGERR("[RestoreCtrl]: restore final dest path : [%s], restore remote path: [%s], size:[%llu], "
-                         "blDoRestore:[%d]",
-                         childDest.c_str(), childPath.c_str(), static_cast<unsigned long long>(child.size()),
-                         static_cast<int>(blDoRestore));
-        }
-        FILE_INFO record;
-        bool skipped = false;
-        bool noTraverse = false;
-        bool folder = child.is_dir();
-        if (blDoRestore) {
-            if (progress) {
-                progress->SetCurData(join(shareName, childPath), child.size());
-            }
-            if (!TakeQueuedEntries(false)) {
-                return false;
-            }
-            // A queued child reports itself skipped: its data, metadata and
-            // times are written in the background.
-            queueAllowed = true;
-            const bool restored = RestoreData(db, childPath, childDest, record, overwrite, skipped, noTraverse);
-            queueAllowed = false;
-            if (!restored) {
-                PROTO_IMGERR("failed to restore data [%s] to [%s]", childPath.c_str(), childDest.c_str());
-                return false;
-            }
-            folder = IsFolder(record);
-            if (folder && progress) {
-                progress->AddTransfer(kFolderBytes, false);
-            }
-        } else if (progress) {
-            if (folder) {
-                progress->AddTotal(kFolderBytes, true);
-            } else {
-                progress->AddTotal(static_cast<unsigned long long>(child.size()), false);
-            }
-        }
-        if (folder && !noTraverse) {
-            const bool descend = blDoRestore ? CheckTraverseByDest(childDest, overwrite)
-                                             : probeTraverse(childDest, overwrite) == PROBE_DESCEND;
-            if (descend && !DoTraverse(db, childPath, childDest, patterns, blDoRestore, metaData, overwrite)) {
-                return false;
-            }
-        }
-        if (blDoRestore && !skipped) {
-            if (metaData && !RestoreMeta(db, childDest, record)) {
-                PROTO_IMGERR("failed to restore meta to [%s]", childDest.c_str());
-                return false;
-            }
-            if (!RestoreTime(childDest, record)) {
-                PROTO_IMGERR("failed to restore time to [%s]", childDest.c_str());
-                return false;
-            }
         }
     }
     // The folder's times are set next: everything in it must be written first.
     if (blDoRestore && !TakeQueuedEntries(true)) {
         return false;
     }
-    if (progress) {
+    if (context.progress) {
         if (blDoRestore) {
-            progress->AddTransfer(0, true);
+            context.progress->AddTransfer(0, true);
         } else {
-            progress->AddTotal(0, true);
+            context.progress->AddTotal(0, true);
         }
     }
     return true;
+}
+
+bool RestoreController::walkChild(const FolderWalk& walk, const FileBrowseInfo& child)
+{
+    const std::string& name = child.name();
+    bool skipName = false;
+    if (!acceptChildName(walk.db, walk.path, name, walk.blDoRestore, skipName)) {
+        return false;
+    }
+    if (skipName) {
+        return true;
+    }
+    EntryVisit visit;
+    visit.path = walk.path == kWholeShare ? name : join(walk.path, name);
+    visit.dest = join(walk.dest, name);
+    visit.folder = child.is_dir();
+    if (filteredOut(walk.db, visit.path, child.is_dir())) {
+        return true;
+    }
+    if (gDebugLvl >= 0) {
+        PROTO_IMGERR("[RestoreCtrl]: restore final dest path : [%s], restore remote path: [%s], size:[%llu], "
+                     "blDoRestore:[%d]",
+                     visit.dest.c_str(), visit.path.c_str(), static_cast<unsigned long long>(child.size()),
+                     static_cast<int>(walk.blDoRestore));
+    }
+    if (walk.blDoRestore) {
+        if (!restoreChildData(walk, child, visit)) {
+            return false;
+        }
+    } else if (context.progress) {
+        context.progress->AddTotal(visit.folder ? kFolderBytes : static_cast<unsigned long long>(child.size()),
+                                   visit.folder);
+    }
+    if (visit.folder && !visit.noTraverse && !descendInto(walk, visit)) {
+        return false;
+    }
+    return !walk.blDoRestore || visit.skipped || restoreMetaAndTime(walk.db, visit, walk.metaData);
+}
+
+bool RestoreController::filteredOut(const IMG_LOCAL_DB_INFO& db, const std::string& childPath, bool isFolder)
+{
+    const std::string filterPath = "/" + db.share.getName() + "/" + childPath + (isFolder ? "/" : "");
+    return filter.filterOutIncludeException(filterPath) || OVRE::Backup::Path::isInOvreEaDir(childPath);
+}
+
+bool RestoreController::restoreChildData(const FolderWalk& walk, const FileBrowseInfo& child, EntryVisit& visit)
+{
+    const std::shared_ptr<ProgressHelper>& progress = context.progress;
+    if (progress) {
+        progress->SetCurData(join(walk.db.share.getName(), visit.path), child.size());
+    }
+    if (!TakeQueuedEntries(false)) {
+        return false;
+    }
+    // A queued child reports itself skipped: its data, metadata and
+    // times are written in the background.
+    queueAllowed = true;
+    const bool restored =
+        RestoreData(walk.db, visit.path, visit.dest, visit.record, walk.overwrite, visit.skipped, visit.noTraverse);
+    queueAllowed = false;
+    if (!restored) {
+        PROTO_IMGERR("failed to restore data [%s] to [%s]", visit.path.c_str(), visit.dest.c_str());
+        return false;
+    }
+    visit.folder = IsFolder(visit.record);
+    if (visit.folder && progress) {
+        progress->AddTransfer(kFolderBytes, false);
+    }
+    return true;
+}
+
+bool RestoreController::descendInto(const FolderWalk& walk, const EntryVisit& visit)
+{
+    const bool descend = walk.blDoRestore ? CheckTraverseByDest(visit.dest, walk.overwrite)
+                                          : probeTraverse(visit.dest, walk.overwrite) == PROBE_DESCEND;
+    return !descend ||
+           DoTraverse(walk.db, visit.path, visit.dest, walk.patterns, walk.blDoRestore, walk.metaData, walk.overwrite);
 }
 
 }  // namespace Protocol

@@ -335,3 +335,49 @@ TEST_F(TargetLoadTest, VersionKeysComeFromTheTargetsKeyDatabase)
     EXPECT_EQ(target.FreeAll(), 0);
     EXPECT_EQ(openFilesBelow(root), 0);
 }
+
+TEST_F(TargetLoadTest, AWritingLoadThatFailsLeavesNothingOpen)
+{
+    struct Case {
+        const char* what;
+        void (*change)(TargetSpec&);
+        const char* logLine;
+        ImgErrorCode::Error code;
+        const char* file;  // the record's path, below the target folder
+    };
+    // A writing load skips the restore-only file checks, so a missing database
+    // fails at its open; the read-only handles refuse the schema upgrade.
+    const Case cases[] = {
+        {"target_info.db missing", [](TargetSpec& t) { t.targetDb = DbFile::Missing; }, "target_info db open failed",
+         ImgErrorCode::IMG_ERR_NOT_EXIST, "Config/target_info.db"},
+        {"version_info.db missing", [](TargetSpec& t) { t.versionDb = DbFile::Missing; },
+         "version_info db open failed", ImgErrorCode::IMG_ERR_NOT_EXIST, "Config/version_info.db"},
+        {"no locked column", [](TargetSpec& t) { t.versionColumns = VersionColumns::oldest(); },
+         "failed to add/check column \"locked\" of \"version_info\"", ImgErrorCode::IMG_ERR_PERMISSION,
+         "Config/version_info.db"},
+        {"no time index", [](TargetSpec& t) { t.timeIndex = false; }, "Error: creating time index",
+         ImgErrorCode::IMG_ERR_NONE, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir::removeTree(repo);
+        ImgErrorCode::clearError();
+        const std::string goodRoot = write(TargetSpec());
+        TargetSpec t;
+        t.id = "failing";
+        c.change(t);
+        const std::string root = write(t);
+        // A loaded target first: the failing load must close it too.
+        ImgTarget target;
+        ASSERT_EQ(target.Load(repo, "target1", true), 0);
+        ImgErrorCode::clearError();
+        LogTail log;
+        EXPECT_EQ(target.Load(repo, "failing", false), -1);
+        EXPECT_TRUE(log.has(c.logLine)) << log.mine();
+        EXPECT_EQ(record().code, c.code);
+        EXPECT_EQ(record().opt1, *c.file ? root + "/" + c.file : std::string());
+        EXPECT_EQ(target.TargetIDGet(), "");
+        EXPECT_EQ(openFilesBelow(goodRoot), 0);
+        EXPECT_EQ(openFilesBelow(root), 0);
+    }
+}

@@ -188,3 +188,50 @@ TEST_F(LocalRestoreQueueTest, ACancelAmongSmallFilesLeavesOnlyWholeFiles)
         EXPECT_EQ(st.st_mtim.tv_sec, e.mtimeSec);
     }
 }
+
+TEST_F(LocalRestoreQueueTest, AFileWhoseStoredDataOutgrowsItsRecordIsFinishedHere)
+{
+    // Its record promises 1,000 bytes, so the file starts out gathered for
+    // the writer pool; past the pool's limit the restore writes it itself.
+    const std::string bytes = deterministicBytes(21, 6u << 20);
+    EntrySpec outgrown = EntrySpec::file("big.bin", bytes);
+    outgrown.size = 1000;
+    const TargetSpec t = dataTarget({outgrown, EntrySpec::file("next.txt", "next")}, 1, false);
+    write(t);
+    struct Case {
+        const char* what;
+        bool skipInconFile;
+        bool partialOption;
+        bool existing;  // a file of that name is already there
+        Header_Result result;
+        const std::string* left;  // the bytes of big.bin afterwards; null: absent
+    };
+    const std::string mine = "mine";
+    const Case cases[] = {
+        {"kept although inconsistent", false, false, false, Header::ST_SUCCESS, &bytes},
+        {"inconsistent, strict", true, false, false, Header::ST_UNKNOWN, nullptr},
+        {"inconsistent, partial", true, true, false, Header::ST_PARTIAL, nullptr},
+        {"skipped over an existing file", false, false, true, Header::ST_SUCCESS, &mine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir::removeTree(dest);
+        makeDirs(dest);
+        if (c.existing) {
+            writeFileBytes(dest + "/big.bin", mine);
+        }
+        Protocol::RestoreParameter p = wholeShare("docs");
+        p.skipInconFile = c.skipInconFile;
+        p.enablePartial = c.partialOption;
+        EXPECT_EQ(restore(t, 1, p), c.result);
+        if (c.left) {
+            EXPECT_TRUE(readFileBytes(dest + "/big.bin") == *c.left) << "big.bin differs";
+        } else {
+            EXPECT_FALSE(pathExists(dest + "/big.bin"));
+        }
+        for (const std::string& path : listTree(dest)) {
+            EXPECT_TRUE(path == "big.bin" || path == "next.txt") << path;  // no temporary
+        }
+        EXPECT_EQ(pathExists(dest + "/next.txt"), c.result != Header::ST_UNKNOWN);
+    }
+}

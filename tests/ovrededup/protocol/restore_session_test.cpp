@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,64 @@ struct FakeEntry {
     std::string content;
     int64_t mtime = kTime;
     Header_Result failWith = Header::ST_SUCCESS;
+};
+
+// The walks' calls on the progress sink, one text per call, in order.
+class ProgressLog : public Protocol::ProgressHelper {
+public:
+    std::vector<std::string> calls;
+
+    int Init(int, int) override { return 0; }
+    bool Start(const std::string&) override { return true; }
+    bool SetResult(PROGRESS_RESULT_TYPE, const std::string&) override { return true; }
+    int SetResult(PROGRESS_RESULT_TYPE, const ProgressResultError&) override { return 0; }
+    int SetVersion(int) override { return 0; }
+    bool End(bool) override { return true; }
+    bool SetProgress(PROGRESS_STAGE) override { return true; }
+    bool SetTitleTypeAndStage(std::string, PROGRESS_STAGE) override { return true; }
+    void AddTotal(const struct stat&) override { calls.push_back("total of a stat"); }
+    void AddTotal(unsigned long long bytes, bool force) override { note("total", bytes, force); }
+    void flush() override {}
+    void setAutoFlush(bool) override {}
+    void AddTransfer(unsigned long long bytes, bool force) override { note("transfer", bytes, force); }
+    void AddTransfer(unsigned long long, unsigned long long, bool) override { calls.push_back("transfer of two"); }
+    void AddScanCount(unsigned long long, bool) override {}
+    void SetTransfer(unsigned long long) override {}
+    bool SetCurShare(const std::string& share) override
+    {
+        calls.push_back("share " + share);
+        return true;
+    }
+    bool SetCurData(const std::string& name, unsigned long long size) override
+    {
+        calls.push_back("entry " + name + " " + std::to_string(size));
+        return true;
+    }
+    bool SetShareResult(PROGRESS_RESULT_TYPE type) override
+    {
+        static const char* const names[] = {"unknown", "success", "partial", "failed", "cancel", "suspend"};
+        calls.push_back(std::string("share result ") + (type >= 0 && type <= 5 ? names[type] : "?"));
+        return true;
+    }
+    int SetOptional(const std::string&) override { return 0; }
+    bool SetBucketDownloaded(bool) override
+    {
+        calls.push_back("downloaded");
+        return true;
+    }
+    int GetResult(PROGRESS_RESULT_TYPE&) override { return 0; }
+    time_t GetStartTime() override { return 0; }
+    void setFileSizeDistribution(const std::string&) override {}
+    bool SetAppProgress(const std::string&, int) override { return true; }
+    bool SetAppActionPercentage(int) override { return true; }
+    bool CleanTotalProgressSize() override { return true; }
+    void MoveTotalInfo(bool) override {}
+
+private:
+    void note(const char* what, unsigned long long bytes, bool force)
+    {
+        calls.push_back(std::string(what) + " " + std::to_string(bytes) + (force ? " force" : ""));
+    }
 };
 
 // An image as the session sees it: entries by share-relative path; a folder's
@@ -197,9 +257,12 @@ protected:
     }
 
     // The three phases as the file manager runs them; the session's result.
-    Header_Result run(FakeController& c, const Protocol::RestoreParameter& p)
+    Header_Result run(FakeController& c, const Protocol::RestoreParameter& p,
+                      std::shared_ptr<Protocol::ProgressHelper> progress = nullptr)
     {
-        if (c.PreRestore(context(), nullptr)) {
+        Protocol::RestoreContext ctx = context();
+        ctx.progress = std::move(progress);
+        if (c.PreRestore(ctx, nullptr)) {
             c.Start(p);
         }
         c.PostRestore();
@@ -460,4 +523,90 @@ TEST_F(RestoreSessionTest, UnprobeableDestinationMakesThePartialResult)
     const std::string tooLong = dest + "/" + std::string(5000, 'x');
     EXPECT_FALSE(c.CheckTraverseByDest(tooLong, IMG_OVERWRITE_SKIP));
     EXPECT_TRUE(c.IsPartial());
+}
+
+TEST_F(RestoreSessionTest, TheWalksReportEveryEntryToTheProgressSinkInOrder)
+{
+    struct Case {
+        const char* what;
+        std::function<void(FakeController&)> build;
+        std::vector<std::string> selected;
+        bool partialOption;
+        Header_Result result;
+        std::vector<std::string> calls;
+    };
+    const std::vector<Case> cases = {
+        {"a whole share: counted first, then restored folder by folder",
+         [](FakeController& c) {
+             c.addFolder("a");
+             c.addFile("a/one.txt", "one");
+             c.addFolder("a/b");
+             c.addFile("a/b/two.txt", "two two");
+             c.addFile("top.txt", "top");
+         },
+         {"."},
+         false,
+         Header::ST_SUCCESS,
+         {"total 4096 force", "total 3", "total 4096 force", "total 7", "total 0 force", "total 0 force", "total 3",
+          "total 0 force", "downloaded", "share /docs", "entry docs/a 0", "transfer 4096", "entry docs/a/one.txt 3",
+          "transfer 3", "entry docs/a/b 0", "transfer 4096", "entry docs/a/b/two.txt 7", "transfer 7",
+          "transfer 0 force", "transfer 0 force", "entry docs/top.txt 3", "transfer 3", "transfer 0 force",
+          "share result success"}},
+        {"selected entries, one below parents that are recreated",
+         [](FakeController& c) {
+             c.addFolder("A");
+             c.addFolder("A/B");
+             c.addFile("A/B/E", "leaf");
+             c.addFile("A/B/F", "other");
+             c.addFile("top", "t");
+         },
+         {"A/B/E", "A/B", "top"},
+         false,
+         Header::ST_SUCCESS,
+         {"total 4 force", "total 4096 force", "total 4", "total 5", "total 0 force", "total 1 force", "downloaded",
+          "share /docs", "entry docs/A/B/E 4", "transfer 4", "transfer 0 force", "share result success",
+          "share /docs", "entry docs/A/B 0", "transfer 4096", "transfer 0 force", "entry docs/A/B/E 4",
+          "entry docs/A/B/F 5", "transfer 5", "transfer 0 force", "share result success", "share /docs",
+          "entry docs/top 1", "transfer 1", "transfer 0 force", "share result success"}},
+        {"a failed folder whose children are still restored",
+         [](FakeController& c) {
+             c.addFolder("f");
+             c.addFile("f/x.txt", "x");
+             c.addFile("g.txt", "gg");
+             c.entry("f").failWith = Header::ST_DISK_IO_ERROR;
+         },
+         {"."},
+         true,
+         Header::ST_PARTIAL,
+         {"total 4096 force", "total 1", "total 0 force", "total 2", "total 0 force", "downloaded", "share /docs",
+          "entry docs/f 0", "transfer 4096", "entry docs/f/x.txt 1", "transfer 1", "transfer 0 force",
+          "entry docs/g.txt 2", "transfer 2", "transfer 0 force", "share result partial"}},
+        {"a failure ends the walk and fails the share",
+         [](FakeController& c) {
+             c.addFile("a.txt", "a");
+             c.addFolder("d");
+             c.addFile("d/b.txt", "b");
+             c.addFile("d/c.txt", "c");
+             c.addFile("e.txt", "e");
+             c.entry("d/b.txt").failWith = Header::ST_DETECT_BAD;
+         },
+         {"."},
+         false,
+         Header::ST_DETECT_BAD,
+         {"total 1", "total 4096 force", "total 1", "total 1", "total 0 force", "total 1", "total 0 force",
+          "downloaded", "share /docs", "entry docs/a.txt 1", "transfer 1", "entry docs/d 0", "transfer 4096",
+          "entry docs/d/b.txt 1", "share result failed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir::removeTree(dest);
+        makeDirs(dest);
+        FakeController controller;
+        c.build(controller);
+        Protocol::RestoreParameter p = param(c.selected);
+        p.enablePartial = c.partialOption;
+        auto progress = std::make_shared<ProgressLog>();
+        EXPECT_EQ(run(controller, p, progress), c.result);
+        EXPECT_EQ(progress->calls, c.calls);
+    }
 }

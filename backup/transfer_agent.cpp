@@ -16,9 +16,9 @@ namespace Backup {
 
 TransferAgent::TransferAgent() = default;
 
-TransferAgent::TransferAgent(const Repository& repository) : repository(repository)
+TransferAgent::TransferAgent(const Repository& repo) : repository(repo)
 {
-    readOption(repository.getOptions(), Repository::SZK_DEBUG_TA, debugOn);
+    readOption(repo.getOptions(), Repository::SZK_DEBUG_TA, debugOn);
 }
 
 TransferAgent::~TransferAgent() = default;

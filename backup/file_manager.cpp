@@ -35,8 +35,8 @@ public:
 
 FileManager::FileManager() = default;
 
-FileManager::FileManager(const Repository& repository, const std::string& targetId, const std::string& versionId)
-    : repository(repository), targetId(targetId), versionId(versionId)
+FileManager::FileManager(const Repository& repo, const std::string& target, const std::string& version)
+    : repository(repo), targetId(target), versionId(version)
 {
 }
 

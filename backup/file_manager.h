@@ -104,7 +104,7 @@ public:
     };
 
     FileManager();
-    FileManager(const Repository& repository, const std::string& targetId, const std::string& versionId);
+    FileManager(const Repository& repo, const std::string& target, const std::string& version);
 
     // Slots 0 and 1.
     virtual ~FileManager();

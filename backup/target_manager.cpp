@@ -83,7 +83,7 @@ bool damagedConfig(const char* key, const std::string& folder)
 
 }  // namespace
 
-TargetManager::TargetManager(const Repository& repository) : repository(repository) {}
+TargetManager::TargetManager(const Repository& repo) : repository(repo) {}
 
 TargetManager::~TargetManager() = default;
 

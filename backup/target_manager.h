@@ -25,7 +25,7 @@ struct StatisticInfo;
 
 class TargetManager {
 public:
-    explicit TargetManager(const Repository& repository);
+    explicit TargetManager(const Repository& repo);
 
     // Slots 0 and 1.
     virtual ~TargetManager();

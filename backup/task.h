@@ -28,7 +28,8 @@ namespace Backup {
 // The backup application's task actions and states; every operation that
 // takes them refuses here.
 enum TaskAction { TASK_ACTION_NONE = 0 };
-enum TaskState { TASK_STATE_NONE = 0 };
+// A state is any int of the application; only the one below is named here.
+enum TaskState : int { TASK_STATE_NONE = 0 };
 
 // Elements of two refusing folder listings; the restore road also carries
 // path_with_filter lists in its source-data JSON.

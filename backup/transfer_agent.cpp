@@ -16,9 +16,9 @@ namespace Backup {
 
 TransferAgent::TransferAgent() = default;
 
-TransferAgent::TransferAgent(const Repository& repository) : repository(repository)
+TransferAgent::TransferAgent(const Repository& repo) : repository(repo)
 {
-    readOption(repository.getOptions(), Repository::SZK_DEBUG_TA, debugOn);
+    readOption(repo.getOptions(), Repository::SZK_DEBUG_TA, debugOn);
 }
 
 TransferAgent::~TransferAgent() = default;
@@ -223,7 +223,7 @@ void TransferAgent::debug(const char* format, ...)
     va_start(args, format);
     vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    filelog(LOG_PRIO_DEBUG, "(%d_%p) %s - %s", (int)getpid(), static_cast<const void*>(this),
+    filelog(LOG_PRIO_DEBUG, "(%d_%p) %s - %s", static_cast<int>(getpid()), static_cast<const void*>(this),
             repository.getTransferType().c_str(), text);
 }
 

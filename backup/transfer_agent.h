@@ -39,7 +39,7 @@ public:
 
     TransferAgent();
     // debugOn follows the repository option "debug_ta".
-    explicit TransferAgent(const Repository& repository);
+    explicit TransferAgent(const Repository& repo);
 
     // Slots 0 and 1.
     virtual ~TransferAgent();

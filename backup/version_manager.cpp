@@ -3,8 +3,8 @@
 namespace OVRE {
 namespace Backup {
 
-VersionManager::VersionManager(const Repository& repository, const std::string& targetId)
-    : repository(repository), targetId(targetId)
+VersionManager::VersionManager(const Repository& repo, const std::string& target)
+    : repository(repo), targetId(target)
 {
 }
 

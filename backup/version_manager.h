@@ -21,7 +21,7 @@ namespace Backup {
 
 class VersionManager {
 public:
-    VersionManager(const Repository& repository, const std::string& targetId);
+    VersionManager(const Repository& repo, const std::string& target);
 
     // Slots 0 and 1.
     virtual ~VersionManager();

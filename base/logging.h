@@ -6,8 +6,8 @@
 
 #include "base/filelog.h"
 
-// The source file's name below the tree: the build maps the tree's absolute path
-// away, and a compiler cache may hand the compiler a path relative to the build.
+// The source file's name below the tree: the build maps the tree's path away,
+// absolute or, through a compiler cache, relative to the build folder.
 constexpr const char* ovreSourceName(const char* file)
 {
     while (file[0] == '.' && file[1] == '.' && file[2] == '/') {
@@ -18,20 +18,29 @@ constexpr const char* ovreSourceName(const char* file)
 
 enum { LOG_PRIO_ERR = 3, LOG_PRIO_WARN = 4, LOG_PRIO_DEBUG = 7 };
 
+// The three shapes of a line's prefix, each written once. `sink` is filelog or
+// one of the image engine's log fronts; `first` is its argument before the format.
+// "(pid) [level] file:line "
+#define OVRE_LEVEL_LINE(prio, level, fmt, ...)                                                   \
+    filelog(prio, "(%d) [" level "] %s:%d " fmt, static_cast<int>(getpid()), ovreSourceName(__FILE__), \
+            __LINE__, ##__VA_ARGS__)
+// "[pid]file:line "
+#define OVRE_ENGINE_LINE(sink, first, fmt, ...)                                                           \
+    sink(first, "[%u]%s:%d " fmt, static_cast<unsigned>(getpid()), ovreSourceName(__FILE__), __LINE__, \
+         ##__VA_ARGS__)
+// "(pid) file:line "
+#define OVRE_ROAD_LINE(sink, first, fmt, ...)                                                             \
+    sink(first, "(%u) %s:%d " fmt, static_cast<unsigned>(getpid()), ovreSourceName(__FILE__), __LINE__, \
+         ##__VA_ARGS__)
+
 // Base utilities and the backup library.
-#define OVRE_LOG_ERR(fmt, ...) \
-    filelog(LOG_PRIO_ERR, "(%d) [err] %s:%d " fmt, (int)getpid(), ovreSourceName(__FILE__), __LINE__, ##__VA_ARGS__)
-#define OVRE_LOG_WARN(fmt, ...) \
-    filelog(LOG_PRIO_WARN, "(%d) [warn] %s:%d " fmt, (int)getpid(), ovreSourceName(__FILE__), __LINE__, ##__VA_ARGS__)
-#define OVRE_LOG_INFO(fmt, ...) \
-    filelog(LOG_PRIO_WARN, "(%d) [info] %s:%d " fmt, (int)getpid(), ovreSourceName(__FILE__), __LINE__, ##__VA_ARGS__)
-#define OVRE_LOG_DEBUG(fmt, ...) \
-    filelog(LOG_PRIO_DEBUG, "(%d) [debug] %s:%d " fmt, (int)getpid(), ovreSourceName(__FILE__), __LINE__, ##__VA_ARGS__)
+#define OVRE_LOG_ERR(fmt, ...) OVRE_LEVEL_LINE(LOG_PRIO_ERR, "err", fmt, ##__VA_ARGS__)
+#define OVRE_LOG_WARN(fmt, ...) OVRE_LEVEL_LINE(LOG_PRIO_WARN, "warn", fmt, ##__VA_ARGS__)
+#define OVRE_LOG_INFO(fmt, ...) OVRE_LEVEL_LINE(LOG_PRIO_WARN, "info", fmt, ##__VA_ARGS__)
+#define OVRE_LOG_DEBUG(fmt, ...) OVRE_LEVEL_LINE(LOG_PRIO_DEBUG, "debug", fmt, ##__VA_ARGS__)
 
 // The image engine: the text carries its own "Error: ", "Warning: " or "BUG: ".
-#define IMG_LOG(fmt, ...) \
-    filelog(LOG_PRIO_ERR, "[%u]%s:%d " fmt, (unsigned)getpid(), ovreSourceName(__FILE__), __LINE__, ##__VA_ARGS__)
+#define IMG_LOG(fmt, ...) OVRE_ENGINE_LINE(filelog, LOG_PRIO_ERR, fmt, ##__VA_ARGS__)
 
 // The restore road and the cloud image code.
-#define PROTO_LOG(fmt, ...) \
-    filelog(LOG_PRIO_ERR, "(%u) %s:%d " fmt, (unsigned)getpid(), ovreSourceName(__FILE__), __LINE__, ##__VA_ARGS__)
+#define PROTO_LOG(fmt, ...) OVRE_ROAD_LINE(filelog, LOG_PRIO_ERR, fmt, ##__VA_ARGS__)

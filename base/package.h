@@ -12,7 +12,8 @@
 namespace OVRE {
 namespace Backup {
 
-enum PackageType {
+// Fixed to int: a value beyond the list is well defined and gives empty paths.
+enum PackageType : int {
     PACKAGE_TYPE_UNSET = 0,
     PACKAGE_TYPE_SERVER = 1,        // "/var/packages/TesseraBackup"
     PACKAGE_TYPE_SERVER_VAULT = 2,  // "/var/packages/TesseraBackupVault"

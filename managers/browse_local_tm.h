@@ -12,7 +12,7 @@ namespace Backup {
 
 class TargetManagerBrowseLocal : public TargetManagerLocal {
 public:
-    explicit TargetManagerBrowseLocal(const Repository& repository);
+    explicit TargetManagerBrowseLocal(const Repository& repo);
     ~TargetManagerBrowseLocal() override;
 
     // "remote_abs_path"; absent: ERR_INVALID_PARAM.

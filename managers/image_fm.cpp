@@ -22,11 +22,11 @@ std::string withoutTrailingSlashes(std::string path)
 
 }  // namespace
 
-FileManagerImage::FileManagerImage(const Repository& repository, const std::string& targetId,
-                                   const std::string& versionId)
-    : FileManager(repository, targetId, versionId), d(new FileManagerImagePrivate)
+FileManagerImage::FileManagerImage(const Repository& repo, const std::string& target,
+                                   const std::string& version)
+    : FileManager(repo, target, version), d(new FileManagerImagePrivate)
 {
-    task.setTargetId(targetId);
+    task.setTargetId(target);
 }
 
 FileManagerImage::~FileManagerImage() = default;

@@ -48,7 +48,7 @@ public:
         PROGRESS_TYPE_NONE = 2,
     };
 
-    FileManagerImage(const Repository& repository, const std::string& targetId, const std::string& versionId);
+    FileManagerImage(const Repository& repo, const std::string& target, const std::string& version);
     ~FileManagerImage() override;
 
     bool isValid() const override;

@@ -23,21 +23,21 @@ bool versionLoadFailed(const std::string& repoPath, const std::string& targetId,
 
 }  // namespace
 
-FileManagerImageLocal::FileManagerImageLocal(const Repository& repository, const std::string& targetId,
-                                             const std::string& versionId)
-    : FileManagerImage(repository, targetId, versionId)
+FileManagerImageLocal::FileManagerImageLocal(const Repository& repo, const std::string& target,
+                                             const std::string& version)
+    : FileManagerImage(repo, target, version)
 {
 }
 
 FileManagerImageLocal::~FileManagerImageLocal() = default;
 
-bool FileManagerImageLocal::loadImgVersion(const std::string& repoPath, const std::string& targetId,
-                                           const VersionId& versionId, VersionBrowser& browser)
+bool FileManagerImageLocal::loadImgVersion(const std::string& repoPath, const std::string& target,
+                                           const VersionId& version, VersionBrowser& browser)
 {
-    if (browser.init(repoPath, targetId, StrToInt(versionId.id)) >= 0) {
+    if (browser.init(repoPath, target, StrToInt(version.id)) >= 0) {
         return true;
     }
-    return versionLoadFailed(repoPath, targetId, versionId, browser, true);
+    return versionLoadFailed(repoPath, target, version, browser, true);
 }
 
 bool FileManagerImageLocal::listFolder(const std::string& path, const ListOptions& options,
@@ -59,9 +59,9 @@ bool FileManagerImageLocal::statFile(const std::string& path, FileInfo& info)
     return statFileUtil(browser_, isDataEnc(), browseKey, path, info);
 }
 
-FileManagerImageBrowseLocal::FileManagerImageBrowseLocal(const Repository& repository, const std::string& targetId,
-                                                         const std::string& versionId)
-    : FileManagerImageLocal(repository, targetId, versionId)
+FileManagerImageBrowseLocal::FileManagerImageBrowseLocal(const Repository& repo, const std::string& target,
+                                                         const std::string& version)
+    : FileManagerImageLocal(repo, target, version)
 {
 }
 
@@ -72,20 +72,20 @@ std::string FileManagerImageBrowseLocal::getRepoPath() const
     return repository.getOptions().optString(Repository::SZK_REMOTE_ABS_PATH);
 }
 
-bool FileManagerImageBrowseLocal::loadImgVersion(const std::string& repoPath, const std::string& targetId,
-                                                 const VersionId& versionId, VersionBrowser& browser)
+bool FileManagerImageBrowseLocal::loadImgVersion(const std::string& repoPath, const std::string& target,
+                                                 const VersionId& version, VersionBrowser& browser)
 {
     bool isCloudImage = false;
-    if (!Dedup::Cloud::isCloudImageInLocal(repoPath, targetId, isCloudImage)) {
+    if (!Dedup::Cloud::isCloudImageInLocal(repoPath, target, isCloudImage)) {
         setError(ERR_GENERAL);
-        IMGERR(0, "Error: check cloud type [%s:%s] failed", repoPath.c_str(), targetId.c_str());
+        IMGERR(0, "Error: check cloud type [%s:%s] failed", repoPath.c_str(), target.c_str());
         return false;
     }
     if (isCloudImage) {
-        browser.setSeqIdQueryFunc(repoPath, targetId);
+        browser.setSeqIdQueryFunc(repoPath, target);
     }
-    if (browser.init(repoPath, targetId, StrToInt(versionId.id)) < 0) {
-        return versionLoadFailed(repoPath, targetId, versionId, browser, false);
+    if (browser.init(repoPath, target, StrToInt(version.id)) < 0) {
+        return versionLoadFailed(repoPath, target, version, browser, false);
     }
     return true;
 }

@@ -18,14 +18,14 @@ namespace Backup {
 
 class FileManagerImageLocal : public FileManagerImage {
 public:
-    FileManagerImageLocal(const Repository& repository, const std::string& targetId, const std::string& versionId);
+    FileManagerImageLocal(const Repository& repo, const std::string& target, const std::string& version);
     ~FileManagerImageLocal() override;
 
     bool listFolder(const std::string& path, const ListOptions& options, std::list<FileInfo>& entries,
                     long long& total) override;
     bool statFile(const std::string& path, FileInfo& info) override;
     // Binds the browser to the version; a failure sets the error of the browser's kind.
-    virtual bool loadImgVersion(const std::string& repoPath, const std::string& targetId, const VersionId& versionId,
+    virtual bool loadImgVersion(const std::string& repoPath, const std::string& target, const VersionId& version,
                                 VersionBrowser& browser);
 
 private:
@@ -34,12 +34,12 @@ private:
 
 class FileManagerImageBrowseLocal : public FileManagerImageLocal {
 public:
-    FileManagerImageBrowseLocal(const Repository& repository, const std::string& targetId,
-                                const std::string& versionId);
+    FileManagerImageBrowseLocal(const Repository& repo, const std::string& target,
+                                const std::string& version);
     ~FileManagerImageBrowseLocal() override;
 
     std::string getRepoPath() const override;
-    bool loadImgVersion(const std::string& repoPath, const std::string& targetId, const VersionId& versionId,
+    bool loadImgVersion(const std::string& repoPath, const std::string& target, const VersionId& version,
                         VersionBrowser& browser) override;
 };
 

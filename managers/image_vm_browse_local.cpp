@@ -8,9 +8,9 @@
 namespace OVRE {
 namespace Backup {
 
-VersionManagerImageBrowseLocal::VersionManagerImageBrowseLocal(const Repository& repository,
-                                                               const std::string& targetId)
-    : VersionManagerImageLocal(repository, targetId)
+VersionManagerImageBrowseLocal::VersionManagerImageBrowseLocal(const Repository& repo,
+                                                               const std::string& target)
+    : VersionManagerImageLocal(repo, target)
 {
 }
 

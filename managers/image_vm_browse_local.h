@@ -13,7 +13,7 @@ namespace Backup {
 
 class VersionManagerImageBrowseLocal : public VersionManagerImageLocal {
 public:
-    VersionManagerImageBrowseLocal(const Repository& repository, const std::string& targetId);
+    VersionManagerImageBrowseLocal(const Repository& repo, const std::string& target);
     ~VersionManagerImageBrowseLocal() override;
 
     // "remote_abs_path" set, and a multi-version browse-local repository.

@@ -78,8 +78,8 @@ void fillCommon(const VERSION_INFO& row, VersionInfo& info)
 
 }  // namespace
 
-VersionManagerImageLocal::VersionManagerImageLocal(const Repository& repository, const std::string& targetId)
-    : VersionManager(repository, targetId)
+VersionManagerImageLocal::VersionManagerImageLocal(const Repository& repo, const std::string& target)
+    : VersionManager(repo, target)
 {
     capabilities = static_cast<uint64_t>(GetCapabilities());
 }

@@ -23,7 +23,7 @@ class FileOutputer;
 
 class VersionManagerImageLocal : public VersionManager {
 public:
-    VersionManagerImageLocal(const Repository& repository, const std::string& targetId);
+    VersionManagerImageLocal(const Repository& repo, const std::string& target);
     ~VersionManagerImageLocal() override;
 
     bool isValid() const override;

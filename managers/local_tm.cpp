@@ -78,9 +78,9 @@ bool keyConfigPath(const TargetManagerLocal& manager, const std::string& targetI
 
 }  // namespace
 
-TargetManagerLocal::TargetManagerLocal(const Repository& repository) : TargetManager(repository)
+TargetManagerLocal::TargetManagerLocal(const Repository& repo) : TargetManager(repo)
 {
-    if (repository.isMultiVersion()) {
+    if (repo.isMultiVersion()) {
         capabilities = static_cast<uint64_t>(GetCapabilities());
     }
 }

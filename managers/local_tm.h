@@ -22,7 +22,7 @@ namespace Backup {
 
 class TargetManagerLocal : public TargetManager {
 public:
-    explicit TargetManagerLocal(const Repository& repository);
+    explicit TargetManagerLocal(const Repository& repo);
     ~TargetManagerLocal() override;
 
     bool setTransferOption(const Task& task) override;

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test.
+# Installs what is missing, builds everything and runs every test; then runs
+# the whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer
+# from a build folder outside the tree, and the local restore tests under
+# ThreadSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${OVRE_BUILD_DIR:-$top/build}
 
 "$top/scripts/install-deps.sh"
 "$top/scripts/build.sh"
-cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 600
+(cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
 
-# The index readers take damaged input from disk: run their tests once more
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
-"$top/scripts/sanitize-index.sh"
+# Every test program with ASan and UBSan, built outside the source tree.
+"$top/scripts/sanitize.sh"
 
 # Small files of a restore are written by helper threads: run the restore
 # tests once more under ThreadSanitizer.

@@ -6,5 +6,4 @@
 
 #include "ovrededup/core/img_error_code.h"
 
-#define CLOUD_ERR(fmt, ...) \
-    ImgErr(0, "(%u) %s:%d " fmt, (unsigned)getpid(), ovreSourceName(__FILE__), __LINE__, ##__VA_ARGS__)
+#define CLOUD_ERR(fmt, ...) OVRE_ROAD_LINE(ImgErr, 0, fmt, ##__VA_ARGS__)

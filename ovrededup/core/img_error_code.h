@@ -86,9 +86,5 @@ void ImgBkpDbgLevelSet(int level);
 int ImgBkpDbgLevelGet();
 
 // Engine log lines: "[pid]file:line " and the text.
-#define IMGERR(withErrno, fmt, ...)                                                              \
-    ImgErr(withErrno, "[%u]%s:%d " fmt, (unsigned)getpid(), ovreSourceName(__FILE__), __LINE__, \
-           ##__VA_ARGS__)
-#define IMGDBG(level, fmt, ...)                                                              \
-    ImgDbg(level, "[%u]%s:%d " fmt, (unsigned)getpid(), ovreSourceName(__FILE__), __LINE__, \
-           ##__VA_ARGS__)
+#define IMGERR(withErrno, fmt, ...) OVRE_ENGINE_LINE(ImgErr, withErrno, fmt, ##__VA_ARGS__)
+#define IMGDBG(level, fmt, ...) OVRE_ENGINE_LINE(ImgDbg, level, fmt, ##__VA_ARGS__)

@@ -23,9 +23,7 @@ const std::string kPartPrefix = "part_";
 const std::string kZipSuffix = ".zip";
 
 // Lines of this unit carry the unit's name in brackets after the prefix.
-#define VFL_ERR(withErrno, fmt, ...)                                                                   \
-    ImgErr(withErrno, "(%u) %s:%d [%s] " fmt, (unsigned)getpid(), ovreSourceName(__FILE__), __LINE__, \
-           kUnit, ##__VA_ARGS__)
+#define VFL_ERR(withErrno, fmt, ...) OVRE_ROAD_LINE(ImgErr, withErrno, "[%s] " fmt, kUnit, ##__VA_ARGS__)
 
 std::string get_log_file_path(const std::string& targetPath, int id)
 {

@@ -90,7 +90,7 @@ int EventHelper::StartLoop()
         return -1;
     }
     if (event_base_dispatch(_base) < 0) {
-        PROTO_LOG("Some error occurred [%u]", (unsigned)getpid());
+        PROTO_LOG("Some error occurred [%u]", static_cast<unsigned>(getpid()));
         return -1;
     }
     return 0;
@@ -103,7 +103,7 @@ int EventHelper::LoopOnce()
         return -1;
     }
     if (event_base_loop(_base, EVLOOP_ONCE | EVLOOP_NONBLOCK) < 0) {
-        PROTO_LOG("failed to start loop once: [%u]", (unsigned)getpid());
+        PROTO_LOG("failed to start loop once: [%u]", static_cast<unsigned>(getpid()));
         return -1;
     }
     return 0;
@@ -112,7 +112,7 @@ int EventHelper::LoopOnce()
 int EventHelper::BreakLoop()
 {
     if (!_base || event_base_loopbreak(_base) != 0) {
-        PROTO_LOG("failed to break libevent looping: pid = [%u]", (unsigned)getpid());
+        PROTO_LOG("failed to break libevent looping: pid = [%u]", static_cast<unsigned>(getpid()));
         return -1;
     }
     return 0;
@@ -129,7 +129,7 @@ int EventHelper::StopLoop(bool flush)
         return 0;
     }
     if (event_base_loopbreak(_base) != 0) {
-        PROTO_LOG("failed to stop libevent looping: pid = [%u]", (unsigned)getpid());
+        PROTO_LOG("failed to stop libevent looping: pid = [%u]", static_cast<unsigned>(getpid()));
         return -1;
     }
     return 0;
@@ -223,7 +223,7 @@ int EventHelper::CreateChannel(int fd, bufferevent_data_cb readCb, bufferevent_d
     }
     if (_bev) {
         PROTO_LOG("BUG: Only 1 buffer event can be registered (%u), connect to [%d]",
-                  (unsigned)getpid(), fd);
+                  static_cast<unsigned>(getpid()), fd);
         return -1;
     }
     if (newChannel(fd, readCb, writeCb, eventCb, arg) != 0) {

@@ -540,8 +540,7 @@ bool LocalRestoreController::applyChunks(const IMG_LOCAL_DB_INFO& db, const std:
         }
         for (const RSA_ENC_VKEY& key : keyList_) {
             if (!context.restoreKey.unwrapEmplace(key.versionId, key.key, key.iv)) {
-                ImgErr(0, "[%u]%s:%d failed to unwrap vkey[%d]", (unsigned)getpid(), ovreSourceName(__FILE__),
-                       __LINE__, key.versionId);
+                IMGERR(0, "failed to unwrap vkey[%d]", key.versionId);
                 return false;
             }
         }

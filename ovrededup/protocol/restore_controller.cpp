@@ -97,8 +97,7 @@ bool RestoreController::PreRestore(const RestoreContext& ctx, const void* host)
         PROTO_IMGERR("[RestoreCtrl]: Start!!");
     }
     if (context.progress && context.progress->Init(context.task.getId(), static_cast<int>(getpid())) < 0) {
-        ImgErr(0, "[%u]%s:%d failed to init start progress, task[%d]", (unsigned)getpid(), ovreSourceName(__FILE__),
-               __LINE__, context.task.getId());
+        IMGERR(0, "failed to init start progress, task[%d]", context.task.getId());
     }
     Setup();
     if (AddBuiltInEvent(this) < 0) {

@@ -43,8 +43,7 @@ TraverseProbe probeTraverse(const std::string& dest, IMG_OVERWRITE_OPT overwrite
     bool exists = false;
     bool isFolder = false;
     if (PathExistCheck(dest, exists, isFolder) < 0) {
-        ImgErr(0, "[%u]%s:%d Error: checking %s failed", (unsigned)getpid(), ovreSourceName(__FILE__), __LINE__,
-               dest.c_str());
+        IMGERR(0, "Error: checking %s failed", dest.c_str());
         return PROBE_ERROR;
     }
     return (!exists || isFolder) ? PROBE_DESCEND : PROBE_SKIP;

@@ -35,7 +35,8 @@ bool isSafeRestoreName(const std::string& name);
 
 class ClientRestore {
 public:
-    enum Error {
+    // Fixed to int: readers map a value beyond the list to their "unknown".
+    enum Error : int {
         ERR_OTHER = 0,
         ERR_PERMISSION = 1,
         ERR_NO_SPACE = 2,

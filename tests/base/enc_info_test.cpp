@@ -144,7 +144,7 @@ TEST_P(EncInfoByWrap, ClientCopyCarriesTheFileNameKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWraps, EncInfoByWrap, ::testing::Values(KeyWrap::Rsa, KeyWrap::Ecc),
-                         [](const ::testing::TestParamInfo<KeyWrap>& info) { return wrapName(info.param); });
+                         [](const ::testing::TestParamInfo<KeyWrap>& paramInfo) { return wrapName(paramInfo.param); });
 
 // ---------------------------------------------------------------------------
 // Damaged and unsupported key files

@@ -114,8 +114,8 @@ TEST(WholeRoad, OpenPickListBrowseRestoreCompare)
         options.setSkipInconFile(false);
         options.setOverWrite(false);
         long long lastTotal = 0;
-        options.setProgressHook([&lastTotal](const std::string&, long long, long long, long long total) {
-            lastTotal = total;
+        options.setProgressHook([&lastTotal](const std::string&, long long, long long, long long hookTotal) {
+            lastTotal = hookTotal;
             return true;
         });
         ASSERT_TRUE(image->recvEx(share + "/sub", dest, options, key));

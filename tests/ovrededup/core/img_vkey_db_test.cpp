@@ -121,8 +121,8 @@ TEST_P(VKeyDbByWrap, EveryVersionKeyUnwrapsWithTheUnlockedPrivateKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWraps, VKeyDbByWrap, ::testing::Values(KeyWrap::Rsa, KeyWrap::Ecc),
-                         [](const ::testing::TestParamInfo<KeyWrap>& info) {
-                             return std::string(info.param == KeyWrap::Rsa ? "Rsa" : "Ecc");
+                         [](const ::testing::TestParamInfo<KeyWrap>& paramInfo) {
+                             return std::string(paramInfo.param == KeyWrap::Rsa ? "Rsa" : "Ecc");
                          });
 
 TEST(VKeyDb, EachVersionIsHandedOutOnce)

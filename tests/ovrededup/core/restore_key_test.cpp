@@ -177,8 +177,8 @@ TEST_P(RestoreKeyByWrap, RefusedUnwrapsKeepTheMap)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWraps, RestoreKeyByWrap, ::testing::Values(KeyWrap::Rsa, KeyWrap::Ecc),
-                         [](const ::testing::TestParamInfo<KeyWrap>& info) {
-                             return std::string(info.param == KeyWrap::Rsa ? "Rsa" : "Ecc");
+                         [](const ::testing::TestParamInfo<KeyWrap>& paramInfo) {
+                             return std::string(paramInfo.param == KeyWrap::Rsa ? "Rsa" : "Ecc");
                          });
 
 TEST(RestoreKey, EmptyIvMeansTheLegacyIv)

@@ -156,8 +156,8 @@ TEST_P(EncryptedTarget, PrivateKeyUnlocksToo)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWraps, EncryptedTarget, ::testing::Values(KeyWrap::Rsa, KeyWrap::Ecc),
-                         [](const ::testing::TestParamInfo<KeyWrap>& info) {
-                             return std::string(info.param == KeyWrap::Rsa ? "Rsa" : "Ecc");
+                         [](const ::testing::TestParamInfo<KeyWrap>& paramInfo) {
+                             return std::string(paramInfo.param == KeyWrap::Rsa ? "Rsa" : "Ecc");
                          });
 
 // ---------------------------------------------------------------------------

@@ -244,8 +244,8 @@ TEST_P(VersionListTest, RowsCarryTheirFieldsAndIncompleteReadsAsFailure)
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogues, VersionListTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("AllColumns") : std::string("OldestColumns");
+                         [](const ::testing::TestParamInfo<bool>& paramInfo) {
+                             return paramInfo.param ? std::string("AllColumns") : std::string("OldestColumns");
                          });
 
 TEST(VersionListFilter, WhereClauseText)

@@ -41,8 +41,8 @@ class ClientHelperTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Header_Result result = Header::ST_SUCCESS;
-        ASSERT_EQ(helper.SetDestRoot(tmp.path(), result), 0);
+        Header_Result rootResult = Header::ST_SUCCESS;
+        ASSERT_EQ(helper.SetDestRoot(tmp.path(), rootResult), 0);
     }
     std::string at(const std::string& name) const { return tmp.path() + "/" + name; }
 

@@ -319,6 +319,9 @@ TEST(DataWriterSelfTest, DeduplicatesAcrossFilesAndVersionsIntoTypedBuckets)
 
 TEST(DataWriterSelfTest, MemoryDoesNotGrowWithAFile)
 {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's shadow and its quarantine of freed blocks count in the high-water mark";
+#endif
     TempDir tmp;
     const std::string big = tmp.path() + "/big";
     {

@@ -68,12 +68,17 @@ void pause(int ms)
 }
 
 // Signals `target` a number of times a few milliseconds apart, so that most
-// signals find it blocked in a call.
+// signals find it blocked in a call. Two pending signals of one kind merge
+// into one, so each is seen handled before the next is sent.
 void interrupt(pthread_t target, int times)
 {
     for (int i = 0; i < times; ++i) {
+        const int before = gSignals.load();
         pthread_kill(target, SIGUSR1);
-        pause(3);
+        for (int waited = 0; gSignals.load() == before && waited < 5000; ++waited) {
+            pause(1);
+        }
+        pause(2);
     }
 }
 

@@ -3,8 +3,7 @@
 namespace OVRE {
 namespace Backup {
 
-VersionManager::VersionManager(const Repository& repo, const std::string& target)
-    : repository(repo), targetId(target)
+VersionManager::VersionManager(const Repository& repo, const std::string& target) : repository(repo), targetId(target)
 {
 }
 

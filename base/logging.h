@@ -21,17 +21,15 @@ enum { LOG_PRIO_ERR = 3, LOG_PRIO_WARN = 4, LOG_PRIO_DEBUG = 7 };
 // The three shapes of a line's prefix, each written once. `sink` is filelog or
 // one of the image engine's log fronts; `first` is its argument before the format.
 // "(pid) [level] file:line "
-#define OVRE_LEVEL_LINE(prio, level, fmt, ...)                                                   \
-    filelog(prio, "(%d) [" level "] %s:%d " fmt, static_cast<int>(getpid()), ovreSourceName(__FILE__), \
-            __LINE__, ##__VA_ARGS__)
+#define OVRE_LEVEL_LINE(prio, level, fmt, ...)                                                                   \
+    filelog(prio, "(%d) [" level "] %s:%d " fmt, static_cast<int>(getpid()), ovreSourceName(__FILE__), __LINE__, \
+            ##__VA_ARGS__)
 // "[pid]file:line "
-#define OVRE_ENGINE_LINE(sink, first, fmt, ...)                                                           \
-    sink(first, "[%u]%s:%d " fmt, static_cast<unsigned>(getpid()), ovreSourceName(__FILE__), __LINE__, \
-         ##__VA_ARGS__)
+#define OVRE_ENGINE_LINE(sink, first, fmt, ...) \
+    sink(first, "[%u]%s:%d " fmt, static_cast<unsigned>(getpid()), ovreSourceName(__FILE__), __LINE__, ##__VA_ARGS__)
 // "(pid) file:line "
-#define OVRE_ROAD_LINE(sink, first, fmt, ...)                                                             \
-    sink(first, "(%u) %s:%d " fmt, static_cast<unsigned>(getpid()), ovreSourceName(__FILE__), __LINE__, \
-         ##__VA_ARGS__)
+#define OVRE_ROAD_LINE(sink, first, fmt, ...) \
+    sink(first, "(%u) %s:%d " fmt, static_cast<unsigned>(getpid()), ovreSourceName(__FILE__), __LINE__, ##__VA_ARGS__)
 
 // Base utilities and the backup library.
 #define OVRE_LOG_ERR(fmt, ...) OVRE_LEVEL_LINE(LOG_PRIO_ERR, "err", fmt, ##__VA_ARGS__)

@@ -69,9 +69,7 @@ int prepare_verify(const std::string& localPath, const std::string& targetId, En
 
 }  // namespace
 
-TargetManagerBrowseLocal::TargetManagerBrowseLocal(const Repository& repo) : TargetManagerLocal(repo)
-{
-}
+TargetManagerBrowseLocal::TargetManagerBrowseLocal(const Repository& repo) : TargetManagerLocal(repo) {}
 
 TargetManagerBrowseLocal::~TargetManagerBrowseLocal() = default;
 

@@ -22,8 +22,7 @@ std::string withoutTrailingSlashes(std::string path)
 
 }  // namespace
 
-FileManagerImage::FileManagerImage(const Repository& repo, const std::string& target,
-                                   const std::string& version)
+FileManagerImage::FileManagerImage(const Repository& repo, const std::string& target, const std::string& version)
     : FileManager(repo, target, version), d(new FileManagerImagePrivate)
 {
     task.setTargetId(target);

@@ -34,8 +34,7 @@ private:
 
 class FileManagerImageBrowseLocal : public FileManagerImageLocal {
 public:
-    FileManagerImageBrowseLocal(const Repository& repo, const std::string& target,
-                                const std::string& version);
+    FileManagerImageBrowseLocal(const Repository& repo, const std::string& target, const std::string& version);
     ~FileManagerImageBrowseLocal() override;
 
     std::string getRepoPath() const override;

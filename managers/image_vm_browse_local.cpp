@@ -8,8 +8,7 @@
 namespace OVRE {
 namespace Backup {
 
-VersionManagerImageBrowseLocal::VersionManagerImageBrowseLocal(const Repository& repo,
-                                                               const std::string& target)
+VersionManagerImageBrowseLocal::VersionManagerImageBrowseLocal(const Repository& repo, const std::string& target)
     : VersionManagerImageLocal(repo, target)
 {
 }

@@ -222,8 +222,8 @@ int EventHelper::CreateChannel(int fd, bufferevent_data_cb readCb, bufferevent_d
         return -1;
     }
     if (_bev) {
-        PROTO_LOG("BUG: Only 1 buffer event can be registered (%u), connect to [%d]",
-                  static_cast<unsigned>(getpid()), fd);
+        PROTO_LOG("BUG: Only 1 buffer event can be registered (%u), connect to [%d]", static_cast<unsigned>(getpid()),
+                  fd);
         return -1;
     }
     if (newChannel(fd, readCb, writeCb, eventCb, arg) != 0) {

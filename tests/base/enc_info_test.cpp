@@ -144,7 +144,9 @@ TEST_P(EncInfoByWrap, ClientCopyCarriesTheFileNameKey)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothWraps, EncInfoByWrap, ::testing::Values(KeyWrap::Rsa, KeyWrap::Ecc),
-                         [](const ::testing::TestParamInfo<KeyWrap>& paramInfo) { return wrapName(paramInfo.param); });
+                         [](const ::testing::TestParamInfo<KeyWrap>& paramInfo) {
+                             return wrapName(paramInfo.param);
+                         });
 
 // ---------------------------------------------------------------------------
 // Damaged and unsupported key files

@@ -6,7 +6,7 @@
 
 namespace {
 
-const char kStandardAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char kStandardAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr OVRE::Base64Codec::DecodeTable kStandardTable =
     OVRE::Base64Codec::makeDecodeTable(kStandardAlphabet);
 // The error record names the encoder by its historical unit name.

@@ -7,6 +7,7 @@ packages=(
   libssl-dev libsqlite3-dev libevent-dev libprotobuf-dev protobuf-compiler
   liblz4-dev zlib1g-dev libsodium-dev libjsoncpp-dev libboost-dev
   libgtest-dev libgmock-dev sqlite3 openssl python3
+  qtbase5-dev qttools5-dev qttools5-dev-tools xvfb xauth fonts-dejavu-core
 )
 
 missing=()

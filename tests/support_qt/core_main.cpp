@@ -1,0 +1,12 @@
+// Entry of the GUI-less Qt test programs: queued signals and worker threads
+// need a QCoreApplication in the main thread.
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -11,7 +11,11 @@ inline QString screenshotDir()
 {
     QString dir = qEnvironmentVariable("OVRE_SCREENSHOT_DIR");
     if (dir.isEmpty()) {
+#ifdef OVRE_SCREENSHOT_DEFAULT_DIR
+        dir = QStringLiteral(OVRE_SCREENSHOT_DEFAULT_DIR);
+#else
         dir = QDir::currentPath() + "/screenshots";
+#endif
     }
     QDir().mkpath(dir);
     return dir;

@@ -491,6 +491,8 @@ class Agent:
     def get_object(self, req):
         container, name = need(req, "container"), need(req, "name")
         output = need(req, "fileOutput")
+        if not os.path.isabs(output):
+            raise AgentError(CODE_BAD_REQUEST, "fileOutput must be an absolute path")
         ranged = "RangeStart" in req or "RangeEnd" in req
         headers = {}
         start = end = 0

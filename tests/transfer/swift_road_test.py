@@ -8,7 +8,11 @@ its replies, progress and cancel), puts a plain and an encrypted writer-made
 target into the store with the test uploader and checks the layout that the
 container lists. Swift is stopped at the end, also when a test fails.
 
-    swift_road_test.py --source TREE --writer WRITE_TEST_TARGET [unittest args]
+    swift_road_test.py --source TREE --package DIR --writer WRITE_TEST_TARGET [unittest args]
+
+The helper runs the way the programs start it: DIR/python3 with
+DIR/target/addon/vevaduvor_swift/python/swift_agent.py, DIR being a package
+folder of the build.
 """
 
 import argparse
@@ -29,12 +33,16 @@ PYTHON = "/usr/bin/python3"
 SEGMENT = 104857600
 SECRET_ENV = ("VEVADUVOR_SECRET_KEY", "VEVADUVOR_PREAUTHTOKEN")
 
-SOURCE = WRITER = WORK = None
+SOURCE = PACKAGE = WRITER = WORK = None
 SWIFT = {}
 
 
 def agent_path():
-    return os.path.join(SOURCE, "transfer", "addon", "vevaduvor_swift", "python", "swift_agent.py")
+    return os.path.join(PACKAGE, "target", "addon", "vevaduvor_swift", "python", "swift_agent.py")
+
+
+def helper_python():
+    return os.path.join(PACKAGE, "python3")
 
 
 def helper_env(**over):
@@ -65,7 +73,7 @@ class Helper:
         self.env = helper_env(**env)
         self.sock, child = socket.socketpair()
         self.log = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([PYTHON, agent_path()], stdin=child, stdout=child, stderr=self.log,
+        self.proc = subprocess.Popen([helper_python(), agent_path()], stdin=child, stdout=child, stderr=self.log,
                                      env=self.env, close_fds=True)
         child.close()
         self.sock.settimeout(60)
@@ -265,6 +273,58 @@ class HelperStartTest(unittest.TestCase):
         helper.close()
         self.assertNotIn("certificate checks", helper.stderr_text())
 
+    def test_settings_from_the_environment(self):
+        sys.path.insert(0, os.path.dirname(agent_path()))
+        import swift_agent
+        bundle = os.path.join(WORK, "bundle.pem")
+        write_file(bundle, b"")
+        debian = swift_agent.DEBIAN_CA_FILE if os.path.isfile(swift_agent.DEBIAN_CA_FILE) else swift_agent.DEBIAN_CA_DIR
+        cases = [
+            ("defaults", {}, (debian, False, 0, 0)),
+            ("cert file", {"SSL_CERT_FILE": bundle}, (bundle, False, 0, 0)),
+            ("missing cert file", {"SSL_CERT_FILE": bundle + ".none"}, (debian, False, 0, 0)),
+            ("cert folder", {"SSL_CERT_FILE": "", "SSL_CERT_DIR": WORK}, (WORK, False, 0, 0)),
+            ("insecure", {"OPENSTACK_INSECURE": "yes"}, (debian, True, 0, 0)),
+            ("insecure only for yes", {"OPENSTACK_INSECURE": "1"}, (debian, False, 0, 0)),
+            ("retries and speed", {"VEVADUVOR_RETRIES": "5", "MAX_SEND_SPEED": "2"}, (debian, False, 5, 2048)),
+            ("bad numbers", {"VEVADUVOR_RETRIES": "x", "MAX_SEND_SPEED": "-3"}, (debian, False, 0, 0)),
+        ]
+        for what, env, expected in cases:
+            with self.subTest(what):
+                environ = {"VEVADUVOR_SECRET_KEY": "k3y", "PATH": "/usr/bin"}
+                environ.update(env)
+                settings = swift_agent.read_settings(environ)
+                self.assertEqual((settings.cacert, settings.insecure, settings.retries, settings.max_send_speed),
+                                 expected)
+                self.assertEqual(sorted(environ), sorted(k for k in ["PATH"] + list(env)
+                                                         if not k.startswith("VEVADUVOR_")))
+        for url, version in (("http://h/auth/v1.0", "1"), ("https://h:5000/v2.0/", "2.0"), ("https://h/v3", "3")):
+            self.assertEqual(swift_agent.auth_version_of(url), version)
+
+    def test_no_secret_in_replies_or_log(self):
+        info = started_helper(self).last({"fn": "getAuthInfo"})
+        stale = "AUTH_tk-Stale-Token-4711"
+        helper = started_helper(self, VEVADUVOR_SECRET_KEY="Wrong-Key-4711", VEVADUVOR_PREAUTHURL=info["endpoint"],
+                                VEVADUVOR_PREAUTHTOKEN=stale)
+        reply = helper.last({"fn": "headContainer", "container": "objects"})
+        self.assertEqual((reply["success"], reply["error_code"]), (False, 401))
+        helper.close()
+        text = json.dumps(reply) + helper.stderr_text()
+        self.assertIn("headContainer failed", text)
+        for secret in (stale, "Wrong-Key-4711", info["token"]):
+            self.assertNotIn(secret, text)
+
+    def test_user_agent_reaches_the_store(self):
+        helper = started_helper(self, OVRE_USER_AGENT="VarnelRoadTest/3.0")
+        self.assertTrue(helper.last({"fn": "listContainers"})["success"])
+        # The proxy logs a request once it has answered it.
+        for _ in range(50):
+            with open(os.path.join(WORK, "swift", "log", "proxy.log"), errors="replace") as log:
+                if "VarnelRoadTest/3.0" in log.read():
+                    return
+            time.sleep(0.1)
+        self.fail("no request with the helper's user agent in the proxy log")
+
     def test_bad_requests_fail_and_the_helper_serves_on(self):
         helper = started_helper(self)
         for text in ("not json", "[1,2]", '{"fn":"noSuchCommand"}', '{"fn":"headObject","container":"c"}',
@@ -388,6 +448,17 @@ class HelperObjectsTest(unittest.TestCase):
                           replies[1]["complete"]), (False, 404, "D/missing", False))
         self.assertEqual(replies[2], {"success": True, "complete": True})
         self.assertEqual(listing(self.helper, self.container, "D/"), [])
+
+    def test_send_speed_limit(self):
+        data = os.urandom(300 * 1024)
+        helper = started_helper(self, MAX_SEND_SPEED="600")
+        path = write_file(os.path.join(self.dir, "limited"), data)
+        began = time.monotonic()
+        replies = helper.call({"fn": "putObject", "container": self.container, "name": "S/limited",
+                               "fileInput": path})
+        self.assertTrue(replies[-1]["success"], replies[-1])
+        self.assertGreaterEqual(time.monotonic() - began, 0.45, "300 KiB at 600 KiB/s take half a second")
+        self.assertEqual(self.get("S/limited")[1], data)
 
     def test_containers_and_regions(self):
         self.assertEqual(self.helper.last({"fn": "putContainer", "container": "made-here"}), {"success": True})
@@ -615,12 +686,13 @@ def stop_swift():
 
 
 def main():
-    global SOURCE, WRITER, WORK
+    global SOURCE, PACKAGE, WRITER, WORK
     parser = argparse.ArgumentParser()
     parser.add_argument("--source", required=True)
+    parser.add_argument("--package", required=True)
     parser.add_argument("--writer", required=True)
     args, rest = parser.parse_known_args()
-    SOURCE, WRITER = os.path.abspath(args.source), os.path.abspath(args.writer)
+    SOURCE, PACKAGE, WRITER = (os.path.abspath(p) for p in (args.source, args.package, args.writer))
     WORK = tempfile.mkdtemp(prefix="swift_road_")
     # A terminated test run still stops the servers.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))

@@ -435,6 +435,9 @@ class HelperObjectsTest(unittest.TestCase):
         self.assertEqual((first["count"], first["NextMarker"]), (2, "L/dir/b"))
         self.assertEqual(listing(paged, self.container, "L/"), everything)
         self.assertEqual(listing(paged, self.container, "L/", "/"), ["L/dir/", "L/top", "L/zz"])
+        # A page that ends on a folder goes on after everything below it.
+        single = started_helper(self, SWIFT_AGENT_PAGE_SIZE="1")
+        self.assertEqual(listing(single, self.container, "L/", "/"), ["L/dir/", "L/top", "L/zz"])
         empty = self.helper.last({"fn": "listObjects", "container": self.container, "Prefix": "L/none/"})
         self.assertEqual((empty["success"], empty["count"]), (True, 0))
 
@@ -458,6 +461,10 @@ class HelperObjectsTest(unittest.TestCase):
                                "fileInput": path})
         self.assertTrue(replies[-1]["success"], replies[-1])
         self.assertGreaterEqual(time.monotonic() - began, 0.45, "300 KiB at 600 KiB/s take half a second")
+        uploaded = [r["uploaded"] for r in replies[:-1]]
+        self.assertTrue(uploaded, "a slow upload reports its progress")
+        self.assertEqual(uploaded, sorted(set(uploaded)))
+        self.assertLessEqual(uploaded[-1], len(data))
         self.assertEqual(self.get("S/limited")[1], data)
 
     def test_containers_and_regions(self):

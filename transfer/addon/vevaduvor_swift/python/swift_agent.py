@@ -302,7 +302,13 @@ class Progress:
         self.sent_at = time.monotonic()
 
     def add(self, n):
-        self.count += n
+        self.reach(self.count + n)
+
+    def reach(self, count):
+        """A resent body starts again from 0: only new ground counts."""
+        if count <= self.count:
+            return
+        self.count = count
         now = time.monotonic()
         if now - self.sent_at >= PROGRESS_INTERVAL:
             self.sent_at = now
@@ -320,7 +326,7 @@ class SectionReader:
         self.offset = offset
         self.length = length
         self.pos = 0
-        self.progress = progress
+        self.progress = progress  # called with the bytes of the window read so far
         self.max_speed = max_speed
         self.started = time.monotonic()
         self.sent = 0
@@ -339,7 +345,7 @@ class SectionReader:
         self.pos += len(data)
         self._throttle(len(data))
         if self.progress:
-            self.progress(len(data))
+            self.progress(self.pos)
         return data
 
     def _throttle(self, n):
@@ -547,7 +553,7 @@ class Agent:
         f, size = open_input(need(req, "fileInput"))
         with f:
             progress = Progress(self.channel, "uploaded")
-            self._put_section(container, name, f, 0, size, progress.add, {k: str(v) for k, v in headers.items()})
+            self._put_section(container, name, f, 0, size, progress.reach, {k: str(v) for k, v in headers.items()})
         return {"success": True, "complete": True, "uploaded": size,
                 "Properties": properties_of(self.conn.head_object(container, name))}
 

@@ -549,6 +549,11 @@ class LargeObjectTest(unittest.TestCase):
         self.assertEqual(len(second), 2)
         self.assertNotEqual(first[0].split("/")[0], second[0].split("/")[0])
 
+        # A small object in its place takes the segments with it.
+        small = write_file(os.path.join(self.dir, "small"), b"small now")
+        self.helper.call({"fn": "putObject", "container": self.container, "name": self.name, "fileInput": small})
+        self.assertEqual(listing(self.helper, self.container, "T/"), [self.name])
+        self.put_large()
         replies = self.helper.call({"fn": "deleteLargeOrObjects", "container": self.container,
                                     "fileList": [self.name]})
         self.assertTrue(replies[-1]["success"])

@@ -551,9 +551,12 @@ class Agent:
         container, name = need(req, "container"), need(req, "name")
         headers = req.get("headers") if isinstance(req.get("headers"), dict) else {}
         f, size = open_input(need(req, "fileInput"))
+        old_prefix = self._segment_prefix_of(container, name)
         with f:
             progress = Progress(self.channel, "uploaded")
             self._put_section(container, name, f, 0, size, progress.reach, {k: str(v) for k, v in headers.items()})
+        if old_prefix:
+            self._delete_below(container, old_prefix)
         return {"success": True, "complete": True, "uploaded": size,
                 "Properties": properties_of(self.conn.head_object(container, name))}
 

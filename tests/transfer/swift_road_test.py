@@ -222,8 +222,10 @@ class HelperStartTest(unittest.TestCase):
         dead_url = "http://127.0.0.1:%d/auth/v1.0" % closed.getsockname()[1]
         closed.close()
         cases = [
-            ("wrong key", {"VEVADUVOR_SECRET_KEY": secret}, "refused (401)"),
-            ("unknown user", {"VEVADUVOR_ACCESS_KEY": "nobody", "VEVADUVOR_SECRET_KEY": secret}, "refused (401)"),
+            # A refused log-in carries the phrase that gives the program's refused-authentication code.
+            ("wrong key", {"VEVADUVOR_SECRET_KEY": secret}, "is not a valid base64 string"),
+            ("unknown user", {"VEVADUVOR_ACCESS_KEY": "nobody", "VEVADUVOR_SECRET_KEY": secret},
+             "is not a valid base64 string"),
             ("empty key", {"VEVADUVOR_SECRET_KEY": ""}, "missing connection settings"),
             ("no settings", {k: None for k in ("VEVADUVOR_AUTH_URL", "VEVADUVOR_SECRET_KEY")},
              "missing connection settings"),
@@ -235,6 +237,8 @@ class HelperStartTest(unittest.TestCase):
                 first = helper.start()
                 self.assertNotEqual(first, "start")
                 self.assertIn(expected, first)
+                if "base64" not in expected:
+                    self.assertNotIn("is not a valid base64 string", first, "not a refused log-in")
                 self.assertIsNone(helper.read_text(), "the helper ends after a refused start")
                 self.assertNotEqual(helper.close(), 0)
                 log = helper.stderr_text()

@@ -6,7 +6,8 @@ environment and talks to it over the socket pair that is both its standard
 input and its standard output. Every message is a 4-byte length in host byte
 order followed by that many bytes of text. The first message is the bare text
 "start" once the store accepted the credentials, otherwise a complaint, after
-which the helper exits. Then each request is one compact JSON object whose
+which the helper exits; a refused log-in says so in the words the program
+looks for (REFUSED_LOGIN). Then each request is one compact JSON object whose
 "fn" names the command; the answer is one or more JSON replies: progress
 replies with "complete" false, then a last one. A failed reply has "success"
 false, an "error_code" (an HTTP status of the store, or -2 for a failure of
@@ -65,6 +66,12 @@ DEBIAN_CA_FILE = "/etc/ssl/certs/ca-certificates.crt"
 DEBIAN_CA_DIR = "/etc/ssl/certs"
 CREDENTIAL_PREFIX = "VEVADUVOR_"
 MASK = "****"
+
+# The program knows a refused log-in by the phrase "is not a valid base64
+# string" in the first message (its code for refused authentication); any
+# other complaint is a plain failure to start.
+REFUSED_LOGIN = ("authentication refused (401): the access key or the secret key is not a valid base64 string "
+                 "or not one the store knows")
 
 CODE_LOCAL = 1
 CODE_BAD_REQUEST = 400
@@ -797,7 +804,7 @@ def start_complaint(settings, conn):
     except Exception as e:
         reply = failure_of(e)
         if reply["error_code"] == 401:
-            return "authentication refused (401)"
+            return REFUSED_LOGIN
         return "authentication failed (%d): %s" % (reply["error_code"], reply["error_message"])
     return None
 

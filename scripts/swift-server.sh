@@ -125,14 +125,18 @@ use = egg:swift#dlo
 [filter:versioned_writes]
 use = egg:swift#versioned_writes
 CONF
-  # Rings: part power 8, one replica, one device per ring.
-  (cd "$ETC"
-   for s in object container account; do
-     rm -f "$s.builder" "$s.ring.gz"
-     swift-ring-builder "$s.builder" create 8 1 1 >/dev/null
-     swift-ring-builder "$s.builder" add "r1z1-127.0.0.1:$(port_of "$s")/d1" 100 >/dev/null
-     swift-ring-builder "$s.builder" rebalance >/dev/null
-   done)
+  # Rings: part power 8, one replica, one device each; built in one Python
+  # process, which is many times quicker than nine runs of swift-ring-builder.
+  "$PY" - "$ETC" "$P_OBJ" "$P_CONT" "$P_ACC" <<'PY'
+import sys
+from swift.common.ring import RingBuilder
+etc = sys.argv[1]
+for name, port in zip(("object", "container", "account"), sys.argv[2:5]):
+    builder = RingBuilder(8, 1, 1)
+    builder.add_dev({"region": 1, "zone": 1, "ip": "127.0.0.1", "port": int(port), "device": "d1", "weight": 100})
+    builder.rebalance()
+    builder.get_ring().save("%s/%s.ring.gz" % (etc, name))
+PY
   echo "$BASE" > "$ETC/port_base"
 }
 

@@ -497,94 +497,101 @@ class HelperObjectsTest(unittest.TestCase):
         self.assertEqual(len(names), 5)  # two objects and three segments below B/large/
         self.helper.call({"fn": "deleteLargeOrObjects", "container": self.container, "fileList": ["B/large"]})
         self.assertEqual(listing(self.helper, self.container, "B/"), ["B/small"])
+        # A plain object in the place of a large one takes its segments along.
+        self.helper.call({"fn": "putLargeObject", "container": self.container, "name": "B/small",
+                          "fileInput": large, "segmentSize": 100000})
+        self.assertEqual(len(listing(self.helper, self.container, "B/")), 4)
+        self.put("B/small", b"small again")
+        self.assertEqual(listing(self.helper, self.container, "B/"), ["B/small"])
 
 
 class LargeObjectTest(unittest.TestCase):
-    """One object above 100 MiB (a sparse file): segments, ranges, cancel."""
+    """Objects above 100 MiB (sparse files): segments, ranges, progress, cancel."""
 
     container = "large"
-    name = "T/Pool/0/0/9.bucket.1"
     size = SEGMENT + 1
+    marks = {0: b"first", SEGMENT - 3: b"ABC", SEGMENT: b"Z"}
+    stored = "S/Pool/0/0/8.bucket.1"  # stored once, for the downloads
 
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(dir=WORK)
-        self.marks = {0: b"first", SEGMENT - 3: b"ABC", SEGMENT: b"Z"}
-        self.path = sparse_file(os.path.join(self.dir, "big"), self.size, self.marks)
-        self.helper = started_helper(self)
-        self.helper.last({"fn": "putContainer", "container": self.container})
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(dir=WORK)
+        cls.path = sparse_file(os.path.join(cls.dir, "big"), cls.size, cls.marks)
+        cls.helper = Helper()
+        assert cls.helper.start() == "start"
+        cls.helper.last({"fn": "putContainer", "container": cls.container})
+        cls.put_large(cls.stored)
 
-    def put_large(self):
-        return self.helper.call({"fn": "putLargeObject", "container": self.container, "name": self.name,
-                                 "fileInput": self.path, "segmentSize": SEGMENT})
+    @classmethod
+    def tearDownClass(cls):
+        cls.helper.close()
 
-    def segments(self):
-        below = [n[len(self.name) + 1:] for n in listing(self.helper, self.container, self.name + "/")]
+    @classmethod
+    def put_large(cls, name):
+        return cls.helper.call({"fn": "putLargeObject", "container": cls.container, "name": name,
+                                "fileInput": cls.path, "segmentSize": SEGMENT})
+
+    def segments(self, name):
+        below = [n[len(name) + 1:] for n in listing(self.helper, self.container, name + "/")]
         self.assertTrue(all(is_segment_name(rel) for rel in below), below)
         return below
 
     def test_large_object_segments_ranges_replace_and_delete(self):
-        replies = self.put_large()
+        name = "T/Pool/0/0/9.bucket.1"
+        replies = self.put_large(name)
         self.assertEqual([r["segment_size"] for r in replies[:-1]], [SEGMENT, 1])
         self.assertTrue(replies[-1]["large_object"])
         self.assertEqual(replies[-1]["Properties"]["ContentLength"], self.size)
-        first = self.segments()
+        first = self.segments(name)
         self.assertEqual(len(first), 2)
         self.assertEqual(first[0].split("/")[1:], [str(self.size), str(SEGMENT), "00000000"])
         one_level = self.helper.last({"fn": "listObjects", "container": self.container, "Prefix": "T/Pool/0/0/",
                                       "Delimiter": "/"})
-        self.assertEqual([f["Name"] for f in one_level["folder"]], [self.name + "/"])
-        self.assertEqual([(f["Name"], f["Properties"]["ContentLength"]) for f in one_level["file"]],
-                         [(self.name, 0)])
-        head = self.helper.last({"fn": "headObject", "container": self.container, "name": self.name})
+        self.assertEqual([f["Name"] for f in one_level["folder"]], [name + "/"])
+        self.assertEqual([(f["Name"], f["Properties"]["ContentLength"]) for f in one_level["file"]], [(name, 0)])
+        head = self.helper.last({"fn": "headObject", "container": self.container, "name": name})
         self.assertEqual(head["Properties"]["ContentLength"], self.size)
 
         out = os.path.join(self.dir, "part")
         for start, end, expected in ((SEGMENT, SEGMENT, b"Z"), (SEGMENT - 3, SEGMENT, b"ABCZ"), (0, 4, b"first")):
             with self.subTest(start=start):
-                reply = self.helper.last({"fn": "getObject", "container": self.container, "name": self.name,
+                reply = self.helper.last({"fn": "getObject", "container": self.container, "name": name,
                                           "fileOutput": out, "RangeStart": str(start), "RangeEnd": str(end)})
                 self.assertTrue(reply["success"], reply)
                 self.assertEqual(read_file(out), expected)
 
         # Stored again, the object keeps only its new segments.
         time.sleep(0.01)
-        self.put_large()
-        second = self.segments()
+        self.put_large(name)
+        second = self.segments(name)
         self.assertEqual(len(second), 2)
         self.assertNotEqual(first[0].split("/")[0], second[0].split("/")[0])
 
-        # A small object in its place takes the segments with it.
-        small = write_file(os.path.join(self.dir, "small"), b"small now")
-        self.helper.call({"fn": "putObject", "container": self.container, "name": self.name, "fileInput": small})
-        self.assertEqual(listing(self.helper, self.container, "T/"), [self.name])
-        self.put_large()
-        replies = self.helper.call({"fn": "deleteLargeOrObjects", "container": self.container,
-                                    "fileList": [self.name]})
+        replies = self.helper.call({"fn": "deleteLargeOrObjects", "container": self.container, "fileList": [name]})
         self.assertTrue(replies[-1]["success"])
         self.assertEqual(listing(self.helper, self.container, "T/"), [])
 
     def test_cancel_ends_a_large_download_within_a_second(self):
-        self.put_large()
-        out = os.path.join(self.dir, "whole")
+        helper = started_helper(self)
+        out = os.path.join(self.dir, "cancelled")
         asked = time.monotonic()
-        self.helper.send({"fn": "getObject", "container": self.container, "name": self.name, "fileOutput": out})
-        progress = self.helper.read()
+        helper.send({"fn": "getObject", "container": self.container, "name": self.stored, "fileOutput": out})
+        progress = helper.read()
         self.assertLess(time.monotonic() - asked, 1.0, "the first progress reply comes within a second")
         if progress.get("complete") is False:
             self.assertGreater(progress["downloaded"], 0)
             self.assertLess(progress["downloaded"], self.size)
         # The program's cancel: SIGTERM to the helper and the channel closed.
         cancelled = time.monotonic()
-        self.helper.proc.send_signal(signal.SIGTERM)
-        self.helper.sock.close()
-        self.helper.proc.wait(timeout=5)
+        helper.proc.send_signal(signal.SIGTERM)
+        helper.sock.close()
+        helper.proc.wait(timeout=5)
         self.assertLess(time.monotonic() - cancelled, 1.0)
-        self.assertEqual(self.helper.proc.returncode, -signal.SIGTERM)
+        self.assertEqual(helper.proc.returncode, -signal.SIGTERM)
 
     def test_progress_replies_come_often_during_a_large_download(self):
-        self.put_large()
         out = os.path.join(self.dir, "whole")
-        self.helper.send({"fn": "getObject", "container": self.container, "name": self.name, "fileOutput": out})
+        self.helper.send({"fn": "getObject", "container": self.container, "name": self.stored, "fileOutput": out})
         gaps, counts, last = [], [], time.monotonic()
         while True:
             reply = self.helper.read()

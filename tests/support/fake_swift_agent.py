@@ -45,10 +45,10 @@ def write_message(fd, text):
 def read_exactly(fd, n):
     data = b""
     while len(data) < n:
-        piece = os.read(fd, n - len(data))
-        if not piece:
+        got = os.read(fd, n - len(data))
+        if not got:
             return None
-        data += piece
+        data += got
     return data
 
 

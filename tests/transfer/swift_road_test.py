@@ -81,10 +81,10 @@ class Helper:
     def _read_exactly(self, n):
         data = b""
         while len(data) < n:
-            piece = self.sock.recv(n - len(data))
-            if not piece:
+            got = self.sock.recv(n - len(data))
+            if not got:
                 return None
-            data += piece
+            data += got
         return data
 
     def read_text(self):

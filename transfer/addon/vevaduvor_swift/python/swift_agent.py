@@ -258,16 +258,16 @@ class Channel:
         data = bytearray()
         while len(data) < n:
             try:
-                piece = os.read(self.in_fd, n - len(data))
+                got = os.read(self.in_fd, n - len(data))
             except InterruptedError:
                 continue
             except OSError as e:
                 raise ChannelClosed(str(e))
-            if not piece:
+            if not got:
                 if data:
                     raise ChannelClosed("unexpected end of a message")
                 return None
-            data += piece
+            data += got
         return bytes(data)
 
     def read_message(self):

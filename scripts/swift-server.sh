@@ -95,6 +95,9 @@ pipeline = catch_errors gatekeeper healthcheck proxy-logging cache listing_forma
 use = egg:swift#proxy
 account_autocreate = true
 allow_account_management = true
+# A busy test machine answers late; the defaults (0.5 s, 10 s) give 503s.
+conn_timeout = 5
+node_timeout = 60
 
 [filter:tempauth]
 use = egg:swift#tempauth
@@ -140,6 +143,11 @@ PY
   echo "$BASE" > "$ETC/port_base"
 }
 
+all_listen() {
+  local s
+  for s in "${SERVERS[@]}"; do port_busy "$(port_of "$s")" || return 1; done
+}
+
 is_running() { [[ -f "$RUN/$1.pid" ]] && kill -0 "$(cat "$RUN/$1.pid")" 2>/dev/null; }
 
 auth_works() {
@@ -171,10 +179,11 @@ start() {
       echo $! > "$RUN/$s.pid"
     fi
   done
-  # Up when tempauth hands out a token (at most about 30 s).
+  # Up when every server listens and tempauth hands out a token (at most
+  # about 60 s).
   local ok=0 i
-  for i in $(seq 1 300); do
-    if auth_works; then ok=1; break; fi
+  for i in $(seq 1 600); do
+    if all_listen && auth_works; then ok=1; break; fi
     for s in "${SERVERS[@]}"; do
       if ! is_running "$s"; then
         echo "swift-server: $s exited, see $LOG/$s.log" >&2; tail -5 "$LOG/$s.log" >&2 || true; stop >&2; exit 1
@@ -182,7 +191,7 @@ start() {
     done
     sleep 0.1
   done
-  if [[ $ok != 1 ]]; then echo "swift-server: no auth token after 30 s, see $LOG/" >&2; stop >&2; exit 1; fi
+  if [[ $ok != 1 ]]; then echo "swift-server: not up after 60 s, see $LOG/" >&2; stop >&2; exit 1; fi
   printf 'export ST_AUTH=%s\nexport ST_USER=%s\nexport ST_KEY=%s\n' "$AUTH_URL" "$USER_NAME" "$KEY" > "$D/auth.env"
   cat "$D/auth.env"
 }

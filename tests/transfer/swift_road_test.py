@@ -54,7 +54,7 @@ def helper_env(**over):
         "VEVADUVOR_ACCESS_KEY": SWIFT["ST_USER"].split(":", 1)[1],
         "VEVADUVOR_SECRET_KEY": SWIFT["ST_KEY"],
         "VEVADUVOR_TENANT_ID": SWIFT["ST_USER"].split(":", 1)[0],
-        "VEVADUVOR_RETRIES": "0",
+        "VEVADUVOR_RETRIES": "5",  # what the programs hand their helpers
         "VEVADUVOR_PREAUTHURL": "",
         "VEVADUVOR_PREAUTHTOKEN": "",
     })

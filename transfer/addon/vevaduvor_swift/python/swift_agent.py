@@ -766,6 +766,7 @@ class Agent:
         except ChannelClosed:
             raise
         except Exception as e:  # every failure of a request is its reply
+            SECRETS.add(self.conn.token)  # swiftclient may have logged in again on its own
             reply = failure_of(e)
             log.warning("%s failed: %s", fn, reply["error_message"])
             return reply

@@ -28,8 +28,35 @@ nothing this process might start inherits it):
   OPENSTACK_INSECURE       "yes" turns the certificate checks off (warned)
   OVRE_USER_AGENT          User-Agent of the storage requests
   SSL_CERT_FILE, SSL_CERT_DIR  certificates to trust; Debian's bundle when unset
+  SWIFT_AGENT_PAGE_SIZE    entries per listing page (default 1000)
 An auth URL ending in /v1.0 logs in with "<tenant>:<access key>" (or the
 access key alone when it holds a ":"); /v2.0 and /v3 log in to Keystone.
+
+Commands ("fn", its keys -> what the replies carry):
+  getObject       container, name, fileOutput [, RangeStart, RangeEnd: first and
+                  last byte, inclusive] -> "downloaded" on progress replies
+  headObject      container, name -> "Properties" (LastModified, ContentLength,
+                  ETag, ContentType)
+  headContainer   container
+  putObject       container, name, fileInput [, headers] -> "uploaded"; last
+                  reply with "Properties"
+  putLargeObject  container, name, fileInput, segmentSize -> "segment_size" per
+                  stored segment; last reply with "large_object", "Properties"
+  putLargeOrObjects  container, segmentSize, fileList [{name, fileInput}] ->
+                  "segment_size" ("object_complete" false) per segment, then
+                  per object "object", "large_object", "Properties"
+                  ("object_complete" true); stored one after the other
+  listObjects     container, Prefix [, Marker, Delimiter] -> "count", "folder"
+                  [{Name}], "file" [{Name, Properties}], "NextMarker" when
+                  more pages follow
+  deleteLargeOrObjects  container, fileList [names] -> per object "object"
+                  (a missing one as a failed reply with 404); a large object
+                  goes with its segments
+  getAuth         a new log-in
+  getAuthInfo     -> "endpoint", "token"
+  listRegions     -> "region" [{Name}] (empty: the log-ins carry no catalogue)
+  listContainers  -> "container" [{Name}]
+  putContainer    container (an existing one: a failed reply with 202)
 
 Large objects are dynamic large objects: the segments lie below the object's
 own name as <name>/<time stamp>/<total size>/<segment size>/<index> and a

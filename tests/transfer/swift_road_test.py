@@ -418,6 +418,16 @@ class HelperObjectsTest(unittest.TestCase):
         self.assertEqual(replies[-1]["error_code"], 404)
         self.assertIsNone(got, "nothing is written for a missing object")
 
+    def test_download_never_writes_through_a_link(self):
+        self.put("linked", b"payload")
+        victim = write_file(os.path.join(self.dir, "victim"), b"untouched")
+        link = os.path.join(self.dir, "link")
+        os.symlink(victim, link)
+        reply = self.helper.last({"fn": "getObject", "container": self.container, "name": "linked",
+                                  "fileOutput": link})
+        self.assertEqual((reply["success"], reply["error_code"]), (False, 1))
+        self.assertEqual(read_file(victim), b"untouched")
+
     def test_listing_one_level_recursive_and_by_pages(self):
         for name in ("L/dir/a", "L/dir/b", "L/dir/sub/c", "L/top", "L/zz"):
             self.put(name, name.encode())

@@ -421,8 +421,9 @@ def open_output(path):
     if not path or not os.path.isabs(path):
         raise AgentError(CODE_BAD_REQUEST, "fileOutput must be an absolute path")
     try:
-        # The program made this file beside its destination; write it afresh.
-        fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_CLOEXEC, 0o600)
+        # The program made this file beside its destination; write it afresh,
+        # and never through a link put in its place.
+        fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_CLOEXEC | os.O_NOFOLLOW, 0o600)
     except OSError as e:
         raise AgentError(CODE_LOCAL, "cannot write %s: %s" % (path, e.strerror))
     return os.fdopen(fd, "wb")

@@ -5,6 +5,7 @@
 #include "backup/target_path.h"
 #include "backup/version_info.h"
 #include "base/enc_info.h"
+#include "base/error_code.h"
 #include "desktop/api/api_log.h"
 #include "desktop/api/cloud_unavailable.h"
 #include "managers/browse_local_tm.h"
@@ -120,6 +121,8 @@ bool BackupTargetImpl::open(const QString& path, const QString& password)
     }
     if (!info.dataEnc) {
         API_LOG(kUnit, "target is not enc");
+        // The caller reports the last error: leave it naming this refusal.
+        setError(ERR_INVALID_PARAM, "target is not encrypted");
         return false;
     }
     const std::string secret = password.toStdString();

@@ -179,10 +179,6 @@ bool BackupVersionImpl::listFolder(const ListFileFilter& filter, ListFileResult&
         API_LOG(kUnit, "fm listDirEx failed");
         return false;
     }
-    if (filter.offset > 0 && filter.offset >= total) {
-        // A page past the end is empty, whatever the engine's paging gave.
-        entries.clear();
-    }
     for (const FileInfo& entry : entries) {
         BackupFile file = fileWithContext();
         file.setPrefix(path);

@@ -30,11 +30,9 @@ bool FileProgress::update(const std::string& path, qint64 /*size*/, qint64 done,
             percent_ = static_cast<int>(runningTotal_ * 100 / total);
         }
         value = percent_;
-        if (percent_ >= 100) {
-            currentPath_.clear();
-            entryMark_ = 0;
-            runningTotal_ = 0;
-        }
+        // The counters stay until the copy ends (closeProgress, a cancel or
+        // the next copy): the restore repeats its last report after the total
+        // is reached, and counting it afresh would send the percentage back.
     }
     emit sigUpdateValue(value);
     return true;

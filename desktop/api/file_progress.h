@@ -1,6 +1,7 @@
 #pragma once
 // The copy manager's progress sink: turns the restore's byte counts into whole
-// percentages and re-emits everything as signals. It lives on the GUI thread;
+// percentages and re-emits everything as signals. Within one copy the
+// percentage never falls. It lives on the GUI thread;
 // update, raiseError and closeProgress are called on the copy's pool thread,
 // so the signals reach the GUI queued. The counters are shared with slotCancel
 // on the GUI thread and stay under one lock.

@@ -294,9 +294,15 @@ TEST_F(CopyTest, DamagedDataIsAPartialCopyOrAFailureNeverASuccess)
 
 TEST_F(CopyTest, CancelDuringALargeFileKeepsTheUsersFile)
 {
-    // Large enough for progress reports inside the file (one per 10 MiB).
+    // Progress comes once per 10 MiB: the cancel lands after the first tenth
+    // of a 48 MiB file, far from its end. Repeated blocks keep the target small.
     const std::string large = source + "/large.bin";
-    writeFileBytes(large, deterministicBytes(21, 26 * 1024 * 1024));
+    const std::string block = deterministicBytes(21, 1024 * 1024 + 17);
+    std::string bytes;
+    while (bytes.size() < 48u * 1024 * 1024) {
+        bytes += block;
+    }
+    writeFileBytes(large, bytes);
     const QString folder = writeSource(false);
     writeFileBytes(dest + "/large.bin", "the user's own file");
 

@@ -9,9 +9,9 @@ struct AuthInfo {
     QString remoteKey;
     QString remoteSecret;
     QString projectId;
-    QString accessToken;   // from the sign-in page
-    QString scopedToken;   // from the portal's token exchange
-    QString endpointUrl;   // from the same exchange
+    QString accessToken;  // from the sign-in page
+    QString scopedToken;  // from the portal's token exchange
+    QString endpointUrl;  // from the same exchange
     QString region = QStringLiteral("eu");
 
     // Six empty texts and the region "eu" again.

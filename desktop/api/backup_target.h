@@ -12,11 +12,11 @@
 
 // One version listing.
 struct ListVersionFilter {
-    QDateTime timeFrom;   // invalid: no lower bound
-    QDateTime timeTo;     // invalid: no upper bound
-    int count = -1;       // at most this many; -1 all
+    QDateTime timeFrom;  // invalid: no lower bound
+    QDateTime timeTo;    // invalid: no upper bound
+    int count = -1;      // at most this many; -1 all
     int offset = 0;
-    int order = 0;        // 1 oldest first; anything else newest first
+    int order = 0;  // 1 oldest first; anything else newest first
 };
 
 class BackupTargetImpl;

@@ -21,15 +21,15 @@
 
 // One folder listing.
 struct ListFileFilter {
-    QString path;           // share path; empty for the version's root (its shares)
-    QDate dateFrom;         // first day of the date range; applied only when both dates are valid
-    QDate dateTo;           // last day of the date range, included whole
-    QString keyword;        // name pattern to keep; empty for none
-    int entryType = 0;      // 0 any, 1 folders only, 2 files only
-    int sizeCompare = 0;    // 0 none, 1 equal, 2 at least, 3 at most
+    QString path;         // share path; empty for the version's root (its shares)
+    QDate dateFrom;       // first day of the date range; applied only when both dates are valid
+    QDate dateTo;         // last day of the date range, included whole
+    QString keyword;      // name pattern to keep; empty for none
+    int entryType = 0;    // 0 any, 1 folders only, 2 files only
+    int sizeCompare = 0;  // 0 none, 1 equal, 2 at least, 3 at most
     qint64 sizeBytes = 0;
     int offset = 0;
-    int limit = -1;         // -1 all
+    int limit = -1;  // -1 all
 
     // Empty path and keyword, null dates, every number 0.
     void clear();
@@ -37,12 +37,12 @@ struct ListFileFilter {
 
 // The answer of a folder listing.
 struct ListFileResult {
-    bool exists = true;          // false: the folder is not in the version
-    bool shareDamaged = false;   // the folder lies in a damaged share; nothing listed
+    bool exists = true;         // false: the folder is not in the version
+    bool shareDamaged = false;  // the folder lies in a damaged share; nothing listed
     QString path;
     QString hostName;
     QList<BackupFile> files;
-    quint32 total = 0;           // matching entries before paging (at the root: the shares)
+    quint32 total = 0;  // matching entries before paging (at the root: the shares)
 };
 
 class BackupVersionImpl;

@@ -32,10 +32,10 @@ public:
     // Press Cancel at the first percentage above this (and below 100); -1 never.
     int cancelAbove = -1;
 
-    QStringList names;         // one per opened sheet
-    std::vector<int> values;   // every percentage received
-    QStringList errors;        // every error sheet shown
-    int closes = 0;            // the sheet closed while open
+    QStringList names;        // one per opened sheet
+    std::vector<int> values;  // every percentage received
+    QStringList errors;       // every error sheet shown
+    int closes = 0;           // the sheet closed while open
     bool cancelled = false;
 
 public slots:

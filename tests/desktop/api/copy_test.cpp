@@ -149,8 +149,7 @@ TEST_F(CopyTest, AFolderAndAFileByteForByteWithTheirTimes)
 
         TestBus fileBus;
         SheetStandIn fileSheet(&fileBus);
-        runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("big.bin"), password), to, false,
-                fileBus);
+        runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("big.bin"), password), to, false, fileBus);
         expectOneGoodEnd(fileSheet);
         EXPECT_TRUE(readFileBytes(to + "/big.bin") == readFileBytes(source + "/big.bin"));
         EXPECT_EQ(mtimeOf(to + "/big.bin"), mtimeOf(source + "/big.bin"));
@@ -216,8 +215,8 @@ TEST_F(CopyTest, TheOverwriteQuestionAnsweredSkipAndOverwrite)
     runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("sub")), dest, true, folderBus);
     expectOneGoodEnd(folderSheet);
     ManagerTest::expectSameTree(source + "/sub", dest + "/sub", true);
-    EXPECT_EQ(listTree(dest), (std::vector<std::string>{"report.txt", "sub/", "sub/deeper/", "sub/deeper/x.txt",
-                                                        "sub/inner.bin"}));
+    EXPECT_EQ(listTree(dest),
+              (std::vector<std::string>{"report.txt", "sub/", "sub/deeper/", "sub/deeper/x.txt", "sub/inner.bin"}));
 }
 
 TEST_F(CopyTest, AReadOnlyDestinationFailsWithItsError)
@@ -407,6 +406,7 @@ TEST_F(CopyTest, ThePartialMessageLinksTheLogOnlyWhenItIsWritable)
     EXPECT_EQ(linked, QStringLiteral("Partially copied the file/folder (docs/a&amp;b).<br><a "
                                      "style='white-space:nowrap' href='file:///") +
                           QString::fromStdString(log).toHtmlEscaped() + QStringLiteral("'>Log</a>"));
-    EXPECT_EQ(missing, QStringLiteral("Partially copied the file/folder (docs/a&amp;b).<br>Log file is missing or not "
-                                      "writable. Can not provide more information."));
+    EXPECT_EQ(missing,
+              QStringLiteral("Partially copied the file/folder (docs/a&amp;b).<br>Log file is missing or not "
+                             "writable. Can not provide more information."));
 }

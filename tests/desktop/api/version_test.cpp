@@ -136,6 +136,8 @@ TEST_F(VersionTest, TheRootListsEveryShareWhateverTheFilter)
 TEST_F(VersionTest, AFolderUnderEachFilter)
 {
     const QDate today = QDate::currentDate();
+    const std::vector<std::string> everything = {".DS_Store.bak",  "@eaDir2",   "latest",     "notes.md",
+                                                 "old_report.doc", "photo.jpg", "report.txt", "reports"};
     struct Case {
         const char* what;
         QString keyword;
@@ -146,8 +148,7 @@ TEST_F(VersionTest, AFolderUnderEachFilter)
         std::vector<std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"none", {}, 0, 0, 0, {}, {},
-         {".DS_Store.bak", "@eaDir2", "latest", "notes.md", "old_report.doc", "photo.jpg", "report.txt", "reports"}},
+        {"none", {}, 0, 0, 0, {}, {}, everything},
         {"keyword", QStringLiteral("report"), 0, 0, 0, {}, {}, {"old_report.doc", "report.txt", "reports"}},
         {"wildcard", QStringLiteral("*.md"), 0, 0, 0, {}, {}, {"notes.md"}},
         {"folders", {}, 1, 0, 0, {}, {}, {"@eaDir2", "reports"}},
@@ -159,8 +160,8 @@ TEST_F(VersionTest, AFolderUnderEachFilter)
         // 00:00:00 to 23:59:59, and nothing of yesterday or tomorrow.
         {"today", {}, 0, 0, 0, today, today, {"photo.jpg", "report.txt", "reports"}},
         {"yesterday and today", {}, 2, 0, 0, today.addDays(-1), today, {"old_report.doc", "photo.jpg", "report.txt"}},
-        {"one date only", QStringLiteral("o"), 0, 0, 0, today, {},
-         {".DS_Store.bak", "notes.md", "old_report.doc", "photo.jpg", "report.txt", "reports"}},
+        {"first date only", {}, 0, 0, 0, today, {}, everything},
+        {"last date only", {}, 0, 0, 0, {}, today, everything},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

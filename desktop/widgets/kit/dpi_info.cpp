@@ -23,72 +23,72 @@ struct ImageEntry {
 
 // Indexed by image id.
 const ImageEntry kImages[] = {
-    {"bt_pagebar_next.png", 24, 24},               // 0
+    {"bt_pagebar_next.png", 24, 24},  // 0
     {"bt_pagebar_next_disable.png", 28, 28},
     {"bt_pagebar_next_hover.png", 28, 28},
     {"bt_pagebar_next_press.png", 28, 28},
     {"bt_pagebar_prev.png", 24, 24},
-    {"bt_pagebar_prev_disable.png", 28, 28},       // 5
+    {"bt_pagebar_prev_disable.png", 28, 28},  // 5
     {"bt_pagebar_prev_hover.png", 28, 28},
     {"bt_pagebar_prev_press.png", 28, 28},
     {"icon_advanced_search.png", 34, 24},
     {"icon_advanced_search_hover.png", 34, 24},
-    {"icon_advanced_search_press.png", 34, 24},    // 10
+    {"icon_advanced_search_press.png", 34, 24},  // 10
     {"trigger_date.png", 48, 48},
     {"trigger_date_hover.png", 48, 48},
     {"trigger_date_press.png", 48, 48},
     {"bt_pagebar_first.png", 28, 28},
-    {"bt_pagebar_first_disable.png", 28, 28},      // 15
+    {"bt_pagebar_first_disable.png", 28, 28},  // 15
     {"bt_pagebar_first_press.png", 28, 28},
     {"bt_pagebar_first_hover.png", 28, 28},
     {"bt_pagebar_last.png", 28, 28},
     {"bt_pagebar_last_disable.png", 28, 28},
-    {"bt_pagebar_last_press.png", 28, 28},         // 20
+    {"bt_pagebar_last_press.png", 28, 28},  // 20
     {"bt_pagebar_last_hover.png", 28, 28},
     {"Varnel_512.png", 128, 128},
     {"file_icon/folder.png", 25, 25},
     {"file_icon/folder_status_no.png", 25, 25},
-    {"file_icon/link.png", 25, 25},                // 25
+    {"file_icon/link.png", 25, 25},  // 25
     {"Varnel_24.png", 24, 24},
     {"Cumulo_24.png", 24, 24},
     {"icon_btn_folder_disable.png", 24, 24},
     {"icon_btn_folder_normal.png", 24, 24},
-    {"icon_btn_folder_hover.png", 24, 24},         // 30
+    {"icon_btn_folder_hover.png", 24, 24},  // 30
     {"icon_btn_folder_select.png", 24, 24},
     {"icon_btn_info_s_normal.png", 20, 20},
     {"icon_btn_info_s_disable.png", 20, 20},
     {"icon_btn_info_s_select.png", 20, 20},
-    {"icon_btn_info_s_hover.png", 20, 20},         // 35
+    {"icon_btn_info_s_hover.png", 20, 20},  // 35
     {"icon_account_normal.png", 20, 20},
     {"icon_account_select.png", 20, 20},
     {"icon_account_hover.png", 20, 20},
     {"icon_btn_help_s_normal.png", 20, 20},
-    {"icon_btn_help_s_select.png", 20, 20},        // 40
+    {"icon_btn_help_s_select.png", 20, 20},  // 40
     {"icon_btn_help_s_disable.png", 20, 20},
     {"icon_btn_help_s_hover.png", 20, 20},
     {"bg_tutorial_1.png", 22, 22},
     {"bg_tutorial_2.png", 22, 22},
-    {"bg_tutorial_3.png", 22, 22},                 // 45
+    {"bg_tutorial_3.png", 22, 22},  // 45
     {"bg_tutorial_5.png", 22, 22},
     {"bg_tutorial_8.png", 22, 22},
     {"bg_tutorial_7.png", 22, 22},
     {"bg_tutorial_6.png", 22, 22},
-    {"bg_tutorial_4.png", 22, 22},                 // 50
+    {"bg_tutorial_4.png", 22, 22},  // 50
     {"bt_back_normal.png", 22, 22},
     {"bt_back_disable.png", 22, 22},
     {"bt_next_normal.png", 22, 22},
     {"bt_next_disable.png", 22, 22},
-    {"icon_btn_back_normal.png", 24, 24},          // 55
+    {"icon_btn_back_normal.png", 24, 24},  // 55
     {"icon_btn_back_select.png", 24, 24},
     {"icon_btn_back_hover.png", 24, 24},
     {"icon_btn_back_disable.png", 24, 24},
     {"icon_btn_next_normal.png", 24, 24},
-    {"icon_btn_next_select.png", 24, 24},          // 60
+    {"icon_btn_next_select.png", 24, 24},  // 60
     {"icon_btn_next_hover.png", 24, 24},
     {"icon_btn_next_disable.png", 24, 24},
     {"Varnel_512.png", 48, 48},
     {"Varnel_512.png", 64, 64},
-    {nullptr, 0, 0},                               // 65
+    {nullptr, 0, 0},  // 65
     {"btn_path_arrow.png", 12, 12},
 };
 constexpr int kImageCount = int(sizeof(kImages) / sizeof(kImages[0]));
@@ -104,11 +104,13 @@ const char* const kFileTypeLists[][2] = {
     {"fla.png", "fla"},
     {"htm.png", "htm html"},
     {"idn.png", "idn"},
-    {"Image.png", "bmp ico tif tiff ufo raw arw srf sr2 dcr k25 kdc cr2 crw nef mrw ptx pef raf 3fr erf mef mos orf "
-                  "rw2 dng x3f gif jpg jpe jpeg png"},
+    {"Image.png",
+     "bmp ico tif tiff ufo raw arw srf sr2 dcr k25 kdc cr2 crw nef mrw ptx pef raf 3fr erf mef mos orf "
+     "rw2 dng x3f gif jpg jpe jpeg png"},
     {"iso.png", "iso bin img mds nrg daa"},
-    {"js.png", "js css actproj ad akp applescript as asax asc ascx asm asmx asp aspx asr c cc php jsx xml xhtml "
-               "mhtml cpp cs cxx"},
+    {"js.png",
+     "js css actproj ad akp applescript as asax asc ascx asm asmx asp aspx asr c cc php jsx xml xhtml "
+     "mhtml cpp cs cxx"},
     {"link.png", "lnk"},
     {"pdf.png", "pdf"},
     {"ppt.png", "ppt pptx pps ppsx"},
@@ -116,8 +118,9 @@ const char* const kFileTypeLists[][2] = {
     {"swf.png", "swf flv f4v"},
     {"ttf.png", "ttf ttc otf"},
     {"txt.png", "txt"},
-    {"video.png", "avi 3gp 3g2 asf dat divx dvr-ms m2t m2ts m4v mkv mp4 mts mov qt tp trp ts vob wmv xvid ac3 amr rm "
-                  "rmvb ifo mpeg mpg mpe m1v m2v mpeg1 mpeg2 mpeg4 ogv webm"},
+    {"video.png",
+     "avi 3gp 3g2 asf dat divx dvr-ms m2t m2ts m4v mkv mp4 mts mov qt tp trp ts vob wmv xvid ac3 amr rm "
+     "rmvb ifo mpeg mpg mpe m1v m2v mpeg1 mpeg2 mpeg4 ogv webm"},
     {"xls.png", "xls xla xlb xlc xld xlk xll xlm xlt xlv xlw xlsx xlsm xlsb xltm xlam"},
     {"zip.png", "zip rar tar 7z bz2 gz zip tgz tbz"},
 };

@@ -15,7 +15,9 @@ bool MouseButtonFilter::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick: return true;
-    default: return QObject::eventFilter(watched, event);
+    case QEvent::MouseButtonDblClick:
+        return true;
+    default:
+        return QObject::eventFilter(watched, event);
     }
 }

@@ -80,9 +80,8 @@ QString lightPushButtons()
 QString lightButtons()
 {
     return lightPushButtons() +
-           rule("QToolButton",
-                "border: 1px solid #C8D2DC; border-radius: 3px; " + gradient("#F5FAFF", "#F0F5FA") +
-                    " outline: none;") +
+           rule("QToolButton", "border: 1px solid #C8D2DC; border-radius: 3px; " + gradient("#F5FAFF", "#F0F5FA") +
+                                   " outline: none;") +
            rule("QToolButton:hover", "border: 1px solid #B4BEC8; " + gradient("#F5FAFF", "#EBF0F5")) +
            rule("QToolButton:pressed", "border: 1px solid #B4BEC8; " + gradient("#EBF0F5", "#E6EBF0"));
 }
@@ -170,15 +169,16 @@ QString filterMenu()
 
 QString dropDownState(const char* selector, const char* image)
 {
-    return rule(selector, QStringLiteral("border-image: url(:/images/%1) 0 0 0 0 stretch stretch;")
-                              .arg(QLatin1String(image)));
+    return rule(selector,
+                QStringLiteral("border-image: url(:/images/%1) 0 0 0 0 stretch stretch;").arg(QLatin1String(image)));
 }
 
 QString comboBox()
 {
     return rule("QComboBox", "color: #505A64; border: 1px solid #C8D2DC; background: white;") +
            rule("QComboBox:disabled", "color: #96A0AA; background: #F6F8FA;") +
-           rule("QComboBox:hover", "border: 1px solid #B4BEC8; font-size: 12px; color: #505A64; background: #FFFFFF;") +
+           rule("QComboBox:hover",
+                "border: 1px solid #B4BEC8; font-size: 12px; color: #505A64; background: #FFFFFF;") +
            rule("QComboBox::drop-down",
                 "border-image: url(:/images/trigger_normal.png) 0 0 0 0 stretch stretch; color: #0086E5; "
                 "width: 26px; height: 28px;") +
@@ -195,8 +195,7 @@ QString scrollBars()
 {
     const char* none = "width: 0px; height: 0px;";
     return rule("QScrollBar:vertical", "border: none; background: transparent; width: 12px; margin-right: 3px;") +
-           rule("QScrollBar:horizontal",
-                "border: none; background: transparent; height: 12px; margin-bottom: 3px;") +
+           rule("QScrollBar:horizontal", "border: none; background: transparent; height: 12px; margin-bottom: 3px;") +
            rule("QScrollBar::handle:vertical", "background: #E0E0E0; min-height: 20px;") +
            rule("QScrollBar::handle:horizontal", "background: #E0E0E0; min-width: 20px;") +
            rule("QScrollBar::handle:hover", "background: #C0C0C0;") +
@@ -279,30 +278,54 @@ QString progressBar()
 QString builtInStyleSheet(int id, double marginRight)
 {
     switch (id) {
-    case 0: return lightPushButtons() + calendar("transparent");  // no caller
-    case 1: return linkButton();
-    case 2: return primaryButton(marginRight);
-    case 3: return secondaryButton(marginRight);
-    case 4: return lightButtons();
-    case 5: return flatIconButton();
-    case 6: return blueButton();
-    case 7: return whiteButton();
-    case 8: return tableHeader();
-    case 9: return fileTable();
+    case 0:
+        return lightPushButtons() + calendar("transparent");  // no caller
+    case 1:
+        return linkButton();
+    case 2:
+        return primaryButton(marginRight);
+    case 3:
+        return secondaryButton(marginRight);
+    case 4:
+        return lightButtons();
+    case 5:
+        return flatIconButton();
+    case 6:
+        return blueButton();
+    case 7:
+        return whiteButton();
+    case 8:
+        return tableHeader();
+    case 9:
+        return fileTable();
     case 10:
-    case 15: return calendar("#FFFFFF");
-    case 11: return flatMenuButton();
-    case 12: return filterMenu();
-    case 13: return comboBox();
-    case 14: return scrollBars();
-    case 16: return folderTree();
-    case 17: return messageBox();
-    case 18: return pathSegment();
-    case 19: return pathSeparator();
-    case 20: return pathDropDown();
-    case 21: return choiceButton(marginRight, ":images/Varnel_128.png");
-    case 22: return choiceButton(marginRight, ":images/Cumulo_128.png");
-    case 65: return progressBar();
-    default: return QString();
+    case 15:
+        return calendar("#FFFFFF");
+    case 11:
+        return flatMenuButton();
+    case 12:
+        return filterMenu();
+    case 13:
+        return comboBox();
+    case 14:
+        return scrollBars();
+    case 16:
+        return folderTree();
+    case 17:
+        return messageBox();
+    case 18:
+        return pathSegment();
+    case 19:
+        return pathSeparator();
+    case 20:
+        return pathDropDown();
+    case 21:
+        return choiceButton(marginRight, ":images/Varnel_128.png");
+    case 22:
+        return choiceButton(marginRight, ":images/Cumulo_128.png");
+    case 65:
+        return progressBar();
+    default:
+        return QString();
     }
 }

@@ -83,10 +83,7 @@ struct IconButtonWindow {
         moveTo(&away, QPoint(6, 6));
     }
     // Moves go to the window, as the platform delivers them.
-    void moveTo(QWidget* widget, QPoint at)
-    {
-        QTest::mouseMove(window.windowHandle(), widget->mapTo(&window, at));
-    }
+    void moveTo(QWidget* widget, QPoint at) { QTest::mouseMove(window.windowHandle(), widget->mapTo(&window, at)); }
     void enter() { moveTo(button, button->rect().center()); }
     void leave() { moveTo(&away, QPoint(10, 10)); }
     void press() { QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, button->rect().center()); }
@@ -191,7 +188,7 @@ TEST(KitIconButton, WithoutADisabledPictureShowsTheNormalOne)
 TEST(KitIconButton, StatePicturesKeepTheSizeOfTheLastSetAllIcon)
 {
     IconButtonWindow w;
-    w.button->setAllIcon(8);        // 34 x 24
+    w.button->setAllIcon(8);         // 34 x 24
     w.button->setHoverIcon(kHover);  // 20 x 20
     const QSize size(qRound(34 * info()->getDPI()), qRound(24 * info()->getDPI()));
     w.show();

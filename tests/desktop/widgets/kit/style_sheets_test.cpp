@@ -47,14 +47,16 @@ TEST(KitStyleSheets, PixelLengthsFollowTheScale)
         {1.5, "font-size: 12px;", "font-size: 18px;"},
         {1.5, "font-size: 13px;", "font-size: 19px;"},
         {1.5, "height: 2.5px; width: 10.px;", "height: 3px; width: 15px;"},
-        {1.5, "QTreeView::indicator{ height: 22px; width: 22px; }", "QTreeView::indicator{ height: 33px; width: 33px; }"},
+        {1.5, "QTreeView::indicator{ height: 22px; width: 22px; }",
+         "QTreeView::indicator{ height: 33px; width: 33px; }"},
     };
     int checked = 0;
     for (const Case& c : cases) {
         if (!sameScale(c.scale, info()->getDPI())) {
             continue;
         }
-        EXPECT_EQ(info()->getScaledStyleSheet(QString::fromLatin1(c.sheet)), QString::fromLatin1(c.scaled)) << c.sheet;
+        EXPECT_EQ(info()->getScaledStyleSheet(QString::fromLatin1(c.sheet)), QString::fromLatin1(c.scaled))
+            << c.sheet;
         ++checked;
     }
     if (info()->getDPR() == 1.0) {
@@ -64,9 +66,9 @@ TEST(KitStyleSheets, PixelLengthsFollowTheScale)
 
 TEST(KitStyleSheets, TextWithoutPixelLengthsStaysAsItIs)
 {
-    for (const char* sheet : {"", "color: #505A64; background: white;",
-                              "background-image: url(:images/Varnel_128.png); width: 0;",
-                              "border-image: url(:/images/trigger_date.png) 0 0 0 0 stretch stretch;", "12 px; PX; 3pt"}) {
+    for (const char* sheet :
+         {"", "color: #505A64; background: white;", "background-image: url(:images/Varnel_128.png); width: 0;",
+          "border-image: url(:/images/trigger_date.png) 0 0 0 0 stretch stretch;", "12 px; PX; 3pt"}) {
         EXPECT_EQ(info()->getScaledStyleSheet(QString::fromLatin1(sheet)), QString::fromLatin1(sheet)) << sheet;
     }
 }

@@ -110,8 +110,8 @@ private:
 
     DbHandle* seriesHandle(Series& series, DbType type, long long idx);
     DbHandle* uploadLog();
-    bool appendLogEntry(const FileKey& key, timespec mtime, long long size, const std::string& crc,
-                        FileStatus status, long long check);
+    bool appendLogEntry(const FileKey& key, timespec mtime, long long size, const std::string& crc, FileStatus status,
+                        long long check);
 
     std::string repoPath_;
     std::string targetId_;

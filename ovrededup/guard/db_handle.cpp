@@ -10,9 +10,9 @@
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/util.h"
 
-using OVRE::Backup::SqliteStmt;
 using OVRE::Backup::sqliteFinalize;
 using OVRE::Backup::sqlitePrepare;
+using OVRE::Backup::SqliteStmt;
 
 namespace ImgGuard {
 
@@ -392,8 +392,7 @@ bool DbHandle::listByStatus(FileStatus status, long long offset, int count, std:
     return listRecords(stmt, out);
 }
 
-bool DbHandle::listByType(FileType type, long long offset, int count, bool descendingIdx,
-                          std::list<DbRecord>& out)
+bool DbHandle::listByType(FileType type, long long offset, int count, bool descendingIdx, std::list<DbRecord>& out)
 {
     if (!checkInit()) {
         return false;
@@ -513,7 +512,8 @@ long long DbHandle::getSizeByTypeIdx(FileType type, long long idx)
         return -1;
     }
     StmtReset reset(stmt);
-    if (sqlite3_bind_int64(stmt, 2, idx) != SQLITE_OK || sqlite3_bind_int(stmt, 1, static_cast<int>(type)) != SQLITE_OK) {
+    if (sqlite3_bind_int64(stmt, 2, idx) != SQLITE_OK ||
+        sqlite3_bind_int(stmt, 1, static_cast<int>(type)) != SQLITE_OK) {
         IMGERR(0, "failed to bind [%s]", sqlite3_errmsg(db_));
         ImgErrorCode::addOpt(path_);
         return -1;
@@ -536,7 +536,8 @@ long long DbHandle::getRangeSizeByType(FileType type, const std::string& name, l
         ImgErrorCode::addOpt(path_);
         return -1;
     }
-    if (sqlite3_bind_int64(stmt, 3, idx) != SQLITE_OK || sqlite3_bind_int(stmt, 1, static_cast<int>(type)) != SQLITE_OK) {
+    if (sqlite3_bind_int64(stmt, 3, idx) != SQLITE_OK ||
+        sqlite3_bind_int(stmt, 1, static_cast<int>(type)) != SQLITE_OK) {
         IMGERR(0, "failed to bind [%s]", sqlite3_errmsg(db_));
         ImgErrorCode::addOpt(path_);
         return -1;

@@ -40,10 +40,10 @@ namespace ImgGuard {
 
 // The status of a record; other values are stored and returned unchanged.
 enum FileStatus : int32_t {
-    FILE_STATUS_DELETED = -2,   // a deletion entry of the upload log
-    FILE_STATUS_UNKNOWN = -1,   // what get() reports when its query failed
-    FILE_STATUS_NONE = 0,       // what get() reports when the key is absent
-    FILE_STATUS_UPLOADED = 1,   // an upload entry of the upload log
+    FILE_STATUS_DELETED = -2,  // a deletion entry of the upload log
+    FILE_STATUS_UNKNOWN = -1,  // what get() reports when its query failed
+    FILE_STATUS_NONE = 0,      // what get() reports when the key is absent
+    FILE_STATUS_UPLOADED = 1,  // an upload entry of the upload log
 };
 
 // The time in seconds of a file's last integrity check.

@@ -9,8 +9,8 @@
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/guard/db_handle.h"
 
-using OVRE::Backup::SqliteStmt;
 using OVRE::Backup::sqlitePrepare;
+using OVRE::Backup::SqliteStmt;
 
 namespace ImgGuard {
 

@@ -107,8 +107,8 @@ bool getTargetSize(const std::string& repoPath, const std::string& targetId, boo
     }
     TargetGuard guard(repoPath, targetId, SeqIdQueryFunc(), true, false);
     std::list<FileKey> keys;
-    for (FileType type : {FILE_TYPE_TARGET_FILE, FILE_TYPE_VERSION_LOG, FILE_TYPE_VIRTUAL_FILE,
-                          FILE_TYPE_FILE_CHUNK, FILE_TYPE_CHUNK_INDEX, FILE_TYPE_OTHER}) {
+    for (FileType type : {FILE_TYPE_TARGET_FILE, FILE_TYPE_VERSION_LOG, FILE_TYPE_VIRTUAL_FILE, FILE_TYPE_FILE_CHUNK,
+                          FILE_TYPE_CHUNK_INDEX, FILE_TYPE_OTHER}) {
         keys.emplace_back(type, std::string(), -1);
     }
     if (withVersion && versionId != -1) {
@@ -249,8 +249,7 @@ bool TargetGuard::getTargetSize(const std::list<FileKey>& keys, long long& size)
     }
     long long guardSize = 0;
     if (!get_guard_size(repoPath_, targetId_, false, guardSize)) {
-        IMGERR(0, "failed to get local file/bucket size, repo [%s] target[%s]", repoPath_.c_str(),
-               targetId_.c_str());
+        IMGERR(0, "failed to get local file/bucket size, repo [%s] target[%s]", repoPath_.c_str(), targetId_.c_str());
         return false;
     }
     long long total = dupSize;
@@ -276,8 +275,7 @@ bool TargetGuard::getTargetDupSize(const std::list<FileKey>& keys, long long& si
     }
     long long guardSize = 0;
     if (!get_guard_size(repoPath_, targetId_, dup_, guardSize)) {
-        IMGERR(0, "failed to get local file/bucket size, repo [%s] target[%s]", repoPath_.c_str(),
-               targetId_.c_str());
+        IMGERR(0, "failed to get local file/bucket size, repo [%s] target[%s]", repoPath_.c_str(), targetId_.c_str());
         return false;
     }
     if (!addGuardSize(guardSize, dupSize)) {

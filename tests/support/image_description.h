@@ -256,15 +256,15 @@ struct GuardSpec {
 
 // One record of a guard database's table file_info.
 struct GuardRecordSpec {
-    int64_t type = 1;                      // the key's file kind; stored as is, also unknown kinds
-    std::string name;                      // the key's name
-    int64_t idx = -1;                      // the key's index
+    int64_t type = 1;  // the key's file kind; stored as is, also unknown kinds
+    std::string name;  // the key's name
+    int64_t idx = -1;  // the key's index
     int64_t mtime = kTimeBase;
-    int64_t mtimeNsec = 0;                 // written when the table has the column
+    int64_t mtimeNsec = 0;  // written when the table has the column
     int64_t size = 0;
-    std::string crc;                       // checksum bytes; empty: NULL
+    std::string crc;  // checksum bytes; empty: NULL
     int64_t status = 0;
-    int64_t checkStatus = 0;               // time of the last check
+    int64_t checkStatus = 0;  // time of the last check
 
     static GuardRecordSpec make(int64_t type, std::string name, int64_t idx, int64_t size);
 };
@@ -273,10 +273,10 @@ struct GuardRecordSpec {
 // index unless tableOnly (the cloud upload log).
 struct GuardDbSpec {
     DbFile file = DbFile::Normal;
-    bool table = true;                     // false: a SQLite database without file_info
-    bool mtimeNsecColumn = true;           // older writers lacked mtime_nsec
+    bool table = true;            // false: a SQLite database without file_info
+    bool mtimeNsecColumn = true;  // older writers lacked mtime_nsec
     bool tableOnly = false;
-    std::set<std::string> omitColumns;     // columns left out (broken schemas)
+    std::set<std::string> omitColumns;  // columns left out (broken schemas)
     std::vector<GuardRecordSpec> records;
 
     static GuardDbSpec with(std::vector<GuardRecordSpec> records);
@@ -285,15 +285,15 @@ struct GuardDbSpec {
 // The integrity guard's databases below the Guard folder (GuardSpec::folder
 // must be set when any is described).
 struct GuardDataSpec {
-    std::optional<GuardDbSpec> localFile;        // Guard/local_file.db
-    std::optional<GuardDbSpec> localBucket;      // Guard/local_bucket.db
-    std::optional<GuardDbSpec> localFileDup;     // Guard/local_file.db_dup
-    std::optional<GuardDbSpec> localBucketDup;   // Guard/local_bucket.db_dup
-    std::map<int, GuardDbSpec> cloudFile;        // Guard/cloud/{id}_file.db
-    std::map<int, GuardDbSpec> cloudBucket;      // Guard/cloud/{id}_bucket.db
-    std::optional<GuardDbSpec> uploadLog;        // Guard/cloud/temp.log, written table-only
+    std::optional<GuardDbSpec> localFile;           // Guard/local_file.db
+    std::optional<GuardDbSpec> localBucket;         // Guard/local_bucket.db
+    std::optional<GuardDbSpec> localFileDup;        // Guard/local_file.db_dup
+    std::optional<GuardDbSpec> localBucketDup;      // Guard/local_bucket.db_dup
+    std::map<int, GuardDbSpec> cloudFile;           // Guard/cloud/{id}_file.db
+    std::map<int, GuardDbSpec> cloudBucket;         // Guard/cloud/{id}_bucket.db
+    std::optional<GuardDbSpec> uploadLog;           // Guard/cloud/temp.log, written table-only
     std::map<std::string, GuardDbSpec> cloudOther;  // Guard/cloud/{name}: "_det" and last-version copies
-    bool cloudFolder = false;                    // Guard/cloud even when no cloud database is described
+    bool cloudFolder = false;                       // Guard/cloud even when no cloud database is described
 
     bool empty() const;
 };

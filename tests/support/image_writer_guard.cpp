@@ -33,21 +33,29 @@ using WriterSqlite::Value;
 
 // Column name and SQL type, in the table's order.
 const std::pair<const char*, const char*> kGuardColumns[] = {
-    {"type", "INTEGER NOT NULL"}, {"name", "TEXT"},     {"idx", "INTEGER"},
-    {"mtime", "INTEGER"},         {"size", "INTEGER"},  {"crc", "BLOB"},
-    {"status", "INTEGER"},        {"check_status", "INTEGER"}, {"mtime_nsec", "INTEGER"},
+    {"type", "INTEGER NOT NULL"}, {"name", "TEXT"}, {"idx", "INTEGER"},    {"mtime", "INTEGER"},
+    {"size", "INTEGER"},          {"crc", "BLOB"},  {"status", "INTEGER"}, {"check_status", "INTEGER"},
+    {"mtime_nsec", "INTEGER"},
 };
 
 Value recordValue(const GuardRecordSpec& r, const std::string& column)
 {
-    if (column == "type") return Value::integer(r.type);
-    if (column == "name") return Value::text(r.name);
-    if (column == "idx") return Value::integer(r.idx);
-    if (column == "mtime") return Value::integer(r.mtime);
-    if (column == "size") return Value::integer(r.size);
-    if (column == "crc") return r.crc.empty() ? Value::null() : Value::blob(r.crc);
-    if (column == "status") return Value::integer(r.status);
-    if (column == "check_status") return Value::integer(r.checkStatus);
+    if (column == "type")
+        return Value::integer(r.type);
+    if (column == "name")
+        return Value::text(r.name);
+    if (column == "idx")
+        return Value::integer(r.idx);
+    if (column == "mtime")
+        return Value::integer(r.mtime);
+    if (column == "size")
+        return Value::integer(r.size);
+    if (column == "crc")
+        return r.crc.empty() ? Value::null() : Value::blob(r.crc);
+    if (column == "status")
+        return Value::integer(r.status);
+    if (column == "check_status")
+        return Value::integer(r.checkStatus);
     return Value::integer(r.mtimeNsec);
 }
 
@@ -75,8 +83,9 @@ void writeGuardDb(const std::string& path, const GuardDbSpec& spec)
     }
     db.exec(create + ");");
     if (!spec.tableOnly) {
-        db.exec("CREATE UNIQUE INDEX IF NOT EXISTS file_key_index ON file_info (type, name, idx); "
-                "CREATE INDEX IF NOT EXISTS status_index ON file_info (status);");
+        db.exec(
+            "CREATE UNIQUE INDEX IF NOT EXISTS file_key_index ON file_info (type, name, idx); "
+            "CREATE INDEX IF NOT EXISTS status_index ON file_info (status);");
     }
     std::string insert = "INSERT INTO file_info (";
     std::string marks;

@@ -9,9 +9,9 @@
 #include <list>
 #include <string>
 
+#include "guard_fixture.h"
 #include "ovrededup/guard/cloud_guard.h"
 #include "support/as_nobody.h"
-#include "guard_fixture.h"
 
 using namespace GuardTesting;
 using namespace ImgGuard;
@@ -89,11 +89,11 @@ TEST(CloudGuardNames, PathsTypesAndIds)
 TEST_F(CloudGuardTest, KeysGoToTheDatabaseOfTheirSeriesAndId)
 {
     TargetSpec t;
-    t.guardData.cloudFile[0] = GuardDbSpec::with({rec(FILE_TYPE_VIRTUAL_FILE, "", WHOLE_INDEX, 64),
-                                                  rec(FILE_TYPE_POOL_FILE, "", 1023, 7)});
+    t.guardData.cloudFile[0] = GuardDbSpec::with(
+        {rec(FILE_TYPE_VIRTUAL_FILE, "", WHOLE_INDEX, 64), rec(FILE_TYPE_POOL_FILE, "", 1023, 7)});
     t.guardData.cloudFile[1] = GuardDbSpec::with({rec(FILE_TYPE_POOL_FILE, "", 1024, 8)});
-    t.guardData.cloudBucket[1] = GuardDbSpec::with({rec(FILE_TYPE_BUCKET_FILE, "", 16384, 9),
-                                                    rec(FILE_TYPE_BUCKET_INDEX, "", 16385, 10)});
+    t.guardData.cloudBucket[1] = GuardDbSpec::with(
+        {rec(FILE_TYPE_BUCKET_FILE, "", 16384, 9), rec(FILE_TYPE_BUCKET_INDEX, "", 16385, 10)});
     write(t);
     CloudGuard guard(repo, "target1", SeqIdQueryFunc(), false, false);
     DbHandle* first = guard.getDbHandle(DB_FILE, 1023);
@@ -164,7 +164,8 @@ TEST_F(CloudGuardTest, AnIdxBeyondTheDatabaseIdsSizesNothing)
 TEST_F(CloudGuardTest, TheUploadLogIsSummedAndItsEntriesAreRefused)
 {
     TargetSpec t;
-    t.guardData.uploadLog = GuardDbSpec::with({rec(FILE_TYPE_POOL_FILE, "", 1, 10), rec(FILE_TYPE_POOL_FILE, "", 1, 20)});
+    t.guardData.uploadLog = GuardDbSpec::with(
+        {rec(FILE_TYPE_POOL_FILE, "", 1, 10), rec(FILE_TYPE_POOL_FILE, "", 1, 20)});
     const std::string folder = write(t);
     const std::string logPath = guardPath("cloud/temp.log");
     const std::string before = TestSupport::readFileBytes(logPath);
@@ -336,15 +337,17 @@ TEST_F(CloudGuardTest, AnUnreadableCloudFolderFailsTheListing)
 TEST_F(CloudGuardTest, TargetSizeCountsRecordsAndDatabaseFiles)
 {
     TargetSpec t;
-    t.guardData.cloudFile[0] = GuardDbSpec::with({rec(FILE_TYPE_POOL_FILE, "", 1, 100), rec(FILE_TYPE_POOL_FILE, "", 2, 200)});
+    t.guardData.cloudFile[0] = GuardDbSpec::with(
+        {rec(FILE_TYPE_POOL_FILE, "", 1, 100), rec(FILE_TYPE_POOL_FILE, "", 2, 200)});
     t.guardData.cloudBucket[2] = GuardDbSpec::with({rec(FILE_TYPE_BUCKET_FILE, "", 40000, 5000)});
-    t.guardData.uploadLog = GuardDbSpec::with({rec(FILE_TYPE_POOL_FILE, "", 3, 7), rec(FILE_TYPE_POOL_FILE, "", 3, 7)});
+    t.guardData.uploadLog = GuardDbSpec::with(
+        {rec(FILE_TYPE_POOL_FILE, "", 3, 7), rec(FILE_TYPE_POOL_FILE, "", 3, 7)});
     write(t);
     long long size = -1;
     ASSERT_TRUE(CloudGuard::getTargetSize(repo, "target1", size));
     // The upload log's records count, not its file.
-    EXPECT_EQ(size, 14 + 300 + fileSize(guardPath("cloud/0_file.db")) + 5000 +
-                        fileSize(guardPath("cloud/2_bucket.db")));
+    EXPECT_EQ(size,
+              14 + 300 + fileSize(guardPath("cloud/0_file.db")) + 5000 + fileSize(guardPath("cloud/2_bucket.db")));
 
     t.guardData.cloudBucket[2].records.push_back(rec(FILE_TYPE_BUCKET_FILE, "", 40001, -6000));
     write(t);

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ovrededup/guard/db_handle.h"
 #include "guard_fixture.h"
+#include "ovrededup/guard/db_handle.h"
 
 using namespace GuardTesting;
 using namespace ImgGuard;
@@ -398,11 +398,10 @@ TEST_F(DbHandleTest, CheckByDbComparesTheOtherDatabasesKeys)
     t.guardData.localFile = GuardDbSpec::with({sameMtimeOther, guardOlder, guardBothDiffer});
     // The other database: 1 equal, 2 other mtime, 3 other mtime and size,
     // 4 missing from the guard, 5 missing but of size 0.
-    t.guardData.localFileDup = GuardDbSpec::with({rec(FILE_TYPE_POOL_FILE, "", 1, 10),
-                                                  rec(FILE_TYPE_POOL_FILE, "", 2, 10),
-                                                  rec(FILE_TYPE_POOL_FILE, "", 3, 12),
-                                                  rec(FILE_TYPE_POOL_FILE, "", 4, 1),
-                                                  rec(FILE_TYPE_POOL_FILE, "", 5, 0)});
+    t.guardData.localFileDup = GuardDbSpec::with(
+        {rec(FILE_TYPE_POOL_FILE, "", 1, 10), rec(FILE_TYPE_POOL_FILE, "", 2, 10),
+         rec(FILE_TYPE_POOL_FILE, "", 3, 12), rec(FILE_TYPE_POOL_FILE, "", 4, 1),
+         rec(FILE_TYPE_POOL_FILE, "", 5, 0)});
     write(t);
     const std::string guard = guardPath("local_file.db");
     const std::string other = guardPath("local_file.db_dup");

@@ -6,11 +6,11 @@
 
 #include <string>
 
+#include "../core/engine_log.h"
 #include "ovrededup/core/img_error_code.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/temp_dir.h"
-#include "../core/engine_log.h"
 
 namespace GuardTesting {
 

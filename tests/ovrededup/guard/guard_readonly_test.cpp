@@ -9,12 +9,12 @@
 #include <map>
 #include <string>
 
+#include "guard_fixture.h"
 #include "ovrededup/guard/cloud_guard.h"
 #include "ovrededup/guard/db_handle.h"
 #include "ovrededup/guard/file_hook.h"
 #include "ovrededup/guard/target_guard.h"
 #include "support/tree_snapshot.h"
-#include "guard_fixture.h"
 
 using namespace GuardTesting;
 using namespace ImgGuard;
@@ -81,13 +81,23 @@ TEST_F(GuardDataTest, NoGuardOperationChangesTheTarget)
 
     const Operation operations[] = {
         {"handle init", [&] { handle.init(SeqIdQueryFunc(), guardPath("local_file.db"), false, false, false); }},
-        {"handle init creating", [&] { DbHandle h; h.init(SeqIdQueryFunc(), guardPath("cloud/9_file.db"), true, false, false); }},
-        {"handle get", [&] { FileStatus s; handle.get(pool, s); }},
-        {"handle lists", [&] {
+        {"handle init creating",
+         [&] {
+             DbHandle h;
+             h.init(SeqIdQueryFunc(), guardPath("cloud/9_file.db"), true, false, false);
+         }},
+        {"handle get",
+         [&] {
+             FileStatus s;
+             handle.get(pool, s);
+         }},
+        {"handle lists",
+         [&] {
              handle.listByStatus(FILE_STATUS_NONE, 0, -1, records);
              handle.listByType(FILE_TYPE_POOL_FILE, 0, -1, true, records);
          }},
-        {"handle counts", [&] {
+        {"handle counts",
+         [&] {
              handle.countByType(FILE_TYPE_POOL_FILE);
              handle.countByStatus(FILE_STATUS_NONE);
              handle.countByFileKey(pool);
@@ -98,7 +108,8 @@ TEST_F(GuardDataTest, NoGuardOperationChangesTheTarget)
              handle.getAllTypeSize(n);
              handle.findIdx(FILE_TYPE_POOL_FILE, "", 0, 0, n);
          }},
-        {"handle writers", [&] {
+        {"handle writers",
+         [&] {
              handle.createTable(false);
              handle.insert(FileKey(FILE_TYPE_POOL_FILE, "", 5), t, 1, "c", FILE_STATUS_UPLOADED, CheckStatus());
              handle.update(pool, FILE_STATUS_DELETED);
@@ -111,10 +122,10 @@ TEST_F(GuardDataTest, NoGuardOperationChangesTheTarget)
              handle.endTransaction();
          }},
         {"handle flush", [&] { handle.flush(); }},
-        {"check by db", [&] {
-             DbHandle::checkByDb(guardPath("local_file.db"), guardPath("local_file.db_dup"), true, bad);
-         }},
-        {"local queries", [&] {
+        {"check by db",
+         [&] { DbHandle::checkByDb(guardPath("local_file.db"), guardPath("local_file.db_dup"), true, bad); }},
+        {"local queries",
+         [&] {
              local.hasFileKey(pool);
              local.checkFileSize(bucket, 40);
              local.countByType(FILE_TYPE_VERSION_LIST, "photo");
@@ -125,13 +136,15 @@ TEST_F(GuardDataTest, NoGuardOperationChangesTheTarget)
              local.flush();
              localDup.flush();
          }},
-        {"guard sizes", [&] {
+        {"guard sizes",
+         [&] {
              get_guard_size(r, id, false, n);
              get_guard_size(r, id, true, n);
              getTargetSize(r, id, false, true, 1, n, flag);
              getTargetSize(r, id, true, true, 1, n, flag);
          }},
-        {"cloud lookups", [&] {
+        {"cloud lookups",
+         [&] {
              cloud.getFileSize(pool, flag, n);
              cloud.getFileSize(bucket, flag, n);
              cloud.getFileSize(far, flag, n);
@@ -139,17 +152,20 @@ TEST_F(GuardDataTest, NoGuardOperationChangesTheTarget)
              cloud.getMirrorList();
              cloud.getEstimateSize();
          }},
-        {"cloud log entries", [&] {
+        {"cloud log entries",
+         [&] {
              cloud.logUpload(pool, info);
              cloud.logDelete(pool);
              cloud.logRebuild(pool, 3, FILE_STATUS_UPLOADED);
          }},
         {"cloud transaction mode", [&] { cloudWriting.getDbHandle(DB_FILE, 4); }},
-        {"cloud flush", [&] {
+        {"cloud flush",
+         [&] {
              cloud.flush();
              cloudWriting.flush();
          }},
-        {"cloud listings", [&] {
+        {"cloud listings",
+         [&] {
              CloudGuard::getDBList(r, id, paths);
              CloudGuard::getDBListByType(r, id, DB_BUCKET, paths);
              CloudGuard::getDBListByVersionType(r, id, CloudGuard::LAST_VERSION, DB_FILE, paths);
@@ -158,16 +174,19 @@ TEST_F(GuardDataTest, NoGuardOperationChangesTheTarget)
              list_cloud_db(guardPath("cloud"), ".log", paths);
              get_cloud_size(guardPath("cloud/temp.log"), n);
          }},
-        {"guard state", [&] {
+        {"guard state",
+         [&] {
              GuardState state;
              getGuardState(r, id, flag, state);
              isGuardReady(r, id, flag);
          }},
-        {"hook load", [&] {
+        {"hook load",
+         [&] {
              hook.load(r, id, SeqIdQueryFunc(), MODE_GUARD);
              noGuard.load(r, id, SeqIdQueryFunc(), MODE_NO_GUARD);
          }},
-        {"hook queries", [&] {
+        {"hook queries",
+         [&] {
              hook.loadGuardState();
              hook.hasFileKey(pool);
              hook.countByType(FILE_TYPE_POOL_FILE, "", flag);
@@ -175,11 +194,13 @@ TEST_F(GuardDataTest, NoGuardOperationChangesTheTarget)
              hook.getEstimateSize();
              noGuard.hasFileKey(pool);
          }},
-        {"hook upload", [&] {
+        {"hook upload",
+         [&] {
              hook.onUpload(pool, info);
              noGuard.onUpload(pool, info);
          }},
-        {"hook flush and clear", [&] {
+        {"hook flush and clear",
+         [&] {
              hook.flush();
              hook.clear();
              noGuard.clear();

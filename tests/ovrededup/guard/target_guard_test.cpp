@@ -8,9 +8,9 @@
 #include <list>
 #include <string>
 
+#include "guard_fixture.h"
 #include "ovrededup/guard/file_hook.h"
 #include "ovrededup/guard/target_guard.h"
-#include "guard_fixture.h"
 
 using namespace GuardTesting;
 using namespace ImgGuard;

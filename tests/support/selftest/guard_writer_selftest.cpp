@@ -67,15 +67,14 @@ TEST(GuardWriter, DatabasesHoldTheTableItsIndexesAndTheRecords)
     const std::string guard = ImageWriter(dir.path()).writeTarget(t) + "/Guard";
 
     EXPECT_EQ(cells(guard + "/local_file.db", "SELECT type, name, sql FROM sqlite_master ORDER BY name;"),
-              (std::vector<std::string>{"index", "file_key_index",
-                                        "CREATE UNIQUE INDEX file_key_index ON file_info (type, name, idx)", "table",
-                                        "file_info", kTable, "index", "status_index",
-                                        "CREATE INDEX status_index ON file_info (status)"}));
+              (std::vector<std::string>{"table", "file_info", kTable, "index", "file_key_index",
+                                        "CREATE UNIQUE INDEX file_key_index ON file_info (type, name, idx)", "index",
+                                        "status_index", "CREATE INDEX status_index ON file_info (status)"}));
     EXPECT_EQ(cells(guard + "/local_file.db",
-                    "SELECT type, name, idx, mtime, size, hex(crc), status, check_status, mtime_nsec FROM file_info "
+                    "SELECT type, name, idx, mtime, size, quote(crc), status, check_status, mtime_nsec FROM file_info "
                     "ORDER BY type DESC;"),
-              (std::vector<std::string>{"4", "2", "7", "1600000001", "4096", "6162", "1", "1600000002", "9", "1",
-                                        "Config/x", "-1", "1600000000", "0", "<NULL>", "0", "0", "0"}));
+              (std::vector<std::string>{"4", "2", "7", "1600000001", "4096", "X'6162'", "1", "1600000002", "9", "1",
+                                        "Config/x", "-1", "1600000000", "0", "NULL", "0", "0", "0"}));
     EXPECT_EQ(cells(guard + "/cloud/3_bucket.db", "SELECT sql FROM sqlite_master WHERE name = 'file_info';"),
               (std::vector<std::string>{kOlderTable}));
     // The upload log: the table alone, every entry kept.

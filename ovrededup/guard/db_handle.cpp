@@ -264,7 +264,6 @@ sqlite3_stmt* DbHandle::statement(Slot slot)
         if (rc != SQLITE_OK) {
             recordSqlError(rc);
             IMGERR(0, "failed to prepare select statement [%s]", sqlite3_errmsg(db_));
-            ImgErrorCode::addOpt(path_);
             IMGERR(0, "failed prepare SQL statement");
             return nullptr;
         }
@@ -419,7 +418,6 @@ long long DbHandle::countStep(sqlite3_stmt* stmt, bool isSum)
     if (rc != SQLITE_ROW) {
         recordSqlError(rc);
         IMGERR(0, "failed to sqlite3_step [%s]", sqlite3_errmsg(db_));
-        ImgErrorCode::addOpt(path_);
         return -1;
     }
     const long long value = sqlite3_column_int64(stmt, 0);

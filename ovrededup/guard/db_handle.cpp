@@ -585,8 +585,9 @@ int DbHandle::findIdx(FileType type, const std::string& name, long long fromIdx,
     }
     StmtReset reset(stmt);
     idx = -1;
-    if (bindKey(stmt, FileKey(type, name, fromIdx), 1, 2, 3) != SQLITE_OK ||
-        sqlite3_bind_int64(stmt, 4, offset) != SQLITE_OK) {
+    // The name is bound in place: it must outlive the step.
+    if (sqlite3_bind_int(stmt, 1, static_cast<int>(type)) != SQLITE_OK || bindText(stmt, 2, name) != SQLITE_OK ||
+        sqlite3_bind_int64(stmt, 3, fromIdx) != SQLITE_OK || sqlite3_bind_int64(stmt, 4, offset) != SQLITE_OK) {
         IMGERR(0, "sqlErr[%s]", sqlite3_errmsg(db_));
         return -1;
     }

@@ -147,6 +147,29 @@ VersionFileSpec VersionFileSpec::raw(std::string bytes)
     return f;
 }
 
+GuardRecordSpec GuardRecordSpec::make(int64_t type, std::string name, int64_t idx, int64_t size)
+{
+    GuardRecordSpec r;
+    r.type = type;
+    r.name = std::move(name);
+    r.idx = idx;
+    r.size = size;
+    return r;
+}
+
+GuardDbSpec GuardDbSpec::with(std::vector<GuardRecordSpec> records)
+{
+    GuardDbSpec db;
+    db.records = std::move(records);
+    return db;
+}
+
+bool GuardDataSpec::empty() const
+{
+    return !localFile && !localBucket && !localFileDup && !localBucketDup && cloudFile.empty() &&
+           cloudBucket.empty() && !uploadLog && cloudOther.empty() && !cloudFolder;
+}
+
 VersionColumns VersionColumns::oldest()
 {
     VersionColumns c;

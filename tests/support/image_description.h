@@ -254,6 +254,50 @@ struct GuardSpec {
     std::optional<std::string> configText;  // config.json byte for byte instead
 };
 
+// One record of a guard database's table file_info.
+struct GuardRecordSpec {
+    int64_t type = 1;  // the key's file kind; stored as is, also unknown kinds
+    std::string name;  // the key's name
+    int64_t idx = -1;  // the key's index
+    int64_t mtime = kTimeBase;
+    int64_t mtimeNsec = 0;  // written when the table has the column
+    int64_t size = 0;
+    std::string crc;  // checksum bytes; empty: NULL
+    int64_t status = 0;
+    int64_t checkStatus = 0;  // time of the last check
+
+    static GuardRecordSpec make(int64_t type, std::string name, int64_t idx, int64_t size);
+};
+
+// A guard database: table file_info, with the unique key index and the status
+// index unless tableOnly (the cloud upload log).
+struct GuardDbSpec {
+    DbFile file = DbFile::Normal;
+    bool table = true;            // false: a SQLite database without file_info
+    bool mtimeNsecColumn = true;  // older writers lacked mtime_nsec
+    bool tableOnly = false;
+    std::set<std::string> omitColumns;  // columns left out (broken schemas)
+    std::vector<GuardRecordSpec> records;
+
+    static GuardDbSpec with(std::vector<GuardRecordSpec> records);
+};
+
+// The integrity guard's databases below the Guard folder (GuardSpec::folder
+// must be set when any is described).
+struct GuardDataSpec {
+    std::optional<GuardDbSpec> localFile;           // Guard/local_file.db
+    std::optional<GuardDbSpec> localBucket;         // Guard/local_bucket.db
+    std::optional<GuardDbSpec> localFileDup;        // Guard/local_file.db_dup
+    std::optional<GuardDbSpec> localBucketDup;      // Guard/local_bucket.db_dup
+    std::map<int, GuardDbSpec> cloudFile;           // Guard/cloud/{id}_file.db
+    std::map<int, GuardDbSpec> cloudBucket;         // Guard/cloud/{id}_bucket.db
+    std::optional<GuardDbSpec> uploadLog;           // Guard/cloud/temp.log, written table-only
+    std::map<std::string, GuardDbSpec> cloudOther;  // Guard/cloud/{name}: "_det" and last-version copies
+    bool cloudFolder = false;                       // Guard/cloud even when no cloud database is described
+
+    bool empty() const;
+};
+
 // The one row of "target_info".
 struct TargetInfoSpec {
     bool hasRow = true;                    // false: the table is empty
@@ -356,6 +400,7 @@ struct TargetSpec {
     std::optional<IndexFilesSpec> indexFiles;   // unset: no index files, no file pool (with data: the defaults)
     std::optional<DataSpec> data;               // set: the versions' data is stored, indexes hold their records
     GuardSpec guard;
+    GuardDataSpec guardData;
     // Set: a cloud image kept on a local disk, whose files under Config and
     // Pool are stored as {name}.{cacheSeqId}.
     std::optional<int> cacheSeqId;

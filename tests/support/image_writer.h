@@ -94,9 +94,13 @@ public:
     // offVirtualFile (and size) in target, which must be resolved; the file
     // lists are written from it afterwards.
     WrittenData writeData(TargetSpec& target);
-    // Guard/config.json as the guard desc says; removes the Guard folder when
-    // the desc has none (image_writer_guard.cpp).
+    // Guard/config.json and the guard databases (TargetSpec::guardData) as
+    // the descs say; removes the Guard folder when the desc has none
+    // (image_writer_guard.cpp).
     void writeGuard(const TargetSpec& target);
+    // A database file that is not written from a description: removed, or
+    // replaced by an empty or a garbage file.
+    static void writeDbFileState(const std::string& path, DbFile state);
     // Versionlog/log_{id} and log_{id}.zip of the versions that set them
     // (image_writer_version_logs.cpp).
     void writeVersionLogs(const TargetSpec& target);
@@ -139,7 +143,6 @@ private:
     // One path component that is neither empty, "." nor "..".
     static bool isPlainName(const std::string& name);
     std::string configPath(const TargetSpec& target) const;
-    void writeDbFileState(const std::string& path, DbFile state);
 
     std::string repoPath_;
 };

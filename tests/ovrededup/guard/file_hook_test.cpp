@@ -68,6 +68,7 @@ TEST_F(GuardTest, NoGuardModeAnswersAsAnUnguardedTarget)
 
 TEST_F(GuardTest, OtherModesAreRefusedAndLeaveTheHookUnloaded)
 {
+    // The target has a Guard folder but no config.json: no guard state to read.
     write(TargetSpec());
     for (HookMode mode : {MODE_NONE, MODE_GUARD, MODE_GUARD_2, MODE_GUARD_3}) {
         SCOPED_TRACE(static_cast<int>(mode));

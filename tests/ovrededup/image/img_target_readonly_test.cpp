@@ -3,10 +3,7 @@
 // journal, WAL or shared-memory file either).
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <sys/stat.h>
 
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -18,54 +15,11 @@
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
 
 using namespace TestSupport;
 
 namespace {
-
-struct FileState {
-    std::string sha256;
-    long long size = 0;
-    long long mtimeSec = 0;
-    long long mtimeNsec = 0;
-
-    bool operator==(const FileState& o) const
-    {
-        return sha256 == o.sha256 && size == o.size && mtimeSec == o.mtimeSec && mtimeNsec == o.mtimeNsec;
-    }
-};
-
-std::string sha256(const std::string& bytes)
-{
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int len = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr) != 1) {
-        throw std::runtime_error("sha256 failed");
-    }
-    return std::string(reinterpret_cast<const char*>(md), len);
-}
-
-// Every entry below the folder; folders by their names alone.
-std::map<std::string, FileState> snapshot(const std::string& folder)
-{
-    std::map<std::string, FileState> out;
-    for (const std::string& rel : listTree(folder)) {
-        FileState state;
-        if (rel.back() != '/') {
-            const std::string path = folder + "/" + rel;
-            struct stat st;
-            if (lstat(path.c_str(), &st) != 0) {
-                throw std::runtime_error("lstat " + path);
-            }
-            state.sha256 = sha256(readFileBytes(path));
-            state.size = st.st_size;
-            state.mtimeSec = st.st_mtim.tv_sec;
-            state.mtimeNsec = st.st_mtim.tv_nsec;
-        }
-        out[rel] = state;
-    }
-    return out;
-}
 
 TargetSpec richTarget(const std::string& id)
 {
@@ -209,11 +163,6 @@ TEST(TargetReadOnly, LoadingAndQueryingChangeNothing)
     const auto after = snapshot(dir.path());
     EXPECT_EQ(after, before);
     for (const auto& entry : after) {
-        for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-            const std::string& name = entry.first;
-            EXPECT_FALSE(name.size() > strlen(suffix) && name.compare(name.size() - strlen(suffix), std::string::npos,
-                                                                      suffix) == 0)
-                << name;
-        }
+        EXPECT_FALSE(isSqliteSideFile(entry.first)) << entry.first;
     }
 }

@@ -20,6 +20,7 @@
 #include "support/image_writer.h"
 #include "support/log_tail.h"
 #include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
 
 using namespace TestSupport;
 
@@ -262,7 +263,8 @@ TEST_F(VersionLoadTest, RestoreOnlyRefusalsAndLoadsThatWouldWrite)
     EXPECT_EQ(version.existMiddleFileInfo(db, exists), -1);
     EXPECT_TRUE(log.has("Error: Version is opened for ResotreOnly"));
 
-    // A load that is not read-only needs a guarded hook, which this program never opens.
+    // A load that is not read-only needs a guarded hook, which needs the
+    // guard state this target's Guard folder lacks.
     const std::string before = readFileBytes(root + "/Config/version_info.db");
     LogTail log2;
     EXPECT_EQ(load(1, false, false), -1);
@@ -359,4 +361,20 @@ TEST_F(VersionLoadTest, ABoundCloudCacheMapsEveryFile)
     version.setSeqIdQueryFunc(repo, "target1");
     EXPECT_EQ(load(1), -1);
     EXPECT_EQ(version.getError(), Version::VERSION_ERR_BROKEN_DB);
+}
+
+TEST_F(VersionLoadTest, AGuardedTargetLoadedForWritingIsStillRefused)
+{
+    // With a guard state to read the guarded hook loads; the file store then
+    // refuses the writing load, and the target stays as written.
+    TargetSpec t = loadableTarget();
+    t.guard.version = 1;
+    t.guard.state = "committed";
+    write(t);
+    const auto before = snapshot(root);
+    LogTail log;
+    EXPECT_EQ(load(1, false, false), -1);
+    EXPECT_FALSE(log.has("failed to load FileHook"));
+    EXPECT_TRUE(log.has("Error: call recovery tool not for restore")) << log.mine();
+    EXPECT_EQ(snapshot(root), before);
 }

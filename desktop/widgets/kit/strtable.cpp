@@ -300,9 +300,9 @@ int StrTable::LookupStrID(QString key)
 }
 
 // Every byte counts towards the width, but a whole character is the unit that
-// moves: a break never lands inside a multi-byte sequence. A break puts the
-// line feed in front of the pending word; the byte that reached the width is not
-// counted on the new line, the rest of its character is.
+// moves, so a break never lands inside a multi-byte sequence. A break puts the
+// line feed in front of the pending word; the character during which the count
+// reaches the width starts the next word and is not counted on the new line.
 QString StrTable::WrapText(const QString &text, unsigned long width)
 {
     const QByteArray bytes = text.toUtf8();
@@ -319,7 +319,7 @@ QString StrTable::WrapText(const QString &text, unsigned long width)
             stripLeadingBlanks(word);
             output += '\n';
             output += word;
-            counter = static_cast<unsigned long>(word.size()) + (counter - width);
+            counter = static_cast<unsigned long>(word.size());
             word.clear();
         } else if (blank && !previousBlank) {
             output += word;

@@ -7,6 +7,14 @@
 #include <QStringList>
 #include <QTranslator>
 
+#include <ostream>
+
+// Test failures show a QString as its text.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace ovre_test {
 
 inline const QStringList &catalogueCodes()

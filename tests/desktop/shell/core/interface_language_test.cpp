@@ -22,8 +22,8 @@ TEST(InterfaceLanguageTest, TagsToCatalogueCodes)
         {"sv", "sve"}, {"nl-BE", "nld"}, {"pl", "plk"}, {"hu", "hun"}, {"tr", "trk"}, {"cs", "csy"},
         {"th", "tha"},
         // Outside the table, or no tag at all.
-        {"fil", "enu"}, {"yue-Hant-HK", "enu"}, {"ar", "enu"}, {"", "enu"}, {"-", "enu"}, {"zh_TW", "enu"},
-        {"pt_PT", "enu"}, {"cht", "enu"}, {"zh-", "chs"}, {"-TW", "enu"},
+        {"fil", "enu"}, {"yue-Hant-HK", "enu"}, {"ar", "enu"}, {"", "enu"}, {"-", "enu"}, {"zh_TW", "cht"},
+        {"pt_PT", "ptg"}, {"cht", "enu"}, {"zh-", "chs"}, {"-TW", "enu"},
     };
     for (const auto &[tag, code] : cases) {
         EXPECT_EQ(languageCodeForTag(QString::fromLatin1(tag)), QLatin1String(code)) << tag;

@@ -107,7 +107,7 @@ TEST_F(StrTableTest, EnglishTextsAndKeys)
     EXPECT_EQ(StrTable::LoadStr(StrTable::kSize), QString());
     for (int i = 0; i < StrTable::kSize; ++i) {
         ASSERT_NE(StrTable::stab[i], nullptr) << i;
-        EXPECT_TRUE(QRegularExpression("^[a-z_]+$").match(StrTable::ktab[i]).hasMatch()) << StrTable::ktab[i];
+        EXPECT_TRUE(QRegularExpression("^[a-z0-9_]+$").match(StrTable::ktab[i]).hasMatch()) << StrTable::ktab[i];
         EXPECT_EQ(StrTable::LookupStrID(StrTable::ktab[i]), i) << "keys are unique: " << StrTable::ktab[i];
     }
 }

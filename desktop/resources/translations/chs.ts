@@ -5,7 +5,7 @@
     <name>global</name>
     <message>
         <source>Today</source>
-        <translation type="unfinished"></translation>
+        <translation>今天</translation>
     </message>
     <message>
         <source>April</source>
@@ -77,247 +77,247 @@
     </message>
     <message>
         <source>Keyword</source>
-        <translation type="unfinished"></translation>
+        <translation>关键字</translation>
     </message>
     <message>
         <source>Type</source>
-        <translation type="unfinished"></translation>
+        <translation>类型</translation>
     </message>
     <message>
         <source>Date Range</source>
-        <translation type="unfinished"></translation>
+        <translation>日期范围</translation>
     </message>
     <message>
         <source>Customize</source>
-        <translation type="unfinished"></translation>
+        <translation>自定义</translation>
     </message>
     <message>
         <source>Yesterday</source>
-        <translation type="unfinished"></translation>
+        <translation>昨天</translation>
     </message>
     <message>
         <source>Last Week</source>
-        <translation type="unfinished"></translation>
+        <translation>上周</translation>
     </message>
     <message>
         <source>Last Month</source>
-        <translation type="unfinished"></translation>
+        <translation>上个月</translation>
     </message>
     <message>
         <source>From</source>
-        <translation type="unfinished"></translation>
+        <translation>从</translation>
     </message>
     <message>
         <source>To</source>
-        <translation type="unfinished"></translation>
+        <translation>至</translation>
     </message>
     <message>
         <source>Search</source>
-        <translation type="unfinished"></translation>
+        <translation>搜索</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>重置</translation>
     </message>
     <message>
         <source>No data </source>
-        <translation type="unfinished"></translation>
+        <translation>无数据 </translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>取消</translation>
     </message>
     <message>
         <source>item(s)</source>
-        <translation type="unfinished"></translation>
+        <translation>个项目</translation>
     </message>
     <message>
         <source>First Page</source>
-        <translation type="unfinished"></translation>
+        <translation>第一页</translation>
     </message>
     <message>
         <source>Previous %1 pages</source>
-        <translation type="unfinished"></translation>
+        <translation>前 %1 页</translation>
     </message>
     <message>
         <source>Last Page</source>
-        <translation type="unfinished"></translation>
+        <translation>最后一页</translation>
     </message>
     <message>
         <source>Next %1 pages</source>
-        <translation type="unfinished"></translation>
+        <translation>后 %1 页</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>确定</translation>
     </message>
     <message>
         <source>Loading...</source>
-        <translation type="unfinished"></translation>
+        <translation>正在加载...</translation>
     </message>
     <message>
         <source>Copy to</source>
-        <translation type="unfinished"></translation>
+        <translation>复制到</translation>
     </message>
     <message>
         <source>Copying file</source>
-        <translation type="unfinished"></translation>
+        <translation>正在复制文件</translation>
     </message>
     <message>
         <source>is less than</source>
-        <translation type="unfinished"></translation>
+        <translation>小于</translation>
     </message>
     <message>
         <source>is greater than</source>
-        <translation type="unfinished"></translation>
+        <translation>大于</translation>
     </message>
     <message>
         <source>equals</source>
-        <translation type="unfinished"></translation>
+        <translation>等于</translation>
     </message>
     <message>
         <source>Any</source>
-        <translation type="unfinished"></translation>
+        <translation>任意</translation>
     </message>
     <message>
         <source>Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>文件夹</translation>
     </message>
     <message>
         <source>Any folder</source>
-        <translation type="unfinished"></translation>
+        <translation>任意文件夹</translation>
     </message>
     <message>
         <source>Any file</source>
-        <translation type="unfinished"></translation>
+        <translation>任意文件</translation>
     </message>
     <message>
         <source>Size</source>
-        <translation type="unfinished"></translation>
+        <translation>大小</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>名称</translation>
     </message>
     <message>
         <source>Browse another backup task</source>
-        <translation type="unfinished"></translation>
+        <translation>浏览其他备份任务</translation>
     </message>
     <message>
         <source>No folders found.</source>
-        <translation type="unfinished"></translation>
+        <translation>未找到文件夹。</translation>
     </message>
     <message>
         <source>Symbolic link</source>
-        <translation type="unfinished"></translation>
+        <translation>符号链接</translation>
     </message>
     <message>
         <source>Modified Date</source>
-        <translation type="unfinished"></translation>
+        <translation>修改日期</translation>
     </message>
     <message>
         <source>File</source>
-        <translation type="unfinished"></translation>
+        <translation>文件</translation>
     </message>
     <message>
         <source>Failed to access the backup destination.</source>
-        <translation type="unfinished"></translation>
+        <translation>无法访问备份目标。</translation>
     </message>
     <message>
         <source>Operation failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>操作失败。</translation>
     </message>
     <message>
         <source>This action is not supported.</source>
-        <translation type="unfinished"></translation>
+        <translation>不支持此操作。</translation>
     </message>
     <message>
         <source>The available disk space on this device is insufficient.</source>
-        <translation type="unfinished"></translation>
+        <translation>此设备上的可用磁盘空间不足。</translation>
     </message>
     <message>
         <source>The folder does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>文件夹不存在。</translation>
     </message>
     <message>
         <source>File or directory does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>文件或目录不存在。</translation>
     </message>
     <message>
         <source>The backup destination does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>备份目标不存在。</translation>
     </message>
     <message>
         <source>The backup destination is busy. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>备份目标繁忙。请稍后再试。</translation>
     </message>
     <message>
         <source>The specified folder does not exist on the backup destination.</source>
-        <translation type="unfinished"></translation>
+        <translation>备份目标上不存在指定的文件夹。</translation>
     </message>
     <message>
         <source>Due to some previous erroneous operations, a rollback is required to protect your data. This operation will be performed automatically after the rollback.</source>
-        <translation type="unfinished"></translation>
+        <translation>由于之前的错误操作，需要回滚以保护您的数据。回滚后将自动执行此操作。</translation>
     </message>
     <message>
         <source>Cannot perform this operation because other operations are in process.</source>
-        <translation type="unfinished"></translation>
+        <translation>有其他操作正在进行，无法执行此操作。</translation>
     </message>
     <message>
         <source>Checking stored data... Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>正在检查存储的数据... 请稍后再试。</translation>
     </message>
     <message>
         <source>This task is temporarily unavailable. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>此任务暂时不可用。请稍后再试。</translation>
     </message>
     <message>
         <source>Cannot perform this operation because a backup task is in progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>有备份任务正在进行，无法执行此操作。</translation>
     </message>
     <message>
         <source>Cannot perform this operation because a restore task is in progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>有还原任务正在进行，无法执行此操作。</translation>
     </message>
     <message>
         <source>Skip</source>
-        <translation type="unfinished"></translation>
+        <translation>跳过</translation>
     </message>
     <message>
         <source>Insufficient privileges to access some subfolders under the destination shared folder. Please contact the destination administrator for assistance.</source>
-        <translation type="unfinished"></translation>
+        <translation>权限不足，无法访问目标共享文件夹下的某些子文件夹。请联系目标管理员寻求帮助。</translation>
     </message>
     <message>
         <source>Permission denied.</source>
-        <translation type="unfinished"></translation>
+        <translation>权限被拒绝。</translation>
     </message>
     <message>
         <source>Invalid password</source>
-        <translation type="unfinished"></translation>
+        <translation>密码无效</translation>
     </message>
     <message>
         <source>Value of parameter is invalid.</source>
-        <translation type="unfinished"></translation>
+        <translation>参数值无效。</translation>
     </message>
     <message>
         <source>Never</source>
-        <translation type="unfinished"></translation>
+        <translation>从未</translation>
     </message>
     <message>
         <source>Enter password</source>
-        <translation type="unfinished"></translation>
+        <translation>输入密码</translation>
     </message>
     <message>
         <source>Copy to...</source>
-        <translation type="unfinished"></translation>
+        <translation>复制到...</translation>
     </message>
     <message>
         <source>Shared Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>共享文件夹</translation>
     </message>
     <message>
         <source>This desktop tool helps you browse and retrieve different versions of backup data created by Tessera Backup. Click the button below and open the .bkpi file in your backup target to start browsing.</source>
-        <translation type="unfinished"></translation>
+        <translation>此桌面工具可帮助您浏览和取回 Tessera Backup 创建的不同版本的备份数据。单击下方按钮，打开备份目标中的 .bkpi 文件即可开始浏览。</translation>
     </message>
     <message>
         <source>Český</source>
@@ -325,19 +325,19 @@
     </message>
     <message>
         <source>Apply</source>
-        <translation type="unfinished"></translation>
+        <translation>应用</translation>
     </message>
     <message>
         <source>Shared folder corrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>共享文件夹已损坏</translation>
     </message>
     <message>
         <source>Overwrite</source>
-        <translation type="unfinished"></translation>
+        <translation>覆盖</translation>
     </message>
     <message>
         <source>File type not supported.</source>
-        <translation type="unfinished"></translation>
+        <translation>不支持该文件类型。</translation>
     </message>
     <message>
         <source>繁體中文</source>
@@ -345,7 +345,7 @@
     </message>
     <message>
         <source>No available backup versions.</source>
-        <translation type="unfinished"></translation>
+        <translation>没有可用的备份版本。</translation>
     </message>
     <message>
         <source>Saturday</source>
@@ -357,11 +357,11 @@
     </message>
     <message>
         <source>minutes</source>
-        <translation type="unfinished"></translation>
+        <translation>分钟</translation>
     </message>
     <message>
         <source>Stored data on the backup destination are corrupted.</source>
-        <translation type="unfinished"></translation>
+        <translation>备份目标上存储的数据已损坏。</translation>
     </message>
     <message>
         <source>简体中文</source>
@@ -369,11 +369,11 @@
     </message>
     <message>
         <source>The file/folder (%1) already exists.</source>
-        <translation type="unfinished"></translation>
+        <translation>文件/文件夹 (%1) 已存在。</translation>
     </message>
     <message>
         <source>Please restart %1 to apply the new language settings.</source>
-        <translation type="unfinished"></translation>
+        <translation>请重新启动 %1 以应用新的语言设置。</translation>
     </message>
     <message>
         <source>Dansk</source>
@@ -441,183 +441,183 @@
     </message>
     <message>
         <source>System default</source>
-        <translation type="unfinished"></translation>
+        <translation>系统默认</translation>
     </message>
     <message>
         <source>© %1 Ovrelle. All rights reserved.</source>
-        <translation type="unfinished"></translation>
+        <translation>© %1 Ovrelle。保留所有权利。</translation>
     </message>
     <message>
         <source>File corrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>文件已损坏</translation>
     </message>
     <message>
         <source>Folder attributes corrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>文件夹属性已损坏</translation>
     </message>
     <message>
         <source>Partially copied the file/folder (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>文件/文件夹 (%1) 仅部分复制。</translation>
     </message>
     <message>
         <source>seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>秒</translation>
     </message>
     <message>
         <source>Log in to your Ovrelle Cumulo Account</source>
-        <translation type="unfinished"></translation>
+        <translation>登录您的 Ovrelle Cumulo 帐户</translation>
     </message>
     <message>
         <source>Last backup</source>
-        <translation type="unfinished"></translation>
+        <translation>上次备份</translation>
     </message>
     <message>
         <source>Logout</source>
-        <translation type="unfinished"></translation>
+        <translation>注销</translation>
     </message>
     <message>
         <source>Browse / Restore Cumulo Backup</source>
-        <translation type="unfinished"></translation>
+        <translation>浏览 / 还原 Cumulo 备份</translation>
     </message>
     <message>
         <source>Duration</source>
-        <translation type="unfinished"></translation>
+        <translation>持续时间</translation>
     </message>
     <message>
         <source>Browse Local Backup</source>
-        <translation type="unfinished"></translation>
+        <translation>浏览本地备份</translation>
     </message>
     <message>
         <source>hours</source>
-        <translation type="unfinished"></translation>
+        <translation>小时</translation>
     </message>
     <message>
         <source>Back</source>
-        <translation type="unfinished"></translation>
+        <translation>上一步</translation>
     </message>
     <message>
         <source>Next</source>
-        <translation type="unfinished"></translation>
+        <translation>下一步</translation>
     </message>
     <message>
         <source>Destination corrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>目标已损坏</translation>
     </message>
     <message>
         <source>The server is under maintenance. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>服务器正在维护。请稍后再试。</translation>
     </message>
     <message>
         <source>No active subscription found. Please check your subscriptions.</source>
-        <translation type="unfinished"></translation>
+        <translation>未找到有效订阅。请检查您的订阅。</translation>
     </message>
     <message>
         <source>Target linked by another task</source>
-        <translation type="unfinished"></translation>
+        <translation>目标已链接到其他任务</translation>
     </message>
     <message>
         <source>Authentication failed. Please check your authentication credentials.</source>
-        <translation type="unfinished"></translation>
+        <translation>身份验证失败。请检查您的身份验证凭据。</translation>
     </message>
     <message>
         <source>Too many requests have been sent. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>发送的请求过多。请稍后再试。</translation>
     </message>
     <message>
         <source>No response from the destination server. Please check your network status and try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>目标服务器无响应。请检查网络状态，然后稍后再试。</translation>
     </message>
     <message>
         <source>No response from the destination server. Please check your network status, make sure the destination ports 443 and 8443 are available, and try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>目标服务器无响应。请检查网络状态，确保目标端口 443 和 8443 可用，然后稍后再试。</translation>
     </message>
     <message>
         <source>Connection expired. Please sign in again.</source>
-        <translation type="unfinished"></translation>
+        <translation>连接已过期。请重新登录。</translation>
     </message>
     <message>
         <source>Select your backup task</source>
-        <translation type="unfinished"></translation>
+        <translation>选择您的备份任务</translation>
     </message>
     <message>
         <source>Insufficient privileges to access this destination shared folder. Please contact the destination administrator for assistance.</source>
-        <translation type="unfinished"></translation>
+        <translation>权限不足，无法访问此目标共享文件夹。请联系目标管理员寻求帮助。</translation>
     </message>
     <message>
         <source>The backup format of this target is not supported.</source>
-        <translation type="unfinished"></translation>
+        <translation>不支持此目标的备份格式。</translation>
     </message>
     <message>
         <source>Some backup files are missing from the target folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>目标文件夹中缺少某些备份文件。</translation>
     </message>
     <message>
         <source>The selected backup version does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>所选的备份版本不存在。</translation>
     </message>
     <message>
         <source>Insufficient privileges to access this shared folder. Please contact the system administrator for assistance.</source>
-        <translation type="unfinished"></translation>
+        <translation>权限不足，无法访问此共享文件夹。请联系系统管理员寻求帮助。</translation>
     </message>
     <message>
         <source>Timeout. Please try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>超时。请重试。</translation>
     </message>
     <message>
         <source>Want to know more about Ovrelle Cumulo service?</source>
-        <translation type="unfinished"></translation>
+        <translation>想进一步了解 Ovrelle Cumulo 服务？</translation>
     </message>
     <message>
         <source>Browser default</source>
-        <translation type="unfinished"></translation>
+        <translation>浏览器默认</translation>
     </message>
     <message>
         <source>Local backup</source>
-        <translation type="unfinished"></translation>
+        <translation>本地备份</translation>
     </message>
     <message>
         <source>Version incompatible. Please update Varnel to the latest version.</source>
-        <translation type="unfinished"></translation>
+        <translation>版本不兼容。请将 Varnel 更新到最新版本。</translation>
     </message>
     <message>
         <source>Ovrelle Varnel</source>
-        <translation type="unfinished"></translation>
+        <translation>Ovrelle Varnel</translation>
     </message>
     <message>
         <source>Welcome To Ovrelle Varnel</source>
-        <translation type="unfinished"></translation>
+        <translation>欢迎使用 Ovrelle Varnel</translation>
     </message>
     <message>
         <source>Terms of Service</source>
-        <translation type="unfinished"></translation>
+        <translation>服务条款</translation>
     </message>
     <message>
         <source>Privacy Statement</source>
-        <translation type="unfinished"></translation>
+        <translation>隐私声明</translation>
     </message>
     <message>
         <source>Partially copied the file/folder (%1), error log is here(%2).</source>
-        <translation type="unfinished"></translation>
+        <translation>文件/文件夹 (%1) 仅部分复制，错误日志位于此处 (%2)。</translation>
     </message>
     <message>
         <source>Browse backup in Ovrelle Cumulo Storage</source>
-        <translation type="unfinished"></translation>
+        <translation>浏览 Ovrelle Cumulo Storage 中的备份</translation>
     </message>
     <message>
         <source>Cumulo Storage</source>
-        <translation type="unfinished"></translation>
+        <translation>Cumulo Storage</translation>
     </message>
     <message>
         <source>This desktop tool helps you browse and retrieve different versions of backup data created by Tessera Backup. Click the icon below to open the .bkpi file in your local disk or log in to Ovrelle Cumulo Storage and start browsing. For more details, please click the question mark at the upper right corner.</source>
-        <translation type="unfinished"></translation>
+        <translation>此桌面工具可帮助您浏览和取回 Tessera Backup 创建的不同版本的备份数据。单击下方图标打开本地磁盘中的 .bkpi 文件，或登录 Ovrelle Cumulo Storage 开始浏览。如需了解详情，请单击右上角的问号。</translation>
     </message>
     <message>
         <source>Log file is missing or not writable. Can not provide more information.</source>
-        <translation type="unfinished"></translation>
+        <translation>日志文件缺失或不可写。无法提供更多信息。</translation>
     </message>
     <message>
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>无法复制此共享文件夹。您只能复制此共享文件夹内的文件/文件夹。</translation>
     </message>
 </context>
 </TS>

@@ -5,7 +5,7 @@
     <name>global</name>
     <message>
         <source>Today</source>
-        <translation type="unfinished"></translation>
+        <translation>Aujourd&apos;hui</translation>
     </message>
     <message>
         <source>April</source>
@@ -77,243 +77,243 @@
     </message>
     <message>
         <source>Keyword</source>
-        <translation type="unfinished"></translation>
+        <translation>Mot-clé</translation>
     </message>
     <message>
         <source>Type</source>
-        <translation type="unfinished"></translation>
+        <translation>Type</translation>
     </message>
     <message>
         <source>Date Range</source>
-        <translation type="unfinished"></translation>
+        <translation>Plage de dates</translation>
     </message>
     <message>
         <source>Customize</source>
-        <translation type="unfinished"></translation>
+        <translation>Personnaliser</translation>
     </message>
     <message>
         <source>Yesterday</source>
-        <translation type="unfinished"></translation>
+        <translation>Hier</translation>
     </message>
     <message>
         <source>Last Week</source>
-        <translation type="unfinished"></translation>
+        <translation>Semaine dernière</translation>
     </message>
     <message>
         <source>Last Month</source>
-        <translation type="unfinished"></translation>
+        <translation>Mois dernier</translation>
     </message>
     <message>
         <source>From</source>
-        <translation type="unfinished"></translation>
+        <translation>Du</translation>
     </message>
     <message>
         <source>To</source>
-        <translation type="unfinished"></translation>
+        <translation>Au</translation>
     </message>
     <message>
         <source>Search</source>
-        <translation type="unfinished"></translation>
+        <translation>Rechercher</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>Réinitialiser</translation>
     </message>
     <message>
         <source>No data </source>
-        <translation type="unfinished"></translation>
+        <translation>Aucune donnée </translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Annuler</translation>
     </message>
     <message>
         <source>item(s)</source>
-        <translation type="unfinished"></translation>
+        <translation>élément(s)</translation>
     </message>
     <message>
         <source>First Page</source>
-        <translation type="unfinished"></translation>
+        <translation>Première page</translation>
     </message>
     <message>
         <source>Previous %1 pages</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 pages précédentes</translation>
     </message>
     <message>
         <source>Last Page</source>
-        <translation type="unfinished"></translation>
+        <translation>Dernière page</translation>
     </message>
     <message>
         <source>Next %1 pages</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 pages suivantes</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Loading...</source>
-        <translation type="unfinished"></translation>
+        <translation>Chargement...</translation>
     </message>
     <message>
         <source>Copy to</source>
-        <translation type="unfinished"></translation>
+        <translation>Copier vers</translation>
     </message>
     <message>
         <source>Copying file</source>
-        <translation type="unfinished"></translation>
+        <translation>Copie du fichier</translation>
     </message>
     <message>
         <source>is less than</source>
-        <translation type="unfinished"></translation>
+        <translation>est inférieure à</translation>
     </message>
     <message>
         <source>is greater than</source>
-        <translation type="unfinished"></translation>
+        <translation>est supérieure à</translation>
     </message>
     <message>
         <source>equals</source>
-        <translation type="unfinished"></translation>
+        <translation>est égale à</translation>
     </message>
     <message>
         <source>Any</source>
-        <translation type="unfinished"></translation>
+        <translation>Tous</translation>
     </message>
     <message>
         <source>Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossier</translation>
     </message>
     <message>
         <source>Any folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Tout dossier</translation>
     </message>
     <message>
         <source>Any file</source>
-        <translation type="unfinished"></translation>
+        <translation>Tout fichier</translation>
     </message>
     <message>
         <source>Size</source>
-        <translation type="unfinished"></translation>
+        <translation>Taille</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nom</translation>
     </message>
     <message>
         <source>Browse another backup task</source>
-        <translation type="unfinished"></translation>
+        <translation>Parcourir une autre tâche de sauvegarde</translation>
     </message>
     <message>
         <source>No folders found.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun dossier trouvé.</translation>
     </message>
     <message>
         <source>Symbolic link</source>
-        <translation type="unfinished"></translation>
+        <translation>Lien symbolique</translation>
     </message>
     <message>
         <source>Modified Date</source>
-        <translation type="unfinished"></translation>
+        <translation>Date de modification</translation>
     </message>
     <message>
         <source>File</source>
-        <translation type="unfinished"></translation>
+        <translation>Fichier</translation>
     </message>
     <message>
         <source>Failed to access the backup destination.</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible d&apos;accéder à la destination de sauvegarde.</translation>
     </message>
     <message>
         <source>Operation failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;opération a échoué.</translation>
     </message>
     <message>
         <source>This action is not supported.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cette action n&apos;est pas prise en charge.</translation>
     </message>
     <message>
         <source>The available disk space on this device is insufficient.</source>
-        <translation type="unfinished"></translation>
+        <translation>L&apos;espace disque disponible sur cet appareil est insuffisant.</translation>
     </message>
     <message>
         <source>The folder does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le dossier n&apos;existe pas.</translation>
     </message>
     <message>
         <source>File or directory does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier ou le répertoire n&apos;existe pas.</translation>
     </message>
     <message>
         <source>The backup destination does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>La destination de sauvegarde n&apos;existe pas.</translation>
     </message>
     <message>
         <source>The backup destination is busy. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>La destination de sauvegarde est occupée. Veuillez réessayer plus tard.</translation>
     </message>
     <message>
         <source>The specified folder does not exist on the backup destination.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le dossier indiqué n&apos;existe pas sur la destination de sauvegarde.</translation>
     </message>
     <message>
         <source>Due to some previous erroneous operations, a rollback is required to protect your data. This operation will be performed automatically after the rollback.</source>
-        <translation type="unfinished"></translation>
+        <translation>En raison d&apos;opérations erronées antérieures, une restauration de l&apos;état précédent est nécessaire pour protéger vos données. Cette opération sera effectuée automatiquement après celle-ci.</translation>
     </message>
     <message>
         <source>Cannot perform this operation because other operations are in process.</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible d&apos;effectuer cette opération car d&apos;autres opérations sont en cours.</translation>
     </message>
     <message>
         <source>Checking stored data... Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Vérification des données stockées... Veuillez réessayer plus tard.</translation>
     </message>
     <message>
         <source>This task is temporarily unavailable. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cette tâche est temporairement indisponible. Veuillez réessayer plus tard.</translation>
     </message>
     <message>
         <source>Cannot perform this operation because a backup task is in progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible d&apos;effectuer cette opération car une tâche de sauvegarde est en cours.</translation>
     </message>
     <message>
         <source>Cannot perform this operation because a restore task is in progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible d&apos;effectuer cette opération car une tâche de restauration est en cours.</translation>
     </message>
     <message>
         <source>Skip</source>
-        <translation type="unfinished"></translation>
+        <translation>Ignorer</translation>
     </message>
     <message>
         <source>Insufficient privileges to access some subfolders under the destination shared folder. Please contact the destination administrator for assistance.</source>
-        <translation type="unfinished"></translation>
+        <translation>Privilèges insuffisants pour accéder à certains sous-dossiers du dossier partagé de destination. Veuillez contacter l&apos;administrateur de la destination.</translation>
     </message>
     <message>
         <source>Permission denied.</source>
-        <translation type="unfinished"></translation>
+        <translation>Autorisation refusée.</translation>
     </message>
     <message>
         <source>Invalid password</source>
-        <translation type="unfinished"></translation>
+        <translation>Mot de passe non valide</translation>
     </message>
     <message>
         <source>Value of parameter is invalid.</source>
-        <translation type="unfinished"></translation>
+        <translation>La valeur du paramètre n&apos;est pas valide.</translation>
     </message>
     <message>
         <source>Enter password</source>
-        <translation type="unfinished"></translation>
+        <translation>Saisissez le mot de passe</translation>
     </message>
     <message>
         <source>Copy to...</source>
-        <translation type="unfinished"></translation>
+        <translation>Copier vers...</translation>
     </message>
     <message>
         <source>Shared Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Dossier partagé</translation>
     </message>
     <message>
         <source>This desktop tool helps you browse and retrieve different versions of backup data created by Tessera Backup. Click the button below and open the .bkpi file in your backup target to start browsing.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cet outil de bureau vous permet de parcourir et de récupérer les différentes versions des données de sauvegarde créées par Tessera Backup. Cliquez sur le bouton ci-dessous et ouvrez le fichier .bkpi de votre cible de sauvegarde pour commencer.</translation>
     </message>
     <message>
         <source>Český</source>
@@ -321,11 +321,11 @@
     </message>
     <message>
         <source>Overwrite</source>
-        <translation type="unfinished"></translation>
+        <translation>Écraser</translation>
     </message>
     <message>
         <source>File type not supported.</source>
-        <translation type="unfinished"></translation>
+        <translation>Type de fichier non pris en charge.</translation>
     </message>
     <message>
         <source>繁體中文</source>
@@ -333,7 +333,7 @@
     </message>
     <message>
         <source>No available backup versions.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucune version de sauvegarde disponible.</translation>
     </message>
     <message>
         <source>Saturday</source>
@@ -345,7 +345,7 @@
     </message>
     <message>
         <source>Stored data on the backup destination are corrupted.</source>
-        <translation type="unfinished"></translation>
+        <translation>Les données stockées sur la destination de sauvegarde sont endommagées.</translation>
     </message>
     <message>
         <source>简体中文</source>
@@ -353,11 +353,11 @@
     </message>
     <message>
         <source>The file/folder (%1) already exists.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier ou dossier (%1) existe déjà.</translation>
     </message>
     <message>
         <source>Please restart %1 to apply the new language settings.</source>
-        <translation type="unfinished"></translation>
+        <translation>Veuillez redémarrer %1 pour appliquer les nouveaux paramètres de langue.</translation>
     </message>
     <message>
         <source>Dansk</source>
@@ -425,139 +425,139 @@
     </message>
     <message>
         <source>System default</source>
-        <translation type="unfinished"></translation>
+        <translation>Langue du système</translation>
     </message>
     <message>
         <source>© %1 Ovrelle. All rights reserved.</source>
-        <translation type="unfinished"></translation>
+        <translation>© %1 Ovrelle. Tous droits réservés.</translation>
     </message>
     <message>
         <source>Partially copied the file/folder (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier ou dossier (%1) n&apos;a été copié que partiellement.</translation>
     </message>
     <message>
         <source>Log in to your Ovrelle Cumulo Account</source>
-        <translation type="unfinished"></translation>
+        <translation>Connectez-vous à votre compte Ovrelle Cumulo</translation>
     </message>
     <message>
         <source>Logout</source>
-        <translation type="unfinished"></translation>
+        <translation>Déconnexion</translation>
     </message>
     <message>
         <source>Browse / Restore Cumulo Backup</source>
-        <translation type="unfinished"></translation>
+        <translation>Parcourir / restaurer une sauvegarde Cumulo</translation>
     </message>
     <message>
         <source>Browse Local Backup</source>
-        <translation type="unfinished"></translation>
+        <translation>Parcourir une sauvegarde locale</translation>
     </message>
     <message>
         <source>The server is under maintenance. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le serveur est en maintenance. Veuillez réessayer plus tard.</translation>
     </message>
     <message>
         <source>No active subscription found. Please check your subscriptions.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucun abonnement actif trouvé. Veuillez vérifier vos abonnements.</translation>
     </message>
     <message>
         <source>Target linked by another task</source>
-        <translation type="unfinished"></translation>
+        <translation>Cible liée à une autre tâche</translation>
     </message>
     <message>
         <source>Authentication failed. Please check your authentication credentials.</source>
-        <translation type="unfinished"></translation>
+        <translation>Échec de l&apos;authentification. Veuillez vérifier vos identifiants.</translation>
     </message>
     <message>
         <source>Too many requests have been sent. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Trop de requêtes ont été envoyées. Veuillez réessayer plus tard.</translation>
     </message>
     <message>
         <source>No response from the destination server. Please check your network status and try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucune réponse du serveur de destination. Veuillez vérifier l&apos;état de votre réseau et réessayer plus tard.</translation>
     </message>
     <message>
         <source>No response from the destination server. Please check your network status, make sure the destination ports 443 and 8443 are available, and try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Aucune réponse du serveur de destination. Veuillez vérifier l&apos;état de votre réseau, assurez-vous que les ports de destination 443 et 8443 sont accessibles, puis réessayez plus tard.</translation>
     </message>
     <message>
         <source>Connection expired. Please sign in again.</source>
-        <translation type="unfinished"></translation>
+        <translation>La connexion a expiré. Veuillez vous reconnecter.</translation>
     </message>
     <message>
         <source>Select your backup task</source>
-        <translation type="unfinished"></translation>
+        <translation>Sélectionnez votre tâche de sauvegarde</translation>
     </message>
     <message>
         <source>Insufficient privileges to access this destination shared folder. Please contact the destination administrator for assistance.</source>
-        <translation type="unfinished"></translation>
+        <translation>Privilèges insuffisants pour accéder à ce dossier partagé de destination. Veuillez contacter l&apos;administrateur de la destination.</translation>
     </message>
     <message>
         <source>The backup format of this target is not supported.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le format de sauvegarde de cette cible n&apos;est pas pris en charge.</translation>
     </message>
     <message>
         <source>Some backup files are missing from the target folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>Des fichiers de sauvegarde manquent dans le dossier cible.</translation>
     </message>
     <message>
         <source>The selected backup version does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>La version de sauvegarde sélectionnée n&apos;existe pas.</translation>
     </message>
     <message>
         <source>Insufficient privileges to access this shared folder. Please contact the system administrator for assistance.</source>
-        <translation type="unfinished"></translation>
+        <translation>Privilèges insuffisants pour accéder à ce dossier partagé. Veuillez contacter l&apos;administrateur système.</translation>
     </message>
     <message>
         <source>Timeout. Please try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Délai dépassé. Veuillez réessayer.</translation>
     </message>
     <message>
         <source>Want to know more about Ovrelle Cumulo service?</source>
-        <translation type="unfinished"></translation>
+        <translation>Vous souhaitez en savoir plus sur le service Ovrelle Cumulo ?</translation>
     </message>
     <message>
         <source>Browser default</source>
-        <translation type="unfinished"></translation>
+        <translation>Langue du navigateur</translation>
     </message>
     <message>
         <source>Local backup</source>
-        <translation type="unfinished"></translation>
+        <translation>Sauvegarde locale</translation>
     </message>
     <message>
         <source>Version incompatible. Please update Varnel to the latest version.</source>
-        <translation type="unfinished"></translation>
+        <translation>Version incompatible. Veuillez mettre à jour Varnel vers la dernière version.</translation>
     </message>
     <message>
         <source>Ovrelle Varnel</source>
-        <translation type="unfinished"></translation>
+        <translation>Ovrelle Varnel</translation>
     </message>
     <message>
         <source>Welcome To Ovrelle Varnel</source>
-        <translation type="unfinished"></translation>
+        <translation>Bienvenue dans Ovrelle Varnel</translation>
     </message>
     <message>
         <source>Partially copied the file/folder (%1), error log is here(%2).</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier ou dossier (%1) n&apos;a été copié que partiellement ; le journal des erreurs se trouve ici (%2).</translation>
     </message>
     <message>
         <source>Browse backup in Ovrelle Cumulo Storage</source>
-        <translation type="unfinished"></translation>
+        <translation>Parcourir une sauvegarde dans Ovrelle Cumulo Storage</translation>
     </message>
     <message>
         <source>Cumulo Storage</source>
-        <translation type="unfinished"></translation>
+        <translation>Cumulo Storage</translation>
     </message>
     <message>
         <source>This desktop tool helps you browse and retrieve different versions of backup data created by Tessera Backup. Click the icon below to open the .bkpi file in your local disk or log in to Ovrelle Cumulo Storage and start browsing. For more details, please click the question mark at the upper right corner.</source>
-        <translation type="unfinished"></translation>
+        <translation>Cet outil de bureau vous permet de parcourir et de récupérer les différentes versions des données de sauvegarde créées par Tessera Backup. Cliquez sur l&apos;icône ci-dessous pour ouvrir le fichier .bkpi sur votre disque local, ou connectez-vous à Ovrelle Cumulo Storage pour commencer. Pour en savoir plus, cliquez sur le point d&apos;interrogation en haut à droite.</translation>
     </message>
     <message>
         <source>Log file is missing or not writable. Can not provide more information.</source>
-        <translation type="unfinished"></translation>
+        <translation>Le fichier journal est manquant ou protégé en écriture. Impossible de fournir plus d&apos;informations.</translation>
     </message>
     <message>
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossible de copier ce dossier partagé. Vous ne pouvez copier que les fichiers et dossiers qu&apos;il contient.</translation>
     </message>
 </context>
 </TS>

@@ -5,7 +5,7 @@
     <name>global</name>
     <message>
         <source>Today</source>
-        <translation type="unfinished"></translation>
+        <translation>Oggi</translation>
     </message>
     <message>
         <source>April</source>
@@ -77,247 +77,247 @@
     </message>
     <message>
         <source>Keyword</source>
-        <translation type="unfinished"></translation>
+        <translation>Parola chiave</translation>
     </message>
     <message>
         <source>Type</source>
-        <translation type="unfinished"></translation>
+        <translation>Tipo</translation>
     </message>
     <message>
         <source>Date Range</source>
-        <translation type="unfinished"></translation>
+        <translation>Intervallo di date</translation>
     </message>
     <message>
         <source>Customize</source>
-        <translation type="unfinished"></translation>
+        <translation>Personalizza</translation>
     </message>
     <message>
         <source>Yesterday</source>
-        <translation type="unfinished"></translation>
+        <translation>Ieri</translation>
     </message>
     <message>
         <source>Last Week</source>
-        <translation type="unfinished"></translation>
+        <translation>Settimana scorsa</translation>
     </message>
     <message>
         <source>Last Month</source>
-        <translation type="unfinished"></translation>
+        <translation>Mese scorso</translation>
     </message>
     <message>
         <source>From</source>
-        <translation type="unfinished"></translation>
+        <translation>Da</translation>
     </message>
     <message>
         <source>To</source>
-        <translation type="unfinished"></translation>
+        <translation>A</translation>
     </message>
     <message>
         <source>Search</source>
-        <translation type="unfinished"></translation>
+        <translation>Cerca</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>Reimposta</translation>
     </message>
     <message>
         <source>No data </source>
-        <translation type="unfinished"></translation>
+        <translation>Nessun dato </translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Annulla</translation>
     </message>
     <message>
         <source>item(s)</source>
-        <translation type="unfinished"></translation>
+        <translation>elemento/i</translation>
     </message>
     <message>
         <source>First Page</source>
-        <translation type="unfinished"></translation>
+        <translation>Prima pagina</translation>
     </message>
     <message>
         <source>Previous %1 pages</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 pagine precedenti</translation>
     </message>
     <message>
         <source>Last Page</source>
-        <translation type="unfinished"></translation>
+        <translation>Ultima pagina</translation>
     </message>
     <message>
         <source>Next %1 pages</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 pagine successive</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Loading...</source>
-        <translation type="unfinished"></translation>
+        <translation>Caricamento...</translation>
     </message>
     <message>
         <source>Copy to</source>
-        <translation type="unfinished"></translation>
+        <translation>Copia in</translation>
     </message>
     <message>
         <source>Copying file</source>
-        <translation type="unfinished"></translation>
+        <translation>Copia del file in corso</translation>
     </message>
     <message>
         <source>is less than</source>
-        <translation type="unfinished"></translation>
+        <translation>è minore di</translation>
     </message>
     <message>
         <source>is greater than</source>
-        <translation type="unfinished"></translation>
+        <translation>è maggiore di</translation>
     </message>
     <message>
         <source>equals</source>
-        <translation type="unfinished"></translation>
+        <translation>è uguale a</translation>
     </message>
     <message>
         <source>Any</source>
-        <translation type="unfinished"></translation>
+        <translation>Qualsiasi</translation>
     </message>
     <message>
         <source>Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Cartella</translation>
     </message>
     <message>
         <source>Any folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Qualsiasi cartella</translation>
     </message>
     <message>
         <source>Any file</source>
-        <translation type="unfinished"></translation>
+        <translation>Qualsiasi file</translation>
     </message>
     <message>
         <source>Size</source>
-        <translation type="unfinished"></translation>
+        <translation>Dimensione</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nome</translation>
     </message>
     <message>
         <source>Browse another backup task</source>
-        <translation type="unfinished"></translation>
+        <translation>Sfoglia un&apos;altra attività di backup</translation>
     </message>
     <message>
         <source>No folders found.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nessuna cartella trovata.</translation>
     </message>
     <message>
         <source>Symbolic link</source>
-        <translation type="unfinished"></translation>
+        <translation>Collegamento simbolico</translation>
     </message>
     <message>
         <source>Modified Date</source>
-        <translation type="unfinished"></translation>
+        <translation>Data di modifica</translation>
     </message>
     <message>
         <source>File</source>
-        <translation type="unfinished"></translation>
+        <translation>File</translation>
     </message>
     <message>
         <source>Failed to access the backup destination.</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossibile accedere alla destinazione di backup.</translation>
     </message>
     <message>
         <source>Operation failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Operazione non riuscita.</translation>
     </message>
     <message>
         <source>This action is not supported.</source>
-        <translation type="unfinished"></translation>
+        <translation>Questa azione non è supportata.</translation>
     </message>
     <message>
         <source>The available disk space on this device is insufficient.</source>
-        <translation type="unfinished"></translation>
+        <translation>Lo spazio su disco disponibile su questo dispositivo è insufficiente.</translation>
     </message>
     <message>
         <source>The folder does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>La cartella non esiste.</translation>
     </message>
     <message>
         <source>File or directory does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Il file o la directory non esiste.</translation>
     </message>
     <message>
         <source>The backup destination does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>La destinazione di backup non esiste.</translation>
     </message>
     <message>
         <source>The backup destination is busy. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>La destinazione di backup è occupata. Riprova più tardi.</translation>
     </message>
     <message>
         <source>The specified folder does not exist on the backup destination.</source>
-        <translation type="unfinished"></translation>
+        <translation>La cartella specificata non esiste nella destinazione di backup.</translation>
     </message>
     <message>
         <source>Due to some previous erroneous operations, a rollback is required to protect your data. This operation will be performed automatically after the rollback.</source>
-        <translation type="unfinished"></translation>
+        <translation>A causa di precedenti operazioni errate, è necessario un rollback per proteggere i dati. Questa operazione verrà eseguita automaticamente dopo il rollback.</translation>
     </message>
     <message>
         <source>Cannot perform this operation because other operations are in process.</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossibile eseguire questa operazione perché sono in corso altre operazioni.</translation>
     </message>
     <message>
         <source>Checking stored data... Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Verifica dei dati archiviati in corso... Riprova più tardi.</translation>
     </message>
     <message>
         <source>This task is temporarily unavailable. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Questa attività non è temporaneamente disponibile. Riprova più tardi.</translation>
     </message>
     <message>
         <source>Cannot perform this operation because a backup task is in progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossibile eseguire questa operazione perché è in corso un&apos;attività di backup.</translation>
     </message>
     <message>
         <source>Cannot perform this operation because a restore task is in progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossibile eseguire questa operazione perché è in corso un&apos;attività di ripristino.</translation>
     </message>
     <message>
         <source>Skip</source>
-        <translation type="unfinished"></translation>
+        <translation>Salta</translation>
     </message>
     <message>
         <source>Insufficient privileges to access some subfolders under the destination shared folder. Please contact the destination administrator for assistance.</source>
-        <translation type="unfinished"></translation>
+        <translation>Privilegi insufficienti per accedere ad alcune sottocartelle della cartella condivisa di destinazione. Contatta l&apos;amministratore della destinazione.</translation>
     </message>
     <message>
         <source>Permission denied.</source>
-        <translation type="unfinished"></translation>
+        <translation>Autorizzazione negata.</translation>
     </message>
     <message>
         <source>Invalid password</source>
-        <translation type="unfinished"></translation>
+        <translation>Password non valida</translation>
     </message>
     <message>
         <source>Value of parameter is invalid.</source>
-        <translation type="unfinished"></translation>
+        <translation>Il valore del parametro non è valido.</translation>
     </message>
     <message>
         <source>Never</source>
-        <translation type="unfinished"></translation>
+        <translation>Mai</translation>
     </message>
     <message>
         <source>Enter password</source>
-        <translation type="unfinished"></translation>
+        <translation>Inserisci la password</translation>
     </message>
     <message>
         <source>Copy to...</source>
-        <translation type="unfinished"></translation>
+        <translation>Copia in...</translation>
     </message>
     <message>
         <source>Shared Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Cartella condivisa</translation>
     </message>
     <message>
         <source>This desktop tool helps you browse and retrieve different versions of backup data created by Tessera Backup. Click the button below and open the .bkpi file in your backup target to start browsing.</source>
-        <translation type="unfinished"></translation>
+        <translation>Questo strumento desktop ti consente di sfogliare e recuperare diverse versioni dei dati di backup creati da Tessera Backup. Fai clic sul pulsante qui sotto e apri il file .bkpi nella destinazione di backup per iniziare.</translation>
     </message>
     <message>
         <source>Český</source>
@@ -325,19 +325,19 @@
     </message>
     <message>
         <source>Apply</source>
-        <translation type="unfinished"></translation>
+        <translation>Applica</translation>
     </message>
     <message>
         <source>Shared folder corrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>Cartella condivisa danneggiata</translation>
     </message>
     <message>
         <source>Overwrite</source>
-        <translation type="unfinished"></translation>
+        <translation>Sovrascrivi</translation>
     </message>
     <message>
         <source>File type not supported.</source>
-        <translation type="unfinished"></translation>
+        <translation>Tipo di file non supportato.</translation>
     </message>
     <message>
         <source>繁體中文</source>
@@ -345,7 +345,7 @@
     </message>
     <message>
         <source>No available backup versions.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nessuna versione di backup disponibile.</translation>
     </message>
     <message>
         <source>Saturday</source>
@@ -357,11 +357,11 @@
     </message>
     <message>
         <source>minutes</source>
-        <translation type="unfinished"></translation>
+        <translation>minuti</translation>
     </message>
     <message>
         <source>Stored data on the backup destination are corrupted.</source>
-        <translation type="unfinished"></translation>
+        <translation>I dati archiviati nella destinazione di backup sono danneggiati.</translation>
     </message>
     <message>
         <source>简体中文</source>
@@ -369,11 +369,11 @@
     </message>
     <message>
         <source>The file/folder (%1) already exists.</source>
-        <translation type="unfinished"></translation>
+        <translation>Il file o la cartella (%1) esiste già.</translation>
     </message>
     <message>
         <source>Please restart %1 to apply the new language settings.</source>
-        <translation type="unfinished"></translation>
+        <translation>Riavvia %1 per applicare le nuove impostazioni della lingua.</translation>
     </message>
     <message>
         <source>Dansk</source>
@@ -441,183 +441,183 @@
     </message>
     <message>
         <source>System default</source>
-        <translation type="unfinished"></translation>
+        <translation>Predefinita di sistema</translation>
     </message>
     <message>
         <source>© %1 Ovrelle. All rights reserved.</source>
-        <translation type="unfinished"></translation>
+        <translation>© %1 Ovrelle. Tutti i diritti riservati.</translation>
     </message>
     <message>
         <source>File corrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>File danneggiato</translation>
     </message>
     <message>
         <source>Folder attributes corrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>Attributi della cartella danneggiati</translation>
     </message>
     <message>
         <source>Partially copied the file/folder (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Il file o la cartella (%1) è stato copiato solo in parte.</translation>
     </message>
     <message>
         <source>seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>secondi</translation>
     </message>
     <message>
         <source>Log in to your Ovrelle Cumulo Account</source>
-        <translation type="unfinished"></translation>
+        <translation>Accedi al tuo account Ovrelle Cumulo</translation>
     </message>
     <message>
         <source>Last backup</source>
-        <translation type="unfinished"></translation>
+        <translation>Ultimo backup</translation>
     </message>
     <message>
         <source>Logout</source>
-        <translation type="unfinished"></translation>
+        <translation>Esci</translation>
     </message>
     <message>
         <source>Browse / Restore Cumulo Backup</source>
-        <translation type="unfinished"></translation>
+        <translation>Sfoglia / ripristina backup Cumulo</translation>
     </message>
     <message>
         <source>Duration</source>
-        <translation type="unfinished"></translation>
+        <translation>Durata</translation>
     </message>
     <message>
         <source>Browse Local Backup</source>
-        <translation type="unfinished"></translation>
+        <translation>Sfoglia backup locale</translation>
     </message>
     <message>
         <source>hours</source>
-        <translation type="unfinished"></translation>
+        <translation>ore</translation>
     </message>
     <message>
         <source>Back</source>
-        <translation type="unfinished"></translation>
+        <translation>Indietro</translation>
     </message>
     <message>
         <source>Next</source>
-        <translation type="unfinished"></translation>
+        <translation>Avanti</translation>
     </message>
     <message>
         <source>Destination corrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>Destinazione danneggiata</translation>
     </message>
     <message>
         <source>The server is under maintenance. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Il server è in manutenzione. Riprova più tardi.</translation>
     </message>
     <message>
         <source>No active subscription found. Please check your subscriptions.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nessun abbonamento attivo trovato. Controlla i tuoi abbonamenti.</translation>
     </message>
     <message>
         <source>Target linked by another task</source>
-        <translation type="unfinished"></translation>
+        <translation>Destinazione collegata a un&apos;altra attività</translation>
     </message>
     <message>
         <source>Authentication failed. Please check your authentication credentials.</source>
-        <translation type="unfinished"></translation>
+        <translation>Autenticazione non riuscita. Controlla le credenziali.</translation>
     </message>
     <message>
         <source>Too many requests have been sent. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Sono state inviate troppe richieste. Riprova più tardi.</translation>
     </message>
     <message>
         <source>No response from the destination server. Please check your network status and try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nessuna risposta dal server di destinazione. Controlla lo stato della rete e riprova più tardi.</translation>
     </message>
     <message>
         <source>No response from the destination server. Please check your network status, make sure the destination ports 443 and 8443 are available, and try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nessuna risposta dal server di destinazione. Controlla lo stato della rete, assicurati che le porte di destinazione 443 e 8443 siano disponibili e riprova più tardi.</translation>
     </message>
     <message>
         <source>Connection expired. Please sign in again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Connessione scaduta. Accedi di nuovo.</translation>
     </message>
     <message>
         <source>Select your backup task</source>
-        <translation type="unfinished"></translation>
+        <translation>Seleziona l&apos;attività di backup</translation>
     </message>
     <message>
         <source>Insufficient privileges to access this destination shared folder. Please contact the destination administrator for assistance.</source>
-        <translation type="unfinished"></translation>
+        <translation>Privilegi insufficienti per accedere a questa cartella condivisa di destinazione. Contatta l&apos;amministratore della destinazione.</translation>
     </message>
     <message>
         <source>The backup format of this target is not supported.</source>
-        <translation type="unfinished"></translation>
+        <translation>Il formato di backup di questa destinazione non è supportato.</translation>
     </message>
     <message>
         <source>Some backup files are missing from the target folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>Alcuni file di backup mancano nella cartella di destinazione.</translation>
     </message>
     <message>
         <source>The selected backup version does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>La versione di backup selezionata non esiste.</translation>
     </message>
     <message>
         <source>Insufficient privileges to access this shared folder. Please contact the system administrator for assistance.</source>
-        <translation type="unfinished"></translation>
+        <translation>Privilegi insufficienti per accedere a questa cartella condivisa. Contatta l&apos;amministratore di sistema.</translation>
     </message>
     <message>
         <source>Timeout. Please try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Tempo scaduto. Riprova.</translation>
     </message>
     <message>
         <source>Want to know more about Ovrelle Cumulo service?</source>
-        <translation type="unfinished"></translation>
+        <translation>Vuoi saperne di più sul servizio Ovrelle Cumulo?</translation>
     </message>
     <message>
         <source>Browser default</source>
-        <translation type="unfinished"></translation>
+        <translation>Predefinita del browser</translation>
     </message>
     <message>
         <source>Local backup</source>
-        <translation type="unfinished"></translation>
+        <translation>Backup locale</translation>
     </message>
     <message>
         <source>Version incompatible. Please update Varnel to the latest version.</source>
-        <translation type="unfinished"></translation>
+        <translation>Versione non compatibile. Aggiorna Varnel all&apos;ultima versione.</translation>
     </message>
     <message>
         <source>Ovrelle Varnel</source>
-        <translation type="unfinished"></translation>
+        <translation>Ovrelle Varnel</translation>
     </message>
     <message>
         <source>Welcome To Ovrelle Varnel</source>
-        <translation type="unfinished"></translation>
+        <translation>Benvenuto in Ovrelle Varnel</translation>
     </message>
     <message>
         <source>Terms of Service</source>
-        <translation type="unfinished"></translation>
+        <translation>Termini di servizio</translation>
     </message>
     <message>
         <source>Privacy Statement</source>
-        <translation type="unfinished"></translation>
+        <translation>Informativa sulla privacy</translation>
     </message>
     <message>
         <source>Partially copied the file/folder (%1), error log is here(%2).</source>
-        <translation type="unfinished"></translation>
+        <translation>Il file o la cartella (%1) è stato copiato solo in parte; il registro degli errori si trova qui (%2).</translation>
     </message>
     <message>
         <source>Browse backup in Ovrelle Cumulo Storage</source>
-        <translation type="unfinished"></translation>
+        <translation>Sfoglia backup in Ovrelle Cumulo Storage</translation>
     </message>
     <message>
         <source>Cumulo Storage</source>
-        <translation type="unfinished"></translation>
+        <translation>Cumulo Storage</translation>
     </message>
     <message>
         <source>This desktop tool helps you browse and retrieve different versions of backup data created by Tessera Backup. Click the icon below to open the .bkpi file in your local disk or log in to Ovrelle Cumulo Storage and start browsing. For more details, please click the question mark at the upper right corner.</source>
-        <translation type="unfinished"></translation>
+        <translation>Questo strumento desktop ti consente di sfogliare e recuperare diverse versioni dei dati di backup creati da Tessera Backup. Fai clic sull&apos;icona qui sotto per aprire il file .bkpi sul disco locale oppure accedi a Ovrelle Cumulo Storage per iniziare. Per ulteriori dettagli, fai clic sul punto interrogativo in alto a destra.</translation>
     </message>
     <message>
         <source>Log file is missing or not writable. Can not provide more information.</source>
-        <translation type="unfinished"></translation>
+        <translation>Il file di registro manca o non è scrivibile. Impossibile fornire altre informazioni.</translation>
     </message>
     <message>
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>Impossibile copiare questa cartella condivisa. Puoi copiare solo file e cartelle al suo interno.</translation>
     </message>
 </context>
 </TS>

@@ -5,7 +5,7 @@
     <name>global</name>
     <message>
         <source>Today</source>
-        <translation type="unfinished"></translation>
+        <translation>Dzisiaj</translation>
     </message>
     <message>
         <source>April</source>
@@ -77,247 +77,247 @@
     </message>
     <message>
         <source>Keyword</source>
-        <translation type="unfinished"></translation>
+        <translation>Słowo kluczowe</translation>
     </message>
     <message>
         <source>Type</source>
-        <translation type="unfinished"></translation>
+        <translation>Typ</translation>
     </message>
     <message>
         <source>Date Range</source>
-        <translation type="unfinished"></translation>
+        <translation>Zakres dat</translation>
     </message>
     <message>
         <source>Customize</source>
-        <translation type="unfinished"></translation>
+        <translation>Dostosuj</translation>
     </message>
     <message>
         <source>Yesterday</source>
-        <translation type="unfinished"></translation>
+        <translation>Wczoraj</translation>
     </message>
     <message>
         <source>Last Week</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeszły tydzień</translation>
     </message>
     <message>
         <source>Last Month</source>
-        <translation type="unfinished"></translation>
+        <translation>Zeszły miesiąc</translation>
     </message>
     <message>
         <source>From</source>
-        <translation type="unfinished"></translation>
+        <translation>Od</translation>
     </message>
     <message>
         <source>To</source>
-        <translation type="unfinished"></translation>
+        <translation>Do</translation>
     </message>
     <message>
         <source>Search</source>
-        <translation type="unfinished"></translation>
+        <translation>Szukaj</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>Resetuj</translation>
     </message>
     <message>
         <source>No data </source>
-        <translation type="unfinished"></translation>
+        <translation>Brak danych </translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Anuluj</translation>
     </message>
     <message>
         <source>item(s)</source>
-        <translation type="unfinished"></translation>
+        <translation>element(y)</translation>
     </message>
     <message>
         <source>First Page</source>
-        <translation type="unfinished"></translation>
+        <translation>Pierwsza strona</translation>
     </message>
     <message>
         <source>Previous %1 pages</source>
-        <translation type="unfinished"></translation>
+        <translation>Poprzednie %1 stron</translation>
     </message>
     <message>
         <source>Last Page</source>
-        <translation type="unfinished"></translation>
+        <translation>Ostatnia strona</translation>
     </message>
     <message>
         <source>Next %1 pages</source>
-        <translation type="unfinished"></translation>
+        <translation>Następne %1 stron</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Loading...</source>
-        <translation type="unfinished"></translation>
+        <translation>Wczytywanie...</translation>
     </message>
     <message>
         <source>Copy to</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopiuj do</translation>
     </message>
     <message>
         <source>Copying file</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopiowanie pliku</translation>
     </message>
     <message>
         <source>is less than</source>
-        <translation type="unfinished"></translation>
+        <translation>jest mniejszy niż</translation>
     </message>
     <message>
         <source>is greater than</source>
-        <translation type="unfinished"></translation>
+        <translation>jest większy niż</translation>
     </message>
     <message>
         <source>equals</source>
-        <translation type="unfinished"></translation>
+        <translation>jest równy</translation>
     </message>
     <message>
         <source>Any</source>
-        <translation type="unfinished"></translation>
+        <translation>Dowolny</translation>
     </message>
     <message>
         <source>Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Folder</translation>
     </message>
     <message>
         <source>Any folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Dowolny folder</translation>
     </message>
     <message>
         <source>Any file</source>
-        <translation type="unfinished"></translation>
+        <translation>Dowolny plik</translation>
     </message>
     <message>
         <source>Size</source>
-        <translation type="unfinished"></translation>
+        <translation>Rozmiar</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Nazwa</translation>
     </message>
     <message>
         <source>Browse another backup task</source>
-        <translation type="unfinished"></translation>
+        <translation>Przeglądaj inne zadanie kopii zapasowej</translation>
     </message>
     <message>
         <source>No folders found.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nie znaleziono folderów.</translation>
     </message>
     <message>
         <source>Symbolic link</source>
-        <translation type="unfinished"></translation>
+        <translation>Dowiązanie symboliczne</translation>
     </message>
     <message>
         <source>Modified Date</source>
-        <translation type="unfinished"></translation>
+        <translation>Data modyfikacji</translation>
     </message>
     <message>
         <source>File</source>
-        <translation type="unfinished"></translation>
+        <translation>Plik</translation>
     </message>
     <message>
         <source>Failed to access the backup destination.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nie można uzyskać dostępu do miejsca docelowego kopii zapasowej.</translation>
     </message>
     <message>
         <source>Operation failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Operacja nie powiodła się.</translation>
     </message>
     <message>
         <source>This action is not supported.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ta czynność nie jest obsługiwana.</translation>
     </message>
     <message>
         <source>The available disk space on this device is insufficient.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ilość wolnego miejsca na dysku tego urządzenia jest niewystarczająca.</translation>
     </message>
     <message>
         <source>The folder does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Folder nie istnieje.</translation>
     </message>
     <message>
         <source>File or directory does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Plik lub katalog nie istnieje.</translation>
     </message>
     <message>
         <source>The backup destination does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Miejsce docelowe kopii zapasowej nie istnieje.</translation>
     </message>
     <message>
         <source>The backup destination is busy. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Miejsce docelowe kopii zapasowej jest zajęte. Spróbuj ponownie później.</translation>
     </message>
     <message>
         <source>The specified folder does not exist on the backup destination.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wskazany folder nie istnieje w miejscu docelowym kopii zapasowej.</translation>
     </message>
     <message>
         <source>Due to some previous erroneous operations, a rollback is required to protect your data. This operation will be performed automatically after the rollback.</source>
-        <translation type="unfinished"></translation>
+        <translation>Z powodu wcześniejszych błędnych operacji konieczne jest wycofanie zmian w celu ochrony danych. Ta operacja zostanie wykonana automatycznie po wycofaniu.</translation>
     </message>
     <message>
         <source>Cannot perform this operation because other operations are in process.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nie można wykonać tej operacji, ponieważ trwają inne operacje.</translation>
     </message>
     <message>
         <source>Checking stored data... Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Sprawdzanie zapisanych danych... Spróbuj ponownie później.</translation>
     </message>
     <message>
         <source>This task is temporarily unavailable. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>To zadanie jest tymczasowo niedostępne. Spróbuj ponownie później.</translation>
     </message>
     <message>
         <source>Cannot perform this operation because a backup task is in progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nie można wykonać tej operacji, ponieważ trwa zadanie kopii zapasowej.</translation>
     </message>
     <message>
         <source>Cannot perform this operation because a restore task is in progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nie można wykonać tej operacji, ponieważ trwa zadanie przywracania.</translation>
     </message>
     <message>
         <source>Skip</source>
-        <translation type="unfinished"></translation>
+        <translation>Pomiń</translation>
     </message>
     <message>
         <source>Insufficient privileges to access some subfolders under the destination shared folder. Please contact the destination administrator for assistance.</source>
-        <translation type="unfinished"></translation>
+        <translation>Niewystarczające uprawnienia do niektórych podfolderów docelowego folderu udostępnionego. Skontaktuj się z administratorem miejsca docelowego.</translation>
     </message>
     <message>
         <source>Permission denied.</source>
-        <translation type="unfinished"></translation>
+        <translation>Odmowa dostępu.</translation>
     </message>
     <message>
         <source>Invalid password</source>
-        <translation type="unfinished"></translation>
+        <translation>Nieprawidłowe hasło</translation>
     </message>
     <message>
         <source>Value of parameter is invalid.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nieprawidłowa wartość parametru.</translation>
     </message>
     <message>
         <source>Never</source>
-        <translation type="unfinished"></translation>
+        <translation>Nigdy</translation>
     </message>
     <message>
         <source>Enter password</source>
-        <translation type="unfinished"></translation>
+        <translation>Wprowadź hasło</translation>
     </message>
     <message>
         <source>Copy to...</source>
-        <translation type="unfinished"></translation>
+        <translation>Kopiuj do...</translation>
     </message>
     <message>
         <source>Shared Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Folder udostępniony</translation>
     </message>
     <message>
         <source>This desktop tool helps you browse and retrieve different versions of backup data created by Tessera Backup. Click the button below and open the .bkpi file in your backup target to start browsing.</source>
-        <translation type="unfinished"></translation>
+        <translation>To narzędzie pozwala przeglądać i odzyskiwać różne wersje danych kopii zapasowych utworzonych przez Tessera Backup. Kliknij przycisk poniżej i otwórz plik .bkpi w miejscu docelowym kopii zapasowej, aby rozpocząć przeglądanie.</translation>
     </message>
     <message>
         <source>Český</source>
@@ -325,19 +325,19 @@
     </message>
     <message>
         <source>Apply</source>
-        <translation type="unfinished"></translation>
+        <translation>Zastosuj</translation>
     </message>
     <message>
         <source>Shared folder corrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>Folder udostępniony uszkodzony</translation>
     </message>
     <message>
         <source>Overwrite</source>
-        <translation type="unfinished"></translation>
+        <translation>Zastąp</translation>
     </message>
     <message>
         <source>File type not supported.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nieobsługiwany typ pliku.</translation>
     </message>
     <message>
         <source>繁體中文</source>
@@ -345,7 +345,7 @@
     </message>
     <message>
         <source>No available backup versions.</source>
-        <translation type="unfinished"></translation>
+        <translation>Brak dostępnych wersji kopii zapasowej.</translation>
     </message>
     <message>
         <source>Saturday</source>
@@ -357,11 +357,11 @@
     </message>
     <message>
         <source>minutes</source>
-        <translation type="unfinished"></translation>
+        <translation>min</translation>
     </message>
     <message>
         <source>Stored data on the backup destination are corrupted.</source>
-        <translation type="unfinished"></translation>
+        <translation>Dane zapisane w miejscu docelowym kopii zapasowej są uszkodzone.</translation>
     </message>
     <message>
         <source>简体中文</source>
@@ -369,11 +369,11 @@
     </message>
     <message>
         <source>The file/folder (%1) already exists.</source>
-        <translation type="unfinished"></translation>
+        <translation>Plik/folder (%1) już istnieje.</translation>
     </message>
     <message>
         <source>Please restart %1 to apply the new language settings.</source>
-        <translation type="unfinished"></translation>
+        <translation>Uruchom ponownie %1, aby zastosować nowe ustawienia języka.</translation>
     </message>
     <message>
         <source>Dansk</source>
@@ -441,183 +441,183 @@
     </message>
     <message>
         <source>System default</source>
-        <translation type="unfinished"></translation>
+        <translation>Domyślny systemu</translation>
     </message>
     <message>
         <source>© %1 Ovrelle. All rights reserved.</source>
-        <translation type="unfinished"></translation>
+        <translation>© %1 Ovrelle. Wszelkie prawa zastrzeżone.</translation>
     </message>
     <message>
         <source>File corrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>Plik uszkodzony</translation>
     </message>
     <message>
         <source>Folder attributes corrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>Atrybuty folderu uszkodzone</translation>
     </message>
     <message>
         <source>Partially copied the file/folder (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Plik/folder (%1) skopiowano częściowo.</translation>
     </message>
     <message>
         <source>seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>s</translation>
     </message>
     <message>
         <source>Log in to your Ovrelle Cumulo Account</source>
-        <translation type="unfinished"></translation>
+        <translation>Zaloguj się do konta Ovrelle Cumulo</translation>
     </message>
     <message>
         <source>Last backup</source>
-        <translation type="unfinished"></translation>
+        <translation>Ostatnia kopia zapasowa</translation>
     </message>
     <message>
         <source>Logout</source>
-        <translation type="unfinished"></translation>
+        <translation>Wyloguj</translation>
     </message>
     <message>
         <source>Browse / Restore Cumulo Backup</source>
-        <translation type="unfinished"></translation>
+        <translation>Przeglądaj / przywróć kopię zapasową Cumulo</translation>
     </message>
     <message>
         <source>Duration</source>
-        <translation type="unfinished"></translation>
+        <translation>Czas trwania</translation>
     </message>
     <message>
         <source>Browse Local Backup</source>
-        <translation type="unfinished"></translation>
+        <translation>Przeglądaj lokalną kopię zapasową</translation>
     </message>
     <message>
         <source>hours</source>
-        <translation type="unfinished"></translation>
+        <translation>godz.</translation>
     </message>
     <message>
         <source>Back</source>
-        <translation type="unfinished"></translation>
+        <translation>Wstecz</translation>
     </message>
     <message>
         <source>Next</source>
-        <translation type="unfinished"></translation>
+        <translation>Dalej</translation>
     </message>
     <message>
         <source>Destination corrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>Miejsce docelowe uszkodzone</translation>
     </message>
     <message>
         <source>The server is under maintenance. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Serwer jest w trakcie konserwacji. Spróbuj ponownie później.</translation>
     </message>
     <message>
         <source>No active subscription found. Please check your subscriptions.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nie znaleziono aktywnej subskrypcji. Sprawdź swoje subskrypcje.</translation>
     </message>
     <message>
         <source>Target linked by another task</source>
-        <translation type="unfinished"></translation>
+        <translation>Cel powiązany z innym zadaniem</translation>
     </message>
     <message>
         <source>Authentication failed. Please check your authentication credentials.</source>
-        <translation type="unfinished"></translation>
+        <translation>Uwierzytelnianie nie powiodło się. Sprawdź dane logowania.</translation>
     </message>
     <message>
         <source>Too many requests have been sent. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wysłano zbyt wiele żądań. Spróbuj ponownie później.</translation>
     </message>
     <message>
         <source>No response from the destination server. Please check your network status and try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Brak odpowiedzi serwera docelowego. Sprawdź stan sieci i spróbuj ponownie później.</translation>
     </message>
     <message>
         <source>No response from the destination server. Please check your network status, make sure the destination ports 443 and 8443 are available, and try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Brak odpowiedzi serwera docelowego. Sprawdź stan sieci, upewnij się, że porty docelowe 443 i 8443 są dostępne, i spróbuj ponownie później.</translation>
     </message>
     <message>
         <source>Connection expired. Please sign in again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Połączenie wygasło. Zaloguj się ponownie.</translation>
     </message>
     <message>
         <source>Select your backup task</source>
-        <translation type="unfinished"></translation>
+        <translation>Wybierz zadanie kopii zapasowej</translation>
     </message>
     <message>
         <source>Insufficient privileges to access this destination shared folder. Please contact the destination administrator for assistance.</source>
-        <translation type="unfinished"></translation>
+        <translation>Niewystarczające uprawnienia do tego docelowego folderu udostępnionego. Skontaktuj się z administratorem miejsca docelowego.</translation>
     </message>
     <message>
         <source>The backup format of this target is not supported.</source>
-        <translation type="unfinished"></translation>
+        <translation>Format kopii zapasowej tego celu nie jest obsługiwany.</translation>
     </message>
     <message>
         <source>Some backup files are missing from the target folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>W folderze docelowym brakuje niektórych plików kopii zapasowej.</translation>
     </message>
     <message>
         <source>The selected backup version does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Wybrana wersja kopii zapasowej nie istnieje.</translation>
     </message>
     <message>
         <source>Insufficient privileges to access this shared folder. Please contact the system administrator for assistance.</source>
-        <translation type="unfinished"></translation>
+        <translation>Niewystarczające uprawnienia do tego folderu udostępnionego. Skontaktuj się z administratorem systemu.</translation>
     </message>
     <message>
         <source>Timeout. Please try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Przekroczono limit czasu. Spróbuj ponownie.</translation>
     </message>
     <message>
         <source>Want to know more about Ovrelle Cumulo service?</source>
-        <translation type="unfinished"></translation>
+        <translation>Chcesz dowiedzieć się więcej o usłudze Ovrelle Cumulo?</translation>
     </message>
     <message>
         <source>Browser default</source>
-        <translation type="unfinished"></translation>
+        <translation>Domyślny przeglądarki</translation>
     </message>
     <message>
         <source>Local backup</source>
-        <translation type="unfinished"></translation>
+        <translation>Lokalna kopia zapasowa</translation>
     </message>
     <message>
         <source>Version incompatible. Please update Varnel to the latest version.</source>
-        <translation type="unfinished"></translation>
+        <translation>Niezgodna wersja. Zaktualizuj Varnel do najnowszej wersji.</translation>
     </message>
     <message>
         <source>Ovrelle Varnel</source>
-        <translation type="unfinished"></translation>
+        <translation>Ovrelle Varnel</translation>
     </message>
     <message>
         <source>Welcome To Ovrelle Varnel</source>
-        <translation type="unfinished"></translation>
+        <translation>Witamy w Ovrelle Varnel</translation>
     </message>
     <message>
         <source>Terms of Service</source>
-        <translation type="unfinished"></translation>
+        <translation>Warunki korzystania z usługi</translation>
     </message>
     <message>
         <source>Privacy Statement</source>
-        <translation type="unfinished"></translation>
+        <translation>Oświadczenie o ochronie prywatności</translation>
     </message>
     <message>
         <source>Partially copied the file/folder (%1), error log is here(%2).</source>
-        <translation type="unfinished"></translation>
+        <translation>Plik/folder (%1) skopiowano częściowo, dziennik błędów znajduje się tutaj (%2).</translation>
     </message>
     <message>
         <source>Browse backup in Ovrelle Cumulo Storage</source>
-        <translation type="unfinished"></translation>
+        <translation>Przeglądaj kopię zapasową w Ovrelle Cumulo Storage</translation>
     </message>
     <message>
         <source>Cumulo Storage</source>
-        <translation type="unfinished"></translation>
+        <translation>Cumulo Storage</translation>
     </message>
     <message>
         <source>This desktop tool helps you browse and retrieve different versions of backup data created by Tessera Backup. Click the icon below to open the .bkpi file in your local disk or log in to Ovrelle Cumulo Storage and start browsing. For more details, please click the question mark at the upper right corner.</source>
-        <translation type="unfinished"></translation>
+        <translation>To narzędzie pozwala przeglądać i odzyskiwać różne wersje danych kopii zapasowych utworzonych przez Tessera Backup. Kliknij ikonę poniżej, aby otworzyć plik .bkpi na dysku lokalnym, lub zaloguj się do Ovrelle Cumulo Storage, aby rozpocząć przeglądanie. Aby uzyskać więcej informacji, kliknij znak zapytania w prawym górnym rogu.</translation>
     </message>
     <message>
         <source>Log file is missing or not writable. Can not provide more information.</source>
-        <translation type="unfinished"></translation>
+        <translation>Brak pliku dziennika lub nie można do niego zapisywać. Nie można podać więcej informacji.</translation>
     </message>
     <message>
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nie można skopiować tego folderu udostępnionego. Możesz kopiować tylko pliki/foldery znajdujące się w nim.</translation>
     </message>
 </context>
 </TS>

@@ -5,7 +5,7 @@
     <name>global</name>
     <message>
         <source>Today</source>
-        <translation type="unfinished"></translation>
+        <translation>Сегодня</translation>
     </message>
     <message>
         <source>April</source>
@@ -77,247 +77,247 @@
     </message>
     <message>
         <source>Keyword</source>
-        <translation type="unfinished"></translation>
+        <translation>Ключевое слово</translation>
     </message>
     <message>
         <source>Type</source>
-        <translation type="unfinished"></translation>
+        <translation>Тип</translation>
     </message>
     <message>
         <source>Date Range</source>
-        <translation type="unfinished"></translation>
+        <translation>Диапазон дат</translation>
     </message>
     <message>
         <source>Customize</source>
-        <translation type="unfinished"></translation>
+        <translation>Настроить</translation>
     </message>
     <message>
         <source>Yesterday</source>
-        <translation type="unfinished"></translation>
+        <translation>Вчера</translation>
     </message>
     <message>
         <source>Last Week</source>
-        <translation type="unfinished"></translation>
+        <translation>Прошлая неделя</translation>
     </message>
     <message>
         <source>Last Month</source>
-        <translation type="unfinished"></translation>
+        <translation>Прошлый месяц</translation>
     </message>
     <message>
         <source>From</source>
-        <translation type="unfinished"></translation>
+        <translation>С</translation>
     </message>
     <message>
         <source>To</source>
-        <translation type="unfinished"></translation>
+        <translation>По</translation>
     </message>
     <message>
         <source>Search</source>
-        <translation type="unfinished"></translation>
+        <translation>Поиск</translation>
     </message>
     <message>
         <source>Reset</source>
-        <translation type="unfinished"></translation>
+        <translation>Сбросить</translation>
     </message>
     <message>
         <source>No data </source>
-        <translation type="unfinished"></translation>
+        <translation>Нет данных </translation>
     </message>
     <message>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Отмена</translation>
     </message>
     <message>
         <source>item(s)</source>
-        <translation type="unfinished"></translation>
+        <translation>элемент(ов)</translation>
     </message>
     <message>
         <source>First Page</source>
-        <translation type="unfinished"></translation>
+        <translation>Первая страница</translation>
     </message>
     <message>
         <source>Previous %1 pages</source>
-        <translation type="unfinished"></translation>
+        <translation>Предыдущие %1 стр.</translation>
     </message>
     <message>
         <source>Last Page</source>
-        <translation type="unfinished"></translation>
+        <translation>Последняя страница</translation>
     </message>
     <message>
         <source>Next %1 pages</source>
-        <translation type="unfinished"></translation>
+        <translation>Следующие %1 стр.</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>Loading...</source>
-        <translation type="unfinished"></translation>
+        <translation>Загрузка...</translation>
     </message>
     <message>
         <source>Copy to</source>
-        <translation type="unfinished"></translation>
+        <translation>Копировать в</translation>
     </message>
     <message>
         <source>Copying file</source>
-        <translation type="unfinished"></translation>
+        <translation>Копирование файла</translation>
     </message>
     <message>
         <source>is less than</source>
-        <translation type="unfinished"></translation>
+        <translation>меньше</translation>
     </message>
     <message>
         <source>is greater than</source>
-        <translation type="unfinished"></translation>
+        <translation>больше</translation>
     </message>
     <message>
         <source>equals</source>
-        <translation type="unfinished"></translation>
+        <translation>равно</translation>
     </message>
     <message>
         <source>Any</source>
-        <translation type="unfinished"></translation>
+        <translation>Любой</translation>
     </message>
     <message>
         <source>Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Папка</translation>
     </message>
     <message>
         <source>Any folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Любая папка</translation>
     </message>
     <message>
         <source>Any file</source>
-        <translation type="unfinished"></translation>
+        <translation>Любой файл</translation>
     </message>
     <message>
         <source>Size</source>
-        <translation type="unfinished"></translation>
+        <translation>Размер</translation>
     </message>
     <message>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Имя</translation>
     </message>
     <message>
         <source>Browse another backup task</source>
-        <translation type="unfinished"></translation>
+        <translation>Просмотреть другую задачу резервного копирования</translation>
     </message>
     <message>
         <source>No folders found.</source>
-        <translation type="unfinished"></translation>
+        <translation>Папки не найдены.</translation>
     </message>
     <message>
         <source>Symbolic link</source>
-        <translation type="unfinished"></translation>
+        <translation>Символическая ссылка</translation>
     </message>
     <message>
         <source>Modified Date</source>
-        <translation type="unfinished"></translation>
+        <translation>Дата изменения</translation>
     </message>
     <message>
         <source>File</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл</translation>
     </message>
     <message>
         <source>Failed to access the backup destination.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось получить доступ к месту назначения резервной копии.</translation>
     </message>
     <message>
         <source>Operation failed.</source>
-        <translation type="unfinished"></translation>
+        <translation>Операция не выполнена.</translation>
     </message>
     <message>
         <source>This action is not supported.</source>
-        <translation type="unfinished"></translation>
+        <translation>Это действие не поддерживается.</translation>
     </message>
     <message>
         <source>The available disk space on this device is insufficient.</source>
-        <translation type="unfinished"></translation>
+        <translation>Недостаточно свободного места на диске этого устройства.</translation>
     </message>
     <message>
         <source>The folder does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Папка не существует.</translation>
     </message>
     <message>
         <source>File or directory does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл или каталог не существует.</translation>
     </message>
     <message>
         <source>The backup destination does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Место назначения резервной копии не существует.</translation>
     </message>
     <message>
         <source>The backup destination is busy. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Место назначения резервной копии занято. Повторите попытку позже.</translation>
     </message>
     <message>
         <source>The specified folder does not exist on the backup destination.</source>
-        <translation type="unfinished"></translation>
+        <translation>Указанная папка не существует в месте назначения резервной копии.</translation>
     </message>
     <message>
         <source>Due to some previous erroneous operations, a rollback is required to protect your data. This operation will be performed automatically after the rollback.</source>
-        <translation type="unfinished"></translation>
+        <translation>Из-за предыдущих ошибочных операций для защиты ваших данных требуется откат. Эта операция будет выполнена автоматически после отката.</translation>
     </message>
     <message>
         <source>Cannot perform this operation because other operations are in process.</source>
-        <translation type="unfinished"></translation>
+        <translation>Невозможно выполнить эту операцию, так как выполняются другие операции.</translation>
     </message>
     <message>
         <source>Checking stored data... Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверка сохранённых данных... Повторите попытку позже.</translation>
     </message>
     <message>
         <source>This task is temporarily unavailable. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Эта задача временно недоступна. Повторите попытку позже.</translation>
     </message>
     <message>
         <source>Cannot perform this operation because a backup task is in progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>Невозможно выполнить эту операцию, так как выполняется задача резервного копирования.</translation>
     </message>
     <message>
         <source>Cannot perform this operation because a restore task is in progress.</source>
-        <translation type="unfinished"></translation>
+        <translation>Невозможно выполнить эту операцию, так как выполняется задача восстановления.</translation>
     </message>
     <message>
         <source>Skip</source>
-        <translation type="unfinished"></translation>
+        <translation>Пропустить</translation>
     </message>
     <message>
         <source>Insufficient privileges to access some subfolders under the destination shared folder. Please contact the destination administrator for assistance.</source>
-        <translation type="unfinished"></translation>
+        <translation>Недостаточно прав для доступа к некоторым вложенным папкам общей папки назначения. Обратитесь за помощью к администратору места назначения.</translation>
     </message>
     <message>
         <source>Permission denied.</source>
-        <translation type="unfinished"></translation>
+        <translation>Доступ запрещён.</translation>
     </message>
     <message>
         <source>Invalid password</source>
-        <translation type="unfinished"></translation>
+        <translation>Неверный пароль</translation>
     </message>
     <message>
         <source>Value of parameter is invalid.</source>
-        <translation type="unfinished"></translation>
+        <translation>Недопустимое значение параметра.</translation>
     </message>
     <message>
         <source>Never</source>
-        <translation type="unfinished"></translation>
+        <translation>Никогда</translation>
     </message>
     <message>
         <source>Enter password</source>
-        <translation type="unfinished"></translation>
+        <translation>Введите пароль</translation>
     </message>
     <message>
         <source>Copy to...</source>
-        <translation type="unfinished"></translation>
+        <translation>Копировать в...</translation>
     </message>
     <message>
         <source>Shared Folder</source>
-        <translation type="unfinished"></translation>
+        <translation>Общая папка</translation>
     </message>
     <message>
         <source>This desktop tool helps you browse and retrieve different versions of backup data created by Tessera Backup. Click the button below and open the .bkpi file in your backup target to start browsing.</source>
-        <translation type="unfinished"></translation>
+        <translation>Это настольное приложение помогает просматривать и извлекать разные версии резервных данных, созданных Tessera Backup. Нажмите кнопку ниже и откройте файл .bkpi в месте хранения резервной копии, чтобы начать просмотр.</translation>
     </message>
     <message>
         <source>Český</source>
@@ -325,19 +325,19 @@
     </message>
     <message>
         <source>Apply</source>
-        <translation type="unfinished"></translation>
+        <translation>Применить</translation>
     </message>
     <message>
         <source>Shared folder corrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>Общая папка повреждена</translation>
     </message>
     <message>
         <source>Overwrite</source>
-        <translation type="unfinished"></translation>
+        <translation>Перезаписать</translation>
     </message>
     <message>
         <source>File type not supported.</source>
-        <translation type="unfinished"></translation>
+        <translation>Тип файла не поддерживается.</translation>
     </message>
     <message>
         <source>繁體中文</source>
@@ -345,7 +345,7 @@
     </message>
     <message>
         <source>No available backup versions.</source>
-        <translation type="unfinished"></translation>
+        <translation>Нет доступных версий резервной копии.</translation>
     </message>
     <message>
         <source>Saturday</source>
@@ -357,11 +357,11 @@
     </message>
     <message>
         <source>minutes</source>
-        <translation type="unfinished"></translation>
+        <translation>мин.</translation>
     </message>
     <message>
         <source>Stored data on the backup destination are corrupted.</source>
-        <translation type="unfinished"></translation>
+        <translation>Данные, сохранённые в месте назначения резервной копии, повреждены.</translation>
     </message>
     <message>
         <source>简体中文</source>
@@ -369,11 +369,11 @@
     </message>
     <message>
         <source>The file/folder (%1) already exists.</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл или папка (%1) уже существует.</translation>
     </message>
     <message>
         <source>Please restart %1 to apply the new language settings.</source>
-        <translation type="unfinished"></translation>
+        <translation>Перезапустите %1, чтобы применить новые языковые настройки.</translation>
     </message>
     <message>
         <source>Dansk</source>
@@ -441,183 +441,183 @@
     </message>
     <message>
         <source>System default</source>
-        <translation type="unfinished"></translation>
+        <translation>Системный по умолчанию</translation>
     </message>
     <message>
         <source>© %1 Ovrelle. All rights reserved.</source>
-        <translation type="unfinished"></translation>
+        <translation>© %1 Ovrelle. Все права защищены.</translation>
     </message>
     <message>
         <source>File corrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл повреждён</translation>
     </message>
     <message>
         <source>Folder attributes corrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>Атрибуты папки повреждены</translation>
     </message>
     <message>
         <source>Partially copied the file/folder (%1).</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл или папка (%1) скопированы частично.</translation>
     </message>
     <message>
         <source>seconds</source>
-        <translation type="unfinished"></translation>
+        <translation>сек.</translation>
     </message>
     <message>
         <source>Log in to your Ovrelle Cumulo Account</source>
-        <translation type="unfinished"></translation>
+        <translation>Войдите в свою учётную запись Ovrelle Cumulo</translation>
     </message>
     <message>
         <source>Last backup</source>
-        <translation type="unfinished"></translation>
+        <translation>Последнее резервное копирование</translation>
     </message>
     <message>
         <source>Logout</source>
-        <translation type="unfinished"></translation>
+        <translation>Выйти</translation>
     </message>
     <message>
         <source>Browse / Restore Cumulo Backup</source>
-        <translation type="unfinished"></translation>
+        <translation>Просмотр / восстановление резервной копии Cumulo</translation>
     </message>
     <message>
         <source>Duration</source>
-        <translation type="unfinished"></translation>
+        <translation>Длительность</translation>
     </message>
     <message>
         <source>Browse Local Backup</source>
-        <translation type="unfinished"></translation>
+        <translation>Просмотреть локальную резервную копию</translation>
     </message>
     <message>
         <source>hours</source>
-        <translation type="unfinished"></translation>
+        <translation>ч.</translation>
     </message>
     <message>
         <source>Back</source>
-        <translation type="unfinished"></translation>
+        <translation>Назад</translation>
     </message>
     <message>
         <source>Next</source>
-        <translation type="unfinished"></translation>
+        <translation>Далее</translation>
     </message>
     <message>
         <source>Destination corrupted</source>
-        <translation type="unfinished"></translation>
+        <translation>Место назначения повреждено</translation>
     </message>
     <message>
         <source>The server is under maintenance. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Сервер находится на обслуживании. Повторите попытку позже.</translation>
     </message>
     <message>
         <source>No active subscription found. Please check your subscriptions.</source>
-        <translation type="unfinished"></translation>
+        <translation>Активная подписка не найдена. Проверьте свои подписки.</translation>
     </message>
     <message>
         <source>Target linked by another task</source>
-        <translation type="unfinished"></translation>
+        <translation>Цель связана с другой задачей</translation>
     </message>
     <message>
         <source>Authentication failed. Please check your authentication credentials.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ошибка проверки подлинности. Проверьте свои учётные данные.</translation>
     </message>
     <message>
         <source>Too many requests have been sent. Please try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Отправлено слишком много запросов. Повторите попытку позже.</translation>
     </message>
     <message>
         <source>No response from the destination server. Please check your network status and try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Нет ответа от сервера назначения. Проверьте состояние сети и повторите попытку позже.</translation>
     </message>
     <message>
         <source>No response from the destination server. Please check your network status, make sure the destination ports 443 and 8443 are available, and try again later.</source>
-        <translation type="unfinished"></translation>
+        <translation>Нет ответа от сервера назначения. Проверьте состояние сети, убедитесь, что порты назначения 443 и 8443 доступны, и повторите попытку позже.</translation>
     </message>
     <message>
         <source>Connection expired. Please sign in again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Срок действия подключения истёк. Войдите снова.</translation>
     </message>
     <message>
         <source>Select your backup task</source>
-        <translation type="unfinished"></translation>
+        <translation>Выберите задачу резервного копирования</translation>
     </message>
     <message>
         <source>Insufficient privileges to access this destination shared folder. Please contact the destination administrator for assistance.</source>
-        <translation type="unfinished"></translation>
+        <translation>Недостаточно прав для доступа к этой общей папке назначения. Обратитесь за помощью к администратору места назначения.</translation>
     </message>
     <message>
         <source>The backup format of this target is not supported.</source>
-        <translation type="unfinished"></translation>
+        <translation>Формат резервной копии этой цели не поддерживается.</translation>
     </message>
     <message>
         <source>Some backup files are missing from the target folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>В целевой папке отсутствуют некоторые файлы резервной копии.</translation>
     </message>
     <message>
         <source>The selected backup version does not exist.</source>
-        <translation type="unfinished"></translation>
+        <translation>Выбранная версия резервной копии не существует.</translation>
     </message>
     <message>
         <source>Insufficient privileges to access this shared folder. Please contact the system administrator for assistance.</source>
-        <translation type="unfinished"></translation>
+        <translation>Недостаточно прав для доступа к этой общей папке. Обратитесь за помощью к системному администратору.</translation>
     </message>
     <message>
         <source>Timeout. Please try again.</source>
-        <translation type="unfinished"></translation>
+        <translation>Время ожидания истекло. Повторите попытку.</translation>
     </message>
     <message>
         <source>Want to know more about Ovrelle Cumulo service?</source>
-        <translation type="unfinished"></translation>
+        <translation>Хотите узнать больше о службе Ovrelle Cumulo?</translation>
     </message>
     <message>
         <source>Browser default</source>
-        <translation type="unfinished"></translation>
+        <translation>Как в браузере</translation>
     </message>
     <message>
         <source>Local backup</source>
-        <translation type="unfinished"></translation>
+        <translation>Локальная резервная копия</translation>
     </message>
     <message>
         <source>Version incompatible. Please update Varnel to the latest version.</source>
-        <translation type="unfinished"></translation>
+        <translation>Несовместимая версия. Обновите Varnel до последней версии.</translation>
     </message>
     <message>
         <source>Ovrelle Varnel</source>
-        <translation type="unfinished"></translation>
+        <translation>Ovrelle Varnel</translation>
     </message>
     <message>
         <source>Welcome To Ovrelle Varnel</source>
-        <translation type="unfinished"></translation>
+        <translation>Добро пожаловать в Ovrelle Varnel</translation>
     </message>
     <message>
         <source>Terms of Service</source>
-        <translation type="unfinished"></translation>
+        <translation>Условия обслуживания</translation>
     </message>
     <message>
         <source>Privacy Statement</source>
-        <translation type="unfinished"></translation>
+        <translation>Заявление о конфиденциальности</translation>
     </message>
     <message>
         <source>Partially copied the file/folder (%1), error log is here(%2).</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл или папка (%1) скопированы частично, журнал ошибок находится здесь (%2).</translation>
     </message>
     <message>
         <source>Browse backup in Ovrelle Cumulo Storage</source>
-        <translation type="unfinished"></translation>
+        <translation>Просмотреть резервную копию в Ovrelle Cumulo Storage</translation>
     </message>
     <message>
         <source>Cumulo Storage</source>
-        <translation type="unfinished"></translation>
+        <translation>Cumulo Storage</translation>
     </message>
     <message>
         <source>This desktop tool helps you browse and retrieve different versions of backup data created by Tessera Backup. Click the icon below to open the .bkpi file in your local disk or log in to Ovrelle Cumulo Storage and start browsing. For more details, please click the question mark at the upper right corner.</source>
-        <translation type="unfinished"></translation>
+        <translation>Это настольное приложение помогает просматривать и извлекать разные версии резервных данных, созданных Tessera Backup. Нажмите значок ниже, чтобы открыть файл .bkpi на локальном диске, или войдите в Ovrelle Cumulo Storage, чтобы начать просмотр. Подробнее — по щелчку на вопросительном знаке в правом верхнем углу.</translation>
     </message>
     <message>
         <source>Log file is missing or not writable. Can not provide more information.</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл журнала отсутствует или недоступен для записи. Дополнительные сведения предоставить невозможно.</translation>
     </message>
     <message>
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
-        <translation type="unfinished"></translation>
+        <translation>Эту общую папку нельзя скопировать. Можно копировать только файлы и папки внутри этой общей папки.</translation>
     </message>
 </context>
 </TS>

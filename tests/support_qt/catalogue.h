@@ -10,14 +10,14 @@
 #include <ostream>
 
 // Test failures show a QString as its text.
-inline void PrintTo(const QString &text, std::ostream *out)
+inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
 }
 
 namespace ovre_test {
 
-inline const QStringList &catalogueCodes()
+inline const QStringList& catalogueCodes()
 {
     static const QStringList codes = {"chs", "cht", "csy", "dan", "deu", "enu", "esn", "fra", "hun", "ita", "jpn",
                                       "krn", "nld", "nor", "plk", "ptb", "ptg", "rus", "sve", "tha", "trk"};
@@ -26,7 +26,7 @@ inline const QStringList &catalogueCodes()
 
 class InstalledCatalogue {
 public:
-    explicit InstalledCatalogue(const QString &code)
+    explicit InstalledCatalogue(const QString& code)
     {
         loaded_ = translator_.load(QStringLiteral(":/") + code + QStringLiteral(".qm"));
         if (loaded_) {
@@ -34,8 +34,8 @@ public:
         }
     }
     ~InstalledCatalogue() { QCoreApplication::removeTranslator(&translator_); }
-    InstalledCatalogue(const InstalledCatalogue &) = delete;
-    InstalledCatalogue &operator=(const InstalledCatalogue &) = delete;
+    InstalledCatalogue(const InstalledCatalogue&) = delete;
+    InstalledCatalogue& operator=(const InstalledCatalogue&) = delete;
 
     bool loaded() const { return loaded_; }
 

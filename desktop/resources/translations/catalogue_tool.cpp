@@ -25,8 +25,8 @@
 namespace {
 
 struct Language {
-    const char *code;
-    const char *locale;
+    const char* code;
+    const char* locale;
 };
 
 constexpr Language kLanguages[] = {
@@ -37,18 +37,30 @@ constexpr Language kLanguages[] = {
 };
 
 // These three catalogues lack exactly these texts, which show in English there.
-const char *const kPartialCodes[] = {"deu", "esn", "fra"};
-const char *const kPartialLack[] = {
-    "Apply", "Back", "Destination corrupted", "Duration", "File corrupted", "Folder attributes corrupted",
-    "Last backup", "Never", "Next", "Privacy Statement", "Shared folder corrupted", "Terms of Service", "hours",
-    "minutes", "seconds",
+const char* const kPartialCodes[] = {"deu", "esn", "fra"};
+const char* const kPartialLack[] = {
+    "Apply",
+    "Back",
+    "Destination corrupted",
+    "Duration",
+    "File corrupted",
+    "Folder attributes corrupted",
+    "Last backup",
+    "Never",
+    "Next",
+    "Privacy Statement",
+    "Shared folder corrupted",
+    "Terms of Service",
+    "hours",
+    "minutes",
+    "seconds",
 };
 
-const char *const kMonthKeys[] = {"month_jan", "month_feb", "month_mar", "month_apr", "month_may", "month_jun",
+const char* const kMonthKeys[] = {"month_jan", "month_feb", "month_mar", "month_apr", "month_may", "month_jun",
                                   "month_jul", "month_aug", "month_sep", "month_oct", "month_nov", "month_dec"};
 // Qt numbers the days from Monday = 1.
-const char *const kWeekdayKeys[] = {"week_monday",   "week_tuesday", "week_wednesday", "week_thursday",
-                                    "week_friday",   "week_saturday", "week_sunday"};
+const char* const kWeekdayKeys[] = {"week_monday", "week_tuesday",  "week_wednesday", "week_thursday",
+                                    "week_friday", "week_saturday", "week_sunday"};
 
 struct Translation {
     QString text;
@@ -56,7 +68,7 @@ struct Translation {
 };
 
 template <size_t N>
-int indexOf(const char *key, const char *const (&keys)[N])
+int indexOf(const char* key, const char* const (&keys)[N])
 {
     for (size_t i = 0; i < N; ++i) {
         if (qstrcmp(key, keys[i]) == 0) {
@@ -66,13 +78,13 @@ int indexOf(const char *key, const char *const (&keys)[N])
     return -1;
 }
 
-QString capitalised(const QLocale &locale, const QString &name)
+QString capitalised(const QLocale& locale, const QString& name)
 {
     return name.isEmpty() ? name : locale.toUpper(name.left(1)) + name.mid(1);
 }
 
 // The translation Qt's locale data or the table fixes, or a null text.
-QString generatedTranslation(const Language &language, const char *key, const QString &source)
+QString generatedTranslation(const Language& language, const char* key, const QString& source)
 {
     const QLocale locale(QLatin1String(language.locale));
     if (const int month = indexOf(key, kMonthKeys); month >= 0) {
@@ -81,7 +93,7 @@ QString generatedTranslation(const Language &language, const char *key, const QS
     if (const int day = indexOf(key, kWeekdayKeys); day >= 0) {
         return capitalised(locale, locale.standaloneDayName(day + 1, QLocale::LongFormat));
     }
-    for (const Language &named : kLanguages) {
+    for (const Language& named : kLanguages) {
         if (QByteArray("language_") + named.code == key) {
             return source;  // a language's own name reads the same in every interface
         }
@@ -89,12 +101,12 @@ QString generatedTranslation(const Language &language, const char *key, const QS
     return QString();
 }
 
-bool isPartial(const Language &language)
+bool isPartial(const Language& language)
 {
     return indexOf(language.code, kPartialCodes) >= 0;
 }
 
-QHash<QString, Translation> readCatalogue(const QString &path)
+QHash<QString, Translation> readCatalogue(const QString& path)
 {
     QHash<QString, Translation> found;
     QFile file(path);
@@ -119,14 +131,14 @@ QHash<QString, Translation> readCatalogue(const QString &path)
     return found;
 }
 
-QString escaped(const QString &text)
+QString escaped(const QString& text)
 {
     QString out = text.toHtmlEscaped();  // & < > "
     out.replace(QLatin1Char('\''), QLatin1String("&apos;"));
     return out;
 }
 
-QString renderCatalogue(const Language &language, const QHash<QString, Translation> &existing)
+QString renderCatalogue(const Language& language, const QHash<QString, Translation>& existing)
 {
     QString out;
     QTextStream ts(&out);
@@ -155,13 +167,13 @@ QString renderCatalogue(const Language &language, const QHash<QString, Translati
     return out;
 }
 
-QByteArray readAll(const QString &path)
+QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool writeAll(const QString &path, const QByteArray &bytes)
+bool writeAll(const QString& path, const QByteArray& bytes)
 {
     QFile file(path + QLatin1String(".new"));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
@@ -172,17 +184,18 @@ bool writeAll(const QString &path, const QByteArray &bytes)
     return QFile::rename(path + QLatin1String(".new"), path);
 }
 
-int run(const QString &mode, const QString &dir)
+int run(const QString& mode, const QString& dir)
 {
     int stale = 0;
-    for (const Language &language : kLanguages) {
+    for (const Language& language : kLanguages) {
         const QString path = dir + QLatin1Char('/') + QLatin1String(language.code) + QLatin1String(".ts");
         const QByteArray wanted = renderCatalogue(language, readCatalogue(path)).toUtf8();
         if (wanted == readAll(path)) {
             continue;
         }
         if (mode == QLatin1String("check")) {
-            std::fprintf(stderr, "%s: not in step with the string table; run catalogue_tool write\n", qPrintable(path));
+            std::fprintf(stderr, "%s: not in step with the string table; run catalogue_tool write\n",
+                         qPrintable(path));
             ++stale;
         } else if (!writeAll(path, wanted)) {
             std::fprintf(stderr, "%s: cannot write\n", qPrintable(path));
@@ -194,7 +207,7 @@ int run(const QString &mode, const QString &dir)
 
 }  // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();

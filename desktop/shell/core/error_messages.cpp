@@ -64,7 +64,7 @@ constexpr int kOperationFailed = 57;
 
 QString getErrorString(ErrorCode error_code)
 {
-    for (const ErrorText &known : kErrorTexts) {
+    for (const ErrorText& known : kErrorTexts) {
         if (known.code == error_code) {
             return StrTable::LoadStr(known.entry);
         }

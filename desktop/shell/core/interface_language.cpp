@@ -6,8 +6,8 @@
 namespace {
 
 struct LanguageRow {
-    const char *subtag;
-    const char *code;
+    const char* subtag;
+    const char* code;
 };
 
 // Keyed by the bare language subtag. "cht" and "ptg" come only from the tag
@@ -18,13 +18,13 @@ constexpr LanguageRow kLanguages[] = {
     {"sv", "sve"}, {"nl", "nld"}, {"pl", "plk"}, {"hu", "hun"}, {"tr", "trk"}, {"cs", "csy"}, {"th", "tha"},
 };
 
-const char *const kTraditionalChineseTags[] = {"zh_tw", "zh_hk", "zh_mo", "zh_hant"};
-const char *const kEuropeanPortugueseTags[] = {"pt", "pt_pt"};
+const char* const kTraditionalChineseTags[] = {"zh_tw", "zh_hk", "zh_mo", "zh_hant"};
+const char* const kEuropeanPortugueseTags[] = {"pt", "pt_pt"};
 
 template <size_t N>
-bool isOneOf(const QString &tag, const char *const (&tags)[N])
+bool isOneOf(const QString& tag, const char* const (&tags)[N])
 {
-    for (const char *one : tags) {
+    for (const char* one : tags) {
         if (tag == QLatin1String(one)) {
             return true;
         }
@@ -33,7 +33,7 @@ bool isOneOf(const QString &tag, const char *const (&tags)[N])
 }
 
 // "zh-Hant-TW" -> "zh_hant": the first two parts only, lower case.
-QString workingTag(const QString &tag)
+QString workingTag(const QString& tag)
 {
     const QStringList parts = tag.split(QLatin1Char('-'), Qt::KeepEmptyParts);
     const QString joined = parts.size() >= 2 ? parts[0] + QLatin1Char('_') + parts[1] : parts[0];
@@ -42,7 +42,7 @@ QString workingTag(const QString &tag)
 
 }  // namespace
 
-QString languageCodeForTag(const QString &tag)
+QString languageCodeForTag(const QString& tag)
 {
     const QString working = workingTag(tag);
     if (isOneOf(working, kTraditionalChineseTags)) {
@@ -52,7 +52,7 @@ QString languageCodeForTag(const QString &tag)
         return QStringLiteral("ptg");
     }
     const QString subtag = working.section(QLatin1Char('_'), 0, 0);
-    for (const LanguageRow &row : kLanguages) {
+    for (const LanguageRow& row : kLanguages) {
         if (subtag == QLatin1String(row.subtag)) {
             return QLatin1String(row.code);
         }

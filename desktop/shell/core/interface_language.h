@@ -10,7 +10,7 @@
 QString getDefaultLanguage();
 
 // The rule alone: a language tag such as "zh-Hant-TW" or "pt-BR" to its code.
-QString languageCodeForTag(const QString &tag);
+QString languageCodeForTag(const QString& tag);
 
 // The desktop's preferred languages, most preferred first: the settings value
 // "AppleLanguages" of a default QSettings. On Linux the key is normally absent.

@@ -6,8 +6,8 @@
 namespace {
 
 struct Entry {
-    const char *text;
-    const char *key;
+    const char* text;
+    const char* key;
 };
 
 // Repeated English texts (entries 38/125 of 30, 52 of 45, 123 of 122, 144 of
@@ -191,7 +191,8 @@ const Entry kEntries[StrTable::kSize] = {
      "error_client_perm_denied"},
     {QT_TRANSLATE_NOOP("global", "Timeout. Please try again."), "error_data_session_expired"},
     {QT_TRANSLATE_NOOP("global", "Select your backup task"), "error_no_select_backup_task"},
-    {QT_TRANSLATE_NOOP("global", "Want to know more about Ovrelle Cumulo service?"), "cumulo_restore_wizard_web_link"},
+    {QT_TRANSLATE_NOOP("global", "Want to know more about Ovrelle Cumulo service?"),
+     "cumulo_restore_wizard_web_link"},
     {QT_TRANSLATE_NOOP("global", "Browser default"), "language_def_disable"},
     {QT_TRANSLATE_NOOP("global", "The specified folder does not exist on the backup destination."),
      "target_not_exist"},
@@ -236,7 +237,7 @@ bool isBlankByte(char byte)
 }
 
 // Length of the UTF-8 sequence that starts at `at`, cut to what is left.
-int sequenceLength(const QByteArray &bytes, int at)
+int sequenceLength(const QByteArray& bytes, int at)
 {
     const auto lead = static_cast<unsigned char>(bytes[at]);
     int length = 1;
@@ -250,7 +251,7 @@ int sequenceLength(const QByteArray &bytes, int at)
     return qMin(length, bytes.size() - at);
 }
 
-void stripLeadingBlanks(QByteArray &word)
+void stripLeadingBlanks(QByteArray& word)
 {
     int blanks = 0;
     while (blanks < word.size() && isBlankByte(word[blanks])) {
@@ -261,8 +262,8 @@ void stripLeadingBlanks(QByteArray &word)
 
 }  // namespace
 
-const char *StrTable::stab[StrTable::kSize] = {};
-const char *StrTable::ktab[StrTable::kSize] = {};
+const char* StrTable::stab[StrTable::kSize] = {};
+const char* StrTable::ktab[StrTable::kSize] = {};
 
 void StrTable::InitStrTable()
 {
@@ -303,7 +304,7 @@ int StrTable::LookupStrID(QString key)
 // moves, so a break never lands inside a multi-byte sequence. A break puts the
 // line feed in front of the pending word; the character during which the count
 // reaches the width starts the next word and is not counted on the new line.
-QString StrTable::WrapText(const QString &text, unsigned long width)
+QString StrTable::WrapText(const QString& text, unsigned long width)
 {
     const QByteArray bytes = text.toUtf8();
     QByteArray output;

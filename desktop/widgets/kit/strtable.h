@@ -24,8 +24,8 @@ public:
     // Breaks `text` into lines of about `width` UTF-8 bytes: a line feed goes in
     // front of the word during which the byte count reaches the width. Counting
     // is in bytes, cutting only between characters.
-    static QString WrapText(const QString &text, unsigned long width);
+    static QString WrapText(const QString& text, unsigned long width);
 
-    static const char *stab[kSize];  // English source texts
-    static const char *ktab[kSize];  // keys: lower-case ASCII words
+    static const char* stab[kSize];  // English source texts
+    static const char* ktab[kSize];  // keys: lower-case ASCII words
 };

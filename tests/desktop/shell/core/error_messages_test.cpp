@@ -64,8 +64,8 @@ const Mapped kMapped[] = {
 };
 
 // Codes without a text of their own, among them neighbours of mapped ones.
-const int kUnmapped[] = {0, 1, 5, 6, 7, 8, 999, 1006, 1401, 2005, 2006, 2011, 2103, 2109,
-                         2127, 2203, 2300, 2315, 2401, 3000, 3008, -1, 100000};
+const int kUnmapped[] = {0,    1,    5,    6,    7,    8,    999,  1006, 1401, 2005, 2006,  2011,
+                         2103, 2109, 2127, 2203, 2300, 2315, 2401, 3000, 3008, -1,   100000};
 
 class ErrorMessagesTest : public ::testing::Test {
 protected:
@@ -86,10 +86,10 @@ protected:
 TEST_F(ErrorMessagesTest, EachCodeOfTheTableShowsItsEntry)
 {
     EXPECT_EQ(std::size(kMapped), 42u);
-    for (const char *code : {"enu", "deu", "jpn"}) {
+    for (const char* code : {"enu", "deu", "jpn"}) {
         ovre_test::InstalledCatalogue catalogue(code);
         ASSERT_TRUE(catalogue.loaded());
-        for (const Mapped &mapped : kMapped) {
+        for (const Mapped& mapped : kMapped) {
             EXPECT_EQ(getErrorString(mapped.code), StrTable::LoadStr(mapped.entry))
                 << code << " code " << mapped.code;
         }
@@ -102,7 +102,7 @@ TEST_F(ErrorMessagesTest, ShownTexts)
     // The cloud time-out names the ports, not the plain no-response text.
     EXPECT_TRUE(getErrorString(ERR_TIMEOUT).contains("443 and 8443"));
     EXPECT_NE(getErrorString(ERR_TIMEOUT), StrTable::LoadStr(134));
-    for (const QString &code : ovre_test::catalogueCodes()) {
+    for (const QString& code : ovre_test::catalogueCodes()) {
         ovre_test::InstalledCatalogue catalogue(code);
         EXPECT_EQ(getErrorString(ERR_CANCEL), StrTable::LoadStr(30)) << code.toStdString();
     }
@@ -112,7 +112,7 @@ TEST_F(ErrorMessagesTest, GermanInterfaceTranslatesEveryText)
 {
     ovre_test::InstalledCatalogue catalogue("deu");
     ASSERT_TRUE(catalogue.loaded());
-    for (const Mapped &mapped : kMapped) {
+    for (const Mapped& mapped : kMapped) {
         EXPECT_NE(getErrorString(mapped.code), QString::fromUtf8(StrTable::stab[mapped.entry]))
             << "code " << mapped.code;
     }
@@ -134,7 +134,7 @@ TEST_F(ErrorMessagesTest, OtherCodesAreLoggedAndGiveTheGenericText)
 TEST_F(ErrorMessagesTest, MappedCodesWriteNoLogRecord)
 {
     const qint64 before = logSize();
-    for (const Mapped &mapped : kMapped) {
+    for (const Mapped& mapped : kMapped) {
         getErrorString(mapped.code);
     }
     EXPECT_EQ(logSince(before), "");

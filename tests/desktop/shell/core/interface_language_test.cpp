@@ -9,23 +9,61 @@ namespace {
 
 TEST(InterfaceLanguageTest, TagsToCatalogueCodes)
 {
-    const std::pair<const char *, const char *> cases[] = {
+    const std::pair<const char*, const char*> cases[] = {
         // Only the second part of the tag decides Traditional Chinese.
-        {"zh-Hant", "cht"}, {"zh-Hant-TW", "cht"}, {"zh-Hant-HK", "cht"}, {"zh-TW", "cht"}, {"zh-HK", "cht"},
-        {"zh-MO", "cht"}, {"zh-Hans-HK", "chs"}, {"zh-Hans", "chs"}, {"zh-CN", "chs"}, {"zh", "chs"},
+        {"zh-Hant", "cht"},
+        {"zh-Hant-TW", "cht"},
+        {"zh-Hant-HK", "cht"},
+        {"zh-TW", "cht"},
+        {"zh-HK", "cht"},
+        {"zh-MO", "cht"},
+        {"zh-Hans-HK", "chs"},
+        {"zh-Hans", "chs"},
+        {"zh-CN", "chs"},
+        {"zh", "chs"},
         {"zh-SG", "chs"},
         // European Portuguese only for the bare language and Portugal.
-        {"pt", "ptg"}, {"pt-PT", "ptg"}, {"pt-BR", "ptb"}, {"pt-AO", "ptb"}, {"pt-PT-x", "ptg"},
-        {"nb", "nor"}, {"nb-NO", "nor"}, {"nn-NO", "nor"}, {"no", "nor"},
-        {"EN-us", "enu"}, {"en-GB", "enu"}, {"es-419", "esn"}, {"DE", "deu"}, {"de-AT", "deu"},
-        {"ja-JP", "jpn"}, {"ko", "krn"}, {"fr-CA", "fra"}, {"it", "ita"}, {"ru", "rus"}, {"da", "dan"},
-        {"sv", "sve"}, {"nl-BE", "nld"}, {"pl", "plk"}, {"hu", "hun"}, {"tr", "trk"}, {"cs", "csy"},
+        {"pt", "ptg"},
+        {"pt-PT", "ptg"},
+        {"pt-BR", "ptb"},
+        {"pt-AO", "ptb"},
+        {"pt-PT-x", "ptg"},
+        {"nb", "nor"},
+        {"nb-NO", "nor"},
+        {"nn-NO", "nor"},
+        {"no", "nor"},
+        {"EN-us", "enu"},
+        {"en-GB", "enu"},
+        {"es-419", "esn"},
+        {"DE", "deu"},
+        {"de-AT", "deu"},
+        {"ja-JP", "jpn"},
+        {"ko", "krn"},
+        {"fr-CA", "fra"},
+        {"it", "ita"},
+        {"ru", "rus"},
+        {"da", "dan"},
+        {"sv", "sve"},
+        {"nl-BE", "nld"},
+        {"pl", "plk"},
+        {"hu", "hun"},
+        {"tr", "trk"},
+        {"cs", "csy"},
         {"th", "tha"},
         // Outside the table, or no tag at all.
-        {"fil", "enu"}, {"yue-Hant-HK", "enu"}, {"ar", "enu"}, {"", "enu"}, {"-", "enu"}, {"zh_TW", "cht"},
-        {"pt_PT", "ptg"}, {"cht", "enu"}, {"zh-", "chs"}, {"-TW", "enu"},
+        {"fil", "enu"},
+        {"yue-Hant-HK", "enu"},
+        {"ar", "enu"},
+        {"", "enu"},
+        {"-", "enu"},
+        {"-TW", "enu"},
+        {"cht", "enu"},
+        // Empty parts are kept; a tag written with "_" meets the lists as it is.
+        {"zh-", "chs"},
+        {"zh_TW", "cht"},
+        {"pt_PT", "ptg"},
     };
-    for (const auto &[tag, code] : cases) {
+    for (const auto& [tag, code] : cases) {
         EXPECT_EQ(languageCodeForTag(QString::fromLatin1(tag)), QLatin1String(code)) << tag;
     }
 }
@@ -42,7 +80,7 @@ protected:
     }
     void TearDown() override { QSettings().remove("AppleLanguages"); }
 
-    static void prefer(const QVariant &languages)
+    static void prefer(const QVariant& languages)
     {
         QSettings settings;
         settings.setValue("AppleLanguages", languages);

@@ -22,17 +22,17 @@ protected:
 // Answers one English text with a fixed translation; every other text untranslated.
 class OneTextTranslator : public QTranslator {
 public:
-    OneTextTranslator(const char *source, QString translation) : source_(source), translation_(std::move(translation))
+    OneTextTranslator(const char* source, QString translation) : source_(source), translation_(std::move(translation))
     {
     }
-    QString translate(const char *context, const char *source, const char *, int) const override
+    QString translate(const char* context, const char* source, const char*, int) const override
     {
         return qstrcmp(context, "global") == 0 && qstrcmp(source, source_) == 0 ? translation_ : QString();
     }
     bool isEmpty() const override { return false; }
 
 private:
-    const char *source_;
+    const char* source_;
     QString translation_;
 };
 
@@ -43,7 +43,7 @@ QString withoutBlanks(QString text)
 
 TEST_F(StrTableTest, EveryCatalogueLoadsFromTheTextsBundle)
 {
-    for (const QString &code : catalogueCodes()) {
+    for (const QString& code : catalogueCodes()) {
         InstalledCatalogue catalogue(code);
         EXPECT_TRUE(catalogue.loaded()) << code.toStdString();
     }
@@ -54,10 +54,10 @@ TEST_F(StrTableTest, EveryCatalogueLoadsFromTheTextsBundle)
 TEST_F(StrTableTest, RepeatedTextsTranslateAlikeInEveryLanguage)
 {
     const std::pair<int, int> repeats[] = {{30, 38}, {30, 125}, {45, 52}, {122, 123}, {137, 144}, {64, 147}};
-    for (const QString &code : catalogueCodes()) {
+    for (const QString& code : catalogueCodes()) {
         InstalledCatalogue catalogue(code);
         ASSERT_TRUE(catalogue.loaded()) << code.toStdString();
-        for (const auto &[first, repeat] : repeats) {
+        for (const auto& [first, repeat] : repeats) {
             EXPECT_EQ(StrTable::LoadStr(first), StrTable::LoadStr(repeat))
                 << code.toStdString() << " entries " << first << " and " << repeat;
         }
@@ -66,7 +66,7 @@ TEST_F(StrTableTest, RepeatedTextsTranslateAlikeInEveryLanguage)
 
 TEST_F(StrTableTest, TextsLeftOutOfGermanSpanishAndFrenchShowInEnglish)
 {
-    for (const char *code : {"deu", "esn", "fra"}) {
+    for (const char* code : {"deu", "esn", "fra"}) {
         InstalledCatalogue catalogue(code);
         ASSERT_TRUE(catalogue.loaded()) << code;
         EXPECT_EQ(StrTable::LoadStr(82), "Apply") << code;
@@ -123,9 +123,9 @@ TEST_F(StrTableTest, LookupIgnoresCase)
 TEST(WrapTextTest, Cases)
 {
     struct Case {
-        const char *text;
+        const char* text;
         unsigned long width;
-        const char *wrapped;
+        const char* wrapped;
     } cases[] = {
         {"abcd efgh ijkl", 10, "abcd\nefgh ijkl"},  // the blank before the word that reaches the width breaks
         {"abcdefghi", 10, "abcdefghi"},             // width - 1 bytes stay as they are
@@ -140,7 +140,7 @@ TEST(WrapTextTest, Cases)
         {"一二三四五六七八", 10, "\n一二三\n四\n五六七八"},
         {"日本語の文章を折り返す", 8, "\n日本\n語\nの文\n章\nを折\nり返す"},
     };
-    for (const Case &c : cases) {
+    for (const Case& c : cases) {
         EXPECT_EQ(StrTable::WrapText(QString::fromUtf8(c.text), c.width), QString::fromUtf8(c.wrapped))
             << c.text << " at " << c.width;
     }
@@ -151,7 +151,7 @@ TEST(WrapTextTest, Cases)
 // feed added sits between two characters.
 TEST_F(StrTableTest, WrappingKeepsEveryCharacterOfEveryCatalogue)
 {
-    for (const QString &code : catalogueCodes()) {
+    for (const QString& code : catalogueCodes()) {
         InstalledCatalogue catalogue(code);
         ASSERT_TRUE(catalogue.loaded()) << code.toStdString();
         for (int i = 0; i < StrTable::kSize; ++i) {

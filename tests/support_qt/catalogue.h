@@ -7,13 +7,7 @@
 #include <QStringList>
 #include <QTranslator>
 
-#include <ostream>
-
-// Test failures show a QString as its text.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+#include "support_qt/print_qstring.h"
 
 namespace ovre_test {
 

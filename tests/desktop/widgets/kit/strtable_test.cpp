@@ -36,9 +36,15 @@ private:
     QString translation_;
 };
 
-QString withoutBlanks(QString text)
+QString withoutBlanks(const QString& text)
 {
-    return text.remove(QRegularExpression(QStringLiteral("[ \\t\\n\\v\\f\\r]")));
+    QString kept;
+    for (const QChar c : text) {
+        if (!QStringLiteral(" \t\n\v\f\r").contains(c)) {
+            kept += c;
+        }
+    }
+    return kept;
 }
 
 TEST_F(StrTableTest, EveryCatalogueLoadsFromTheTextsBundle)
@@ -105,9 +111,10 @@ TEST_F(StrTableTest, EnglishTextsAndKeys)
     EXPECT_EQ(StrTable::LoadStr(112).arg(2023), QString::fromUtf8("© 2023 Ovrelle. All rights reserved."));
     EXPECT_EQ(StrTable::LoadStr(-1), QString());
     EXPECT_EQ(StrTable::LoadStr(StrTable::kSize), QString());
+    const QRegularExpression key("^[a-z0-9_]+$");
     for (int i = 0; i < StrTable::kSize; ++i) {
         ASSERT_NE(StrTable::stab[i], nullptr) << i;
-        EXPECT_TRUE(QRegularExpression("^[a-z0-9_]+$").match(StrTable::ktab[i]).hasMatch()) << StrTable::ktab[i];
+        EXPECT_TRUE(key.match(StrTable::ktab[i]).hasMatch()) << StrTable::ktab[i];
         EXPECT_EQ(StrTable::LookupStrID(StrTable::ktab[i]), i) << "keys are unique: " << StrTable::ktab[i];
     }
 }

@@ -338,7 +338,7 @@ bool AgentClient::readReply(Json::Value& reply)
     }
     if (!Json::fromString(reply, text)) {
         OVRE_LOG_ERR("protocol parsing failed");
-        reply.clear();
+        reply = Json::Value();
         return false;
     }
     if (isCancelled()) {
@@ -350,7 +350,8 @@ bool AgentClient::readReply(Json::Value& reply)
 
 bool AgentClient::sendRequest(const Json::Value& request, Json::Value& reply)
 {
-    reply.clear();
+    // Assigned, not clear()ed: clear() throws on a reply that holds a text.
+    reply = Json::Value();
     if (!isConnected()) {
         OVRE_LOG_ERR("invalid send command before connect");
         return false;
@@ -362,7 +363,7 @@ bool AgentClient::sendRequest(const Json::Value& request, Json::Value& reply)
 bool AgentClient::readResponse(Json::Value& reply, bool& needRetry)
 {
     SigtermRestartOff restartOff;
-    reply.clear();
+    reply = Json::Value();
     needRetry = false;
     if (isCancelled()) {
         fillCanceledResponse(reply);
@@ -389,7 +390,7 @@ bool AgentClient::send(const Json::Value& request, Json::Value& reply)
         if (n - 1 > getMaxRetryTimes()) {
             return false;
         }
-        reply.clear();
+        reply = Json::Value();
         if (!writeRequest(request, reply) || !readReply(reply)) {
             return false;
         }

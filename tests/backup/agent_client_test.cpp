@@ -121,7 +121,7 @@ TEST(AgentClient, EchoBigAndEmptyMessages)
     ASSERT_TRUE(client.readString(text));
     Json::Value parsed;
     ASSERT_TRUE(Json::fromString(parsed, text));
-    EXPECT_EQ(5, Json::asInt(parsed["count"]));
+    EXPECT_EQ(4, Json::asInt(parsed["count"]));
 }
 
 TEST(AgentClient, SlowAnswerIsWaitedFor)

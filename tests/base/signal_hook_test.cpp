@@ -2,8 +2,6 @@
 
 #include <signal.h>
 
-#include <cstring>
-
 #include "base/proc/signal.h"
 
 using namespace OVRE::Backup;
@@ -26,7 +24,7 @@ struct SavedAction {
 
 struct sigaction current(int sig)
 {
-    struct sigaction action;
+    struct sigaction action = {};
     sigaction(sig, nullptr, &action);
     return action;
 }
@@ -67,7 +65,9 @@ TEST(SignalHook, RemoveThenSetFlagsLeavesTheActionAsBefore)
     const struct sigaction after = current(SIGTERM);
     EXPECT_EQ(before.sa_handler, after.sa_handler);
     EXPECT_EQ(before.sa_flags, after.sa_flags);
-    EXPECT_EQ(0, memcmp(&before.sa_mask, &after.sa_mask, sizeof(before.sa_mask)));
+    for (int sig = 1; sig < NSIG; ++sig) {
+        EXPECT_EQ(sigismember(&before.sa_mask, sig), sigismember(&after.sa_mask, sig)) << sig;
+    }
 
     int again = 0;
     ASSERT_TRUE(signalHandlerAddFlags(SIGTERM, SA_NODEFER, again));

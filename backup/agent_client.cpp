@@ -18,8 +18,7 @@
 #include "base/proc/signal.h"
 
 // Lines of the form "file:line text", without the process id.
-#define AGENT_RAW_LOG(prio, fmt, ...) \
-    filelog(prio, "%s:%d " fmt, ovreSourceName(__FILE__), __LINE__, ##__VA_ARGS__)
+#define AGENT_RAW_LOG(prio, fmt, ...) filelog(prio, "%s:%d " fmt, ovreSourceName(__FILE__), __LINE__, ##__VA_ARGS__)
 
 namespace OVRE {
 namespace Backup {

@@ -11,8 +11,7 @@
 #include "base/logging.h"
 
 // The dispatcher's lines: "file:line text\n", without the process id.
-#define DISPATCH_LOG(fmt, ...) \
-    filelog(LOG_PRIO_ERR, "%s:%d " fmt, ovreSourceName(__FILE__), __LINE__, ##__VA_ARGS__)
+#define DISPATCH_LOG(fmt, ...) filelog(LOG_PRIO_ERR, "%s:%d " fmt, ovreSourceName(__FILE__), __LINE__, ##__VA_ARGS__)
 
 namespace OVRE {
 namespace Backup {
@@ -198,8 +197,9 @@ bool AgentClientDispatcher::checkProgress(const std::shared_ptr<AgentClientJob>&
 bool AgentClientDispatcher::checkProgressByFd(int fd, bool& ok, bool& done, std::shared_ptr<AgentClientJob>& job)
 {
     done = false;
-    auto it = std::find_if(running.begin(), running.end(),
-                           [fd](const std::shared_ptr<AgentClientJob>& j) { return j->getReadFileDescriptor() == fd; });
+    auto it = std::find_if(running.begin(), running.end(), [fd](const std::shared_ptr<AgentClientJob>& j) {
+        return j->getReadFileDescriptor() == fd;
+    });
     if (it == running.end()) {
         DISPATCH_LOG("fd[%d] not found in queue\n", fd);
         setError(ERR_INVALID_PARAM);

@@ -4,8 +4,7 @@
 
 #include "base/logging.h"
 
-#define JOB_RAW_LOG(fmt, ...) \
-    filelog(LOG_PRIO_ERR, "%s:%d " fmt, ovreSourceName(__FILE__), __LINE__, ##__VA_ARGS__)
+#define JOB_RAW_LOG(fmt, ...) filelog(LOG_PRIO_ERR, "%s:%d " fmt, ovreSourceName(__FILE__), __LINE__, ##__VA_ARGS__)
 
 namespace OVRE {
 namespace Backup {

@@ -53,7 +53,7 @@ struct LaunchPlan {
     int redirectFd = -1;    // becomes descriptors 0 and 1 (the helper's socket)
     int closeFd = -1;       // our end of the socket, not for the child
     int reportFd = -1;
-    int maxFd = 1024;       // the close loop's end where close_range is missing
+    int maxFd = 1024;  // the close loop's end where close_range is missing
 };
 
 bool isKept(const LaunchPlan& plan, int fd)

@@ -218,17 +218,18 @@ TEST(AgentClient, SendResendsWhileTheRetryHookAccepts)
         std::vector<unsigned> pauses;
     };
     const Case cases[] = {
-        {10, 3, true, true, 4, {1, 2, 3}},
-        {10, -1, true, false, 11, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        {0, -1, true, false, 1, {}},
-        {10, 3, false, false, 1, {}},
-        {2, 2, true, true, 3, {1, 2}},
+        {10, 3, true, true, 4, {1, 2, 3}},                           // the fourth send succeeds
+        {10, -1, true, false, 11, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},  // 11 sends, then the failed reply
+        {0, -1, true, false, 1, {}},                                 // no resend allowed, no pause
+        {10, 3, false, false, 1, {}},                                // no hook: nothing is resent
+        {2, 2, true, true, 3, {1, 2}},                               // the last allowed resend succeeds
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.maxRetry) + " retries, fail " + std::to_string(c.failTimes));
         StandInClient client;
         ASSERT_TRUE(client.connect());
-        client.setRetryPolicy(c.maxRetry, 5, c.hook ? [](const Json::Value&) { return true; } : AgentClient::RetryHook());
+        client.setRetryPolicy(c.maxRetry, 5,
+                              c.hook ? [](const Json::Value&) { return true; } : AgentClient::RetryHook());
         TestSupport::LogTail log;
         Json::Value reply;
         const Json::Value request = c.failTimes < 0 ? agentRequest("fail", members({{"code", 503}}))
@@ -264,8 +265,8 @@ TEST(AgentClient, VariadicSendBuildsTheRequestOrRefusesAMissingValue)
     EXPECT_EQ(members({{"fn", "echo"}, {"k", "w"}}), reply["request"]);
 
     TestSupport::LogTail log;
-    EXPECT_FALSE(client.send(&reply, "fn", "echo", "k", static_cast<const char*>(nullptr),
-                             static_cast<const char*>(nullptr)));
+    EXPECT_FALSE(
+        client.send(&reply, "fn", "echo", "k", static_cast<const char*>(nullptr), static_cast<const char*>(nullptr)));
     EXPECT_TRUE(log.has("AgentClient.send: bad param"));
     // Nothing reached the helper: its next request is its second.
     ASSERT_TRUE(client.send(&reply, "fn", "echo", static_cast<const char*>(nullptr)));
@@ -435,10 +436,12 @@ TEST(AgentClient, AppendFileToFpJoinsPartsAndStopsOnCancel)
     ASSERT_NE(nullptr, to);
     ErrorCode err = ERR_NONE;
     ASSERT_TRUE(AgentClient::appendFileToFp(first, to, nullptr, err));
-    ASSERT_TRUE(AgentClient::appendFileToFp(second, to, [] { return false; }, err));
+    ASSERT_TRUE(AgentClient::appendFileToFp(
+        second, to, [] { return false; }, err));
     EXPECT_FALSE(AgentClient::appendFileToFp(dir.path() + "/missing", to, nullptr, err));
     EXPECT_EQ(ERR_LOCAL_NOT_EXIST, err);
-    EXPECT_FALSE(AgentClient::appendFileToFp(second, to, [] { return true; }, err));
+    EXPECT_FALSE(AgentClient::appendFileToFp(
+        second, to, [] { return true; }, err));
     EXPECT_EQ(ERR_CANCEL, err);
     fclose(to);
     EXPECT_EQ(std::string(6000, 'a') + "tail" + "tail", readFile(joined));

@@ -36,8 +36,8 @@ public:
     }
 
     // The script with `options`; false unless its first message is "start".
-    bool connect(const std::vector<std::string>& options = {},
-                 const std::map<std::string, std::string>& env = {}, const std::string& program = kPython)
+    bool connect(const std::vector<std::string>& options = {}, const std::map<std::string, std::string>& env = {},
+                 const std::string& program = kPython)
     {
         close();
         OVRE::Backup::SubProcess proc(std::vector<std::string>{program, kScript});

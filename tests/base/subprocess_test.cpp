@@ -203,8 +203,9 @@ TEST(SubProcess, NoWaitKeepsTheKeptDescriptorAndClosesTheRest)
     // An inheritable descriptor that is not kept must not reach the child.
     ASSERT_EQ(leaked, dup2(STDERR_FILENO, leaked));
     // bash: dash redirects only descriptors below 10.
-    SubProcess proc(std::vector<std::string>{"/bin/bash", "-c", "for fd in 0 1 2; do readlink /proc/$$/fd/$fd >&57; done;"
-                            "[ -e /proc/self/fd/58 ] && echo leaked >&57; echo done >&57"});
+    SubProcess proc(std::vector<std::string>{"/bin/bash", "-c",
+                                             "for fd in 0 1 2; do readlink /proc/$$/fd/$fd >&57; done;"
+                                             "[ -e /proc/self/fd/58 ] && echo leaked >&57; echo done >&57"});
     int status = 0;
     const std::string out = runNoWait(proc, kept, {}, status);
     close(leaked);

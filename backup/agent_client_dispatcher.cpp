@@ -187,6 +187,11 @@ bool AgentClientDispatcher::retryJob(std::shared_ptr<AgentClientJob> job)
 bool AgentClientDispatcher::checkProgress(const std::shared_ptr<AgentClientJob>& job, bool& ok, bool& done)
 {
     done = false;
+    if (!job) {
+        DISPATCH_LOG("BUG: job is NULL\n");
+        setError(ERR_INVALID_PARAM);
+        return false;
+    }
     ok = job->checkProgress(done);
     if (done || !ok) {
         return releaseClient(job->getClientIndex());

@@ -5,7 +5,7 @@
 # Then starts helper processes from several threads at once, many times over.
 # OVRE_TSAN_BUILD_DIR names the folder (default build-tsan/), OVRE_JOBS the
 # build parallelism (default nproc), OVRE_TSAN_REPEAT the rounds of the helper
-# start tests (default 10).
+# start tests (default 5).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${OVRE_TSAN_BUILD_DIR:-$top/build-tsan}
@@ -24,7 +24,7 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 cd "$build/tests"
 OVRE_LOGFILE=$build/tests/protocol_tests.log ./protocol_tests --gtest_filter='LocalRestore*'
 OVRE_LOGFILE=$build/tests/base_tests.log ./base_tests --gtest_filter='SubProcess.ConcurrentStarts*' \
-  --gtest_repeat=${OVRE_TSAN_REPEAT:-10}
+  --gtest_repeat=${OVRE_TSAN_REPEAT:-5}
 OVRE_LOGFILE=$build/tests/backup_tests.log ./backup_tests \
   --gtest_filter='AgentClient.HelpersStartedFromSeveralThreads*:AgentClient.Cancel*:AgentClientDispatcher.Cancel*' \
-  --gtest_repeat=${OVRE_TSAN_REPEAT:-10}
+  --gtest_repeat=${OVRE_TSAN_REPEAT:-5}

@@ -1,0 +1,412 @@
+// Copies through the handles and the copy manager, on a real pool thread with
+// a stand-in progress sheet on the test's thread: folders and single files
+// byte for byte with their times, the percentages and the one end report;
+// skip and overwrite of the user's files; a read-only destination; damaged
+// data; a cancel during a large file and before the restore has begun. After
+// each: the right report, the process alive, no temporary left behind.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QList>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "api_fixture.h"
+#include "copy_bus.h"
+#include "desktop/api/backup_file_impl.h"
+#include "desktop/api/backup_target.h"
+#include "desktop/api/copy_manager.h"
+#include "desktop/api/copy_texts.h"
+#include "managers/restore_tree.h"
+#include "ovrededup/protocol/cancel_signal.h"
+#include "support/as_nobody.h"
+#include "support/file_util.h"
+
+using namespace OVRE::Backup;
+using namespace TestSupport;
+
+namespace {
+
+// Records what a copy reports when it runs on the test's own thread.
+struct RecordingSink : CopyProgress {
+    bool update(const std::string&, qint64, qint64, qint64) override
+    {
+        ++updates;
+        return true;
+    }
+    void raiseError(const QString& text) override { errors << text; }
+    void closeProgress() override { ++closes; }
+
+    int updates = 0;
+    int closes = 0;
+    QStringList errors;
+};
+
+QString errorText(ErrorCode code)
+{
+    return QStringLiteral("error %1").arg(static_cast<int>(code));
+}
+
+time_t mtimeOf(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
+}
+
+class CopyTest : public ApiTest::RepoTest {
+protected:
+    void SetUp() override
+    {
+        RepoTest::SetUp();
+        source = dir.path() + "/source";
+        dest = dir.path() + "/dest";
+        ManagerTest::makeSourceTree(source);
+        makeDirs(dest);
+        DesktopApi::CopyTexts texts;
+        texts.errorString = errorText;
+        DesktopApi::setCopyTexts(texts);
+    }
+
+    void TearDown() override { DesktopApi::setCopyTexts(DesktopApi::CopyTexts()); }
+
+    // The source tree as share "docs" of a target with stored data.
+    QString writeSource(bool encrypted, const std::string& id = "target1")
+    {
+        TargetSpec t;
+        t.id = id;
+        t.encrypted = encrypted;
+        t.data = DataSpec();
+        t.data->compression = 1;
+        return QString::fromStdString(ImageWriter(repo).writeTargetFromTree(source, t, "docs"));
+    }
+
+    // The entry as the browse controller hands it to the copy manager.
+    BackupFile entry(const QString& targetFolder, const QString& folder, const QString& name,
+                     const QString& password = QString())
+    {
+        BackupTarget target;
+        EXPECT_TRUE(password.isEmpty() ? target.open(targetFolder) : target.open(targetFolder, password));
+        QList<BackupVersion> versions;
+        EXPECT_TRUE(target.listVersionList(ListVersionFilter(), versions));
+        BackupFile file;
+        EXPECT_FALSE(versions.isEmpty());
+        if (!versions.isEmpty()) {
+            EXPECT_TRUE(versions.front().getFile(folder, name, file)) << name.toStdString();
+        }
+        return file;
+    }
+
+    // One copy as the program runs it; late signals are delivered before it returns.
+    void runCopy(const BackupFile& file, const std::string& to, bool overwrite, TestBus& bus)
+    {
+        CopyManager manager(nullptr, &bus);
+        manager.slotProcessCopy(QString::fromStdString(to), file, overwrite);
+        QCoreApplication::processEvents();
+    }
+
+    static void expectOneGoodEnd(const SheetStandIn& sheet)
+    {
+        EXPECT_TRUE(sheet.errors.isEmpty()) << sheet.errors.join(QStringLiteral("; ")).toStdString();
+        EXPECT_EQ(sheet.closes, 1);
+        ASSERT_FALSE(sheet.values.empty());
+        std::string seen;
+        for (int value : sheet.values) {
+            seen += std::to_string(value) + " ";
+        }
+        EXPECT_TRUE(std::is_sorted(sheet.values.begin(), sheet.values.end())) << "percentages only rise: " << seen;
+        EXPECT_EQ(sheet.values.back(), 100);
+        EXPECT_TRUE(std::none_of(sheet.values.begin(), sheet.values.end(), [](int v) { return v > 100; })) << seen;
+    }
+
+    std::string source;
+    std::string dest;
+};
+
+}  // namespace
+
+TEST_F(CopyTest, AFolderAndAFileByteForByteWithTheirTimes)
+{
+    for (bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        const std::string id = encrypted ? "secret" : "plain";
+        const QString folder = writeSource(encrypted, id);
+        const QString password = encrypted ? QStringLiteral("Blue-Kettle-42") : QString();
+        const std::string to = dest + "/" + id;
+        makeDirs(to);
+
+        TestBus bus;
+        SheetStandIn sheet(&bus);
+        runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("sub"), password), to, false, bus);
+        EXPECT_EQ(sheet.names, QStringList{QStringLiteral("sub")});
+        expectOneGoodEnd(sheet);
+        ManagerTest::expectSameTree(source + "/sub", to + "/sub", true);
+
+        TestBus fileBus;
+        SheetStandIn fileSheet(&fileBus);
+        runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("big.bin"), password), to, false, fileBus);
+        expectOneGoodEnd(fileSheet);
+        EXPECT_TRUE(readFileBytes(to + "/big.bin") == readFileBytes(source + "/big.bin"));
+        EXPECT_EQ(mtimeOf(to + "/big.bin"), mtimeOf(source + "/big.bin"));
+        std::vector<std::string> expected = listTree(source + "/sub");
+        for (std::string& name : expected) {
+            name = "sub/" + name;
+        }
+        expected.insert(expected.begin(), "big.bin");
+        expected.insert(expected.begin() + 1, "sub/");
+        EXPECT_EQ(listTree(to), expected) << "nothing else, no temporary";
+    }
+}
+
+TEST_F(CopyTest, ACopiedHandleOutlivesItsSource)
+{
+    const QString folder = writeSource(false);
+    BackupFile copy;
+    {
+        BackupFile original = entry(folder, QStringLiteral("docs/sub/deeper"), QStringLiteral("x.txt"));
+        copy = original;
+    }
+    copy = copy;
+    RecordingSink sink;
+    copy.copy(QString::fromStdString(dest), false, &sink);
+    EXPECT_EQ(sink.closes, 1);
+    EXPECT_TRUE(sink.errors.isEmpty());
+    EXPECT_EQ(readFileBytes(dest + "/x.txt"), "deep\n");
+}
+
+TEST_F(CopyTest, TheOverwriteQuestionAnsweredSkipAndOverwrite)
+{
+    const QString folder = writeSource(false);
+    writeFileBytes(dest + "/report.txt", "mine");
+    ManagerTest::setMtime(dest + "/report.txt", 1234567890);
+    makeDirs(dest + "/sub");
+    writeFileBytes(dest + "/sub/inner.bin", "also mine");
+
+    // Skip: the user's files stay as they were; what was missing arrives.
+    {
+        TestBus bus;
+        SheetStandIn sheet(&bus);
+        runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("report.txt")), dest, false, bus);
+        EXPECT_EQ(sheet.closes, 1);
+        EXPECT_EQ(readFileBytes(dest + "/report.txt"), "mine");
+        EXPECT_EQ(mtimeOf(dest + "/report.txt"), 1234567890);
+        TestBus folderBus;
+        SheetStandIn folderSheet(&folderBus);
+        runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("sub")), dest, false, folderBus);
+        EXPECT_EQ(folderSheet.closes, 1);
+        EXPECT_EQ(readFileBytes(dest + "/sub/inner.bin"), "also mine");
+        EXPECT_EQ(readFileBytes(dest + "/sub/deeper/x.txt"), "deep\n");
+    }
+
+    // Overwrite: the backed-up bytes and times replace them.
+    TestBus bus;
+    SheetStandIn sheet(&bus);
+    runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("report.txt")), dest, true, bus);
+    expectOneGoodEnd(sheet);
+    EXPECT_TRUE(readFileBytes(dest + "/report.txt") == readFileBytes(source + "/report.txt"));
+    EXPECT_EQ(mtimeOf(dest + "/report.txt"), mtimeOf(source + "/report.txt"));
+    TestBus folderBus;
+    SheetStandIn folderSheet(&folderBus);
+    runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("sub")), dest, true, folderBus);
+    expectOneGoodEnd(folderSheet);
+    ManagerTest::expectSameTree(source + "/sub", dest + "/sub", true);
+    EXPECT_EQ(listTree(dest),
+              (std::vector<std::string>{"report.txt", "sub/", "sub/deeper/", "sub/deeper/x.txt", "sub/inner.bin"}));
+}
+
+TEST_F(CopyTest, AReadOnlyDestinationFailsWithItsError)
+{
+    const QString folder = writeSource(false);
+    const BackupFile file = entry(folder, QStringLiteral("docs"), QStringLiteral("sub"));
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string locked = dir.path() + "/locked";
+    makeDirs(locked);
+    handToNobody(locked);
+    ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
+
+    const std::string failure = runAsNobody([&]() -> std::string {
+        RecordingSink sink;
+        BackupFile copy = file;
+        copy.copy(QString::fromStdString(locked), false, &sink);
+        if (sink.closes != 0 || sink.errors.size() != 1) {
+            return "expected one error report, got " + std::to_string(sink.closes) + " closes and " +
+                   std::to_string(sink.errors.size()) + " errors";
+        }
+        // The restore's permission result maps to the permission code.
+        if (sink.errors.front() != errorText(ERR_PERMISSION)) {
+            return "reported " + sink.errors.front().toStdString();
+        }
+        if (!listTree(locked).empty()) {
+            return "something was written";
+        }
+        return std::string();
+    });
+    EXPECT_EQ(failure, "");
+}
+
+TEST_F(CopyTest, DamagedDataIsAPartialCopyOrAFailureNeverASuccess)
+{
+    TargetSpec t;
+    t.data = DataSpec();
+    VersionSpec v = VersionSpec::make(1, "Complete", kTimeBase);
+    // A folder name that is markup: the message must show it as text.
+    v.shares = {ShareSpec::make("docs", {EntrySpec::folder("<b>x"), EntrySpec::file("<b>x/good.txt", "good bytes"),
+                                         EntrySpec::file("<b>x/other.bin", deterministicBytes(3, 70000))})};
+    t.versions = {v};
+    WrittenData written;
+    const QString folder = QString::fromStdString(ImageWriter(repo).writeTarget(t, written));
+    const WrittenChunk& chunk = written.entry(1, "docs", "<b>x/other.bin").chunks.front();
+    flipByte(folder.toStdString() + "/" + written.bucketDataPath(chunk.bucketId), chunk.bucketOffset + 1);
+
+    // The folder: what is sound arrives, the damaged file does not.
+    TestBus bus;
+    SheetStandIn sheet(&bus);
+    runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("<b>x")), dest, false, bus);
+    ASSERT_EQ(sheet.errors.size(), 1);
+    const QString message = sheet.errors.front();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Partially copied the file/folder (docs/&lt;b&gt;x).")))
+        << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("<b>x")));
+    EXPECT_TRUE(std::none_of(sheet.values.begin(), sheet.values.end(), [](int value) { return value > 100; }));
+    EXPECT_EQ(sheet.closes, 1);
+    EXPECT_EQ(listTree(dest), (std::vector<std::string>{"<b>x/", "<b>x/good.txt"}));
+
+    // The damaged file alone: the restore skips it (partial results are on
+    // for every copy), nothing is kept, and it is not reported as copied.
+    const std::string alone = dir.path() + "/alone";
+    makeDirs(alone);
+    RecordingSink sink;
+    BackupFile damaged = entry(folder, QStringLiteral("docs/<b>x"), QStringLiteral("other.bin"));
+    damaged.copy(QString::fromStdString(alone), false, &sink);
+    EXPECT_EQ(sink.closes, 0);
+    ASSERT_EQ(sink.errors.size(), 1);
+    EXPECT_TRUE(sink.errors.front().startsWith(
+        QStringLiteral("Partially copied the file/folder (docs/&lt;b&gt;x/other.bin).<br>")))
+        << sink.errors.front().toStdString();
+    EXPECT_TRUE(listTree(alone).empty()) << "nothing under a final or temporary name";
+}
+
+TEST_F(CopyTest, CancelDuringALargeFileKeepsTheUsersFile)
+{
+    // Progress comes once per 10 MiB: the cancel lands after the first tenth
+    // of a 48 MiB file, far from its end. Repeated blocks keep the target small.
+    const std::string large = source + "/large.bin";
+    const std::string block = deterministicBytes(21, 1024 * 1024 + 17);
+    std::string bytes;
+    while (bytes.size() < 48u * 1024 * 1024) {
+        bytes += block;
+    }
+    writeFileBytes(large, bytes);
+    const QString folder = writeSource(false);
+    writeFileBytes(dest + "/large.bin", "the user's own file");
+
+    for (bool overwrite : {true, false}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "skip");
+        const std::string to = overwrite ? dest : dir.path() + "/fresh";
+        makeDirs(to);
+        TestBus bus;
+        SheetStandIn sheet(&bus);
+        sheet.cancelAbove = 0;
+        setError(ERR_NONE);
+        runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("large.bin")), to, overwrite, bus);
+        ASSERT_TRUE(sheet.cancelled) << "a percentage inside the file arrived";
+        EXPECT_EQ(sheet.closes, 1);
+        EXPECT_EQ(sheet.errors, QStringList{errorText(ERR_CANCEL)});
+        EXPECT_EQ(getError(), ERR_CANCEL);
+        if (overwrite) {
+            EXPECT_EQ(readFileBytes(to + "/large.bin"), "the user's own file");
+            EXPECT_EQ(listTree(to), (std::vector<std::string>{"large.bin"})) << "no temporary";
+        } else {
+            EXPECT_TRUE(listTree(to).empty()) << "no temporary";
+        }
+        EXPECT_FALSE(Protocol::CancelSignal::isPending()) << "the cancel was consumed";
+    }
+
+    // The process lives on, and the next copy is not cancelled by the last one.
+    TestBus bus;
+    SheetStandIn sheet(&bus);
+    const std::string again = dir.path() + "/again";
+    makeDirs(again);
+    runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("report.txt")), again, false, bus);
+    expectOneGoodEnd(sheet);
+}
+
+TEST_F(CopyTest, CancelBeforeTheRestoreBegins)
+{
+    const QString folder = writeSource(true);
+    const QString password = QStringLiteral("Blue-Kettle-42");
+    ASSERT_TRUE(Protocol::CancelSignal::install());
+
+    // A cancel that arrives while the copy is still being set up.
+    RecordingSink sink;
+    raise(SIGTERM);
+    BackupFile file = entry(folder, QStringLiteral("docs"), QStringLiteral("sub"), password);
+    setError(ERR_NONE);
+    file.copy(QString::fromStdString(dest), false, &sink);
+    EXPECT_EQ(sink.closes, 0);
+    EXPECT_EQ(sink.errors, QStringList{errorText(ERR_CANCEL)});
+    EXPECT_EQ(getError(), ERR_CANCEL);
+    EXPECT_TRUE(listTree(dest).empty());
+    EXPECT_FALSE(Protocol::CancelSignal::isPending());
+
+    // Cancel pressed the moment the sheet opens, while the task loads the
+    // target's keys: the copy ends as cancelled whichever phase it reached.
+    TestBus bus;
+    SheetStandIn sheet(&bus);
+    sheet.cancelAtOpen = true;
+    runCopy(file, dest, false, bus);
+    EXPECT_EQ(sheet.closes, 1);
+    EXPECT_EQ(sheet.errors, QStringList{errorText(ERR_CANCEL)});
+    EXPECT_EQ(std::count(sheet.values.begin(), sheet.values.end(), 100), 0) << "never reported as done";
+    EXPECT_FALSE(pathExists(dest + "/sub/inner.bin"));
+    for (const std::string& name : listTree(dest)) {
+        EXPECT_EQ(name.back(), '/') << name << ": no file, complete or temporary";
+    }
+}
+
+TEST_F(CopyTest, ACloudEntryReportsNotAvailable)
+{
+    Repository cloud;
+    cloud.setTargetType(Repository::SZV_TARGET_CLOUD_IMAGE);
+    cloud.setTransferType(Repository::SZV_TRANS_VEVADUVOR_SWIFT);
+    BackupFile file;
+    file.setRepo(cloud);
+    file.setName(QStringLiteral("a.txt"));
+    file.setPrefix("docs");
+    RecordingSink sink;
+    file.copy(QString::fromStdString(dest), false, &sink);
+    EXPECT_EQ(sink.closes, 0);
+    EXPECT_EQ(sink.errors, QStringList{errorText(ERR_NOT_SUPPORT)});
+    EXPECT_TRUE(listTree(dest).empty());
+}
+
+TEST_F(CopyTest, ThePartialMessageLinksTheLogOnlyWhenItIsWritable)
+{
+    const char* saved = getenv("OVRE_LOGFILE");
+    const std::string savedLog = saved ? saved : "";
+    const std::string log = dir.path() + "/log 'a'.txt";
+    writeFileBytes(log, "");
+
+    setenv("OVRE_LOGFILE", log.c_str(), 1);
+    const QString linked = partialCopyMessage("docs/a&b");
+    unsetenv("OVRE_LOGFILE");
+    setenv("OVRE_LOGFILE", (dir.path() + "/missing.log").c_str(), 1);
+    const QString missing = partialCopyMessage("docs/a&b");
+    if (saved) {
+        setenv("OVRE_LOGFILE", savedLog.c_str(), 1);
+    } else {
+        unsetenv("OVRE_LOGFILE");
+    }
+
+    EXPECT_EQ(linked, QStringLiteral("Partially copied the file/folder (docs/a&amp;b).<br><a "
+                                     "style='white-space:nowrap' href='file:///") +
+                          QString::fromStdString(log).toHtmlEscaped() + QStringLiteral("'>Log</a>"));
+    EXPECT_EQ(missing,
+              QStringLiteral("Partially copied the file/folder (docs/a&amp;b).<br>Log file is missing or not "
+                             "writable. Can not provide more information."));
+}

@@ -1,0 +1,350 @@
+// Child processes started for real: /bin/sh commands stand in for the helpers.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/proc/proc_util.h"
+#include "base/proc/subprocess.h"
+#include "support/log_tail.h"
+#include "support/proc_children.h"
+
+using namespace OVRE::Backup;
+using TestSupport::childProcesses;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+SubProcess shell(const std::string& script)
+{
+    return SubProcess(std::vector<std::string>{"/bin/sh", "-c", script});
+}
+
+// Reads up to the end of the pipe.
+std::string readAll(PipeFile* pipe)
+{
+    std::string out;
+    char buf[256];
+    size_t n;
+    while ((n = SubProcess::readPipe(buf, 1, sizeof(buf), pipe)) > 0) {
+        out.append(buf, n);
+    }
+    return out;
+}
+
+// What a command started with callNoWait writes to descriptor `fd`, and its status.
+std::string runNoWait(SubProcess& proc, int fd, std::set<int> keep, int& status)
+{
+    int p[2];
+    EXPECT_EQ(0, pipe(p));
+    EXPECT_EQ(fd, dup2(p[1], fd));
+    close(p[1]);
+    keep.insert(fd);
+    const int pid = proc.callNoWait(keep);
+    close(fd);
+    std::string out;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(p[0], buf, sizeof(buf))) > 0) {
+        out.append(buf, static_cast<size_t>(n));
+    }
+    close(p[0]);
+    EXPECT_EQ(pid, waitpid(pid, &status, 0));
+    return out;
+}
+
+}  // namespace
+
+TEST(SubProcess, MissingProgramStillGivesAPidThatExitsWith127)
+{
+    TestSupport::LogTail log;
+    SubProcess proc("/nonexistent/helper");
+    PipeFile* pipe = nullptr;
+    const int pid = proc.callPipeOpen(&pipe);
+    ASSERT_GT(pid, 0);
+    ASSERT_NE(nullptr, pipe);
+    char c;
+    EXPECT_EQ(0u, SubProcess::readPipe(&c, 1, 1, pipe));
+    EXPECT_TRUE(feof(pipe->stream));
+    const int status = SubProcess::callPipeClose(pipe, pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(127, WEXITSTATUS(status));
+    EXPECT_TRUE(log.has("execv [/nonexistent/helper] failed, No such file or directory"));
+    EXPECT_TRUE(childProcesses().empty());
+}
+
+TEST(SubProcess, PipeCarriesBothWaysAndHelperThatExitsOnEofIsCollected)
+{
+    SubProcess proc = shell("read line; echo \"got $line\"; cat >/dev/null; exit 3");
+    PipeFile* pipe = nullptr;
+    const int pid = proc.callPipeOpen(&pipe);
+    ASSERT_GT(pid, 0);
+    const char text[] = "hello\n";
+    EXPECT_EQ(strlen(text), SubProcess::writePipe(text, 1, strlen(text), pipe));
+    EXPECT_EQ(0, SubProcess::flushPipe(pipe));
+    char buf[16] = {};
+    EXPECT_EQ(10u, SubProcess::readPipe(buf, 1, 10, pipe));
+    EXPECT_EQ("got hello\n", std::string(buf, 10));
+    // Our end is closed on exec: other programs we start do not hold it.
+    EXPECT_EQ(FD_CLOEXEC, fcntl(SubProcess::getReadFD(pipe), F_GETFD) & FD_CLOEXEC);
+
+    const auto start = Clock::now();
+    const int status = SubProcess::callPipeClose(pipe, pid);
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(450));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(3, WEXITSTATUS(status));
+    EXPECT_TRUE(childProcesses().empty());
+}
+
+TEST(SubProcess, HelperThatIgnoresEofGetsSigtermAndIsReaped)
+{
+    struct Case {
+        const char* script;
+        const char* expectLine;
+    };
+    const Case cases[] = {
+        {"exec sleep 30", "waitpid ["},
+        // SIGTERM ignored: SIGKILL follows, and no zombie stays either way.
+        {"trap '' TERM; exec sleep 30", "ignores SIGTERM, sending SIGKILL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        TestSupport::LogTail log;
+        SubProcess proc = shell(c.script);
+        PipeFile* pipe = nullptr;
+        const int pid = proc.callPipeOpen(&pipe);
+        ASSERT_GT(pid, 0);
+        const auto start = Clock::now();
+        EXPECT_EQ(-1, SubProcess::callPipeClose(pipe, pid));
+        const auto took = Clock::now() - start;
+        EXPECT_GE(took, std::chrono::milliseconds(400));
+        EXPECT_LT(took, std::chrono::seconds(5));
+        EXPECT_TRUE(log.has(c.expectLine));
+        EXPECT_EQ("", TestSupport::procState(pid));
+        EXPECT_TRUE(childProcesses().empty());
+    }
+}
+
+TEST(SubProcess, CloseWithoutPipeOrPid)
+{
+    EXPECT_EQ(-1, SubProcess::callPipeClose(nullptr, -1));
+    EXPECT_EQ(-1, SubProcess::callPipeClose(nullptr, 0));
+    EXPECT_EQ(0u, SubProcess::readPipe(nullptr, 1, 1, nullptr));
+    EXPECT_EQ(0u, SubProcess::writePipe("x", 1, 1, nullptr));
+    EXPECT_EQ(0, SubProcess::flushPipe(nullptr));
+    EXPECT_EQ(-1, SubProcess::getReadFD(nullptr));
+}
+
+TEST(SubProcess, WriteToHelperThatHasGoneFailsWithoutSigpipe)
+{
+    // The default action of SIGPIPE would end this test program.
+    struct sigaction dfl = {}, old;
+    dfl.sa_handler = SIG_DFL;
+    sigaction(SIGPIPE, &dfl, &old);
+
+    SubProcess proc = shell("exit 0");
+    PipeFile* pipe = nullptr;
+    const int pid = proc.callPipeOpen(&pipe);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    const std::string block(1 << 16, 'x');
+    size_t written = 0;
+    for (int i = 0; i < 8 && written == block.size() * static_cast<size_t>(i); ++i) {
+        written += SubProcess::writePipe(block.data(), 1, block.size(), pipe);
+    }
+    EXPECT_LT(written, block.size() * 8);
+    EXPECT_EQ(EPIPE, errno);
+    SubProcess::callPipeClose(pipe, -1);
+    sigaction(SIGPIPE, &old, nullptr);
+}
+
+TEST(SubProcess, ChildStartsInRootWithRecordedVariablesOnTopOfInherited)
+{
+    SubProcess proc = shell("pwd; printf '%s|%s|%s|' \"$K\" \"${EMPTY-unset}\" \"$HOME\"");
+    proc.setEnv("K", "1");
+    proc.setEnv("K", "2");
+    proc.setEnv("EMPTY", "");
+    PipeFile* pipe = nullptr;
+    const int pid = proc.callPipeOpen(&pipe);
+    ASSERT_GT(pid, 0);
+    const char* home = getenv("HOME");
+    EXPECT_EQ("/\n2||" + std::string(home ? home : "") + "|", readAll(pipe));
+    const int status = SubProcess::callPipeClose(pipe, pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(SubProcess, HelperErrorGoesToDevNullAndOnlyItsSocketStaysOpen)
+{
+    SubProcess proc = shell("readlink /proc/self/fd/2; ls /proc/self/fd | tr '\\n' ' '");
+    PipeFile* pipe = nullptr;
+    const int pid = proc.callPipeOpen(&pipe);
+    ASSERT_GT(pid, 0);
+    // ls itself holds 0, 1, 2 and the folder it reads (3).
+    EXPECT_EQ("/dev/null\n0 1 2 3 ", readAll(pipe));
+    SubProcess::callPipeClose(pipe, pid);
+}
+
+TEST(SubProcess, NoWaitKeepsTheKeptDescriptorAndClosesTheRest)
+{
+    const int kept = 57;
+    const int leaked = 58;
+    // An inheritable descriptor that is not kept must not reach the child.
+    ASSERT_EQ(leaked, dup2(STDERR_FILENO, leaked));
+    // bash: dash redirects only descriptors below 10.
+    SubProcess proc(std::vector<std::string>{"/bin/bash", "-c",
+                                             "for fd in 0 1 2; do readlink /proc/$$/fd/$fd >&57; done;"
+                                             "[ -e /proc/self/fd/58 ] && echo leaked >&57; echo done >&57"});
+    int status = 0;
+    const std::string out = runNoWait(proc, kept, {}, status);
+    close(leaked);
+    EXPECT_EQ("/dev/null\n/dev/null\n/dev/null\ndone\n", out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(SubProcess, NoWaitMissingProgramExitsWith127)
+{
+    SubProcess proc("/nonexistent/worker");
+    const int pid = proc.callNoWait({});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(127, WEXITSTATUS(status));
+}
+
+TEST(SubProcess, CommandLineQuotesEveryArgument)
+{
+    SubProcess proc(std::vector<std::string>{"/bin/tool", "a\"b"});
+    EXPECT_EQ("\"/bin/tool\" \"a\\\"b\"", proc.getCmdline());
+    proc.addArgList("c d", "", static_cast<const char*>(nullptr));
+    proc.addFormatArg("--n=%d", 7);
+    proc.addArgList(static_cast<const char*>(nullptr), static_cast<const char*>(nullptr));
+    EXPECT_EQ("\"/bin/tool\" \"a\\\"b\" \"c d\" \"\" \"--n=7\"", proc.getCmdline());
+}
+
+TEST(SubProcess, PrintEnvNamesEveryVariableAndMasksSecretValues)
+{
+    struct Case {
+        const char* name;
+        const char* value;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"LANG", "en_US.utf8", true},
+        {"VEVADUVOR_AUTH_URL", "https://auth.example/v3", true},
+        {"VEVADUVOR_ACCESS_KEY", "ak-6e1f0c2b", false},
+        {"VEVADUVOR_SECRET_KEY", "sk-93ad71fe", false},
+        {"VEVADUVOR_PREAUTHTOKEN", "tok-4b8e2d10", false},
+        {"db_password", "pw-77c1e9", false},
+        {"api_key", "lower-5a9d3", false},
+    };
+    SubProcess proc("/bin/true");
+    for (const Case& c : cases) {
+        proc.setEnv(c.name, c.value);
+    }
+    TestSupport::LogTail log;
+    proc.printEnv();
+    const std::string lines = log.mine();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(std::string::npos, lines.find(std::string("env: ") + c.name + "="));
+        EXPECT_EQ(c.shown, lines.find(c.value) != std::string::npos);
+    }
+}
+
+TEST(SubProcess, LaunchLinesAreWrittenByTheParent)
+{
+    TestSupport::LogTail log;
+    SubProcess proc(std::vector<std::string>{"/bin/true", "one"});
+    const int pid = proc.callNoWait({});
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(log.has("launch command:"));
+    EXPECT_TRUE(log.has("arg[1] = [one]"));
+}
+
+// Helpers started from several threads at once: each must hold only its own
+// socket, or a sibling's end-of-file would never come and its close would
+// have to terminate it.
+TEST(SubProcess, ConcurrentStartsFromSeveralThreads)
+{
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 6;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &failures] {
+            for (int round = 0; round < kRounds; ++round) {
+                SubProcess proc(std::vector<std::string>{"/bin/cat"});
+                proc.setEnv("ROUND", std::to_string(round));
+                PipeFile* pipe = nullptr;
+                const int pid = proc.callPipeOpen(&pipe);
+                if (pid <= 0) {
+                    ++failures;
+                    continue;
+                }
+                const std::string text = "thread " + std::to_string(t) + " round " + std::to_string(round);
+                std::string back(text.size(), '\0');
+                if (SubProcess::writePipe(text.data(), 1, text.size(), pipe) != text.size() ||
+                    SubProcess::readPipe(&back[0], 1, back.size(), pipe) != back.size() || back != text) {
+                    ++failures;
+                }
+                const int status = SubProcess::callPipeClose(pipe, pid);
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (std::thread& th : threads) {
+        th.join();
+    }
+    EXPECT_EQ(0, failures.load());
+    EXPECT_TRUE(childProcesses().empty());
+}
+
+TEST(Process, LivenessAndSignals)
+{
+    EXPECT_TRUE(Process::isAlive(getpid()));
+    // Init belongs to root: alive even where it may not be signalled.
+    errno = 1234;
+    EXPECT_TRUE(Process::isAlive(1));
+    EXPECT_EQ(1234, errno);
+    bool alive = false;
+    EXPECT_TRUE(Process::isAlive(1, "ignored", alive));
+    EXPECT_TRUE(alive);
+    std::string cmd = "kept";
+    EXPECT_FALSE(Process::getProcCmd(getpid(), cmd));
+    EXPECT_EQ("kept", cmd);
+    EXPECT_EQ(static_cast<int>(getpid()), Process::getPid());
+
+    SubProcess proc(std::vector<std::string>{"/bin/sleep", "30"});
+    const int pid = proc.callNoWait({});
+    ASSERT_GT(pid, 0);
+    TestSupport::LogTail log;
+    EXPECT_TRUE(Process::safeKillProc(pid, "sleep", SIGTERM));
+    EXPECT_TRUE(log.has("kill process ["));
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+
+    // Gone: true at once, nothing sent, nothing logged.
+    TestSupport::LogTail after;
+    EXPECT_TRUE(Process::safeKillProc(pid, "sleep", SIGTERM));
+    EXPECT_FALSE(after.has("kill process"));
+    EXPECT_FALSE(Process::isAlive(pid));
+    EXPECT_FALSE(Process::KillProc(pid, SIGTERM));
+}

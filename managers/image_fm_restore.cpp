@@ -42,18 +42,19 @@ struct ExpectedKind {
     ErrorCode otherKind;   // it is something else
     const char* statName;  // "failed to <statName> [path]"
     const char* kindName;  // "[path] is not <kindName>"
+    bool follow;           // a link there is followed: the user chose the path
 };
 
 // The file a single-file receive restored into its scratch folder.
-const ExpectedKind kRestoredFile = {S_IFREG, ERR_GENERAL, ERR_NOT_REGULAR, "lstat", "reg file"};
+const ExpectedKind kRestoredFile = {S_IFREG, ERR_GENERAL, ERR_NOT_REGULAR, "lstat", "reg file", false};
 // The local folder a receive restores into.
-const ExpectedKind kDestinationFolder = {S_IFDIR, ERR_LOCAL_NOT_EXIST, ERR_LOCAL_NOT_DIR, "stat", "dir"};
+const ExpectedKind kDestinationFolder = {S_IFDIR, ERR_LOCAL_NOT_EXIST, ERR_LOCAL_NOT_DIR, "stat", "dir", true};
 
-// Whether path (not followed when a link) is of the expected kind; else its error is set and logged.
+// Whether path is of the expected kind; else its error is set and logged.
 bool isKindOrSetError(const std::string& path, const ExpectedKind& kind)
 {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) {
+    if ((kind.follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) {
         setError(kind.absent);
         IMGERR(0, "failed to %s [%s] %m", kind.statName, path.c_str());
         return false;

@@ -384,6 +384,32 @@ TEST_F(FileManagerRestoreTest, FoldersOfAVersion)
     EXPECT_EQ(listTree(whole), (std::vector<std::string>{"docs/", "docs/a/", "docs/a/b/", "docs/a/b/c/", "docs/a/d/"}));
 }
 
+TEST_F(FileManagerRestoreTest, ADestinationChosenAsALinkToAFolder)
+{
+    write(foldersTarget());
+    FileManagerImageBrowseLocal fm = manager();
+    const std::string chosen = dir.path() + "/chosen";
+    ASSERT_EQ(symlink(dest.c_str(), chosen.c_str()), 0);
+    RecvOptions options;
+    for (bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite);
+        TempDir::removeTree(dest);
+        makeDirs(dest);
+        recursive(options, overwrite);
+        ASSERT_TRUE(fm.recvEx("docs", chosen, options, RestoreKey()));
+        EXPECT_EQ(listTree(dest),
+                  (std::vector<std::string>{"docs/", "docs/a/", "docs/a/b/", "docs/a/b/c/", "docs/a/d/"}));
+        ASSERT_TRUE(fm.recvEx("docs/a/b", chosen, options, RestoreKey()));
+        EXPECT_TRUE(pathExists(dest + "/b/c"));
+    }
+    // A link to something else is still no folder.
+    const std::string toFile = dir.path() + "/to_file";
+    writeFileBytes(dir.path() + "/file", "x");
+    ASSERT_EQ(symlink((dir.path() + "/file").c_str(), toFile.c_str()), 0);
+    EXPECT_FALSE(fm.recvEx("docs", toFile, options, RestoreKey()));
+    EXPECT_EQ(getError(), ERR_LOCAL_NOT_DIR);
+}
+
 TEST_F(FileManagerRestoreTest, ListsOfEntries)
 {
     write(foldersTarget());

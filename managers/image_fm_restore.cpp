@@ -162,7 +162,9 @@ bool FileManagerImage::recvEx(const std::string& remote, const std::string& loca
     Protocol::RestoreContext context;
     Protocol::RestoreParameter parameter;
     auto progress = std::make_shared<Protocol::ProgressDownload>();
-    if (!restore_path_parse(remote, localDir, patterns, true, options.getOverWrite(), parameter.paths)) {
+    std::string shareFolder;
+    if (!restore_path_parse(remote, localDir, patterns, true, options.getOverWrite(), parameter.paths,
+                            &shareFolder)) {
         IMGERR(0, "failed to parse to detail path remote_rpath[%s], local_dir_path[%s]", remote.c_str(),
                localDir.c_str());
         return false;
@@ -179,7 +181,13 @@ bool FileManagerImage::recvEx(const std::string& remote, const std::string& loca
         return false;
     }
     context.paths = parameter.paths;
-    if (!startDownload(context, parameter)) {
+    // The share's folder only once the version has been found fit to restore.
+    auto makeShareFolder = [&]() {
+        bool skip = false;
+        return shareFolder.empty() ||
+               (prepareShareFolder(Path::basename(shareFolder), shareFolder, options.getOverWrite(), skip) && !skip);
+    };
+    if (!startDownload(context, parameter, makeShareFolder)) {
         IMGERR(0, "failed to start download client , remote_rpath[%s] local_dir_path[%s]", remote.c_str(),
                localDir.c_str());
         return false;
@@ -296,11 +304,14 @@ bool FileManagerImage::initDownloadContext(const RecvOptions& options,
 }
 
 bool FileManagerImage::startDownload(const Protocol::RestoreContext& context,
-                                     const Protocol::RestoreParameter& parameter)
+                                     const Protocol::RestoreParameter& parameter,
+                                     const std::function<bool()>& afterStart)
 {
     bool ok = downloadSessionStart(context);
     if (!ok) {
         IMGERR(0, "downloadSessionStart Failed");
+    } else if (afterStart && !afterStart()) {
+        ok = false;
     } else if (!downloadSessionEx(parameter)) {
         IMGERR(0, "downloadSessionEx Failed");
         ok = false;

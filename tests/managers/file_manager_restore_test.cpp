@@ -410,6 +410,30 @@ TEST_F(FileManagerRestoreTest, ADestinationChosenAsALinkToAFolder)
     EXPECT_EQ(getError(), ERR_LOCAL_NOT_DIR);
 }
 
+TEST_F(FileManagerRestoreTest, AVersionNotFitToRestoreLeavesNothingBehind)
+{
+    TargetSpec t = foldersTarget();
+    t.versions[0].status = "Incomplete";
+    write(t);
+    FileManagerImageBrowseLocal fm = manager();
+    RecvOptions options;
+    for (bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite);
+        recursive(options, overwrite);
+        setError(ERR_NONE);
+        EXPECT_FALSE(fm.recvEx("docs", dest, options, RestoreKey()));
+        EXPECT_NE(getError(), ERR_NONE);
+        EXPECT_TRUE(listTree(dest).empty()) << "no share folder for a refused restore";
+        bool inServer = false;
+        EXPECT_EQ(fm.getHeaderResult(inServer), Header::ST_VERSION_NOT_COMPLETE);
+    }
+    // A file in the share folder's place stays as it was.
+    writeFileBytes(dest + "/docs", "mine");
+    EXPECT_FALSE(fm.recvEx("docs", dest, options, RestoreKey()));
+    EXPECT_EQ(readFileBytes(dest + "/docs"), "mine");
+    EXPECT_EQ(listTree(dest), (std::vector<std::string>{"docs"}));
+}
+
 TEST_F(FileManagerRestoreTest, ListsOfEntries)
 {
     write(foldersTarget());

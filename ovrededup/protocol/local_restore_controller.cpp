@@ -232,9 +232,9 @@ bool LocalRestoreController::GetFileList(const IMG_LOCAL_DB_INFO& db, const std:
         for (BROWSE_INFO& entry : entries) {
             if (!context.restoreKey.decryptFileName(entry.name)) {
                 PROTO_IMGERR("Failed to decrypt file name [%s].", entry.name.c_str());
-                // A stored name that does not decrypt is damaged data.
-                recordDamage(db, path);
-                return false;
+                // One damaged entry, not a damaged folder: a name that can
+                // never be restored, which the walk reports as damage.
+                entry.name.clear();
             }
         }
     }

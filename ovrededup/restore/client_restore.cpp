@@ -36,6 +36,8 @@ ClientRestore::Error kindFromEngine(ImgErrorCode::Error code)
         return ClientRestore::ERR_IO;
     case ImgErrorCode::IMG_ERR_BAD_FILE:
         return ClientRestore::ERR_BAD_CONTENT;
+    case ImgErrorCode::IMG_ERR_READ_ONLY_FS:
+        return ClientRestore::ERR_READ_ONLY;
     default:
         return ClientRestore::ERR_OTHER;
     }
@@ -70,6 +72,9 @@ void ClientRestore::setErrorFromErrno(int err)
         break;
     case ENAMETOOLONG:
         _error = ERR_NAME_TOO_LONG;
+        break;
+    case EROFS:
+        _error = ERR_READ_ONLY;
         break;
     default:
         _error = ERR_OTHER;

@@ -46,6 +46,7 @@ public:
         ERR_NAME_TOO_LONG = 5,
         ERR_IO = 6,
         ERR_BAD_CONTENT = 7,  // destination file missing, or damaged data such as a hostile name
+        ERR_READ_ONLY = 8,    // the destination's file system is mounted read-only
     };
 
     enum CLOSE_TYPE {

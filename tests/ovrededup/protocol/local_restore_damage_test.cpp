@@ -2,7 +2,13 @@
 // survives, and how much a damaged image may make the restore allocate.
 
 #include <openssl/evp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "base/compress.h"
 #include "ovrededup/core/restore_key.h"
@@ -103,4 +109,77 @@ TEST_F(LocalRestoreDamageTest, AChunkDeclaringMoreThanTheLargestChunkIsRefusedBe
             EXPECT_TRUE(r.plain == original);
         }
     }
+}
+
+TEST_F(LocalRestoreDamageTest, DamageReportsNameTheDamagedFileOfTheTarget)
+{
+    const std::vector<EntrySpec> entries = {EntrySpec::folder("in"), EntrySpec::file("in/a.txt", textLike(1, 70000)),
+                                            EntrySpec::file("top.txt", "top\n")};
+    struct Case {
+        const char* what;
+        bool encrypted;
+        std::function<void(TargetSpec&)> change;
+        std::function<void(const std::string&)> damage;
+        std::string file;  // below the target folder
+    };
+    const std::vector<Case> cases = {
+        {"a file-list database that is no database", false,
+         [](TargetSpec& t) { t.versions[0].shares[0].fileList.file = DbFile::Garbage; }, nullptr,
+         "Config/@Share/docs/1.db"},
+        {"a key database that is no database", true, nullptr,
+         [](const std::string& root) { writeFileBytes(root + "/Pool/vkey.db", std::string(4096, 'g')); },
+         "Pool/vkey.db"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir::removeTree(repo);
+        TempDir::removeTree(dest);
+        makeDirs(dest);
+        TargetSpec t = dataTarget(entries, 1, c.encrypted);
+        if (c.change) {
+            c.change(t);
+        }
+        const std::string root = ImageWriter(repo).writeTarget(t);
+        if (c.damage) {
+            c.damage(root);
+        }
+        const Header_Result result = restore(t, 1, share(false));
+        EXPECT_NE(result, Header::ST_SUCCESS);
+        EXPECT_NE(errPath.find(c.file), std::string::npos) << "result " << result << " names [" << errPath << "]";
+        EXPECT_FALSE(pathExists(dest + "/top.txt"));
+    }
+}
+
+TEST_F(LocalRestoreDamageTest, AReadOnlyDestinationGivesTheReadOnlyResult)
+{
+    const TargetSpec t = dataTarget({EntrySpec::folder("in"), EntrySpec::file("in/a.txt", "a\n")}, 1, false);
+    write(t);
+    // A read-only mount needs a mount namespace of our own: in a child.
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        int answer = -1;
+        if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            mount("tmpfs", dest.c_str(), "tmpfs", MS_RDONLY, nullptr) == 0) {
+            answer = static_cast<int>(restore(t, 1, share(true)));
+        }
+        if (::write(pipeFds[1], &answer, sizeof(answer)) != static_cast<ssize_t>(sizeof(answer))) {
+            _exit(2);
+        }
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    int answer = -2;
+    const ssize_t n = read(pipeFds[0], &answer, sizeof(answer));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(n, static_cast<ssize_t>(sizeof(answer)));
+    if (answer == -1) {
+        GTEST_SKIP() << "no mount namespace here";
+    }
+    EXPECT_EQ(answer, static_cast<int>(Header::ST_FS_READ_ONLY));
 }

@@ -400,6 +400,12 @@ bool LocalRestoreController::lookUpEntry(EntryRestore& entry)
     }
     // A file or link with bytes but no stored data is damage, not an empty item.
     const FileType kind = FileTypeOf(entry.record);
+    if ((kind == FILE_TYPE_REG || kind == FILE_TYPE_SYMLINK) && entry.record.size < 0) {
+        PROTO_IMGERR("Error: file [%s] has an impossible size %lld", path.c_str(),
+                     static_cast<long long>(entry.record.size));
+        recordDamage(db, path);
+        return false;
+    }
     if ((kind == FILE_TYPE_REG || kind == FILE_TYPE_SYMLINK) && entry.record.size > 0 &&
         entry.record.virtual_idx_offset == 0) {
         PROTO_IMGERR("Error: file [%s] of %lld bytes has no stored data", path.c_str(),

@@ -126,6 +126,8 @@ TEST_F(LocalRestoreDamageTest, DamageReportsNameTheDamagedFileOfTheTarget)
         {"a file-list database that is no database", false,
          [](TargetSpec& t) { t.versions[0].shares[0].fileList.file = DbFile::Garbage; }, nullptr,
          "Config/@Share/docs/1.db"},
+        {"a file of an impossible size", false, [](TargetSpec& t) { t.versions[0].shares[0].entries[1].size = -5; },
+         nullptr, "docs/in/a.txt"},
         {"a key database that is no database", true, nullptr,
          [](const std::string& root) { writeFileBytes(root + "/Pool/vkey.db", std::string(4096, 'g')); },
          "Pool/vkey.db"},

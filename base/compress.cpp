@@ -31,40 +31,51 @@ bool isLz4(int method)
     return method == COMPRESS_LZ4 || method == COMPRESS_LZ4_HC;
 }
 
-bool zlibDecompress(int rawLength, std::string& data)
+// The output buffer of exactly rawLength bytes, which becomes the chunk: one
+// allocation, no copy.
+bool allocateOutput(int rawLength, std::string& out)
 {
-    std::unique_ptr<char[]> out = allocate(static_cast<size_t>(rawLength));
-    if (!out) {
+    try {
+        out.resize(static_cast<size_t>(rawLength));
+    } catch (const std::bad_alloc&) {
         OVRE_LOG_ERR("failed to allocate buffer for decompression");
         return false;
     }
+    return true;
+}
+
+bool zlibDecompress(int rawLength, std::string& data)
+{
+    std::string out;
+    if (!allocateOutput(rawLength, out)) {
+        return false;
+    }
     uLongf produced = static_cast<uLongf>(rawLength);
-    int rc = uncompress(reinterpret_cast<Bytef*>(out.get()), &produced,
+    int rc = uncompress(reinterpret_cast<Bytef*>(&out[0]), &produced,
                         reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()));
     // A chunk shorter than its recorded length is as damaged as a longer one.
     if (rc != Z_OK || produced != static_cast<uLongf>(rawLength)) {
         OVRE_LOG_ERR("failed to decompress chunk with zlib");
         return false;
     }
-    data.assign(out.get(), static_cast<size_t>(rawLength));
+    data.swap(out);
     return true;
 }
 
 bool lz4Decompress(int rawLength, std::string& data)
 {
-    std::unique_ptr<char[]> out = allocate(static_cast<size_t>(rawLength));
-    if (!out) {
-        OVRE_LOG_ERR("failed to allocate buffer for decompression");
+    std::string out;
+    if (!allocateOutput(rawLength, out)) {
         return false;
     }
     int produced = data.size() > static_cast<size_t>(INT_MAX)
                        ? -1
-                       : LZ4_decompress_safe(data.data(), out.get(), static_cast<int>(data.size()), rawLength);
+                       : LZ4_decompress_safe(data.data(), &out[0], static_cast<int>(data.size()), rawLength);
     if (produced != rawLength) {
         OVRE_LOG_ERR("failed to decompress chunk with lz4");
         return false;
     }
-    data.assign(out.get(), static_cast<size_t>(rawLength));
+    data.swap(out);
     return true;
 }
 

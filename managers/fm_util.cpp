@@ -13,6 +13,7 @@
 #include "ovrededup/image/version_browser.h"
 #include "ovrededup/protocol/error_conversion.h"
 #include "ovrededup/protocol/restore_controller.h"
+#include "ovrededup/restore/client_restore.h"
 
 namespace OVRE {
 namespace Backup {
@@ -29,6 +30,11 @@ bool parseSharePath(bool nameEncrypted, BrowseKey& key, const std::string& path,
 {
     const std::string share = Path::token(path, 0);
     inner = Path::relative(path, share);
+    // A folder named with a trailing "/" is the same folder on both kinds of
+    // targets: strip it before the path is encrypted.
+    while (inner.size() > 1 && inner.back() == '/') {
+        inner.pop_back();
+    }
     if (inner.empty()) {
         inner = ".";
     }
@@ -93,6 +99,17 @@ bool appendRows(const std::list<BROWSE_INFO>& rows, std::list<FileInfo>& out)
     return true;
 }
 
+// Names that can never be restored are shown as damaged entries, as the
+// restore treats them.
+void markUnrestorableNames(std::list<FileInfo>& entries)
+{
+    for (FileInfo& entry : entries) {
+        if (!isSafeRestoreName(entry.getRpath())) {
+            entry.setBad(true);
+        }
+    }
+}
+
 void browserFailed(const VersionBrowser& browser)
 {
     setError(static_cast<ErrorCode>(getErrorCodeByVersionError(browser.getError(), false)));
@@ -120,6 +137,7 @@ bool pageInMemory(VersionBrowser& browser, BrowseKey& key, const IMG_LOCAL_DB_IN
         IMGERR(0, "Error: fail to decrypt filename");
         return false;
     }
+    markUnrestorableNames(all);
     all.sort(sort_path);
 
     const long long n = static_cast<long long>(all.size());
@@ -191,6 +209,9 @@ bool listFolderUtil(VersionBrowser& browser, bool nameEncrypted, BrowseKey& key,
     total = matching;
     std::list<FileInfo> page;
     const bool converted = appendRows(rows, page);
+    if (converted && !nameEncrypted) {
+        markUnrestorableNames(page);
+    }
     out.splice(out.end(), page);
     if (!converted) {
         return false;
@@ -205,6 +226,7 @@ bool listFolderUtil(VersionBrowser& browser, bool nameEncrypted, BrowseKey& key,
             IMGERR(0, "Error: fail to decrypt filename");
             return false;
         }
+        markUnrestorableNames(out);
         return true;
     }
     if (!pageInMemory(browser, key, db, inner, order, filter, options, out)) {
@@ -230,6 +252,16 @@ bool statFileUtil(VersionBrowser& browser, bool nameEncrypted, BrowseKey& key, c
     if (!browser_to_file_info(row, info)) {
         IMGERR(0, "convert browser to file info failed");
         return false;
+    }
+    if (nameEncrypted && inner != ".") {
+        // The caller named the entry by its plain name: give that back.
+        std::list<FileInfo> one{info};
+        if (!decryptFileInfoName(key, one)) {
+            setError(ERR_GENERAL);
+            IMGERR(0, "Error: fail to decrypt filename");
+            return false;
+        }
+        info = one.front();
     }
     return true;
 }
@@ -263,7 +295,11 @@ bool decryptFileInfoName(BrowseKey& key, std::list<FileInfo>& list)
     for (FileInfo& info : list) {
         std::string name = info.getRpath();
         if (!key.decryptFileName(name)) {
-            return false;
+            // One damaged entry, shown under its stored name; the rest of the
+            // folder stays browsable.
+            IMGERR(0, "Failed to decrypt file name [%s].", info.getRpath().c_str());
+            info.setBad(true);
+            continue;
         }
         info.setRpath(name);
     }

@@ -113,7 +113,7 @@ bool FileManagerImage::stat(const std::string& path, FileInfo& info)
         return false;
     }
     info.clear();
-    return statFile(path, info);
+    return statFile(stripped, info);
 }
 
 bool FileManagerImage::oldstat(const std::string& path, FileInfo& info)

@@ -104,7 +104,10 @@ public:
                                      Protocol::RestoreContext& context, Protocol::RestoreParameter& parameter,
                                      const RestoreKey& key);
     // The three session steps; false unless the restore succeeded or was partial.
-    virtual bool startDownload(const Protocol::RestoreContext& context, const Protocol::RestoreParameter& parameter);
+    // `afterStart` runs once the session has started (its checks passed) and
+    // before anything is restored; its failure ends the session.
+    virtual bool startDownload(const Protocol::RestoreContext& context, const Protocol::RestoreParameter& parameter,
+                               const std::function<bool()>& afterStart = {});
     virtual bool downloadSessionStart(const Protocol::RestoreContext& context);
     virtual bool downloadSessionEx(const Protocol::RestoreParameter& parameter);
     virtual bool downloadSessionFinish();

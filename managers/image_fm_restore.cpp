@@ -42,18 +42,19 @@ struct ExpectedKind {
     ErrorCode otherKind;   // it is something else
     const char* statName;  // "failed to <statName> [path]"
     const char* kindName;  // "[path] is not <kindName>"
+    bool follow;           // a link there is followed: the user chose the path
 };
 
 // The file a single-file receive restored into its scratch folder.
-const ExpectedKind kRestoredFile = {S_IFREG, ERR_GENERAL, ERR_NOT_REGULAR, "lstat", "reg file"};
+const ExpectedKind kRestoredFile = {S_IFREG, ERR_GENERAL, ERR_NOT_REGULAR, "lstat", "reg file", false};
 // The local folder a receive restores into.
-const ExpectedKind kDestinationFolder = {S_IFDIR, ERR_LOCAL_NOT_EXIST, ERR_LOCAL_NOT_DIR, "stat", "dir"};
+const ExpectedKind kDestinationFolder = {S_IFDIR, ERR_LOCAL_NOT_EXIST, ERR_LOCAL_NOT_DIR, "stat", "dir", true};
 
-// Whether path (not followed when a link) is of the expected kind; else its error is set and logged.
+// Whether path is of the expected kind; else its error is set and logged.
 bool isKindOrSetError(const std::string& path, const ExpectedKind& kind)
 {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) {
+    if ((kind.follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) {
         setError(kind.absent);
         IMGERR(0, "failed to %s [%s] %m", kind.statName, path.c_str());
         return false;
@@ -161,7 +162,9 @@ bool FileManagerImage::recvEx(const std::string& remote, const std::string& loca
     Protocol::RestoreContext context;
     Protocol::RestoreParameter parameter;
     auto progress = std::make_shared<Protocol::ProgressDownload>();
-    if (!restore_path_parse(remote, localDir, patterns, true, options.getOverWrite(), parameter.paths)) {
+    std::string shareFolder;
+    if (!restore_path_parse(remote, localDir, patterns, true, options.getOverWrite(), parameter.paths,
+                            &shareFolder)) {
         IMGERR(0, "failed to parse to detail path remote_rpath[%s], local_dir_path[%s]", remote.c_str(),
                localDir.c_str());
         return false;
@@ -178,7 +181,13 @@ bool FileManagerImage::recvEx(const std::string& remote, const std::string& loca
         return false;
     }
     context.paths = parameter.paths;
-    if (!startDownload(context, parameter)) {
+    // The share's folder only once the version has been found fit to restore.
+    auto makeShareFolder = [&]() {
+        bool skip = false;
+        return shareFolder.empty() ||
+               (prepareShareFolder(Path::basename(shareFolder), shareFolder, options.getOverWrite(), skip) && !skip);
+    };
+    if (!startDownload(context, parameter, makeShareFolder)) {
         IMGERR(0, "failed to start download client , remote_rpath[%s] local_dir_path[%s]", remote.c_str(),
                localDir.c_str());
         return false;
@@ -295,11 +304,14 @@ bool FileManagerImage::initDownloadContext(const RecvOptions& options,
 }
 
 bool FileManagerImage::startDownload(const Protocol::RestoreContext& context,
-                                     const Protocol::RestoreParameter& parameter)
+                                     const Protocol::RestoreParameter& parameter,
+                                     const std::function<bool()>& afterStart)
 {
     bool ok = downloadSessionStart(context);
     if (!ok) {
         IMGERR(0, "downloadSessionStart Failed");
+    } else if (afterStart && !afterStart()) {
+        ok = false;
     } else if (!downloadSessionEx(parameter)) {
         IMGERR(0, "downloadSessionEx Failed");
         ok = false;

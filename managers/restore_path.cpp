@@ -83,7 +83,7 @@ bool prepareShareFolder(const std::string& share, const std::string& dest, bool 
 
 bool restore_path_parse(const std::string& remote, const std::string& localDir,
                         const std::list<std::string>& patterns, bool createShareFolder, bool overwrite,
-                        std::vector<Protocol::RestorePathInfo>& out)
+                        std::vector<Protocol::RestorePathInfo>& out, std::string* deferredShareFolder)
 {
     std::string dir = withoutTrailingSlashes(localDir);
     const std::string rem = withoutTrailingSlashes(remote);
@@ -97,7 +97,13 @@ bool restore_path_parse(const std::string& remote, const std::string& localDir,
         }
         const std::string dest = Path::join(dir, share);
         bool skip = false;
-        if (!prepareShareFolder(share, dest, overwrite, skip)) {
+        if (deferredShareFolder) {
+            struct stat st;
+            skip = !overwrite && lstat(dest.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+            if (!skip) {
+                *deferredShareFolder = dest;
+            }
+        } else if (!prepareShareFolder(share, dest, overwrite, skip)) {
             return false;
         }
         if (skip) {

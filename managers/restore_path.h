@@ -27,10 +27,13 @@ bool prepareShareFolder(const std::string& share, const std::string& dest, bool 
 
 // Appends the restore path of `remote` (a share path) into `localDir`. With
 // `createShareFolder` a whole share goes into a folder of its name; none is
-// appended when a non-folder of that name stays.
+// appended when a non-folder of that name stays. With `deferredShareFolder`
+// the folder is not made here: its path goes there, for prepareShareFolder
+// once the restore has checked its version, so that a refused restore leaves
+// nothing behind.
 bool restore_path_parse(const std::string& remote, const std::string& localDir,
                         const std::list<std::string>& patterns, bool createShareFolder, bool overwrite,
-                        std::vector<Protocol::RestorePathInfo>& out);
+                        std::vector<Protocol::RestorePathInfo>& out, std::string* deferredShareFolder = nullptr);
 
 }  // namespace Backup
 }  // namespace OVRE

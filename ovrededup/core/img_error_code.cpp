@@ -98,6 +98,15 @@ void ImgErrorCode::addOpt(const std::string& text)
     addOptTo(gInfo, text);
 }
 
+void ImgErrorCode::nameDamagedFile(Error code, const std::string& path)
+{
+    setFirst(gInfo, code, path, nullptr);
+    std::lock_guard<std::mutex> guard(gRecordLock);
+    if (gInfo.opt1.empty()) {
+        gInfo.opt1 = path;
+    }
+}
+
 void ImgErrorCode::getError(ErrorInfo& out)
 {
     out = copyOf(gInfo);

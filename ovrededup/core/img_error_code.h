@@ -51,6 +51,9 @@ public:
     static void clearError();
     // Fills opt1, then opt2, of a recorded error; otherwise drops the text.
     static void addOpt(const std::string& text);
+    // Names the damaged file of the target behind a failure: recorded with
+    // code when nothing is, else filled in when the record names no item yet.
+    static void nameDamagedFile(Error code, const std::string& path);
     static void getError(ErrorInfo& out);
     static Error getErrno();
     // Code only: uid out is always all ones and text out always empty.

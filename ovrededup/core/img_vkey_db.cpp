@@ -67,6 +67,7 @@ bool ImgVKeyDb::loadVKeyDb(bool& hasIv)
         }
         sqlite3* db = ImgOpenManager::openDb(func_, dbPath);
         if (!db) {
+            ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, dbPath);
             IMGERR(0, "Error: vkey db open failed");
             return false;
         }
@@ -75,6 +76,7 @@ bool ImgVKeyDb::loadVKeyDb(bool& hasIv)
         if (hasDbColumn(db, kVKeyTable, kIvColumn, found) < 0) {
             // Closed again, so that the next call asks afresh instead of
             // reading rows with a guessed schema.
+            ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, dbPath);
             IMGERR(0, "failed to check column for vkey table");
             closeDb(db);
             return false;
@@ -92,6 +94,9 @@ int ImgVKeyDb::checkVKeyDB(bool& hasIv) const
     const std::string dbPath = path();
     sqlite3* db = dbPath.empty() ? nullptr : ImgOpenManager::openDb(func_, dbPath);
     if (!db) {
+        if (!dbPath.empty()) {
+            ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, dbPath);
+        }
         IMGERR(0, "Error: vkey db open failed");
         return -1;
     }
@@ -99,6 +104,7 @@ int ImgVKeyDb::checkVKeyDB(bool& hasIv) const
     bool found = false;
     SqliteStmt stmt;
     if (hasDbColumn(db, kVKeyTable, kIvColumn, found) < 0) {
+        ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, dbPath);
         IMGERR(0, "failed to check column for vkey table");
         ret = -1;
     } else if (found) {

@@ -89,6 +89,9 @@ int ImgVersionListDb::open(const std::string& repoPath, const std::string& targe
     }
     db_ = path.empty() ? nullptr : ImgOpenManager::openDb(std::move(mapping), path, SQLITE_OPEN_READONLY);
     if (db_ == nullptr) {
+        if (ImgErrorCode::getErrno() != ImgErrorCode::IMG_ERR_NOT_EXIST) {
+            ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, path);
+        }
         IMGERR(0, "Error: version_list db %s open failed", path.c_str());
         if (err != nullptr) {
             *err = ImgErrorCode::getErrno() == ImgErrorCode::IMG_ERR_NOT_EXIST ? VersionErrorCodes::VERSION_ERR_NOT_FOUND
@@ -100,6 +103,7 @@ int ImgVersionListDb::open(const std::string& repoPath, const std::string& targe
     readOnly_ = true;
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     if (probeColumns() != 0 || prepareReadStmt() != 0) {
+        ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, path);
         return -1;
     }
     fsCache_.clear();

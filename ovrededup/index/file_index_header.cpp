@@ -58,7 +58,7 @@ int FileIndexHeader::Load(PrivateIO* io)
     }
     // A file too short for the header would be mapped past its end.
     if (span < HEADER_SIZE) {
-        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, "", "");
+        ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, io->io->PathGet());
         IMGERR(0, "Error: index header of %s at offset 0 is cut short (%lld bytes)", io->io->PathGet().c_str(),
                span);
         return -1;
@@ -72,7 +72,7 @@ int FileIndexHeader::Load(PrivateIO* io)
     }
     mapped_ = static_cast<const unsigned char*>(mapper_->address());
     if (decodeLE<uint32_t>(mapped_ + kMagicPos) != MAGIC) {
-        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, "", "");
+        ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, io->io->PathGet());
         IMGERR(0, "Error: header magic not match\n");
         IMGERR(0, "Error: bad magic at offset 0 of %s", io->io->PathGet().c_str());
         // Nothing of a header with a foreign magic is read.
@@ -223,7 +223,7 @@ bool FileIndexHeader::checkHeaderCRC()
     if (indexCrc32(0, mapped_, kCrcPos) == decodeBE<uint32_t>(mapped_ + kCrcPos)) {
         return true;
     }
-    ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, "", "");
+    ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, ioPath());
     IMGERR(0, "Error: bad header crc at offset %d of %s", kCrcPos, ioPath().c_str());
     return false;
 }

@@ -67,10 +67,16 @@ int IterCache::init(int size)
 
 const char* IterCache::current() const
 {
-    if (!buf_ || count_ <= 0 || index_ < 0 || index_ >= count_) {
+    if (!buf_ || count_ <= 0 || index_ < 0 || index_ >= count_ || unit_ <= 0) {
         return nullptr;
     }
-    return buf_.get() + static_cast<long long>(index_) * unit_;
+    // A hole batch counts more records than the buffer holds: only records
+    // that lie inside the buffer have bytes.
+    const long long start = static_cast<long long>(index_) * unit_;
+    if (start + unit_ > bufSize_) {
+        return nullptr;
+    }
+    return buf_.get() + start;
 }
 
 int IterCache::getNext(bool restart, int recLen, FileIndex<std::string>& index, bool& end, bool& empty)
@@ -238,12 +244,17 @@ int FileIndexIterator::step(bool restart)
         empty_ = true;
         return 0;
     }
+    if (empty) {
+        // A record of a hole: it may lie beyond what the buffer holds.
+        empty_ = true;
+        return 0;
+    }
     const char* data = cache_->current();
     if (!data) {
         IMGERR(0, "failed to get cache data");
         return -1;
     }
-    empty_ = empty || allZero(data, recLen_);
+    empty_ = allZero(data, recLen_);
     return 0;
 }
 

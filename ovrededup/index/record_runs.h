@@ -20,6 +20,14 @@ enum class RunPastEnd {
     PassOn,  // the record file's own result (-2 at the end), for the caller to stop on
 };
 
+// Whether `next` lies one record after `prev`. Offsets come from records that
+// may be hostile: their difference is computed without overflow.
+inline bool followsInRun(long long prev, long long next, int recordLen)
+{
+    long long diff = 0;
+    return !__builtin_sub_overflow(next, prev, &diff) && diff == recordLen;
+}
+
 // readOne(offset) reads and decodes a record on its own, decode(offset, bytes)
 // one read in a run; both give 0 or -1 and log their own failure.
 // damage(offset, what) records damage found at an offset.
@@ -45,7 +53,7 @@ int readRecordRuns(FileIndex<std::string>& index, const std::vector<long long>& 
     size_t i = 0;
     while (i < offsets.size()) {
         size_t count = 1;
-        while (i + count < offsets.size() && offsets[i + count] - offsets[i + count - 1] == recordLen) {
+        while (i + count < offsets.size() && followsInRun(offsets[i + count - 1], offsets[i + count], recordLen)) {
             ++count;
         }
         const long long first = offsets[i];

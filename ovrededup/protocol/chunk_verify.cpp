@@ -7,6 +7,7 @@
 #include "base/checksum.h"
 #include "base/compress.h"
 #include "ovrededup/core/restore_key.h"
+#include "ovrededup/restore/chunk_param.h"
 
 namespace Protocol {
 
@@ -69,6 +70,14 @@ void verifyChunk(const QueuedChunk& q, const char* stored, bool encrypted, const
         r.outcome = VerifiedChunk::DAMAGED;
         r.reason = "chunk delivered " + std::to_string(q.length) + " bytes, its bucket index records " +
                    std::to_string(chunk.writeLength);
+        return;
+    }
+    // Checked before anything is allocated for the chunk: a damaged record may
+    // declare up to 2 GiB.
+    if (chunk.origLength < 0 || chunk.origLength > ChunkParam::LargestChunkSize()) {
+        r.outcome = VerifiedChunk::DAMAGED;
+        r.reason = "chunk declares " + std::to_string(chunk.origLength) + " original bytes, beyond the largest chunk of " +
+                   std::to_string(ChunkParam::LargestChunkSize());
         return;
     }
     const char* bytes = stored + q.offset;

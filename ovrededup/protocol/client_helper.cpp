@@ -40,6 +40,8 @@ Header_Result ClientHelper::parse_restore_error(ClientRestore::Error error)
         return Header::ST_DISK_IO_ERROR;
     case ClientRestore::ERR_BAD_CONTENT:
         return Header::ST_TARGET_BROKEN;
+    case ClientRestore::ERR_READ_ONLY:
+        return Header::ST_FS_READ_ONLY;
     default:
         return Header::ST_UNKNOWN;
     }

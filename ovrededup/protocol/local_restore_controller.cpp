@@ -232,9 +232,9 @@ bool LocalRestoreController::GetFileList(const IMG_LOCAL_DB_INFO& db, const std:
         for (BROWSE_INFO& entry : entries) {
             if (!context.restoreKey.decryptFileName(entry.name)) {
                 PROTO_IMGERR("Failed to decrypt file name [%s].", entry.name.c_str());
-                // A stored name that does not decrypt is damaged data.
-                recordDamage(db, path);
-                return false;
+                // One damaged entry, not a damaged folder: a name that can
+                // never be restored, which the walk reports as damage.
+                entry.name.clear();
             }
         }
     }
@@ -400,6 +400,12 @@ bool LocalRestoreController::lookUpEntry(EntryRestore& entry)
     }
     // A file or link with bytes but no stored data is damage, not an empty item.
     const FileType kind = FileTypeOf(entry.record);
+    if ((kind == FILE_TYPE_REG || kind == FILE_TYPE_SYMLINK) && entry.record.size < 0) {
+        PROTO_IMGERR("Error: file [%s] has an impossible size %lld", path.c_str(),
+                     static_cast<long long>(entry.record.size));
+        recordDamage(db, path);
+        return false;
+    }
     if ((kind == FILE_TYPE_REG || kind == FILE_TYPE_SYMLINK) && entry.record.size > 0 &&
         entry.record.virtual_idx_offset == 0) {
         PROTO_IMGERR("Error: file [%s] of %lld bytes has no stored data", path.c_str(),

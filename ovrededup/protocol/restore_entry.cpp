@@ -7,6 +7,7 @@
 
 #include "ovrededup/protocol/img_log.h"
 #include "ovrededup/protocol/restore_controller.h"
+#include "ovrededup/protocol/client_helper.h"
 #include "ovrededup/restore/file_timestamp.h"
 
 namespace Protocol {
@@ -275,18 +276,17 @@ bool RestoreController::RestoreMeta(const IMG_LOCAL_DB_INFO&, const std::string&
 
 bool RestoreController::RestoreTime(const std::string& dest, const FILE_INFO& record)
 {
-    if (FileTypeOf(record) == FILE_TYPE_SYMLINK) {
-        if (!restoreSymLinkTime(dest, record, kTimeMask)) {
-            PROTO_IMGERR("Restore symbolic link file timestamp failed. path[%s]", dest.c_str());
-            return false;
-        }
+    // Relative to the destination and never through a link: the item may have
+    // been swapped for one since it was committed.
+    if (GetClientHelper().GetWriter().SetMetaAt(dest, record, kTimeMask) == 0) {
         return true;
     }
-    if (!restoreFileTime(dest, record, kTimeMask)) {
+    if (FileTypeOf(record) == FILE_TYPE_SYMLINK) {
+        PROTO_IMGERR("Restore symbolic link file timestamp failed. path[%s]", dest.c_str());
+    } else {
         PROTO_IMGERR("Restore file timestamp failed. path[%s]", dest.c_str());
-        return false;
     }
-    return true;
+    return false;
 }
 
 }  // namespace Protocol

@@ -9,6 +9,7 @@
 
 #include "base/path/path_util.h"
 #include "ovrededup/core/util.h"
+#include "ovrededup/protocol/client_helper.h"
 #include "ovrededup/protocol/img_log.h"
 #include "ovrededup/protocol/restore_controller.h"
 
@@ -35,14 +36,19 @@ std::string printable(const std::string& name)
 
 enum TraverseProbe { PROBE_SKIP = 0, PROBE_DESCEND = 1, PROBE_ERROR = -1 };
 
-TraverseProbe probeTraverse(const std::string& dest, IMG_OVERWRITE_OPT overwrite)
+// Looks below the writer's destination, never through a link: the
+// destination itself is the folder the writer opened. Before any destination
+// is set, the path alone is looked at.
+TraverseProbe probeTraverse(ClientRestore& writer, const std::string& dest, IMG_OVERWRITE_OPT overwrite)
 {
     if (overwrite == IMG_OVERWRITE_ALL) {
         return PROBE_DESCEND;
     }
     bool exists = false;
     bool isFolder = false;
-    if (PathExistCheck(dest, exists, isFolder) < 0) {
+    const int probed = writer.GetDestRoot().empty() ? PathExistCheck(dest, exists, isFolder)
+                                                    : writer.ProbeAt(dest, exists, isFolder);
+    if (probed < 0) {
         IMGERR(0, "Error: checking %s failed", dest.c_str());
         return PROBE_ERROR;
     }
@@ -53,7 +59,7 @@ TraverseProbe probeTraverse(const std::string& dest, IMG_OVERWRITE_OPT overwrite
 
 bool RestoreController::CheckTraverseByDest(const std::string& dest, IMG_OVERWRITE_OPT overwrite)
 {
-    const TraverseProbe probe = probeTraverse(dest, overwrite);
+    const TraverseProbe probe = probeTraverse(GetClientHelper().GetWriter(), dest, overwrite);
     if (probe == PROBE_ERROR) {
         // What lies below is not restored: the restore must not look complete.
         PROTO_IMGERR("[Restore fail] %s", dest.c_str());
@@ -283,7 +289,12 @@ bool RestoreController::countSelected(const RestorePathInfo& entry, const Restor
             return true;
         }
     }
-    if (param.recursive && probeTraverse(dest, param.overwrite) == PROBE_DESCEND &&
+    if (param.recursive && param.overwrite != IMG_OVERWRITE_ALL) {
+        // The counting walk looks at the same destination the restoring walk uses.
+        Header_Result ignored = Header::ST_UNKNOWN;
+        GetClientHelper().SetDestRoot(entry.destination, ignored);
+    }
+    if (param.recursive && probeTraverse(GetClientHelper().GetWriter(), dest, param.overwrite) == PROBE_DESCEND &&
         !DoTraverse(db, relative, dest, entry.patterns, false, param.metaData, param.overwrite)) {
         PROTO_IMGERR("failed to do traverse on db[%s] and path[%s]", GetDebugHelper().StrDBInfo(db),
                      relative.c_str());
@@ -440,7 +451,8 @@ bool RestoreController::restoreChildData(const FolderWalk& walk, const FileBrows
 bool RestoreController::descendInto(const FolderWalk& walk, const EntryVisit& visit)
 {
     const bool descend = walk.blDoRestore ? CheckTraverseByDest(visit.dest, walk.overwrite)
-                                          : probeTraverse(visit.dest, walk.overwrite) == PROBE_DESCEND;
+                                          : probeTraverse(GetClientHelper().GetWriter(), visit.dest,
+                                                          walk.overwrite) == PROBE_DESCEND;
     return !descend ||
            DoTraverse(walk.db, visit.path, visit.dest, walk.patterns, walk.blDoRestore, walk.metaData, walk.overwrite);
 }

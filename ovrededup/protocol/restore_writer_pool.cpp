@@ -202,7 +202,7 @@ RestoreWriterPool::Outcome RestoreWriterPool::run(Job& job, ClientHelper& writer
             return fail(Outcome::FATAL, result, job.dest);
         }
     }
-    if (!restoreFileTime(job.dest, job.record, kTimeMask)) {
+    if (writer.GetWriter().SetMetaAt(job.dest, job.record, kTimeMask) != 0) {
         PROTO_IMGERR("Restore file timestamp failed. path[%s]", job.dest.c_str());
         return fail(Outcome::FATAL, Header::ST_UNKNOWN, job.dest);
     }

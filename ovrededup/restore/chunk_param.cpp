@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 
 #include "base/checksum.h"
@@ -13,7 +14,7 @@
 
 int ChunkParam::_avgChunkSize[CDC_NUMBER_CHUNK_SIZE] = {0, 8192, 32768, 131072, 524288, 2097152};
 int ChunkParam::_maxLv = 5;
-bool ChunkParam::_blNeedSparseChecksum = true;
+std::atomic<bool> ChunkParam::_blNeedSparseChecksum{true};
 int ChunkParam::_winMask[CDC_NUMBER_CHUNK_SIZE];
 int ChunkParam::_maxChunkSize[CDC_NUMBER_CHUNK_SIZE];
 long long ChunkParam::_fileSizeRange[CDC_NUMBER_CHUNK_SIZE];
@@ -46,6 +47,13 @@ struct DerivedTables {
 };
 
 const DerivedTables kDerivedTables;
+
+// Held while the sparse checksums are computed: restore threads check chunks at once.
+std::mutex& sparseTableMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
 // MD5 of `size` zero bytes, one zeroed buffer at a time.
 bool zeroBlockMd5(int size, unsigned char out[ChunkParam::CHECKSUM_LENGTH])
@@ -121,12 +129,17 @@ int ChunkParam::SparseChecksumCheck(const char* checksum, int checksumLen, int o
     if (!checksum || checksumLen != CHECKSUM_LENGTH) {
         return 0;
     }
-    if (_blNeedSparseChecksum) {
-        // Cleared first: a failed computation is reported once, by this call.
-        _blNeedSparseChecksum = false;
-        if (SparseChecksumGet() != 0) {
-            IMGERR(0, "Error: generating sparse checksum failed");
-            return -1;
+    if (_blNeedSparseChecksum.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(sparseTableMutex());
+        if (_blNeedSparseChecksum.load(std::memory_order_relaxed)) {
+            const int rc = SparseChecksumGet();
+            // Cleared only once the table stands; a failed computation is
+            // reported once, by this call.
+            _blNeedSparseChecksum.store(false, std::memory_order_release);
+            if (rc != 0) {
+                IMGERR(0, "Error: generating sparse checksum failed");
+                return -1;
+            }
         }
     }
     for (int lv = 1; lv <= _maxLv && lv < CDC_NUMBER_CHUNK_SIZE; ++lv) {
@@ -135,4 +148,15 @@ int ChunkParam::SparseChecksumCheck(const char* checksum, int checksumLen, int o
         }
     }
     return 0;
+}
+
+int ChunkParam::LargestChunkSize()
+{
+    int largest = 0;
+    for (int lv = 1; lv <= _maxLv && lv < CDC_NUMBER_CHUNK_SIZE; ++lv) {
+        if (_maxChunkSize[lv] > largest) {
+            largest = _maxChunkSize[lv];
+        }
+    }
+    return largest;
 }

@@ -11,9 +11,11 @@
 //   4      512 KiB   2 MiB     65535    64 GiB to below 256 GiB
 //   5      2 MiB     8 MiB     262143   256 GiB and more
 //
-// The tables are process-wide and unlocked; the first check computes the
-// sparse checksums in the calling thread.
+// The tables are process-wide. The first check computes the sparse checksums
+// once, under a lock, whichever thread comes first; the other tables are set
+// before any restore runs.
 
+#include <atomic>
 #include <cstdint>
 
 static const int CDC_NUMBER_CHUNK_SIZE = 32;
@@ -34,10 +36,13 @@ public:
     // 1 for a maximum-size chunk of zeros, 0 otherwise, -1 when the
     // checksums cannot be computed.
     static int SparseChecksumCheck(const char* checksum, int checksumLen, int origLength);
+    // The largest chunk the format holds: the maximum size of the highest
+    // level in use. A chunk that declares more is damaged.
+    static int LargestChunkSize();
 
     static int _avgChunkSize[CDC_NUMBER_CHUNK_SIZE];
     static int _maxLv;
-    static bool _blNeedSparseChecksum;
+    static std::atomic<bool> _blNeedSparseChecksum;
     static int _winMask[CDC_NUMBER_CHUNK_SIZE];
     static int _maxChunkSize[CDC_NUMBER_CHUNK_SIZE];
     static long long _fileSizeRange[CDC_NUMBER_CHUNK_SIZE];

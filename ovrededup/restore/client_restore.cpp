@@ -19,8 +19,9 @@ using OVRE::Backup::UniqueFd;
 
 namespace {
 
-const size_t kMaxFolderTemplate = 4096;
 const char kFolderTemplateTail[] = ".restore_XXXXXX";
+// Permission bits a restore gives back: never set-user-id, set-group-id or sticky.
+const mode_t kRestoredModeBits = 0777;
 
 ClientRestore::Error kindFromEngine(ImgErrorCode::Error code)
 {
@@ -35,6 +36,8 @@ ClientRestore::Error kindFromEngine(ImgErrorCode::Error code)
         return ClientRestore::ERR_IO;
     case ImgErrorCode::IMG_ERR_BAD_FILE:
         return ClientRestore::ERR_BAD_CONTENT;
+    case ImgErrorCode::IMG_ERR_READ_ONLY_FS:
+        return ClientRestore::ERR_READ_ONLY;
     default:
         return ClientRestore::ERR_OTHER;
     }
@@ -70,6 +73,9 @@ void ClientRestore::setErrorFromErrno(int err)
     case ENAMETOOLONG:
         _error = ERR_NAME_TOO_LONG;
         break;
+    case EROFS:
+        _error = ERR_READ_ONLY;
+        break;
     default:
         _error = ERR_OTHER;
         break;
@@ -89,22 +95,16 @@ int ClientRestore::SetDestRoot(const std::string& folder)
 {
     std::string root = folder;
     PathStrip(root);
-    struct stat st;
-    int err = 0;
-    if (root.empty()) {
-        err = ENOENT;
-    } else if (stat(root.c_str(), &st) != 0) {
-        err = errno;
-    } else if (!S_ISDIR(st.st_mode)) {
-        err = ENOTDIR;
-    }
-    if (err != 0) {
+    UniqueFd rootFd;
+    if (RestoreDest::openRoot(root, rootFd) != 0) {
+        const int err = errno;
         setErrorFromErrno(err);
         errno = err;
         IMGERR(1, "Error: destination folder [%s] is not a folder", folder.c_str());
         return -1;
     }
     _destRoot = root;
+    _rootFd = std::move(rootFd);
     return 0;
 }
 
@@ -152,7 +152,7 @@ int ClientRestore::Open(std::string path, IMG_OVERWRITE_OPT opt, FileType type)
 
     UniqueFd parent;
     std::string name;
-    switch (RestoreDest::openParent(_destRoot, path, parent, name)) {
+    switch (RestoreDest::openParent(_rootFd.get(), _destRoot, path, parent, name)) {
     case RestoreDest::RESOLVE_OK:
         break;
     case RestoreDest::RESOLVE_OUTSIDE:
@@ -240,11 +240,6 @@ int ClientRestore::createTemp()
     const std::string folder = _finalPath.substr(0, _finalPath.size() - _finalName.size());
     std::string tempName;
     if (_type == FILE_TYPE_DIR) {
-        if (_finalPath.size() + sizeof(kFolderTemplateTail) - 1 >= kMaxFolderTemplate) {
-            _error = ERR_OTHER;
-            IMGERR(0, "Error: path too long (%s)", _finalPath.c_str());
-            return -1;
-        }
         if (RestoreDest::createTempFolderAt(_dirFd.get(), _finalName, tempName) != 0) {
             setErrorFromErrno(errno);
             IMGERR(1, "Error: creating temporal directory %s failed\n", (_finalPath + kFolderTemplateTail).c_str());
@@ -487,7 +482,7 @@ int ClientRestore::MetaWrite(const FILE_INFO& info)
             IMGERR(0, "Error: invalid usage");
             return -1;
         }
-        if (!restoreLinkTimeAt(_dirFd.get(), _finalName, _finalPath, info, RESTORE_TIME_ATIME | RESTORE_TIME_MTIME)) {
+        if (!restoreTimeAt(_dirFd.get(), _finalName, _finalPath, info, RESTORE_TIME_ATIME | RESTORE_TIME_MTIME)) {
             IMGERR(1, "Error: failed to restore symbolic link file timestamp [%s]\n", _finalPath.c_str());
             return -1;
         }
@@ -503,7 +498,7 @@ int ClientRestore::MetaSet(int, const FILE_INFO& info)
         ok = restoreFdTime(_fd.get(), _workPath, info, all);
     } else if (_dirFd.valid()) {
         // An item without descriptor is a link or a reserved name: never followed.
-        ok = restoreLinkTimeAt(_dirFd.get(), _workName, _workPath, info, all);
+        ok = restoreTimeAt(_dirFd.get(), _workName, _workPath, info, all);
     } else {
         ok = restoreFileTime(_workPath, info, all);
     }
@@ -549,4 +544,51 @@ int64_t ClientRestore::getFileSize()
         return -1;
     }
     return pos > st.st_size ? static_cast<int64_t>(pos) : static_cast<int64_t>(st.st_size);
+}
+
+int ClientRestore::ProbeAt(const std::string& path, bool& exists, bool& isFolder)
+{
+    if (_destRoot.empty() || RestoreDest::probeAt(_rootFd.get(), _destRoot, path, exists, isFolder) != 0) {
+        setErrorFromErrno(_destRoot.empty() ? ENOENT : errno);
+        IMGERR(1, "Error: lstat() on %s failed [%d/%m]\n", path.c_str(), errno);
+        ImgErrorCode::setError(path, "");
+        return -1;
+    }
+    return 0;
+}
+
+int ClientRestore::SetMetaAt(const std::string& path, const FILE_INFO& info, unsigned mask)
+{
+    std::string item = path;
+    PathStrip(item);
+    UniqueFd parent;
+    std::string name;
+    const RestoreDest::ResolveStatus status = _destRoot.empty()
+                                                  ? RestoreDest::RESOLVE_OUTSIDE
+                                                  : RestoreDest::openParent(_rootFd.get(), _destRoot, item, parent, name);
+    if (status != RestoreDest::RESOLVE_OK) {
+        setErrorFromErrno(status == RestoreDest::RESOLVE_FAILED ? errno : EINVAL);
+        IMGERR(1, "Error: opening the folders on the way to %s failed (a symbolic link is never followed)",
+               item.c_str());
+        return -1;
+    }
+    struct stat st;
+    if (fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        setErrorFromErrno(errno);
+        IMGERR(1, "Error: stat %s failed.", item.c_str());
+        return -1;
+    }
+    // The owner first: a change of owner may clear mode bits.
+    if (geteuid() == 0 && fchownat(parent.get(), name.c_str(), info.uid, info.gid, AT_SYMLINK_NOFOLLOW) != 0) {
+        setErrorFromErrno(errno);
+        IMGERR(1, "Error: setting the owner of %s failed", item.c_str());
+        return -1;
+    }
+    if (!S_ISLNK(st.st_mode) &&
+        RestoreDest::setModeAt(parent.get(), name, static_cast<mode_t>(info.mode) & kRestoredModeBits) != 0) {
+        setErrorFromErrno(errno);
+        IMGERR(1, "Error: setting the mode of %s failed", item.c_str());
+        return -1;
+    }
+    return restoreTimeAt(parent.get(), name, item, info, mask) ? 0 : -1;
 }

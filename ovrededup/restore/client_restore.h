@@ -6,7 +6,8 @@
 // (SetDestRoot): a name that could leave it is refused as damaged data, and no
 // symbolic link on the way from the destination to an item is followed.
 //
-// Only content and times are restored; modes stay as creation gives them.
+// Content, times and permission bits are restored (never set-user-id,
+// set-group-id or sticky); the owner only when running as root.
 
 #include <cstdint>
 #include <string>
@@ -45,6 +46,7 @@ public:
         ERR_NAME_TOO_LONG = 5,
         ERR_IO = 6,
         ERR_BAD_CONTENT = 7,  // destination file missing, or damaged data such as a hostile name
+        ERR_READ_ONLY = 8,    // the destination's file system is mounted read-only
     };
 
     enum CLOSE_TYPE {
@@ -60,9 +62,18 @@ public:
     ClientRestore& operator=(const ClientRestore&) = delete;
 
     // The destination folder that every item must lie below. It must exist; it
-    // is the user's choice, so a link there is followed. 0 or -1.
+    // is the user's choice, so a link there is followed, once: every later
+    // step starts from the folder opened here. 0 or -1.
     int SetDestRoot(const std::string& folder);
     const std::string& GetDestRoot() const { return _destRoot; }
+
+    // What lies at `path` (the destination or below it), without following a
+    // link below the destination. 0, or -1 (logged).
+    int ProbeAt(const std::string& path, bool& exists, bool& isFolder);
+    // After an item's commit: its owner (only as root), permission bits (not
+    // of a link) and the times of `mask` from `info`, on the item at `path`
+    // itself, never following a link. 0, or -1 (logged).
+    int SetMetaAt(const std::string& path, const FILE_INFO& info, unsigned mask);
 
     int Open(std::string path, IMG_OVERWRITE_OPT opt, FileType type);
     // The length written (sparse blocks are skipped over), or -1.
@@ -105,6 +116,7 @@ private:
     Error _error = ERR_OTHER;
 
     std::string _destRoot;
+    OVRE::Backup::UniqueFd _rootFd;  // the destination, opened once
     OVRE::Backup::UniqueFd _dirFd;  // the open item's parent folder
     std::string _finalName;         // the item's name in that folder
     std::string _workName;          // the temporary's name there, or _finalName in place

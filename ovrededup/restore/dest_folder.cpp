@@ -22,6 +22,7 @@ namespace {
 const int kTempAttempts = 100;
 // Room left for ".XXXXXX" inside one name.
 const size_t kShortenedName = 248;
+const char kFolderTail[] = ".restore_";
 
 std::string randomSuffix()
 {
@@ -56,16 +57,28 @@ bool isSafeName(const std::string& name)
     return name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-ResolveStatus openParent(const std::string& root, const std::string& path, UniqueFd& parent, std::string& name)
+int openRoot(const std::string& root, UniqueFd& rootFd)
 {
     if (root.empty()) {
-        return RESOLVE_OUTSIDE;
+        errno = ENOENT;
+        return -1;
+    }
+    rootFd.reset(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return rootFd.valid() ? 0 : -1;
+}
+
+namespace {
+
+// The names of `path` below `root`; false when it does not stay below it.
+bool namesBelow(const std::string& root, const std::string& path, std::vector<std::string>& parts)
+{
+    if (root.empty()) {
+        return false;
     }
     const std::string prefix = root == "/" ? root : root + "/";
     if (path.size() <= prefix.size() || path.compare(0, prefix.size(), prefix) != 0) {
-        return RESOLVE_OUTSIDE;
+        return false;
     }
-    std::vector<std::string> parts;
     size_t start = prefix.size();
     while (true) {
         const size_t slash = path.find('/', start);
@@ -77,11 +90,22 @@ ResolveStatus openParent(const std::string& root, const std::string& path, Uniqu
     }
     for (const std::string& part : parts) {
         if (!isSafeName(part)) {
-            return RESOLVE_OUTSIDE;
+            return false;
         }
     }
+    return true;
+}
 
-    UniqueFd dir(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}  // namespace
+
+ResolveStatus openParent(int rootFd, const std::string& root, const std::string& path, UniqueFd& parent,
+                         std::string& name)
+{
+    std::vector<std::string> parts;
+    if (!namesBelow(root, path, parts)) {
+        return RESOLVE_OUTSIDE;
+    }
+    UniqueFd dir(openat(rootFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) {
         return RESOLVE_FAILED;
     }
@@ -103,6 +127,59 @@ ResolveStatus openParent(const std::string& root, const std::string& path, Uniqu
     parent = std::move(dir);
     name = parts.back();
     return RESOLVE_OK;
+}
+
+int probeAt(int rootFd, const std::string& root, const std::string& path, bool& exists, bool& isFolder)
+{
+    exists = false;
+    isFolder = false;
+    struct stat st;
+    std::string stripped = path;
+    while (stripped.size() > 1 && stripped.back() == '/') {
+        stripped.pop_back();
+    }
+    if (stripped == root) {
+        if (fstat(rootFd, &st) != 0) {
+            return -1;
+        }
+        exists = true;
+        isFolder = S_ISDIR(st.st_mode);
+        return 0;
+    }
+    UniqueFd parent;
+    std::string name;
+    switch (openParent(rootFd, root, stripped, parent, name)) {
+    case RESOLVE_OK:
+        break;
+    case RESOLVE_OUTSIDE:
+        errno = EINVAL;
+        return -1;
+    case RESOLVE_FAILED:
+        return (errno == ENOENT || errno == ENOTDIR) ? 0 : -1;
+    }
+    if (fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return (errno == ENOENT || errno == ENOTDIR) ? 0 : -1;
+    }
+    exists = true;
+    isFolder = S_ISDIR(st.st_mode);
+    return 0;
+}
+
+int setModeAt(int dirFd, const std::string& name, mode_t mode)
+{
+    if (fchmodat(dirFd, name.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0) {
+        return 0;
+    }
+    if (errno != EOPNOTSUPP) {
+        return -1;
+    }
+    // The C library could not do it without following (no /proc): through a
+    // descriptor, which a link never gives.
+    UniqueFd fd(openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+        return -1;
+    }
+    return fchmod(fd.get(), mode);
 }
 
 int createTempFileAt(int dirFd, const std::string& name, std::string& tempName)
@@ -133,8 +210,10 @@ int createTempFileAt(int dirFd, const std::string& name, std::string& tempName)
 
 int createTempFolderAt(int dirFd, const std::string& name, std::string& tempName)
 {
+    // The tail must fit inside one name however long the final name is.
+    const std::string base = cutUtf8(name, NAME_MAX - (sizeof(kFolderTail) - 1) - 6);
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
-        const std::string candidate = name + ".restore_" + randomSuffix();
+        const std::string candidate = base + kFolderTail + randomSuffix();
         if (mkdirat(dirFd, candidate.c_str(), 0700) == 0) {
             tempName = candidate;
             return 0;

@@ -3,6 +3,8 @@
 // destination folder one component at a time, never through a symbolic link, and
 // everything after that works on names inside an open parent folder.
 
+#include <sys/types.h>
+
 #include <string>
 
 #include "base/unique_fd.h"
@@ -19,11 +21,25 @@ enum ResolveStatus {
     RESOLVE_FAILED = 2,   // a system call failed; errno tells why
 };
 
-// Splits `path` (below `root`) into its parent folder, opened without following
-// any link below `root`, and its last name. `root` itself is followed: the user
-// chose it. A path equal to `root` is outside: the destination is never an item.
-ResolveStatus openParent(const std::string& root, const std::string& path, OVRE::Backup::UniqueFd& parent,
-                         std::string& name);
+// Opens the user's chosen destination once; links in that path are the user's
+// own and are followed. -1 with errno when it is no folder.
+int openRoot(const std::string& root, OVRE::Backup::UniqueFd& rootFd);
+
+// Splits `path` (below `root`, open as `rootFd`) into its parent folder, opened
+// from `rootFd` one name at a time without following any link, and its last
+// name. A path equal to `root` is outside: the destination is never an item.
+// Depth is bounded only by the file system: no full path reaches a system call.
+ResolveStatus openParent(int rootFd, const std::string& root, const std::string& path,
+                         OVRE::Backup::UniqueFd& parent, std::string& name);
+
+// What lies at `path` (below `root`, or `root` itself), never following a link
+// below `root`. A missing item or folder on the way is an answer (exists =
+// false). 0, or -1 with errno (ELOOP for a link on the way); RESOLVE_OUTSIDE
+// names are refused with EINVAL.
+int probeAt(int rootFd, const std::string& root, const std::string& path, bool& exists, bool& isFolder);
+
+// Permission bits of `name` in `dirFd`, never through a link. 0, or -1 with errno.
+int setModeAt(int dirFd, const std::string& name, mode_t mode);
 
 // A new empty file beside `name`: "name.XXXXXX" with six random characters, mode
 // 0600; a name too long for that is shortened, and as a last resort "r@XXXXXX"

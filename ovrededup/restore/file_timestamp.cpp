@@ -109,8 +109,8 @@ bool restoreFdTime(int fd, const std::string& shownPath, const FILE_INFO& info, 
     return applyTimes(TimeTarget{fd, -1, nullptr, true, shownPath}, info, mask);
 }
 
-bool restoreLinkTimeAt(int dirFd, const std::string& name, const std::string& shownPath, const FILE_INFO& info,
-                       unsigned mask)
+bool restoreTimeAt(int dirFd, const std::string& name, const std::string& shownPath, const FILE_INFO& info,
+                   unsigned mask)
 {
     return applyTimes(TimeTarget{-1, dirFd, name.c_str(), false, shownPath}, info, mask);
 }

@@ -22,5 +22,5 @@ bool restoreSymLinkTime(const std::string& path, const FILE_INFO& info, unsigned
 // The same on an open item; `shownPath` only names it in log lines.
 bool restoreFdTime(int fd, const std::string& shownPath, const FILE_INFO& info, unsigned mask);
 // The same on `name` in the open folder `dirFd`, without following a final link.
-bool restoreLinkTimeAt(int dirFd, const std::string& name, const std::string& shownPath, const FILE_INFO& info,
-                       unsigned mask);
+bool restoreTimeAt(int dirFd, const std::string& name, const std::string& shownPath, const FILE_INFO& info,
+                   unsigned mask);

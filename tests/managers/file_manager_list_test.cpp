@@ -386,10 +386,11 @@ TEST_F(FileManagerListTest, EncryptedNames)
     outPattern.setFilterOutNamePatternList({"*.txt"});
     EXPECT_FALSE(fm.listDirEx("docs", outPattern, entries, total));
 
-    // stat finds the plain path and answers the stored name.
+    // stat finds the plain path and answers the plain name, never the stored one.
     FileInfo info;
     ASSERT_TRUE(fm.stat("docs/sub/inner.txt", info));
-    EXPECT_EQ(info.getRpath(), KeyWriter::encryptName(ImageWriter::targetKeys(t), "inner.txt"));
+    EXPECT_EQ(info.getRpath(), "inner.txt");
+    EXPECT_NE(info.getRpath(), KeyWriter::encryptName(ImageWriter::targetKeys(t), "inner.txt"));
     EXPECT_EQ(info.getSize(), 5);
     FileInfo old;
     ASSERT_TRUE(fm.oldstat("docs/sub/inner.txt", old));
@@ -398,6 +399,90 @@ TEST_F(FileManagerListTest, EncryptedNames)
     // Without the key the plain path names nothing.
     FileManagerImageBrowseLocal plain = manager();
     EXPECT_FALSE(plain.stat("docs/sub/inner.txt", info));
+}
+
+TEST_F(FileManagerListTest, ATrailingSlashNamesTheSameFolderOnBothKindsOfTargets)
+{
+    for (bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted);
+        TempDir::removeTree(repo);
+        const TargetSpec t = docsTarget(encrypted);
+        write(t);
+        auto owned = encryptedManager(t);
+        FileManagerImageBrowseLocal plain = manager();
+        FileManagerImageBrowseLocal& fm = encrypted ? *owned : plain;
+        for (const char* path : {"docs/sub", "docs/sub/"}) {
+            SCOPED_TRACE(path);
+            FileInfo info;
+            ASSERT_TRUE(fm.stat(path, info));
+            EXPECT_EQ(info.getRpath(), "sub");
+            EXPECT_TRUE(info.isDirType());
+            std::list<FileInfo> entries;
+            long long total = 0;
+            ASSERT_TRUE(fm.listDirEx(path, ListOptions(), entries, total));
+            EXPECT_EQ(names(entries), (std::vector<std::string>{"inner.txt"}));
+        }
+    }
+}
+
+TEST_F(FileManagerListTest, NamesThatCanNeverBeRestoredAreListedAsDamaged)
+{
+    const std::vector<std::string> hostile = {"", ".", "..", "x/y", std::string("nul\0x", 5)};
+    for (bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted);
+        TempDir::removeTree(repo);
+        TargetSpec t;
+        t.encrypted = encrypted;
+        VersionSpec v = VersionSpec::make(1, "Complete", 100);
+        std::vector<EntrySpec> entries = {EntrySpec::folder("in"), EntrySpec::file("in/good.txt", "good")};
+        for (const std::string& name : hostile) {
+            entries.push_back(EntrySpec::named(EntryKind::File, "in", name, "evil"));
+        }
+        v.shares = {ShareSpec::make("docs", entries)};
+        t.versions = {v};
+        write(t);
+        auto owned = encryptedManager(t);
+        FileManagerImageBrowseLocal plain = manager();
+        FileManagerImageBrowseLocal& fm = encrypted ? *owned : plain;
+        std::list<FileInfo> listed;
+        long long total = 0;
+        ASSERT_TRUE(fm.listDirEx("docs/in", ListOptions(), listed, total));
+        // A plain target's name ids cannot place "" and "x/y" in the folder; the
+        // others are found by the listing on both kinds of targets.
+        const int reachable = encrypted ? static_cast<int>(hostile.size()) : 3;
+        EXPECT_EQ(total, reachable + 1);
+        int damaged = 0;
+        for (const FileInfo& entry : listed) {
+            SCOPED_TRACE(entry.getRpath());
+            const bool good = entry.getRpath() == "good.txt";
+            EXPECT_EQ(entry.isBad(), !good);
+            damaged += good ? 0 : 1;
+        }
+        EXPECT_EQ(damaged, reachable);
+    }
+}
+
+TEST_F(FileManagerListTest, AnUndecryptableNameIsOneDamagedEntry)
+{
+    TargetSpec t = docsTarget(true);
+    // Stored encrypted, far longer than a name the reader decrypts.
+    t.versions[0].shares[0].entries.push_back(EntrySpec::file("sub/" + std::string(5000, 'n'), "long"));
+    write(t);
+    auto fm = encryptedManager(t);
+    std::list<FileInfo> listed;
+    long long total = 0;
+    ASSERT_TRUE(fm->listDirEx("docs/sub", ListOptions(), listed, total));
+    ASSERT_EQ(listed.size(), 2u);
+    int damaged = 0;
+    for (const FileInfo& entry : listed) {
+        if (entry.getRpath() == "inner.txt") {
+            EXPECT_FALSE(entry.isBad());
+        } else {
+            EXPECT_TRUE(entry.isBad());
+            ++damaged;
+        }
+    }
+    EXPECT_EQ(damaged, 1);
 }
 
 TEST_F(FileManagerListTest, BrowseKeysFollowDataEncryption)

@@ -384,6 +384,56 @@ TEST_F(FileManagerRestoreTest, FoldersOfAVersion)
     EXPECT_EQ(listTree(whole), (std::vector<std::string>{"docs/", "docs/a/", "docs/a/b/", "docs/a/b/c/", "docs/a/d/"}));
 }
 
+TEST_F(FileManagerRestoreTest, ADestinationChosenAsALinkToAFolder)
+{
+    write(foldersTarget());
+    FileManagerImageBrowseLocal fm = manager();
+    const std::string chosen = dir.path() + "/chosen";
+    ASSERT_EQ(symlink(dest.c_str(), chosen.c_str()), 0);
+    RecvOptions options;
+    for (bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite);
+        TempDir::removeTree(dest);
+        makeDirs(dest);
+        recursive(options, overwrite);
+        ASSERT_TRUE(fm.recvEx("docs", chosen, options, RestoreKey()));
+        EXPECT_EQ(listTree(dest),
+                  (std::vector<std::string>{"docs/", "docs/a/", "docs/a/b/", "docs/a/b/c/", "docs/a/d/"}));
+        ASSERT_TRUE(fm.recvEx("docs/a/b", chosen, options, RestoreKey()));
+        EXPECT_TRUE(pathExists(dest + "/b/c"));
+    }
+    // A link to something else is still no folder.
+    const std::string toFile = dir.path() + "/to_file";
+    writeFileBytes(dir.path() + "/file", "x");
+    ASSERT_EQ(symlink((dir.path() + "/file").c_str(), toFile.c_str()), 0);
+    EXPECT_FALSE(fm.recvEx("docs", toFile, options, RestoreKey()));
+    EXPECT_EQ(getError(), ERR_LOCAL_NOT_DIR);
+}
+
+TEST_F(FileManagerRestoreTest, AVersionNotFitToRestoreLeavesNothingBehind)
+{
+    TargetSpec t = foldersTarget();
+    t.versions[0].status = "Incomplete";
+    write(t);
+    FileManagerImageBrowseLocal fm = manager();
+    RecvOptions options;
+    for (bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite);
+        recursive(options, overwrite);
+        setError(ERR_NONE);
+        EXPECT_FALSE(fm.recvEx("docs", dest, options, RestoreKey()));
+        EXPECT_NE(getError(), ERR_NONE);
+        EXPECT_TRUE(listTree(dest).empty()) << "no share folder for a refused restore";
+        bool inServer = false;
+        EXPECT_EQ(fm.getHeaderResult(inServer), Header::ST_VERSION_NOT_COMPLETE);
+    }
+    // A file in the share folder's place stays as it was.
+    writeFileBytes(dest + "/docs", "mine");
+    EXPECT_FALSE(fm.recvEx("docs", dest, options, RestoreKey()));
+    EXPECT_EQ(readFileBytes(dest + "/docs"), "mine");
+    EXPECT_EQ(listTree(dest), (std::vector<std::string>{"docs"}));
+}
+
 TEST_F(FileManagerRestoreTest, ListsOfEntries)
 {
     write(foldersTarget());

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "index_fixture.h"
 #include "ovrededup/core/log_tail.h"
 #include "ovrededup/index/file_index_iterator.h"
+#include "ovrededup/index/record_runs.h"
 #include "support/file_util.h"
 #include "support/pool_writer.h"
 
@@ -119,6 +121,72 @@ TEST_F(IteratorTest, AbsentPartsAreEmptyRuns)
     EXPECT_EQ(steps, records);
     EXPECT_EQ(withData, dataOffsets);
     EXPECT_EQ(lastError(), 0) << "absent parts are no damage";
+}
+
+TEST_F(IteratorTest, RecordsOfAHoleBatchBeyondTheBufferHaveNoBytes)
+{
+    // One absent part of 8 MiB between two present ones: a batch of half a
+    // million empty records, far more than the 16 KiB buffer holds.
+    const long long part = 8388608;
+    IndexFileSpec desc;
+    desc.major = 0;
+    desc.minor = 2;
+    desc.fixedLength = 16;
+    desc.partSize = part;
+    desc.endOffset = 2 * part + 64;
+    std::string bytes = IndexWriter::header(desc, *desc.endOffset);
+    bytes.resize(static_cast<size_t>(*desc.endOffset), '\0');
+    bytes.replace(static_cast<size_t>(2 * part), 16, chunkIndexRecordV02(7, 64, 1));
+    IndexWriter::writeBytes(chunkIndexPath(), bytes, part, {1});
+
+    FileIndexIterator it(ChunkIndexAdapter::VERSION_02);
+    ASSERT_EQ(it.Open(repo_, target_, ImgGuard::ChunkIndex(-777), FILE_INDEX_IT_BATCH, nullptr), 0);
+    const int inBuffer = IterCache::BATCH_BUFFER_SIZE / 16;
+    long long holeSteps = 0;
+    long long withBytes = 0;
+    int ret = 0;
+    for (ret = it.Begin(); ret == 0 && !it.IsEnd(); ret = it.Next()) {
+        const char* data = it.DataGet();
+        if (it.Offset() >= part && it.Offset() < 2 * part) {
+            // Inside the hole: zeros while the buffer lasts, then nothing.
+            if (holeSteps < inBuffer) {
+                ASSERT_NE(data, nullptr) << it.Offset();
+                EXPECT_EQ(std::string(data, 16), std::string(16, '\0'));
+            } else {
+                ASSERT_EQ(data, nullptr) << it.Offset();
+            }
+            ++holeSteps;
+        } else {
+            ASSERT_NE(data, nullptr) << it.Offset();
+            ++withBytes;
+        }
+    }
+    ASSERT_EQ(ret, 0);
+    EXPECT_EQ(holeSteps, part / 16);
+    EXPECT_GT(withBytes, 0);
+}
+
+TEST(RecordRuns, OffsetsOfHostileRecordsNeverOverflowWhenCompared)
+{
+    struct Case {
+        long long prev;
+        long long next;
+        bool follows;
+    };
+    const std::vector<Case> cases = {
+        {64, 80, true},
+        {64, 96, false},
+        {80, 64, false},
+        {LLONG_MAX - 16, LLONG_MAX, true},
+        {LLONG_MIN, LLONG_MAX, false},
+        {LLONG_MAX, LLONG_MIN, false},
+        {LLONG_MIN, LLONG_MIN + 16, true},
+        {-16, 0, true},
+        {LLONG_MAX, LLONG_MAX, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(followsInRun(c.prev, c.next, 16), c.follows) << c.prev << " " << c.next;
+    }
 }
 
 TEST_F(IteratorTest, BucketIndexWalk)

@@ -64,6 +64,7 @@ TEST(ClientHelperErrors, WriterKindsBecomeResults)
         {ClientRestore::ERR_NAME_TOO_LONG, Header::ST_NAME_TOO_LONG},
         {ClientRestore::ERR_IO, Header::ST_DISK_IO_ERROR},
         {ClientRestore::ERR_BAD_CONTENT, Header::ST_TARGET_BROKEN},
+        {ClientRestore::ERR_READ_ONLY, Header::ST_FS_READ_ONLY},
         {ClientRestore::ERR_OTHER, Header::ST_UNKNOWN},
         {static_cast<ClientRestore::Error>(42), Header::ST_UNKNOWN},
     };

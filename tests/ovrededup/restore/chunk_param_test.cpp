@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "ovrededup/core/log_tail.h"
 #include "ovrededup/restore/chunk_param.h"
@@ -125,3 +128,28 @@ TEST_F(ChunkParamTest, ParamSetAddsALevel)
 }
 
 }  // namespace
+
+TEST_F(ChunkParamTest, TheSparseTableIsBuiltOnceWhicheverThreadComesFirst)
+{
+    const std::string zeros8m = PoolWriter::md5(std::string(8388608, '\0'));
+    const std::string zeros32k = PoolWriter::md5(std::string(32768, '\0'));
+    for (int round = 0; round < 3; ++round) {
+        ChunkParam::_blNeedSparseChecksum = true;
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 6; ++t) {
+            threads.emplace_back([&]() {
+                // Every answer, the first included, sees the whole table.
+                if (check(zeros8m, 8388608) != 1 || check(zeros32k, 32768) != 1 || check(zeros32k, 8388608) != 0) {
+                    ++wrong;
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        EXPECT_EQ(wrong.load(), 0) << round;
+        EXPECT_FALSE(ChunkParam::_blNeedSparseChecksum);
+    }
+    EXPECT_EQ(ChunkParam::LargestChunkSize(), 8388608);
+}

@@ -1,0 +1,187 @@
+// Damage met by a restore: what the result names, what a partial restore
+// survives, and how much a damaged image may make the restore allocate.
+
+#include <openssl/evp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "base/compress.h"
+#include "ovrededup/core/restore_key.h"
+#include "ovrededup/protocol/chunk_verify.h"
+#include "ovrededup/protocol/local_restore_fixture.h"
+#include "ovrededup/restore/chunk_param.h"
+
+using namespace LocalRestoreTesting;
+
+namespace {
+
+std::string md5Of(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+class LocalRestoreDamageTest : public LocalRestoreFixture {
+protected:
+    Protocol::RestoreParameter share(bool partial) const
+    {
+        Protocol::RestoreParameter p = wholeShare("docs");
+        p.recursive = true;
+        p.enablePartial = partial;
+        return p;
+    }
+};
+
+}  // namespace
+
+TEST_F(LocalRestoreDamageTest, AnUndecryptableNameIsOneDamagedEntry)
+{
+    // Stored encrypted, the name is far longer than one the reader decrypts.
+    const std::vector<EntrySpec> entries = {EntrySpec::folder("in"), EntrySpec::file("in/a.txt", "a\n"),
+                                            EntrySpec::file("in/" + std::string(5000, 'n'), "long\n"),
+                                            EntrySpec::file("in/z.txt", "z\n"), EntrySpec::file("top.txt", "top\n")};
+    for (bool partial : {false, true}) {
+        SCOPED_TRACE(partial);
+        TempDir::removeTree(repo);
+        TempDir::removeTree(dest);
+        makeDirs(dest);
+        const TargetSpec t = dataTarget(entries, 1, true);
+        write(t);
+        const Header_Result result = restore(t, 1, share(partial));
+        if (partial) {
+            EXPECT_EQ(result, Header::ST_PARTIAL);
+            EXPECT_EQ(listTree(dest), (std::vector<std::string>{"in/", "in/a.txt", "in/z.txt", "top.txt"}));
+        } else {
+            EXPECT_EQ(result, Header::ST_DETECT_BAD);
+            EXPECT_EQ(errPath, "docs/in");
+        }
+    }
+}
+
+TEST_F(LocalRestoreDamageTest, AChunkDeclaringMoreThanTheLargestChunkIsRefusedBeforeAnyAllocation)
+{
+    const int largest = ChunkParam::LargestChunkSize();
+    ASSERT_EQ(largest, 8 * 1024 * 1024);
+    struct Case {
+        int compression;
+        int32_t actual;    // original bytes the stored chunk holds
+        int32_t declared;  // what its record says
+        bool damaged;
+        bool beyond;       // refused for its declared length alone
+    };
+    const std::vector<Case> cases = {
+        {1, 65536, 65536, false, false},
+        {3, 65536, 65536, false, false},
+        {1, largest, largest, false, false},
+        {1, 65536, 0x7fffffff, true, true},
+        {4, 65536, 0x7fffffff, true, true},
+        {1, 65536, largest + 1, true, true},
+        {1, 65536, -5, true, true},
+        {1, 65536, 65537, true, false},
+    };
+    const RestoreKey noKeys;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.compression) + " " + std::to_string(c.declared));
+        const std::string original = textLike(7, static_cast<size_t>(c.actual));
+        std::string stored = original;
+        ASSERT_TRUE(OVRE::Backup::compress(c.compression, stored));
+        Protocol::QueuedChunk q;
+        q.info.compressType = static_cast<uint8_t>(c.compression);
+        q.info.origLength = c.declared;
+        q.info.writeLength = static_cast<int32_t>(stored.size());
+        q.info.checksum = md5Of(original);
+        q.length = stored.size();
+        Protocol::VerifiedChunk r;
+        Protocol::verifyChunk(q, stored.data(), false, noKeys, r);
+        EXPECT_EQ(r.outcome, c.damaged ? Protocol::VerifiedChunk::DAMAGED : Protocol::VerifiedChunk::OK) << r.reason;
+        EXPECT_EQ(r.reason.find("beyond the largest chunk") != std::string::npos, c.beyond) << r.reason;
+        if (c.beyond) {
+            // Nothing was decompressed or copied for it.
+            EXPECT_EQ(r.plain.capacity(), std::string().capacity());
+        } else if (!c.damaged) {
+            EXPECT_TRUE(r.plain == original);
+        }
+    }
+}
+
+TEST_F(LocalRestoreDamageTest, DamageReportsNameTheDamagedFileOfTheTarget)
+{
+    const std::vector<EntrySpec> entries = {EntrySpec::folder("in"), EntrySpec::file("in/a.txt", textLike(1, 70000)),
+                                            EntrySpec::file("top.txt", "top\n")};
+    struct Case {
+        const char* what;
+        bool encrypted;
+        std::function<void(TargetSpec&)> change;
+        std::function<void(const std::string&)> damage;
+        std::string file;  // below the target folder
+    };
+    const std::vector<Case> cases = {
+        {"a file-list database that is no database", false,
+         [](TargetSpec& t) { t.versions[0].shares[0].fileList.file = DbFile::Garbage; }, nullptr,
+         "Config/@Share/docs/1.db"},
+        {"a file of an impossible size", false, [](TargetSpec& t) { t.versions[0].shares[0].entries[1].size = -5; },
+         nullptr, "docs/in/a.txt"},
+        {"a key database that is no database", true, nullptr,
+         [](const std::string& root) { writeFileBytes(root + "/Pool/vkey.db", std::string(4096, 'g')); },
+         "Pool/vkey.db"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir::removeTree(repo);
+        TempDir::removeTree(dest);
+        makeDirs(dest);
+        TargetSpec t = dataTarget(entries, 1, c.encrypted);
+        if (c.change) {
+            c.change(t);
+        }
+        const std::string root = ImageWriter(repo).writeTarget(t);
+        if (c.damage) {
+            c.damage(root);
+        }
+        const Header_Result result = restore(t, 1, share(false));
+        EXPECT_NE(result, Header::ST_SUCCESS);
+        EXPECT_NE(errPath.find(c.file), std::string::npos) << "result " << result << " names [" << errPath << "]";
+        EXPECT_FALSE(pathExists(dest + "/top.txt"));
+    }
+}
+
+TEST_F(LocalRestoreDamageTest, AReadOnlyDestinationGivesTheReadOnlyResult)
+{
+    const TargetSpec t = dataTarget({EntrySpec::folder("in"), EntrySpec::file("in/a.txt", "a\n")}, 1, false);
+    write(t);
+    // A read-only mount needs a mount namespace of our own: in a child.
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pipeFds[0]);
+        int answer = -1;
+        if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            mount("tmpfs", dest.c_str(), "tmpfs", MS_RDONLY, nullptr) == 0) {
+            answer = static_cast<int>(restore(t, 1, share(true)));
+        }
+        if (::write(pipeFds[1], &answer, sizeof(answer)) != static_cast<ssize_t>(sizeof(answer))) {
+            _exit(2);
+        }
+        _exit(0);
+    }
+    close(pipeFds[1]);
+    int answer = -2;
+    const ssize_t n = read(pipeFds[0], &answer, sizeof(answer));
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(n, static_cast<ssize_t>(sizeof(answer)));
+    if (answer == -1) {
+        GTEST_SKIP() << "no mount namespace here";
+    }
+    EXPECT_EQ(answer, static_cast<int>(Header::ST_FS_READ_ONLY));
+}

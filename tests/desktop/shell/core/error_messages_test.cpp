@@ -6,6 +6,7 @@
 
 #include "base/path/path_util.h"
 #include "desktop/widgets/kit/strtable.h"
+#include "support/log_tail.h"
 #include "support_qt/catalogue.h"
 
 using namespace OVRE::Backup;
@@ -71,16 +72,6 @@ class ErrorMessagesTest : public ::testing::Test {
 protected:
     void SetUp() override { StrTable::InitStrTable(); }
 
-    // What the log gained since `from`.
-    static std::string logSince(qint64 from)
-    {
-        QFile log(QString::fromStdString(Path::getLogPath()));
-        if (!log.open(QIODevice::ReadOnly) || !log.seek(from)) {
-            return std::string();
-        }
-        return log.readAll().toStdString();
-    }
-    static qint64 logSize() { return QFile(QString::fromStdString(Path::getLogPath())).size(); }
 };
 
 TEST_F(ErrorMessagesTest, EachCodeOfTheTableShowsItsEntry)
@@ -121,9 +112,10 @@ TEST_F(ErrorMessagesTest, GermanInterfaceTranslatesEveryText)
 TEST_F(ErrorMessagesTest, OtherCodesAreLoggedAndGiveTheGenericText)
 {
     for (int code : kUnmapped) {
-        const qint64 before = logSize();
+        // Other tests of this program log into the same file at the same time.
+        const TestSupport::LogTail log;
         EXPECT_EQ(getErrorString(static_cast<ErrorCode>(code)), "Operation failed.") << code;
-        const std::string added = logSince(before);
+        const std::string added = log.mine();
         const std::string expected = "Operation Failed. error_code = [" + std::to_string(code) + "]";
         EXPECT_NE(added.find(expected), std::string::npos) << code << ": " << added;
         EXPECT_NE(added.find("desktop/shell/core/error_messages.cpp:"), std::string::npos) << added;
@@ -133,11 +125,11 @@ TEST_F(ErrorMessagesTest, OtherCodesAreLoggedAndGiveTheGenericText)
 
 TEST_F(ErrorMessagesTest, MappedCodesWriteNoLogRecord)
 {
-    const qint64 before = logSize();
+    const TestSupport::LogTail log;
     for (const Mapped& mapped : kMapped) {
         getErrorString(mapped.code);
     }
-    EXPECT_EQ(logSince(before), "");
+    EXPECT_EQ(log.mine(), "");
 }
 
 }  // namespace

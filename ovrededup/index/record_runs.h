@@ -73,7 +73,7 @@ int readRecordRuns(FileIndex<std::string>& index, const std::vector<long long>& 
             return -1;
         }
         for (size_t k = 0; k < count; ++k) {
-            if (decode(offsets[i + k], buf.get() + k * recordLen) != 0) {
+            if (decode(offsets[i + k], buf.get() + k * static_cast<size_t>(recordLen)) != 0) {
                 return -1;
             }
         }

@@ -8,6 +8,7 @@ packages=(
   liblz4-dev zlib1g-dev libsodium-dev libjsoncpp-dev libboost-dev
   libgtest-dev libgmock-dev sqlite3 openssl python3
   qtbase5-dev qttools5-dev qttools5-dev-tools xvfb xauth fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 missing=()

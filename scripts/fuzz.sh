@@ -61,6 +61,10 @@ campaign() {
     local n=${last%% *}
     n=${n#\#}
     [[ $n =~ ^[0-9]+$ ]] || n=0
+    # A run that ended cleanly counts its inputs exactly.
+    local units
+    units=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    [[ $units =~ ^[0-9]+$ ]] && n=$units
     done_runs=$((done_runs + n))
     left=$((left - n))
     [ -n "$last" ] && cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last") \

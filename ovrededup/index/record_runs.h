@@ -5,6 +5,7 @@
 // version (a newer one) has no runs: each record is read on its own.
 
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <memory>
 #include <new>
@@ -19,6 +20,13 @@ enum class RunPastEnd {
     Damage,  // error 8 at the run's first offset, and -1
     PassOn,  // the record file's own result (-2 at the end), for the caller to stop on
 };
+
+// Whether next is the record right after prev. Cited offsets come from records
+// and can be anything: no step between them may overflow.
+inline bool followsDirectly(long long prev, long long next, int recordLen)
+{
+    return prev <= LLONG_MAX - recordLen && next == prev + recordLen;
+}
 
 // readOne(offset) reads and decodes a record on its own, decode(offset, bytes)
 // one read in a run; both give 0 or -1 and log their own failure.
@@ -45,7 +53,7 @@ int readRecordRuns(FileIndex<std::string>& index, const std::vector<long long>& 
     size_t i = 0;
     while (i < offsets.size()) {
         size_t count = 1;
-        while (i + count < offsets.size() && offsets[i + count] - offsets[i + count - 1] == recordLen) {
+        while (i + count < offsets.size() && followsDirectly(offsets[i + count - 1], offsets[i + count], recordLen)) {
             ++count;
         }
         const long long first = offsets[i];

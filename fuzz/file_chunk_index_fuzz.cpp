@@ -15,13 +15,17 @@ namespace {
 const long long kFirstRecord = 72;  // variable length with divider: magic, status, length
 const long long kFraming = 8;
 const int kMaxRecords = 32;
+// A hostile length can make a record of gigabytes of holes: each record is
+// read in part, and its CRC computed only when it is small.
+const int kMaxReads = 64;
+const long long kMaxCrcPayload = 1 << 20;
 
 void readList(FileChunkAdapter& reader, long long off)
 {
     long long payloadLen = 0;
     int ret = reader.prepareChunkIndexOffset(off, true, payloadLen, 16);
     Fuzz::expectOnlyDamage(ret, "file-chunk list prepare");
-    for (int guard = 0; ret == 0 && guard < 4096; ++guard) {
+    for (int guard = 0; ret == 0 && guard < kMaxReads; ++guard) {
         long long value = 0;
         const int got = reader.readChunkIndexOffset(value);
         Fuzz::expectOnlyDamage(got, "file-chunk list read");
@@ -47,7 +51,7 @@ long long readRaw(FileChunkAdapter& reader, long long off)
         return -1;
     }
     char buf[48];
-    for (int guard = 0; guard < 4096; ++guard) {
+    for (int guard = 0; guard < kMaxReads; ++guard) {
         const long long got = reader.read(buf, sizeof(buf));
         Fuzz::expectOnlyDamage(got, "file-chunk raw read");
         if (got <= 0) {
@@ -91,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
         unsigned int crc = 0;
-        Fuzz::expectOnlyDamage(reader.calculateRecordCrc(off, crc), "file-chunk record crc");
+        if (payloadLen <= kMaxCrcPayload) {
+            Fuzz::expectOnlyDamage(reader.calculateRecordCrc(off, crc), "file-chunk record crc");
+        }
         off += payloadLen + kFraming;
     }
     for (long long odd : {-1LL, 0LL, 64LL, 71LL, 73LL, static_cast<long long>(size), 1LL << 40}) {

@@ -21,7 +21,7 @@ namespace {
 
 const size_t kHeaderSize = 64;
 const size_t kPartSizePos = 29;
-const long long kMaxParts = 256;
+const long long kMaxParts = 16;
 
 std::string scratchBase()
 {

@@ -52,7 +52,7 @@ private:
 void writeFile(const std::string& path, const std::string& bytes);
 // An index at path as the engine keeps it: one file, or a folder of parts
 // {n}.idx when the header's part size (bytes 29 to 36) asks for one of at
-// most 256 parts. The part size written, 0 for one file.
+// most 16 parts. The part size written, 0 for one file.
 long long writeIndex(const std::string& path, const std::string& bytes);
 
 // A finding: prints what failed and aborts, which libFuzzer keeps as a crash.

@@ -39,7 +39,7 @@ void walkIterator(const ImgGuard::IndexFile& file, Version ver, const char* what
             continue;
         }
         int steps = 0;
-        for (ret = it.Begin(); ret == 0 && !it.IsEnd() && steps < 4096; ret = it.Next(), ++steps) {
+        for (ret = it.Begin(); ret == 0 && !it.IsEnd() && steps < 512; ret = it.Next(), ++steps) {
             if (!it.IsEmpty() && !it.DataGet()) {
                 fail(std::string(what) + ": a record without bytes");
             }

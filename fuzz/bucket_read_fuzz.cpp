@@ -20,10 +20,11 @@ namespace {
 
 const int kBucketId = 2049;
 const int kRecordsPerGrid = 12;
-const long long kPiece = 4096;
-// More than any chunk an input of libFuzzer's sizes can hold, less than a sparse
-// chunk of the largest level.
-const size_t kMaxChunkRead = 8u << 20;
+// The restore's own buffer size.
+const long long kPiece = 65536;
+// More than any stored chunk an input of libFuzzer's sizes can hold; a sparse
+// chunk of zeros may be longer and is verified only up to here.
+const size_t kMaxChunkRead = 1u << 20;
 
 std::vector<int64_t>& chunkIndexOffsets()
 {
@@ -46,7 +47,8 @@ void writeChunkIndex()
     chunkIndexOffsets() = TestSupport::PoolWriter::writeChunkIndex(Fuzz::Scratch::get().abs(""), spec).recordOffsets;
 }
 
-// Reads the chunk in pieces; false when a read failed (damage).
+// Reads the chunk in pieces; false when a read failed (damage) or the chunk
+// runs past kMaxChunkRead.
 bool readChunk(Pool& pool, long long offset, std::string& stored, CHUNK_RESTORE_INFO& info)
 {
     std::string buf(static_cast<size_t>(kPiece), '\0');
@@ -73,8 +75,11 @@ bool readChunk(Pool& pool, long long offset, std::string& stored, CHUNK_RESTORE_
         info.isSparse = sparse;
         info.writeLength = writeLength;
         info.checksum = checksum;
-        if (n < kPiece || stored.size() >= kMaxChunkRead) {
+        if (n < kPiece) {
             return true;
+        }
+        if (stored.size() >= kMaxChunkRead) {
+            return false;
         }
     }
 }

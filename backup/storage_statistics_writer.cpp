@@ -27,13 +27,14 @@ namespace Backup {
 
 namespace {
 
+// Each statement in parentheses: one element however many literals it is split into.
 const char* const kSchemaStatements[] = {
-    "CREATE TABLE source_table (start_time INTEGER, end_time INTEGER, source_size INTEGER, total_count INTEGER, "
-    "modify_count INTEGER, new_count INTEGER, unchange_count INTEGER, remove_count INTEGER, "
-    "file_size_distribution TEXT, version_id INTEGER, compress_size INTEGER, uncompress_size INTEGER, "
-    "PRIMARY KEY (end_time));",
-    "CREATE TABLE target_table (start_time INTEGER, end_time INTEGER, action_type INTEGER, target_size INTEGER, "
-    "version_id INTEGER, PRIMARY KEY (end_time));",
+    ("CREATE TABLE source_table (start_time INTEGER, end_time INTEGER, source_size INTEGER, total_count INTEGER, "
+     "modify_count INTEGER, new_count INTEGER, unchange_count INTEGER, remove_count INTEGER, "
+     "file_size_distribution TEXT, version_id INTEGER, compress_size INTEGER, uncompress_size INTEGER, "
+     "PRIMARY KEY (end_time));"),
+    ("CREATE TABLE target_table (start_time INTEGER, end_time INTEGER, action_type INTEGER, target_size INTEGER, "
+     "version_id INTEGER, PRIMARY KEY (end_time));"),
     "CREATE TABLE versions (version_number INTEGER, PRIMARY KEY (version_number));",
 };
 

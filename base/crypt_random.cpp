@@ -67,7 +67,8 @@ bool Crypt::getRandString(unsigned long count, std::string& out)
         if (!getRandByte(missing + missing / 4 + 8, pool)) {
             return false;
         }
-        for (unsigned char byte : pool) {
+        for (char drawn : pool) {
+            const auto byte = static_cast<unsigned char>(drawn);
             if (byte < kUnbiasedLimit && out.size() < count) {
                 out.push_back(char_set[byte % kCharSetSize]);
             }

@@ -20,7 +20,7 @@ std::string getColumnString(sqlite3_stmt* stmt, int column)
     if (!text) {
         return std::string();
     }
-    return std::string(reinterpret_cast<const char*>(text), sqlite3_column_bytes(stmt, column));
+    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
 }
 
 std::string getColumnBlob(sqlite3_stmt* stmt, int column)

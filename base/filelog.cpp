@@ -83,7 +83,7 @@ std::string vstringf(const char* format, va_list args)
         return std::string();
     }
     if (len < static_cast<int>(sizeof(small))) {
-        return std::string(small, len);
+        return std::string(small, static_cast<size_t>(len));
     }
     std::string out(static_cast<size_t>(len) + 1, '\0');
     va_list second;

@@ -188,7 +188,7 @@ bool SectionConfig::parseFile(FILE* file, LineHook hook, void* context)
             }
         } else if (*begin == '#') {
             info.type = LINE_COMMENT;
-        } else if (char* equal = static_cast<char*>(memchr(begin, '=', end - begin))) {
+        } else if (char* equal = static_cast<char*>(memchr(begin, '=', static_cast<size_t>(end - begin)))) {
             info.type = LINE_KEY_VALUE;
             info.line = nullptr;
             char* keyEnd = equal;

@@ -66,7 +66,7 @@ int makeSource(const std::string& dir)
             makeDirs(folder);
         }
         const size_t size = 1024 + (static_cast<size_t>(i) * 7919u) % (63 * 1024);
-        const std::string bytes = (i % 2) ? deterministicBytes(i, size) : textLike(i, size);
+        const std::string bytes = (i % 2) ? deterministicBytes(static_cast<uint32_t>(i), size) : textLike(static_cast<uint32_t>(i), size);
         writeFileBytes(folder + "/f" + std::to_string(i), bytes);
     }
     return 0;

@@ -17,7 +17,7 @@ import sys
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cc", ".cpp")
 # Top-level folders that are not part of the layered program.
-NOT_LAYERED = {"tests", "bench", "scripts", "cmake"}
+NOT_LAYERED = {"tests", "bench", "scripts", "cmake", "fuzz"}
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 
 

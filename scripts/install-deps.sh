@@ -8,6 +8,7 @@ packages=(
   liblz4-dev zlib1g-dev libsodium-dev libjsoncpp-dev libboost-dev
   libgtest-dev libgmock-dev sqlite3 openssl python3
   qtbase5-dev qttools5-dev qttools5-dev-tools xvfb xauth fonts-dejavu-core
+  clang libclang-rt-14-dev
   swift swift-proxy swift-account swift-container swift-object python3-swiftclient memcached
   python3-pil imagemagick icnsutils
 )

@@ -1,32 +1,15 @@
 #!/usr/bin/env bash
 # Builds every test program with AddressSanitizer and UndefinedBehaviorSanitizer
-# (OVRE_SANITIZE=ON) and runs the whole CTest suite with them. Any sanitizer
-# report fails the run, also one from a child process or a death test.
-#
-# The build folder lies outside the source tree, which proves that the tree
-# builds and its tests pass from any folder: OVRE_SANITIZE_BUILD_DIR names it
-# (default: a folder beside the clone, <clone>-sanitize, or under ${TMPDIR:-/tmp}
-# when that one cannot be made). OVRE_JOBS sets the build and test parallelism
-# (default nproc).
+# with clang, together with the fuzz targets (scripts/sanitize-build.sh), and
+# runs the whole CTest suite with them: every test, the replay of every fuzz
+# target's seeds and kept inputs, and a short fuzz run of each target. Any
+# sanitizer report fails the run, also one from a child process or a death
+# test. OVRE_SANITIZE_BUILD_DIR names the build folder, OVRE_JOBS sets the
+# build and test parallelism (default nproc).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${OVRE_JOBS:-$(nproc)}
-build=${OVRE_SANITIZE_BUILD_DIR:-$top-sanitize}
-if ! mkdir -p "$build" 2>/dev/null; then
-  build=${TMPDIR:-/tmp}/$(basename "$top")-sanitize
-  mkdir -p "$build"
-fi
-build=$(cd "$build" && pwd)
-
-export CCACHE_BASEDIR=$top
-export CCACHE_NOHASHDIR=1
-
-# -O1 with line tables only: a third less compile time, traces keep file:line.
-# NDEBUG as in the shipped build: the library headers' own asserts stay out.
-# Configured every time, so that a folder left by an older script follows.
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1 -DNDEBUG" \
-      -DOVRE_SANITIZE=ON -DOVRE_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$jobs"
+build=$("$top/scripts/sanitize-build.sh" | tail -n 1)
 
 # Reports go to files, one per process, so that none is lost in a child's
 # stderr or passes as the expected death of a death test. Tests that drop to

@@ -26,8 +26,8 @@ std::string makeTemplate(const std::string& path, const std::string& defaultTemp
 uint64_t Owned::hash(const std::string& text)
 {
     uint64_t h = 5381;
-    for (unsigned char c : text) {
-        h = h * 33 + c;
+    for (char c : text) {
+        h = h * 33 + static_cast<unsigned char>(c);
     }
     return h;
 }

@@ -83,7 +83,8 @@ void BlobToHex(const std::string& in, std::string& out)
 {
     out.clear();
     out.reserve(in.size() * 2);
-    for (unsigned char c : in) {
+    for (char ch : in) {
+        const auto c = static_cast<unsigned char>(ch);
         out.push_back(intToHex[c & 0x0F]);
         out.push_back(intToHex[c >> 4]);
     }
@@ -93,7 +94,8 @@ void StrToHex(const std::string& in, std::string& out)
 {
     out.clear();
     out.reserve(in.size() * 2);
-    for (unsigned char c : in) {
+    for (char ch : in) {
+        const auto c = static_cast<unsigned char>(ch);
         out.push_back(intToHex[c >> 4]);
         out.push_back(intToHex[c & 0x0F]);
     }

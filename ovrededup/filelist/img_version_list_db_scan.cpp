@@ -377,7 +377,7 @@ int query_parent_name_id(sqlite3_stmt* folderIdQuery, const char* idBytes, int i
         IMGERR(0, "Error: get root name-id failed");
         return -1;
     }
-    if (idLength == root.length(NAME_ID_V1) && memcmp(root.c_str(NAME_ID_V1), idBytes, idLength) == 0) {
+    if (idLength == root.length(NAME_ID_V1) && memcmp(root.c_str(NAME_ID_V1), idBytes, static_cast<size_t>(idLength)) == 0) {
         out = root;
         return 0;
     }

@@ -110,7 +110,8 @@ void* MemMapper::mmap(int fd, int accessMode, long long offset, unsigned long le
     // mmap wants a page-aligned file offset; the caller gets the byte it asked for.
     long long page = sysconf(_SC_PAGESIZE);
     long long lead = offset % page;
-    void* base = ::mmap(nullptr, len + lead, prot, MAP_SHARED, fd, offset - lead);
+    const size_t mapLen = len + static_cast<size_t>(lead);
+    void* base = ::mmap(nullptr, mapLen, prot, MAP_SHARED, fd, offset - lead);
     if (base == MAP_FAILED) {
         if (errno == ENODEV && accessMode == 0) {
             return heapCopy(fd, offset, len);
@@ -119,7 +120,7 @@ void* MemMapper::mmap(int fd, int accessMode, long long offset, unsigned long le
         return nullptr;
     }
     mapBase_ = base;
-    mapLen_ = len + lead;
+    mapLen_ = mapLen;
     addr_ = static_cast<char*>(base) + lead;
     len_ = static_cast<long long>(len);
     return addr_;

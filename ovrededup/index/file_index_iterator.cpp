@@ -49,7 +49,7 @@ int IterCache::init(int size)
         IMGERR(0, "invalid parameters[%d]", size);
         return -1;
     }
-    buf_.reset(new (std::nothrow) char[size > 0 ? size : 1]);
+    buf_.reset(new (std::nothrow) char[size > 0 ? static_cast<size_t>(size) : 1]);
     if (!buf_) {
         errno = ENOMEM;
         IMGERR(1, "Error: malloc internal buffer failed[%d]", size);

@@ -193,7 +193,7 @@ bool RestoreController::restoreSelectedItem(const RestorePathInfo& entry, const 
             PROTO_IMGERR("failed to get file list of [%s/%s]", db.share.getName().c_str(), item.path.c_str());
             return false;
         }
-        progress->SetCurData(join(db.share.getName(), item.path), row.size());
+        progress->SetCurData(join(db.share.getName(), item.path), static_cast<unsigned long long>(row.size()));
     }
     if (!RestoreData(db, item.path, item.dest, item.record, param.overwrite, item.skipped, item.noTraverse)) {
         PROTO_IMGERR("failed to download data [%s]  to [%s]", item.path.c_str(), item.dest.c_str());
@@ -426,7 +426,7 @@ bool RestoreController::restoreChildData(const FolderWalk& walk, const FileBrows
 {
     const std::shared_ptr<ProgressHelper>& progress = context.progress;
     if (progress) {
-        progress->SetCurData(join(walk.db.share.getName(), visit.path), child.size());
+        progress->SetCurData(join(walk.db.share.getName(), visit.path), static_cast<unsigned long long>(child.size()));
     }
     if (!TakeQueuedEntries(false)) {
         return false;

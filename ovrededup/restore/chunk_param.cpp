@@ -62,7 +62,7 @@ bool zeroBlockMd5(int size, unsigned char out[ChunkParam::CHECKSUM_LENGTH])
         errno = EINVAL;
         return false;
     }
-    std::unique_ptr<unsigned char[]> zeros(new (std::nothrow) unsigned char[size > 0 ? size : 1]());
+    std::unique_ptr<unsigned char[]> zeros(new (std::nothrow) unsigned char[size > 0 ? static_cast<size_t>(size) : 1]());
     if (!zeros) {
         errno = ENOMEM;
         return false;

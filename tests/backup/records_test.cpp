@@ -41,7 +41,8 @@ TEST(FileInfo, CopiesAreDeepAndTextMtimeIsRefused)
     EXPECT_EQ(b.getSize(), 12);
     EXPECT_TRUE(b.isRegType());
 
-    b = b;  // self-assignment changes nothing
+    const FileInfo& same = b;
+    b = same;  // self-assignment changes nothing
     EXPECT_EQ(b.getRpath(), "a/b");
     a = b;
     EXPECT_EQ(a.getRpath(), "a/b");

@@ -103,7 +103,8 @@ TEST(RepositoryForm, CopiesAreIndependent)
     Repository assigned;
     assigned = source;
     assigned.setTargetType("share");
-    assigned = assigned;
+    const Repository& same = assigned;
+    assigned = same;  // self-assignment keeps the values
     EXPECT_EQ(source.getName(), "usb");
     EXPECT_EQ(source.getTargetType(), "image");
     EXPECT_EQ(copy.getName(), "other");

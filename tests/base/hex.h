@@ -10,7 +10,8 @@ inline std::string toHex(const std::string& bytes)
 {
     static const char kHex[] = "0123456789abcdef";
     std::string out;
-    for (unsigned char c : bytes) {
+    for (char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
         out += kHex[c >> 4];
         out += kHex[c & 15];
     }

@@ -49,7 +49,8 @@ TEST(UniqueFd, ClosesWhatItHoldsExactlyOnce)
         EXPECT_FALSE(isOpen(b));
         EXPECT_TRUE(isOpen(a));
         EXPECT_EQ(third.get(), a);
-        third = std::move(third);
+        UniqueFd& same = third;
+        third = std::move(same);
         EXPECT_TRUE(isOpen(a)) << "a move onto itself keeps the descriptor";
     }
     EXPECT_FALSE(isOpen(a));

@@ -582,7 +582,7 @@ TEST_F(FileManagerListTest, LargeEncryptedFolders)
     EXPECT_EQ(total, 100000);
     std::vector<std::string> expected;
     for (int i = 3; i < 7; ++i) {
-        expected.push_back(folders[i].second);
+        expected.push_back(folders[static_cast<size_t>(i)].second);
     }
     EXPECT_EQ(names(entries), expected);
 }

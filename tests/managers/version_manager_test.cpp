@@ -99,7 +99,7 @@ TEST_F(VersionManagerTest, OrdersWindowsFiltersAndPages)
         o.statusFilter = status;
         const std::vector<std::vector<std::string>> expected = {
             {"1", "2", "6"}, {"2", "6"}, {"1", "2", "3", "4", "6"}, {"1", "2", "3", "4", "5", "6"}};
-        cases.push_back({"status filter", o, expected[status - 1], static_cast<int>(expected[status - 1].size())});
+        cases.push_back({"status filter", o, expected[static_cast<size_t>(status - 1)], static_cast<int>(expected[static_cast<size_t>(status - 1)].size())});
     }
     ListOption page = option(1, 1);
     page.offset = 1;

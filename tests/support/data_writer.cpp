@@ -36,7 +36,7 @@ struct Md5Hash {
     size_t operator()(const Md5& m) const
     {
         size_t h = 0;
-        for (int i = 0; i < 8; ++i) {
+        for (size_t i = 0; i < 8; ++i) {
             h = (h << 8) | m[i];
         }
         return h;

@@ -92,7 +92,7 @@ ShareSpec ShareSpec::make(std::string name, std::vector<EntrySpec> entries)
 std::vector<EntrySpec> manyEntries(const std::string& folder, int count)
 {
     std::vector<EntrySpec> out;
-    out.reserve(count > 0 ? count : 0);
+    out.reserve(count > 0 ? static_cast<size_t>(count) : 0);
     // A stride prime to the count writes the rows out of name order.
     const int64_t stride = count % 7919 == 0 ? 1 : 7919;
     for (int i = 0; i < count; ++i) {

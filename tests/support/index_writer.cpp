@@ -63,14 +63,14 @@ void writePart(const std::string& folder, int64_t part, const std::string& bytes
 
 void IndexWriter::putBe32(std::string& out, size_t pos, uint32_t value)
 {
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 4; ++i) {
         out.at(pos + i) = static_cast<char>((value >> (24 - 8 * i)) & 0xFF);
     }
 }
 
 void IndexWriter::putBe64(std::string& out, size_t pos, uint64_t value)
 {
-    for (int i = 0; i < 8; ++i) {
+    for (size_t i = 0; i < 8; ++i) {
         out.at(pos + i) = static_cast<char>((value >> (56 - 8 * i)) & 0xFF);
     }
 }
@@ -84,7 +84,7 @@ std::string IndexWriter::header(const IndexFileSpec& desc, int64_t endOffset)
 {
     std::string h(kHeaderSize, '\0');
     const uint8_t le[4] = {0x70, 0x53, 0xA8, 0x6E};
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 4; ++i) {
         h[i] = static_cast<char>(desc.bigEndianMagic ? le[3 - i] : le[i]);
     }
     putBe32(h, 4, static_cast<uint32_t>(desc.major));

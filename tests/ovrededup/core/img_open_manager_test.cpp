@@ -73,7 +73,7 @@ std::string readFd(int fd)
 {
     char buf[64];
     ssize_t n = read(fd, buf, sizeof(buf));
-    return n > 0 ? std::string(buf, n) : std::string();
+    return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
 bool exists(const std::string& path)

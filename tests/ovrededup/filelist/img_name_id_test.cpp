@@ -33,7 +33,7 @@ TEST(NameId, BothFormsMatchTheStoredIdsOfEveryKindOfPath)
         ASSERT_EQ(getNameId(path.c_str(), id, cache), 0) << path;
         EXPECT_EQ(id.getString(NAME_ID_V1), v1(path)) << path;
         EXPECT_EQ(id.getString(NAME_ID_V2), v2(path)) << path;
-        EXPECT_EQ(std::string(id.c_str(NAME_ID_V2), id.length(NAME_ID_V2)), v2(path));
+        EXPECT_EQ(std::string(id.c_str(NAME_ID_V2), static_cast<size_t>(id.length(NAME_ID_V2))), v2(path));
         EXPECT_TRUE(id.isValid());
     }
     ParentIdCache cache;

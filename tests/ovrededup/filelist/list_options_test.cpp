@@ -240,7 +240,8 @@ TEST(ListOptions, ValuesCopyDeepAndPrint)
     EXPECT_TRUE(a.isSameSize(b));
     b = a;
     EXPECT_TRUE(a.isSame(b));
-    b = b;
+    const FILTER_INFO& same = b;
+    b = same;
     EXPECT_TRUE(a.isSame(b));
     a.setSizeRange(1, 2);
     EXPECT_EQ(a.toString(),

@@ -243,7 +243,8 @@ TEST(GuardTargetFile, NewIndexFileCopiesClassAndAttributes)
         file->setAttr("/base", "", true, true);
         std::unique_ptr<IndexFile> copy(IndexFile::newIndexFile(*file));
         ASSERT_NE(copy, nullptr);
-        EXPECT_EQ(typeid(*copy), typeid(*file));
+        const IndexFile& copied = *copy;
+        EXPECT_EQ(typeid(copied), typeid(*file));
         EXPECT_EQ(copy->getKey(), file->getKey());
         EXPECT_EQ(copy->getPath(), file->getPath());
         EXPECT_EQ(copy->getAbsPath("/r", "t"), file->getAbsPath("/r", "t"));

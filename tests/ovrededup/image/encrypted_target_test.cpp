@@ -169,7 +169,8 @@ std::string hex(const std::string& bytes, bool upper)
     static const char capital[] = "0123456789ABCDEF";
     const char* digits = upper ? capital : lower;
     std::string out;
-    for (unsigned char c : bytes) {
+    for (char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
         out += digits[c >> 4];
         out += digits[c & 15];
     }

@@ -310,7 +310,7 @@ TEST(VersionBrowser, FilterOrderAndPagingMatchTheModel)
                 EXPECT_EQ(total, count) << c.name;
                 std::vector<std::string> want;
                 for (int64_t i = page.second; i < count && (page.first < 0 || i < page.second + page.first); ++i) {
-                    want.push_back(all[i]);
+                    want.push_back(all[static_cast<size_t>(i)]);
                 }
                 std::vector<std::string> got = names(rows);
                 if (!c.isOrder) {

@@ -36,7 +36,7 @@ protected:
         desc.version = v;
         desc.imgVerId = 6;
         desc.compType = 3;
-        for (int i = 0; i < 5; ++i) {
+        for (uint32_t i = 0; i < 5; ++i) {
             desc.chunks.push_back(
                 BucketChunk::stored_as(deterministicBytes(10 + i, 20 + i), deterministicBytes(20 + i, 100 * i + 1)));
         }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,25 @@ TEST_F(ChunkIndexTest, BatchedResolutionRefusesChainsAndDamage)
 
     ChunkIndexAdapter closed;
     EXPECT_EQ(closed.getBucketInfos({o[0], o[1]}, true, out), -1);
+}
+
+TEST_F(ChunkIndexTest, BatchedResolutionOfCitationsAtTheEndsOfTheRangeIsDamage)
+{
+    // Found by fuzz_chunk_index: the step between two cited offsets overflowed.
+    ChunkIndexSpec desc = tenRecords(ChunkIndexVersion::V10);
+    desc.entries.push_back(ChunkIndexEntry::citing(LLONG_MIN + 64));
+    desc.entries.push_back(ChunkIndexEntry::citing(LLONG_MAX - 8));
+    IndexImage image = write(desc);
+    ChunkIndexAdapter reader;
+    ASSERT_EQ(open(reader), 0);
+    const std::vector<int64_t>& o = image.recordOffsets;
+    for (const std::vector<long long>& offsets :
+         std::vector<std::vector<long long>>{{o[10], o[11]}, {o[11], o[10]}, {LLONG_MIN, LLONG_MAX}}) {
+        std::vector<ChunkIndexRecord> out;
+        EXPECT_EQ(reader.getBucketInfos(offsets, true, out), -1);
+        EXPECT_EQ(lastError(), 8);
+        ImgErrorCode::clearError();
+    }
 }
 
 TEST_F(ChunkIndexTest, ClosedReaderRefuses)

@@ -79,7 +79,7 @@ TEST_F(FileChunkTest, ChunkListsUnderEveryCrcKind)
             EXPECT_EQ(reader.version(), minor == 0 ? FileChunkAdapter::VERSION_10 : FileChunkAdapter::VERSION_01);
             for (int i = 0; i < 8; ++i) {
                 long long payloadLen = 0;
-                ASSERT_EQ(reader.prepareChunkIndexOffset(image.recordOffsets[i], true, payloadLen, 16), 0);
+                ASSERT_EQ(reader.prepareChunkIndexOffset(image.recordOffsets[static_cast<size_t>(i)], true, payloadLen, 16), 0);
                 EXPECT_EQ(payloadLen, 8 * (1 + i * 5));
                 std::vector<int64_t> got;
                 ASSERT_EQ(readAll(reader, got), 0) << i;

@@ -247,7 +247,7 @@ TEST_F(IteratorTest, LoadOneRecordByPath)
     IndexFileSpec desc;
     desc.fixedLength = 12;
     for (int i = 0; i < 4; ++i) {
-        desc.records.push_back(IndexRecordSpec::of(deterministicBytes(30 + i, 12)));
+        desc.records.push_back(IndexRecordSpec::of(deterministicBytes(static_cast<uint32_t>(30 + i), 12)));
     }
     const std::string path = abs("Pool/some.index");
     IndexWriter::write(path, desc);

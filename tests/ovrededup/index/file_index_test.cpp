@@ -44,7 +44,7 @@ protected:
         desc.divider = divider;
         for (int i = 0; i < count; ++i) {
             IndexRecordSpec rec =
-                IndexRecordSpec::of(deterministicBytes(100 + i, fixedLength ? fixedLength : 1 + (i * 7) % 40));
+                IndexRecordSpec::of(deterministicBytes(static_cast<uint32_t>(100 + i), static_cast<size_t>(fixedLength ? fixedLength : 1 + (i * 7) % 40)));
             rec.status0 = static_cast<uint8_t>(i);
             rec.status1 = static_cast<uint8_t>(0x80 | i);
             desc.records.push_back(rec);

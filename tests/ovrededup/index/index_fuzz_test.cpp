@@ -78,7 +78,7 @@ std::vector<FuzzIndex> catalogue()
             s.fixedLength = fixed;
             s.divider = divider;
             for (int i = 0; i < 6; ++i) {
-                IndexRecordSpec rec = IndexRecordSpec::of(deterministicBytes(10 + i, fixed ? 16 : 3 + 5 * i));
+                IndexRecordSpec rec = IndexRecordSpec::of(deterministicBytes(static_cast<uint32_t>(10 + i), static_cast<size_t>(fixed ? 16 : 3 + 5 * i)));
                 rec.status0 = static_cast<uint8_t>(i);
                 s.records.push_back(rec);
             }
@@ -112,7 +112,7 @@ std::vector<FuzzIndex> catalogue()
         b.version = v;
         b.entryTail = entryTail;
         for (int i = 0; i < 4; ++i) {
-            b.chunks.push_back(BucketChunk::plain(deterministicBytes(40 + i, 7 + 3 * i)));
+            b.chunks.push_back(BucketChunk::plain(deterministicBytes(static_cast<uint32_t>(40 + i), static_cast<size_t>(7 + 3 * i))));
         }
         IndexFileSpec s;
         s.major = bucketVersionMajor(v);

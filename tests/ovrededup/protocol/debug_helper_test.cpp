@@ -155,7 +155,7 @@ TEST(DaemonHelper, WaitChildren)
     }
     // Wait for `done` to end, without reaping it.
     siginfo_t info;
-    ASSERT_EQ(waitid(P_PID, done, &info, WEXITED | WNOWAIT), 0);
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(done), &info, WEXITED | WNOWAIT), 0);
 
     TestSupport::LogTail log;
     gDebugLvl = 0;

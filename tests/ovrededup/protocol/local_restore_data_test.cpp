@@ -22,7 +22,7 @@ std::vector<EntrySpec> sampleTree()
     for (size_t size : sizes) {
         EntrySpec text = EntrySpec::file("a/text" + std::to_string(size), textLike(seed, size));
         text.mtimeSec = kTimeBase + 100 + seed;
-        text.mtimeNsec = 123000 * seed;
+        text.mtimeNsec = static_cast<int32_t>(123000 * seed);
         entries.push_back(text);
         EntrySpec random = EntrySpec::file("a/deep/random" + std::to_string(size), deterministicBytes(seed, size));
         random.mtimeSec = kTimeBase + 200 + seed;
@@ -111,7 +111,7 @@ TEST_F(LocalRestoreDataTest, ThreeVersionsSharingChunks)
         SCOPED_TRACE(version);
         resetDest();
         EXPECT_EQ(restore(t, version, wholeShare("docs")), Header::ST_SUCCESS);
-        expectTree(dest, t.versions[version - 1].shares[0].entries);
+        expectTree(dest, t.versions[static_cast<size_t>(version - 1)].shares[0].entries);
     }
 }
 
@@ -141,7 +141,7 @@ TEST_F(LocalRestoreDataTest, AFolderOfTwoThousandEntries)
     for (int i = 0; i < 2000; ++i) {
         char name[32];
         snprintf(name, sizeof(name), "big/f%05d", i);
-        EntrySpec e = (i % 10 == 9) ? EntrySpec::symlink(name, "f00000") : EntrySpec::file(name, textLike(i, i % 700));
+        EntrySpec e = (i % 10 == 9) ? EntrySpec::symlink(name, "f00000") : EntrySpec::file(name, textLike(static_cast<uint32_t>(i), static_cast<size_t>(i % 700)));
         e.mtimeSec = kTimeBase + i;
         entries.push_back(e);
     }

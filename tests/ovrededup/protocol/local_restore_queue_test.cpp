@@ -29,7 +29,7 @@ std::vector<EntrySpec> smallFilesTree(int folders, int filesPerFolder)
             EntrySpec e = EntrySpec::file(folder + "/f" + std::to_string(i),
                                           (i % 2) ? deterministicBytes(seed, size) : textLike(seed, size));
             e.mtimeSec = kTimeBase + 1000 + seed;
-            e.mtimeNsec = 1000 * seed;
+            e.mtimeNsec = static_cast<int32_t>(1000 * seed);
             entries.push_back(e);
         }
     }

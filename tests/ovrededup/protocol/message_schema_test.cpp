@@ -83,9 +83,9 @@ TEST(HeaderResult, EveryValueHasItsName)
     ASSERT_EQ(names.size(), 84u);
     for (int value = 0; value < 84; ++value) {
         EXPECT_TRUE(Header_Result_IsValid(value)) << value;
-        EXPECT_EQ(Header_Result_Name(value), names[value]) << value;
+        EXPECT_EQ(Header_Result_Name(value), names[static_cast<size_t>(value)]) << value;
         Header_Result parsed;
-        ASSERT_TRUE(Header_Result_Parse(names[value], &parsed)) << names[value];
+        ASSERT_TRUE(Header_Result_Parse(names[static_cast<size_t>(value)], &parsed)) << names[static_cast<size_t>(value)];
         EXPECT_EQ(parsed, value);
     }
     for (int outside : {-1, 84, 200}) {
@@ -116,7 +116,7 @@ TEST(HeaderResult, CommandAndResumeEnums)
     EXPECT_FALSE(Header_Command_IsValid(53));
     for (int value = 1; value <= 52; ++value) {
         EXPECT_TRUE(Header_Command_IsValid(value));
-        EXPECT_EQ(Header_Command_Name(value), commands[value - 1]) << value;
+        EXPECT_EQ(Header_Command_Name(value), commands[static_cast<size_t>(value - 1)]) << value;
     }
     // The packet dispatcher names the worker's own command numbers this way too.
     EXPECT_EQ(Header_Command_Name(int(CloudDownloadHeader::CMD_DOWNLOAD_FILE_INDEX)), "CMD_GET_CANDCHUNK");
@@ -389,7 +389,7 @@ TEST(MessageRegistration, FilesAndImports)
         EXPECT_EQ(fd->syntax(), google::protobuf::FileDescriptor::SYNTAX_PROTO2) << e.file;
         ASSERT_EQ(fd->dependency_count(), static_cast<int>(e.imports.size())) << e.file;
         for (int i = 0; i < fd->dependency_count(); ++i) {
-            EXPECT_EQ(fd->dependency(i)->name(), e.imports[i]) << e.file;
+            EXPECT_EQ(fd->dependency(i)->name(), e.imports[static_cast<size_t>(i)]) << e.file;
         }
     }
     EXPECT_EQ(pool->FindMessageTypeByName("Header")->field_count(), 5);

@@ -139,7 +139,7 @@ protected:
             const FakeEntry& e = entries_.at(key.empty() ? name : key + "/" + name);
             row.set_name(name);
             row.set_is_dir(e.kind == 'd');
-            row.set_size(e.content.size());
+            row.set_size(static_cast<int64_t>(e.content.size()));
             out.push_back(row);
         }
         return true;
@@ -153,7 +153,7 @@ protected:
         }
         out.set_name(nameOf(path));
         out.set_is_dir(it->second.kind == 'd');
-        out.set_size(it->second.content.size());
+        out.set_size(static_cast<int64_t>(it->second.content.size()));
         return true;
     }
     bool GetDetailFileInfo(const IMG_LOCAL_DB_INFO&, const std::string& path, FILE_INFO& record) override
@@ -167,7 +167,7 @@ protected:
         record.clear();
         record.path = path;
         record.mode = e.kind == 'd' ? 040755 : (e.kind == 'l' ? 0120777 : 0100644);
-        record.size = e.content.size();
+        record.size = static_cast<int64_t>(e.content.size());
         record.mtime_sec = e.mtime;
         record.crtime_sec = e.mtime;
         return true;

@@ -262,7 +262,7 @@ TEST_F(ClientRestoreTest, SymbolicLinkTargetArrivesOverSeveralWrites)
     char buf[512];
     const ssize_t n = readlink(at("link").c_str(), buf, sizeof(buf));
     ASSERT_EQ(n, 300);
-    EXPECT_EQ(std::string(buf, n), target);
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), target);
     expectOnly({"link"});
 }
 

@@ -73,7 +73,7 @@ TEST_F(EntryBufferTest, ChunksSpreadOverBuffersAreRecordedWhereTheyEnd)
             EXPECT_EQ(r.calls[i].result, c.results[i]) << "call " << i;
             EXPECT_EQ(ends(r.calls[i].chunks), c.ends[i]) << "call " << i;
         }
-        const EntrySpec e = target_.versions[0].shares[0].entries[&c - cases];
+        const EntrySpec e = target_.versions[0].shares[0].entries[static_cast<size_t>(&c - cases)];
         EXPECT_EQ(decode(r), e.content);
         // Once the list is exhausted, every further call gives 0.
         Read more;

@@ -289,9 +289,9 @@ TEST_F(FilePoolTest, DamagedPoolFilesAreDamageNeverWrongBytes)
     };
     std::vector<Block> blocks;
     for (size_t at = 576; at + 12 <= good.size();) {
-        const size_t length = (static_cast<unsigned char>(good[at + 2]) << 24) |
-                              (static_cast<unsigned char>(good[at + 3]) << 16) |
-                              (static_cast<unsigned char>(good[at + 4]) << 8) | static_cast<unsigned char>(good[at + 5]);
+        const size_t length = (static_cast<size_t>(static_cast<unsigned char>(good[at + 2])) << 24) |
+                              (static_cast<size_t>(static_cast<unsigned char>(good[at + 3])) << 16) |
+                              (static_cast<size_t>(static_cast<unsigned char>(good[at + 4])) << 8) | static_cast<unsigned char>(good[at + 5]);
         blocks.push_back({at + 12, length});
         at += 12 + length;
     }

@@ -104,8 +104,8 @@ protected:
             desc.imgVerId = 1 + k;
             for (int i = 0; i < 3; ++i) {
                 const uint32_t seed = static_cast<uint32_t>(10 * k + i);
-                desc.chunks.push_back(BucketChunk::stored_as(deterministicBytes(seed, 20 + 37 * i + k),
-                                                             deterministicBytes(seed + 1000, 100 + k)));
+                desc.chunks.push_back(BucketChunk::stored_as(deterministicBytes(seed, static_cast<size_t>(20 + 37 * i + k)),
+                                                             deterministicBytes(seed + 1000, static_cast<size_t>(100 + k))));
             }
             addBucket(desc);
         }
@@ -218,7 +218,7 @@ TEST_F(PoolCacheTest, DamageToABucketKeptOpenReadsAsOnAFreshPool)
         {"data file replaced",
          [](const WrittenBucket& b) {
              std::string other = b.data;
-             other[b.entries[second].bucketOffset] ^= '\xFF';
+             other[static_cast<size_t>(b.entries[second].bucketOffset)] ^= '\xFF';
              writeFileBytes(b.dataPath + ".new", other);
              ASSERT_EQ(rename((b.dataPath + ".new").c_str(), b.dataPath.c_str()), 0);
          },

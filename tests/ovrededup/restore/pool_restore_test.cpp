@@ -41,9 +41,9 @@ protected:
             desc.imgVerId = 10 + id % 7;
             desc.compType = id ? 3 : 1;
             for (int i = 0; i < 4; ++i) {
-                std::string original = deterministicBytes(100 * static_cast<uint32_t>(id) + i, 300 + 97 * i);
+                std::string original = deterministicBytes(100 * static_cast<uint32_t>(id) + static_cast<uint32_t>(i), static_cast<size_t>(300 + 97 * i));
                 desc.chunks.push_back(
-                    BucketChunk::stored_as(deterministicBytes(7 + id + i, 40 + 61 * i), original));
+                    BucketChunk::stored_as(deterministicBytes(static_cast<uint32_t>(7 + id + i), static_cast<size_t>(40 + 61 * i)), original));
             }
             desc.chunks.push_back(BucketChunk::plain(std::string(1000, '\0')));  // zeros, but no level's size
             addBucket(desc);

@@ -132,7 +132,7 @@ TEST(IndexStreamWriterSelfTest, SameBytesAsTheInMemoryWriter)
         desc.partSize = c.partSize;
         for (int i = 0; i < 20; ++i) {
             IndexRecordSpec r = IndexRecordSpec::of(
-                deterministicBytes(static_cast<uint32_t>(i), c.fixedLength ? static_cast<size_t>(c.fixedLength) : 40 + i * 13));
+                deterministicBytes(static_cast<uint32_t>(i), c.fixedLength ? static_cast<size_t>(c.fixedLength) : static_cast<size_t>(40 + i * 13)));
             r.status0 = static_cast<uint8_t>(i % 4);
             r.status1 = static_cast<uint8_t>(i * 7);
             desc.records.push_back(r);

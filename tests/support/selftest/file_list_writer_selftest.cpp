@@ -23,7 +23,8 @@ std::string hex(const std::string& bytes)
 {
     static const char digits[] = "0123456789abcdef";
     std::string out;
-    for (unsigned char c : bytes) {
+    for (char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
         out += digits[c >> 4];
         out += digits[c & 15];
     }
@@ -53,7 +54,7 @@ std::vector<std::vector<std::string>> query(const std::string& path, const std::
                 continue;
             }
             const void* p = sqlite3_column_blob(stmt, i);
-            row.push_back(p ? std::string(static_cast<const char*>(p), sqlite3_column_bytes(stmt, i)) : "");
+            row.push_back(p ? std::string(static_cast<const char*>(p), static_cast<size_t>(sqlite3_column_bytes(stmt, i))) : "");
         }
         out.push_back(row);
     }

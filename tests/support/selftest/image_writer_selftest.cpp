@@ -50,7 +50,7 @@ public:
                 }
                 const void* p = sqlite3_column_blob(stmt, i);
                 int n = sqlite3_column_bytes(stmt, i);
-                row.push_back(p ? std::string(static_cast<const char*>(p), n) : std::string());
+                row.push_back(p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string());
             }
             out.push_back(row);
         }

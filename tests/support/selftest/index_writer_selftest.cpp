@@ -17,7 +17,8 @@ std::string hex(const std::string& bytes)
 {
     static const char digits[] = "0123456789abcdef";
     std::string out;
-    for (unsigned char c : bytes) {
+    for (char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
         out += digits[c >> 4];
         out += digits[c & 15];
     }
@@ -84,8 +85,8 @@ TEST(IndexWriterSelfTest, RecordCrcs)
     std::string covered = v02.substr(0, 8) + v02.substr(12, 32) + v02.substr(48, 8);
     uLong crc = crc32(0, reinterpret_cast<const Bytef*>(covered.data()), static_cast<uInt>(covered.size()));
     EXPECT_EQ(static_cast<uint32_t>(crc), (static_cast<uint32_t>(static_cast<unsigned char>(v02[44])) << 24) |
-                                              (static_cast<unsigned char>(v02[45]) << 16) |
-                                              (static_cast<unsigned char>(v02[46]) << 8) |
+                                              (static_cast<uint32_t>(static_cast<unsigned char>(v02[45])) << 16) |
+                                              (static_cast<uint32_t>(static_cast<unsigned char>(v02[46])) << 8) |
                                               static_cast<unsigned char>(v02[47]));
     IndexRecordSpec tail = fileChunkRecord("12345678", FileChunkCrc::Tail);
     EXPECT_EQ(tail.status0, 0x02);

@@ -46,7 +46,7 @@ std::vector<std::vector<std::string>> vkeyRows(const std::string& path, int colu
             const void* p = sqlite3_column_blob(stmt, i);
             const int n = sqlite3_column_bytes(stmt, i);
             row.push_back(sqlite3_column_type(stmt, i) == SQLITE_NULL ? kNull
-                          : p ? std::string(static_cast<const char*>(p), n)
+                          : p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n))
                               : std::string());
         }
         out.push_back(row);

@@ -1,0 +1,183 @@
+#include "fuzz_support.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/core/restore_key.h"
+#include "support/file_util.h"
+#include "support/index_writer.h"
+#include "support/temp_dir.h"
+
+namespace Fuzz {
+
+const char kPartSeparator[] = "\n--varnel-fuzz-part--\n";
+
+namespace {
+
+const size_t kHeaderSize = 64;
+const size_t kPartSizePos = 29;
+const long long kMaxParts = 16;
+
+std::string scratchBase()
+{
+    struct stat st;
+    if (stat("/dev/shm", &st) == 0 && S_ISDIR(st.st_mode) && access("/dev/shm", W_OK) == 0) {
+        return "/dev/shm";
+    }
+    const char* tmp = getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
+
+std::string& scratchRoot()
+{
+    static std::string root;
+    return root;
+}
+
+void removeScratch()
+{
+    if (!scratchRoot().empty()) {
+        TestSupport::TempDir::removeTree(scratchRoot());
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> splitParts(const uint8_t* data, size_t size, size_t count)
+{
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::string separator(kPartSeparator);
+    std::vector<std::string> parts;
+    size_t pos = 0;
+    while (parts.size() + 1 < count) {
+        const size_t next = input.find(separator, pos);
+        if (next == std::string::npos) {
+            break;
+        }
+        parts.push_back(input.substr(pos, next - pos));
+        pos = next + separator.size();
+    }
+    parts.push_back(input.substr(pos));
+    parts.resize(count);
+    return parts;
+}
+
+std::string joinParts(const std::vector<std::string>& parts)
+{
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        out += (i ? kPartSeparator : "") + parts[i];
+    }
+    return out;
+}
+
+void quietLogs()
+{
+    setenv("OVRE_LOGFILE", "", 0);
+}
+
+Scratch& Scratch::get()
+{
+    static Scratch scratch;
+    return scratch;
+}
+
+Scratch::Scratch()
+{
+    std::string pattern = scratchBase() + "/ovre_fuzz.XXXXXX";
+    if (!mkdtemp(&pattern[0])) {
+        fail("cannot make a scratch folder");
+    }
+    repo_ = pattern;
+    scratchRoot() = repo_;
+    atexit(removeScratch);
+    TestSupport::makeDirs(abs("Config"));
+    TestSupport::makeDirs(abs("Pool"));
+}
+
+std::string Scratch::abs(const std::string& relative) const
+{
+    return repo_ + "/" + target_ + "/" + relative;
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    TestSupport::writeFileBytes(path, bytes);
+}
+
+long long writeIndex(const std::string& path, const std::string& bytes)
+{
+    long long partSize = 0;
+    if (bytes.size() >= kHeaderSize) {
+        unsigned long long field = 0;
+        for (size_t i = 0; i < 8; ++i) {
+            field = (field << 8) | static_cast<unsigned char>(bytes[kPartSizePos + i]);
+        }
+        const unsigned long long parts = field ? (bytes.size() + field - 1) / field : 0;
+        if (field > 0 && field <= static_cast<unsigned long long>(INT32_MAX) &&
+            parts <= static_cast<unsigned long long>(kMaxParts)) {
+            partSize = static_cast<long long>(field);
+        }
+    }
+    TestSupport::TempDir::removeTree(path);
+    TestSupport::IndexWriter::writeBytes(path, bytes, partSize);
+    return partSize;
+}
+
+void fail(const std::string& what)
+{
+    fprintf(stderr, "fuzz finding: %s\n", what.c_str());
+    abort();
+}
+
+void expectOnlyDamage(long long ret, const char* what)
+{
+    if (ret == -1 && ImgErrorCode::getErrno() != ImgErrorCode::IMG_ERR_BAD_FILE) {
+        fail(std::string(what) + " failed with error " + std::to_string(static_cast<int>(ImgErrorCode::getErrno())) +
+             ", not damage");
+    }
+    ImgErrorCode::clearError();
+}
+
+TestSupport::TargetSpec keyedTarget()
+{
+    TestSupport::TargetSpec target;
+    target.encrypted = true;
+    for (int id = 1; id <= 4; ++id) {
+        target.versions.push_back(TestSupport::VersionSpec::make(id, "Complete", TestSupport::kTimeBase + id));
+    }
+    TestSupport::resolveVersions(target);
+    return target;
+}
+
+const TestSupport::TargetKeys& keyedTargetKeys()
+{
+    static const TestSupport::TargetKeys keys = TestSupport::KeyWriter::keysFor(keyedTarget());
+    return keys;
+}
+
+const RestoreKey& keyedRestoreKey()
+{
+    static const RestoreKey key = [] {
+        const TestSupport::TargetKeys& keys = keyedTargetKeys();
+        RestoreKey made;
+        if (!made.init(keyedTarget().uniKey, OVRE::Backup::KEY_WRAP_RSA, keys.privateKey)) {
+            fail("the restore key does not take the writer's private key");
+        }
+        for (const auto& [version, plain] : keys.versionKeys) {
+            if (!made.unwrapEmplace(version, TestSupport::KeyWriter::wrap(keys, plain.key),
+                                    TestSupport::KeyWriter::wrap(keys, plain.iv))) {
+                fail("the restore key does not unwrap version " + std::to_string(version));
+            }
+        }
+        return made;
+    }();
+    return key;
+}
+
+}  // namespace Fuzz

@@ -92,5 +92,12 @@ struct AccountInfo {
     Json::Value meta;            // metadata object; "language" among its members
 };
 
+// The portal session of an encrypted cloud target, from its password check.
+struct SessionInfo {
+    std::string sessionKey;
+    std::string sessionId;
+    std::string password;
+};
+
 }  // namespace Backup
 }  // namespace OVRE

@@ -1,0 +1,6 @@
+#include "desktop/api/auth_info.h"
+
+void AuthInfo::clear()
+{
+    *this = AuthInfo();
+}

@@ -1,0 +1,131 @@
+#include "desktop/api/backup_file_impl.h"
+
+#include <unistd.h>
+
+#include "backup/file_manager.h"
+#include "base/error_code.h"
+#include "base/path/path_util.h"
+#include "desktop/api/api_log.h"
+#include "desktop/api/cloud_unavailable.h"
+#include "desktop/api/copy_progress.h"
+#include "desktop/api/copy_texts.h"
+#include "managers/image_fm_local.h"
+#include "ovrededup/protocol/cancel_signal.h"
+#include "ovrededup/protocol/error_conversion.h"
+
+using namespace OVRE::Backup;
+
+namespace {
+
+constexpr const char* kUnit = "backupfileimpl";
+
+void reportFailure(CopyProgress* progress)
+{
+    progress->raiseError(DesktopApi::errorString(getError()));
+    API_LOG(kUnit, "recv failed");
+}
+
+void reportPartial(CopyProgress* progress, const std::string& source)
+{
+    progress->raiseError(partialCopyMessage(source));
+    API_LOG(kUnit, "partially restore");
+}
+
+void reportSuccess(CopyProgress* progress)
+{
+    progress->closeProgress();
+    API_LOG(kUnit, "recv done");
+}
+
+void recvOptionsOf(const QString& type, bool overwrite, CopyProgress* progress, FileManager::RecvOptions& options)
+{
+    // Case-sensitive: a share at the root or a file is never recursive.
+    if (type == QLatin1String("Folder")) {
+        options.setRecursive(true);
+    }
+    options.setMetaData(true);
+    options.setEnablePartial(true);
+    options.setSkipInconFile(false);
+    options.setOverWrite(overwrite);
+    options.setProgressHook([progress](const std::string& path, long long size, long long done, long long total) {
+        return progress->update(path, size, done, total);
+    });
+}
+
+}  // namespace
+
+QString partialCopyMessage(const std::string& source)
+{
+    QString message = DesktopApi::copyPartialText().arg(QString::fromStdString(source).toHtmlEscaped());
+    const std::string logPath = Path::getLogPath();
+    if (!logPath.empty() && access(logPath.c_str(), F_OK) == 0 && access(logPath.c_str(), W_OK) == 0) {
+        message += QStringLiteral("<br><a style='white-space:nowrap' href='file:///%1'>Log</a>")
+                       .arg(QString::fromStdString(logPath).toHtmlEscaped());
+    } else {
+        message += QStringLiteral("<br>") + DesktopApi::logFileNotWritableText();
+    }
+    return message;
+}
+
+void BackupFileImpl::copy(const QString& destination, bool overwrite, CopyProgress* progress)
+{
+    if (repo.isVevaDuvorRepo()) {
+        API_REFUSE_CLOUD(kUnit, "copy");
+        reportFailure(progress);
+        return;
+    }
+    copyLocal(destination, overwrite, progress);
+}
+
+void BackupFileImpl::copyLocal(const QString& destination, bool overwrite, CopyProgress* progress)
+{
+    FileManagerImageBrowseLocal fm(repo, targetId, versionInfo.id.id);
+    if (!fm.isValid()) {
+        API_LOG(kUnit, "fm is invalid");
+        reportFailure(progress);
+        return;
+    }
+    const std::string source = Path::join(prefix, name.toStdString());
+    const std::string local = destination.toStdString();
+    API_LOG(kUnit, "recvEx %s -> %s", printable(source).c_str(), printable(local).c_str());
+    if (bkpInfo.dataEnc) {
+        fm.setDataEnc(true);
+        fm.setBrowseKey(bkpInfo.uniKey, restoreKey);
+    }
+    FileManager::RecvOptions options;
+    recvOptionsOf(type, overwrite, progress, options);
+    // A cancel raised before the session (while the copy is being set up)
+    // ends the copy here; one raised later is taken by the running phase.
+    fm.setCancelHook([] { return Protocol::CancelSignal::takePending(); });
+
+    if (!fm.recvEx(source, local, options, restoreKey)) {
+        reportFailure(progress);
+        return;
+    }
+    if (!fm.getProgress()) {
+        // Nothing was selected for restore (a share whose name is taken by a
+        // kept file): no session ran, and nothing failed.
+        reportSuccess(progress);
+        return;
+    }
+    bool inServer = true;
+    const Header_Result result = fm.getHeaderResult(inServer);
+    if (result == Header::ST_PARTIAL) {
+        reportPartial(progress, source);
+        return;
+    }
+    if (result != Header::ST_SUCCESS) {
+        // Never report a session that did not succeed as a copy.
+        setError(static_cast<ErrorCode>(getErrorCodeByHeader(result, !inServer)));
+        reportFailure(progress);
+        return;
+    }
+    if (Protocol::CancelSignal::takePending()) {
+        // The cancel came after the last phase had run: the user asked to
+        // stop, so the copy is not reported as done.
+        setError(ERR_CANCEL);
+        reportFailure(progress);
+        return;
+    }
+    reportSuccess(progress);
+}

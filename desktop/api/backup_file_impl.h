@@ -1,0 +1,50 @@
+#pragma once
+// What a file handle holds, and its one operation: the copy of the entry to a
+// local folder through the read-only image file manager, reported to a
+// CopyProgress as progress and then exactly one of success, partial copy or
+// failure.
+
+#include <string>
+
+#include <QDateTime>
+#include <QString>
+#include <QtGlobal>
+
+#include "backup/bkp_info.h"
+#include "backup/manager_types.h"
+#include "backup/repository.h"
+#include "backup/version_info.h"
+#include "ovrededup/core/restore_key.h"
+
+class CopyProgress;
+
+class BackupFileImpl {
+public:
+    BackupFileImpl() = default;
+    BackupFileImpl(const BackupFileImpl&) = default;
+    BackupFileImpl& operator=(const BackupFileImpl&) = default;
+    ~BackupFileImpl() = default;
+
+    void copy(const QString& destination, bool overwrite, CopyProgress* progress);
+
+    OVRE::Backup::VersionInfo versionInfo;
+    OVRE::Backup::Repository repo;
+    std::string targetId;
+    OVRE::Backup::BkpInfo bkpInfo;
+    OVRE::Backup::SessionInfo sessionInfo;
+    RestoreKey restoreKey;
+    std::string prefix;
+    QDateTime mtime;
+    quint64 size = 0;
+    QString name;
+    QString type;
+    bool bad = false;
+
+private:
+    void copyLocal(const QString& destination, bool overwrite, CopyProgress* progress);
+};
+
+// The partial-copy message: the text with the source path, then a link to the
+// log file when it is writable, else the note that it is not. Names go into
+// the rich text escaped.
+QString partialCopyMessage(const std::string& source);

@@ -254,7 +254,7 @@ Controller::ErrorCode Controller::buildOpenedState(const OpenRequest& request, O
         OVRE_LOG_ERR("get account info failed [%d]", static_cast<int>(code));
         return code;
     }
-    state.account = QString::fromStdString(account.email);
+    state.account = QString::fromStdString(account.account);
     return ERR_NONE;
 }
 

@@ -57,5 +57,5 @@ QString ProgramTempFolder::path() const
 
 bool ProgramTempFolder::removeTree(const QString& path)
 {
-    return !path.isEmpty() && Path::removeAll(path.toStdString());
+    return !path.isEmpty() && removeAll(path.toStdString());
 }

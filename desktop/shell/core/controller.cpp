@@ -13,8 +13,8 @@ using namespace OVRE::Backup;
 
 namespace {
 
-constexpr int kVersionBatch = 5;     // versions asked for at a time
-constexpr int kWindowLimit = 10;     // the window after a previous or next step
+constexpr int kVersionBatch = 5;  // versions asked for at a time
+constexpr int kWindowLimit = 10;  // the window after a previous or next step
 constexpr int kFolderPageSize = 1000;
 
 // Folder filter of a freshly opened target: the root, nothing filtered,
@@ -228,9 +228,8 @@ Controller::ErrorCode Controller::buildOpenedState(const OpenRequest& request, O
     record.versionTime = newest.getDateTime();
     code = handleCallFailure([&] { return newest.getBadShare(state.answer.badShares); });
     if (code == ERR_NONE) {
-        code = handleCallFailure([&] {
-            return newest.listFile(state.folderFilter, state.answer.badShares, record.fileResult);
-        });
+        code = handleCallFailure(
+            [&] { return newest.listFile(state.folderFilter, state.answer.badShares, record.fileResult); });
     }
     if (code != ERR_NONE) {
         return code;
@@ -281,8 +280,7 @@ Controller::ErrorCode Controller::queryVersions(const ListVersionFilter& filter,
 Controller::ErrorCode Controller::extendOlder(QList<BackupVersion>& window)
 {
     QList<BackupVersion> older;
-    const ErrorCode code =
-        queryVersions(batchFilter(QDateTime(), window.back().getDateTime().addSecs(-1), 0), older);
+    const ErrorCode code = queryVersions(batchFilter(QDateTime(), window.back().getDateTime().addSecs(-1), 0), older);
     if (code == ERR_NONE) {
         window.append(older);
     }
@@ -294,8 +292,9 @@ Controller::ErrorCode Controller::extendOlder(QList<BackupVersion>& window)
 Controller::ErrorCode Controller::prependNewer(VersionWindow& window)
 {
     QList<BackupVersion> newer;
-    const ErrorCode code =
-        queryVersions(batchFilter(window.versions.front().getDateTime().addSecs(1), QDateTime(), 1), newer);
+    const ErrorCode code = queryVersions(batchFilter(window.versions.front().getDateTime().addSecs(1), QDateTime(),
+                                                     1),
+                                         newer);
     if (code != ERR_NONE || newer.isEmpty()) {
         return code;
     }

@@ -90,8 +90,7 @@ void Controller::slotUpdatePathFromTable(QString folder_name)
     if (fileFilter.path.isEmpty()) {
         filter.path = folder_name;
     } else {
-        filter.path =
-            QString::fromStdString(Path::join(fileFilter.path.toStdString(), folder_name.toStdString()));
+        filter.path = QString::fromStdString(Path::join(fileFilter.path.toStdString(), folder_name.toStdString()));
     }
     answerFolder(filter, true, &Controller::sigPathChanged, true);
 }

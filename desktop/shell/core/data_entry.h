@@ -10,7 +10,7 @@
 #include "desktop/api/backup_version.h"
 
 struct DataEntry {
-    QDateTime versionTime;         // null in answers that name no version
+    QDateTime versionTime;  // null in answers that name no version
     ListFileResult fileResult;
     bool hasNextVersion = false;
     bool hasPreviousVersion = false;

@@ -197,9 +197,13 @@ TEST_F(BrowseTest, TheCopyCheckTable)
 {
     const QString destination = QString::fromStdString(dir.path() + "/out");
     ASSERT_EQ(mkdir(destination.toStdString().c_str(), 0755), 0);
-    { std::ofstream(destination.toStdString() + "/exact.txt") << "here"; }
+    {
+        std::ofstream(destination.toStdString() + "/exact.txt") << "here";
+    }
     ASSERT_EQ(symlink("/nonexistent/target", (destination.toStdString() + "/large.txt").c_str()), 0);
-    { std::ofstream(destination.toStdString() + "/plain") << "a file"; }
+    {
+        std::ofstream(destination.toStdString() + "/plain") << "a file";
+    }
 
     // At the root every entry is a share.
     copyTo({QStringLiteral("home")}, destination);
@@ -211,8 +215,8 @@ TEST_F(BrowseTest, TheCopyCheckTable)
         const char* name;
         QStringList files;
         QString destination;
-        std::string answer;        // signal expected
-        QString error;             // its message for sigRaiseError
+        std::string answer;  // signal expected
+        QString error;       // its message for sigRaiseError
     };
     const QString file = destination + QStringLiteral("/plain");
     const std::vector<Case> cases = {
@@ -220,7 +224,11 @@ TEST_F(BrowseTest, TheCopyCheckTable)
         {"two selected", {"small.txt", "exact.txt"}, destination, "sigRaiseError", getErrorString(ERR_INVALID_PARAM)},
         {"no destination", {"small.txt"}, QString(), "sigRaiseError", getErrorString(ERR_INVALID_PARAM)},
         {"an entry not in the folder", {"gone.txt"}, destination, "sigRaiseError", QString()},
-        {"a name that leaves the folder", {"../a.txt"}, destination, "sigRaiseError", getErrorString(ERR_INVALID_PATH)},
+        {"a name that leaves the folder",
+         {"../a.txt"},
+         destination,
+         "sigRaiseError",
+         getErrorString(ERR_INVALID_PATH)},
         {"a free name", {"small.txt"}, destination, "sigCopyFile", QString()},
         {"a damaged entry", {"torn.txt"}, destination, "sigCopyFile", QString()},
         {"a taken name", {"exact.txt"}, destination, "sigQuestionOverWrite", QString()},

@@ -18,10 +18,9 @@ namespace {
 // Answers that end the main window's wait sheet; an approved copy ends it
 // through the copy manager's sigStartCopy.
 const std::set<std::string> kEndsWait = {
-    "sigFilterChanged",    "sigPathChanged",         "sigAppendSubFolder",   "sigVersionChanged",
-    "sigPageChanged",      "sigDateSelectValid",     "sigSetCalendarPage",   "sigRequestDBPassword",
-    "sigRequestCloudPassword", "sigRaiseError",      "sigQuestionOverWrite", "sigStartCopy",
-    "sigCopyFile",
+    "sigFilterChanged",     "sigPathChanged",     "sigAppendSubFolder",   "sigVersionChanged",       "sigPageChanged",
+    "sigDateSelectValid",   "sigSetCalendarPage", "sigRequestDBPassword", "sigRequestCloudPassword", "sigRaiseError",
+    "sigQuestionOverWrite", "sigStartCopy",       "sigCopyFile",
 };
 
 }  // namespace
@@ -34,19 +33,20 @@ BusRecorder::BusRecorder()
         answers.back().signal = name;
         return answers.back();
     };
-    for (auto entrySignal : {&GlobalConnector::sigFilterChanged, &GlobalConnector::sigPathChanged,
-                             &GlobalConnector::sigAppendSubFolder, &GlobalConnector::sigVersionChanged,
-                             &GlobalConnector::sigPageChanged}) {
+    for (auto entrySignal :
+         {&GlobalConnector::sigFilterChanged, &GlobalConnector::sigPathChanged, &GlobalConnector::sigAppendSubFolder,
+          &GlobalConnector::sigVersionChanged, &GlobalConnector::sigPageChanged}) {
         connect(bus, entrySignal, this, [this, add, entrySignal](DataEntry entry) {
             const char* name = entrySignal == &GlobalConnector::sigFilterChanged     ? "sigFilterChanged"
                                : entrySignal == &GlobalConnector::sigPathChanged     ? "sigPathChanged"
                                : entrySignal == &GlobalConnector::sigAppendSubFolder ? "sigAppendSubFolder"
                                : entrySignal == &GlobalConnector::sigVersionChanged  ? "sigVersionChanged"
-                                                                                      : "sigPageChanged";
+                                                                                     : "sigPageChanged";
             add(name).entry = entry;
         });
     }
-    connect(bus, &GlobalConnector::sigSetRoot, this, [add](QList<DataEntry> list) { add("sigSetRoot").entries = list; });
+    connect(bus, &GlobalConnector::sigSetRoot, this,
+            [add](QList<DataEntry> list) { add("sigSetRoot").entries = list; });
     connect(bus, &GlobalConnector::sigOpenDBDone, this, [add](bool valid, bool encrypted) {
         Answer& a = add("sigOpenDBDone");
         a.first = valid;
@@ -62,13 +62,19 @@ BusRecorder::BusRecorder()
         a.dates = dates;
         a.date = month;
     });
-    connect(bus, &GlobalConnector::sigSetSelectedDate, this, [add](QDate date) { add("sigSetSelectedDate").date = date; });
+    connect(bus, &GlobalConnector::sigSetSelectedDate, this,
+            [add](QDate date) { add("sigSetSelectedDate").date = date; });
     connect(bus, &GlobalConnector::sigRaiseError, this, [add](QString text) { add("sigRaiseError").text = text; });
-    connect(bus, &GlobalConnector::sigChangeStackedWidget, this, [add](int index) { add("sigChangeStackedWidget").index = index; });
-    connect(bus, &GlobalConnector::sigSetTypeButtons, this, [add](QString type) { add("sigSetTypeButtons").text = type; });
-    connect(bus, &GlobalConnector::sigSetCloudAccount, this, [add](QString account) { add("sigSetCloudAccount").text = account; });
-    connect(bus, &GlobalConnector::sigRequestDBPassword, this, [add](QString path) { add("sigRequestDBPassword").text = path; });
-    connect(bus, &GlobalConnector::sigRequestCloudPassword, this, [add](AuthInfo, TargetInfo) { add("sigRequestCloudPassword"); });
+    connect(bus, &GlobalConnector::sigChangeStackedWidget, this,
+            [add](int index) { add("sigChangeStackedWidget").index = index; });
+    connect(bus, &GlobalConnector::sigSetTypeButtons, this,
+            [add](QString type) { add("sigSetTypeButtons").text = type; });
+    connect(bus, &GlobalConnector::sigSetCloudAccount, this,
+            [add](QString account) { add("sigSetCloudAccount").text = account; });
+    connect(bus, &GlobalConnector::sigRequestDBPassword, this,
+            [add](QString path) { add("sigRequestDBPassword").text = path; });
+    connect(bus, &GlobalConnector::sigRequestCloudPassword, this,
+            [add](AuthInfo, TargetInfo) { add("sigRequestCloudPassword"); });
     connect(bus, &GlobalConnector::sigLaunchTargetWizard, this, [add](AuthInfo auth) {
         Answer& a = add("sigLaunchTargetWizard");
         a.text = auth.region;
@@ -138,7 +144,10 @@ void ControllerTestBase::request(const std::function<void(GlobalConnector*)>& em
     QObject* here = recorder.get();
     QMetaObject::invokeMethod(
         manager->getController(),
-        [here, &done] { QMetaObject::invokeMethod(here, [&done] { done = true; }, Qt::QueuedConnection); },
+        [here, &done] {
+            QMetaObject::invokeMethod(
+                here, [&done] { done = true; }, Qt::QueuedConnection);
+        },
         Qt::QueuedConnection);
     QElapsedTimer timer;
     timer.start();

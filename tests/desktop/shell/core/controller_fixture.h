@@ -74,8 +74,14 @@ protected:
 
     // Convenience requests.
     void open(const QString& folder);
-    void goPrevious() { request([](GlobalConnector* bus) { emit bus->sigGoPreviousVersion(); }); }
-    void goNext() { request([](GlobalConnector* bus) { emit bus->sigGoNextVersion(); }); }
+    void goPrevious()
+    {
+        request([](GlobalConnector* bus) { emit bus->sigGoPreviousVersion(); });
+    }
+    void goNext()
+    {
+        request([](GlobalConnector* bus) { emit bus->sigGoNextVersion(); });
+    }
     void pickDate(const QDate& date)
     {
         request([date](GlobalConnector* bus) { emit bus->sigUpdateDate(date); });

@@ -32,7 +32,7 @@ protected:
     }
 };
 
-const std::vector<std::string> kOpened = {"sigOpenDBDone",     "sigSetRoot",     "sigSetSelectedDate",
+const std::vector<std::string> kOpened = {"sigOpenDBDone",      "sigSetRoot",        "sigSetSelectedDate",
                                           "sigSetCalendarPage", "sigVersionChanged", "sigPathChanged",
                                           "sigSetTypeButtons"};
 
@@ -70,10 +70,14 @@ TEST_F(OpenTest, FailedOpensReportAndAnnounceTheFailure)
         QString error;
     };
     const std::vector<Case> cases = {
-        {"a folder without a target", QString::fromStdString(dir.path()),
-         {"sigRaiseError", "sigOpenDBDone"}, QString()},
-        {"a target without versions", write(empty),
-         {"sigRaiseError", "sigChangeStackedWidget", "sigOpenDBDone"}, getErrorString(ERR_VERSION_NOT_EXIST)},
+        {"a folder without a target",
+         QString::fromStdString(dir.path()),
+         {"sigRaiseError", "sigOpenDBDone"},
+         QString()},
+        {"a target without versions",
+         write(empty),
+         {"sigRaiseError", "sigChangeStackedWidget", "sigOpenDBDone"},
+         getErrorString(ERR_VERSION_NOT_EXIST)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -57,9 +57,9 @@ protected:
 TEST_F(VersionWindowTest, OneVersionShowsItWithBothButtonsOff)
 {
     open(write(daily("one", 1)));
-    EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigOpenDBDone", "sigSetRoot", "sigSetSelectedDate",
-                                                        "sigSetCalendarPage", "sigVersionChanged",
-                                                        "sigPathChanged", "sigSetTypeButtons"}));
+    EXPECT_EQ(lastSignals(),
+              (std::vector<std::string>{"sigOpenDBDone", "sigSetRoot", "sigSetSelectedDate", "sigSetCalendarPage",
+                                        "sigVersionChanged", "sigPathChanged", "sigSetTypeButtons"}));
     const Answer done = only("sigOpenDBDone");
     EXPECT_TRUE(done.first);
     EXPECT_FALSE(done.second);

@@ -32,7 +32,8 @@ bool exists(const std::string& path)
 // Sets XDG_RUNTIME_DIR for one scope.
 class RuntimeDir {
 public:
-    explicit RuntimeDir(const std::string& value) : old_(qgetenv("XDG_RUNTIME_DIR")), had_(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+    explicit RuntimeDir(const std::string& value)
+        : old_(qgetenv("XDG_RUNTIME_DIR")), had_(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
     {
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(value));
     }
@@ -96,7 +97,9 @@ TEST(TempFolderTest, APlantedLinkSurvivesQuitWithItsTargetUntouched)
     TestSupport::TempDir dir;
     const std::string outside = dir.path() + "/outside";
     ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
-    { std::ofstream(outside + "/keep.txt") << "precious"; }
+    {
+        std::ofstream(outside + "/keep.txt") << "precious";
+    }
 
     auto manager = std::make_unique<ControllerThreadManager>();
     manager->startThread();
@@ -105,7 +108,9 @@ TEST(TempFolderTest, APlantedLinkSurvivesQuitWithItsTargetUntouched)
     ASSERT_EQ(symlink(outside.c_str(), (temp + "/link").c_str()), 0);
     ASSERT_EQ(mkdir((temp + "/sub").c_str(), 0700), 0);
     ASSERT_EQ(symlink(outside.c_str(), (temp + "/sub/deeper").c_str()), 0);
-    { std::ofstream(temp + "/sub/.hidden") << "scratch"; }
+    {
+        std::ofstream(temp + "/sub/.hidden") << "scratch";
+    }
 
     // Quit as the program does: the main window cleans the folder after the
     // controller thread has stopped; then the manager goes.

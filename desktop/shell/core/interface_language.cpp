@@ -1,0 +1,72 @@
+#include "desktop/shell/core/interface_language.h"
+
+#include <QSettings>
+#include <QStringList>
+
+namespace {
+
+struct LanguageRow {
+    const char* subtag;
+    const char* code;
+};
+
+// Keyed by the bare language subtag. "cht" and "ptg" come only from the tag
+// lists below.
+constexpr LanguageRow kLanguages[] = {
+    {"en", "enu"}, {"zh", "chs"}, {"ja", "jpn"}, {"de", "deu"}, {"ko", "krn"}, {"fr", "fra"}, {"it", "ita"},
+    {"es", "esn"}, {"pt", "ptb"}, {"ru", "rus"}, {"da", "dan"}, {"no", "nor"}, {"nb", "nor"}, {"nn", "nor"},
+    {"sv", "sve"}, {"nl", "nld"}, {"pl", "plk"}, {"hu", "hun"}, {"tr", "trk"}, {"cs", "csy"}, {"th", "tha"},
+};
+
+const char* const kTraditionalChineseTags[] = {"zh_tw", "zh_hk", "zh_mo", "zh_hant"};
+const char* const kEuropeanPortugueseTags[] = {"pt", "pt_pt"};
+
+template <size_t N>
+bool isOneOf(const QString& tag, const char* const (&tags)[N])
+{
+    for (const char* one : tags) {
+        if (tag == QLatin1String(one)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// "zh-Hant-TW" -> "zh_hant": the first two parts only, lower case.
+QString workingTag(const QString& tag)
+{
+    const QStringList parts = tag.split(QLatin1Char('-'), Qt::KeepEmptyParts);
+    const QString joined = parts.size() >= 2 ? parts[0] + QLatin1Char('_') + parts[1] : parts[0];
+    return joined.toLower();
+}
+
+}  // namespace
+
+QString languageCodeForTag(const QString& tag)
+{
+    const QString working = workingTag(tag);
+    if (isOneOf(working, kTraditionalChineseTags)) {
+        return QStringLiteral("cht");
+    }
+    if (isOneOf(working, kEuropeanPortugueseTags)) {
+        return QStringLiteral("ptg");
+    }
+    const QString subtag = working.section(QLatin1Char('_'), 0, 0);
+    for (const LanguageRow& row : kLanguages) {
+        if (subtag == QLatin1String(row.subtag)) {
+            return QLatin1String(row.code);
+        }
+    }
+    return QStringLiteral("enu");
+}
+
+QStringList preferredDesktopLanguages()
+{
+    return QSettings().value(QStringLiteral("AppleLanguages")).toStringList();
+}
+
+QString getDefaultLanguage()
+{
+    const QStringList preferred = preferredDesktopLanguages();
+    return languageCodeForTag(preferred.isEmpty() ? QString() : preferred.first());
+}

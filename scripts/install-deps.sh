@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev sqlite3 openssl python3
   qtbase5-dev qttools5-dev qttools5-dev-tools xvfb xauth fonts-dejavu-core
   swift swift-proxy swift-account swift-container swift-object python3-swiftclient memcached
+  python3-pil imagemagick icnsutils
 )
 
 missing=()

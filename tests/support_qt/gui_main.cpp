@@ -2,7 +2,23 @@
 // at 72 dpi (scale 1) unless the environment asks for another.
 #include <QApplication>
 
+#include <memory>
+
 #include <gtest/gtest.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+// Qt 5.15's offscreen platform never frees the screen it makes; that one leak
+// is not ours, and the leak checker must not fail every GUI test for it.
+static QApplication* makeApplication(int& argc, char** argv)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler platformLeaksNotOurs;
+#endif
+    return new QApplication(argc, argv);
+}
 
 int main(int argc, char **argv)
 {
@@ -10,7 +26,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_FONT_DPI")) {
         qputenv("QT_FONT_DPI", "72");
     }
-    QApplication app(argc, argv);
+    std::unique_ptr<QApplication> app(makeApplication(argc, argv));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,13 @@
+#include "desktop/widgets/kit/ovre_combo_box.h"
+
+#include <QStyledItemDelegate>
+
+#include "desktop/widgets/kit/dpi_info.h"
+
+OvreComboBox::OvreComboBox(QWidget* parent) : QComboBox(parent)
+{
+    DPIinfo* info = DPIinfo::getInstance();
+    setStyleSheet(info->getScaledStyleSheet(info->getOrigStyleSheet(13, 0) + info->getOrigStyleSheet(14, 0)));
+    // The default delegate of a styled combo box ignores the QListView::item rules.
+    setItemDelegate(new QStyledItemDelegate(this));
+}

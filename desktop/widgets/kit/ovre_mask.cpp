@@ -21,9 +21,11 @@ void OvreMaskPrivate::init(QWidget* content)
     mask->setAutoFillBackground(true);
     mask->layout()->addWidget(content);
     sheet = content;
-    // Built before the window shows, the mask would otherwise appear with the
-    // window while its sheet stays hidden.
-    mask->setVisible(!content->isHidden());
+    // A child of a window shows with the window unless hidden on purpose: the
+    // mask stays down until its sheet is shown, also when built before the
+    // window shows. Only a sheet shown before its window ever was keeps that.
+    const bool sheetShown = content->testAttribute(Qt::WA_WState_ExplicitShowHide) && !content->isHidden();
+    mask->setVisible(sheetShown);
     mask->setFixedSize(mask->parentWidget()->window()->size());
 }
 

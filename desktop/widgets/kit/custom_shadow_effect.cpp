@@ -5,8 +5,8 @@
 
 // Qt's own blur, exported by QtWidgets for its drop-shadow effect.
 QT_BEGIN_NAMESPACE
-extern Q_WIDGETS_EXPORT void qt_blurImage(QPainter* p, QImage& blurImage, qreal radius, bool quality,
-                                          bool alphaOnly, int transposed = 0);
+extern Q_WIDGETS_EXPORT void qt_blurImage(QPainter* p, QImage& blurImage, qreal radius, bool quality, bool alphaOnly,
+                                          int transposed = 0);
 QT_END_NAMESPACE
 
 CustomShadowEffect::CustomShadowEffect(QObject* parent) : QGraphicsEffect(parent) {}
@@ -50,8 +50,7 @@ void CustomShadowEffect::draw(QPainter* painter)
     painter->setWorldTransform(QTransform());
 
     // The source's outline, wider by the distance on both sides and taller below.
-    const QSize size(static_cast<int>(source.width() + 2 * distance_),
-                     static_cast<int>(source.height() + distance_));
+    const QSize size(static_cast<int>(source.width() + 2 * distance_), static_cast<int>(source.height() + distance_));
     QImage outline(size, QImage::Format_ARGB32_Premultiplied);
     outline.fill(Qt::transparent);
     {

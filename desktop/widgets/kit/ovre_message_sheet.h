@@ -22,11 +22,11 @@ public:
     // The kind of sheet; it picks the buttons. Any other value: no buttons and
     // no picture.
     enum MessageType {
-        TypeWait = 0,        // no buttons
-        TypeInformation = 1, // "OK"
-        TypeError = 2,       // "OK"
-        TypeConfirm = 3,     // "OK", "Cancel"
-        TypeOverwrite = 4,   // "Skip", "Overwrite", "Cancel"
+        TypeWait = 0,         // no buttons
+        TypeInformation = 1,  // "OK"
+        TypeError = 2,        // "OK"
+        TypeConfirm = 3,      // "OK", "Cancel"
+        TypeOverwrite = 4,    // "Skip", "Overwrite", "Cancel"
     };
 
     // What exec returns and getClickedButton reports for each button.

@@ -28,7 +28,7 @@ double scale()
 QPixmap stretched(int id, int width, int height)
 {
     return DPIinfo::getInstance()->getScaledPixmap(id).scaled(width, height, Qt::IgnoreAspectRatio,
-                                                             Qt::FastTransformation);
+                                                              Qt::FastTransformation);
 }
 
 }  // namespace

@@ -320,7 +320,7 @@ TEST(KitMessageSheet, EveryEndTakesTheMaskDown)
 TEST(KitMessageSheet, NamesShowAsThemselves)
 {
     for (const QString& name : {QStringLiteral("a<b.txt"), QStringLiteral("R&D"), QStringLiteral("12px.txt"),
-                               QStringLiteral("2.5px <b>x</b>")}) {
+                                QStringLiteral("2.5px <b>x</b>")}) {
         SheetWindow window;
         const QString text = entry(93).arg(name.toHtmlEscaped());
         OvreMessageSheet sheet(OvreMessageSheet::TypeOverwrite, text, &window);

@@ -170,8 +170,8 @@ TEST(KitSheet, PaintsTheWhitePanelInsideItsShadow)
     const auto shaded = [&](int x, int y) { return qGray(at(x, y)) < 250; };
 
     // The panel: (w, w) to (200 - w - 1, 100 - w - 1), corners and middle.
-    for (const QPoint& p : {QPoint(w, w), QPoint(199 - w, w), QPoint(w, 99 - w), QPoint(199 - w, 99 - w),
-                            QPoint(100, 50)}) {
+    for (const QPoint& p :
+         {QPoint(w, w), QPoint(199 - w, w), QPoint(w, 99 - w), QPoint(199 - w, 99 - w), QPoint(100, 50)}) {
         EXPECT_EQ(at(p.x(), p.y()), white) << p.x() << "," << p.y();
     }
     // Left and right edges over the panel's whole height, top and bottom over
@@ -246,9 +246,9 @@ TEST(KitShadowEffect, ShadowFallsBelowTheWidgetAndNoneWithoutDistanceOrBlur)
     const auto pixel = [ratio](const QImage& image, int x, int y) {
         return image.pixel(static_cast<int>(x * ratio), static_cast<int>(y * ratio));
     };
-    EXPECT_EQ(pixel(shadowed, 100, 75), qRgb(255, 0, 0));                 // the box itself
+    EXPECT_EQ(pixel(shadowed, 100, 75), qRgb(255, 0, 0));                        // the box itself
     EXPECT_LT(qGray(pixel(shadowed, 100, 103)), qGray(pixel(plain, 100, 103)));  // below it
-    EXPECT_EQ(pixel(shadowed, 100, 130), pixel(plain, 100, 130));        // beyond the reach
+    EXPECT_EQ(pixel(shadowed, 100, 130), pixel(plain, 100, 130));                // beyond the reach
 }
 
 TEST(KitCloseButtonHook, IgnoresWidgetsWithoutAWindow)

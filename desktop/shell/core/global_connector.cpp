@@ -1,0 +1,7 @@
+#include "desktop/shell/core/global_connector.h"
+
+GlobalConnector* GlobalConnector::getInstance()
+{
+    static GlobalConnector bus;
+    return &bus;
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The browse controller on its own thread, driven through the signal bus the
+// way the widgets drive it, with every answer recorded on the test's (GUI)
+// thread. Targets come from the test-image writer.
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/api/backup_file.h"
+#include "desktop/shell/core/controller_thread_manager.h"
+#include "desktop/shell/core/data_entry.h"
+#include "desktop/shell/core/global_connector.h"
+#include "support/image_writer.h"
+#include "support/temp_dir.h"
+
+namespace ControllerTest {
+
+// One answer as it reached the GUI thread.
+struct Answer {
+    std::string signal;
+    DataEntry entry;
+    QList<DataEntry> entries;
+    QString text;
+    QDate date;
+    QList<QDate> dates;
+    bool first = false;
+    bool second = false;
+    int index = 0;
+    BackupFile file;
+};
+
+// Records the bus's answers; lives on the GUI thread.
+class BusRecorder : public QObject {
+public:
+    BusRecorder();
+
+    std::vector<Answer> answers;
+
+    // The answers since `from` under one signal name.
+    std::vector<Answer> named(const std::string& signal, size_t from = 0) const;
+    std::vector<std::string> signalsSince(size_t from) const;
+};
+
+class ControllerTestBase : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString write(const TestSupport::TargetSpec& target);
+
+    // Emits a request on the bus as a widget would, then waits until the
+    // controller has handled it and every answer has arrived. A request that
+    // starts the wait sheet must end it: the test fails otherwise.
+    void request(const std::function<void(GlobalConnector*)>& emitRequest, bool startsWait = true);
+
+    // Answers of the last request.
+    std::vector<Answer> last(const std::string& signal) const { return recorder->named(signal, mark); }
+    std::vector<std::string> lastSignals() const { return recorder->signalsSince(mark); }
+    // The one answer of the last request under `signal` (fails the test otherwise).
+    Answer only(const std::string& signal) const;
+    // The messages shown for the last request.
+    QStringList lastErrors() const;
+
+    // Convenience requests.
+    void open(const QString& folder);
+    void goPrevious()
+    {
+        request([](GlobalConnector* bus) { emit bus->sigGoPreviousVersion(); });
+    }
+    void goNext()
+    {
+        request([](GlobalConnector* bus) { emit bus->sigGoNextVersion(); });
+    }
+    void pickDate(const QDate& date)
+    {
+        request([date](GlobalConnector* bus) { emit bus->sigUpdateDate(date); });
+    }
+    void updatePath(const QString& path)
+    {
+        request([path](GlobalConnector* bus) { emit bus->sigUpdatePath(path); });
+    }
+    // The version time of the last sigVersionChanged.
+    QDateTime shownVersion() const;
+
+    TestSupport::TempDir dir;
+    std::string repo;
+    std::unique_ptr<ControllerThreadManager> manager;
+    std::unique_ptr<BusRecorder> recorder;
+    size_t mark = 0;
+};
+
+// Local time of a writer time stamp, as the handles give it.
+inline QDateTime timeOf(int64_t seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds);
+}
+
+std::vector<std::string> names(const ListFileResult& result);
+
+}  // namespace ControllerTest

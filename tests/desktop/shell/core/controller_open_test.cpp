@@ -1,0 +1,152 @@
+// Opening targets on a real controller thread: plain, encrypted with the
+// right and a wrong password, a folder without a target, a target without
+// versions, the cloud road that is not available yet, an open that fails
+// after the target itself opened, and logout.
+
+#include "base/error_code.h"
+#include "controller_fixture.h"
+#include "desktop/shell/core/error_messages.h"
+
+using namespace ControllerTest;
+using namespace OVRE::Backup;
+using namespace TestSupport;
+
+namespace {
+
+TargetSpec oneVersion(const std::string& id, const std::string& file, bool encrypted = false)
+{
+    TargetSpec t;
+    t.id = id;
+    t.encrypted = encrypted;
+    VersionSpec v = VersionSpec::make(1, "Complete", kTimeBase);
+    v.shares = {ShareSpec::make("docs", {EntrySpec::file(file, "x")})};
+    t.versions = {v};
+    return t;
+}
+
+class OpenTest : public ControllerTestBase {
+protected:
+    void decrypt(const QString& path, const QString& password)
+    {
+        request([path, password](GlobalConnector* bus) { emit bus->sigDecryptDB(path, password, true); });
+    }
+};
+
+const std::vector<std::string> kOpened = {"sigOpenDBDone",      "sigSetRoot",        "sigSetSelectedDate",
+                                          "sigSetCalendarPage", "sigVersionChanged", "sigPathChanged",
+                                          "sigSetTypeButtons"};
+
+}  // namespace
+
+TEST_F(OpenTest, AnEncryptedTargetAsksForItsPasswordFirst)
+{
+    const QString folder = write(oneVersion("secret", "hidden.txt", true));
+    open(folder);
+    EXPECT_EQ(lastSignals(), std::vector<std::string>{"sigRequestDBPassword"});
+    EXPECT_EQ(only("sigRequestDBPassword").text, folder);
+
+    decrypt(folder, QStringLiteral("blue-kettle-42"));
+    EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigRaiseError", "sigOpenDBDone"}));
+    EXPECT_FALSE(lastErrors().front().isEmpty());
+    EXPECT_FALSE(only("sigOpenDBDone").first);
+    EXPECT_TRUE(only("sigOpenDBDone").second);
+
+    decrypt(folder, QStringLiteral("Blue-Kettle-42"));
+    EXPECT_EQ(lastSignals(), kOpened);
+    EXPECT_TRUE(only("sigOpenDBDone").first);
+    EXPECT_TRUE(only("sigOpenDBDone").second);
+    updatePath(QStringLiteral("docs"));
+    EXPECT_EQ(names(only("sigPathChanged").entry.fileResult), std::vector<std::string>{"hidden.txt"});
+}
+
+TEST_F(OpenTest, FailedOpensReportAndAnnounceTheFailure)
+{
+    TargetSpec empty = oneVersion("empty", "x");
+    empty.versions.clear();
+    struct Case {
+        const char* name;
+        QString folder;
+        std::vector<std::string> answers;
+        QString error;
+    };
+    const std::vector<Case> cases = {
+        {"a folder without a target",
+         QString::fromStdString(dir.path()),
+         {"sigRaiseError", "sigOpenDBDone"},
+         QString()},
+        {"a target without versions",
+         write(empty),
+         {"sigRaiseError", "sigChangeStackedWidget", "sigOpenDBDone"},
+         getErrorString(ERR_VERSION_NOT_EXIST)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.folder);
+        EXPECT_EQ(lastSignals(), c.answers);
+        EXPECT_FALSE(only("sigOpenDBDone").first);
+        if (!c.error.isEmpty()) {
+            EXPECT_EQ(lastErrors(), QStringList{c.error});
+        }
+    }
+    EXPECT_EQ(only("sigChangeStackedWidget").index, 0);
+}
+
+TEST_F(OpenTest, TheCloudRoadAnswersThatItIsNotAvailable)
+{
+    AuthInfo auth;
+    auth.projectId = QStringLiteral("p1");
+    TargetInfo target;
+    target.targetName = QStringLiteral("remote");
+    request([auth, target](GlobalConnector* bus) { emit bus->sigTargetSelected(auth, target); });
+    EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigRaiseError", "sigOpenDBDone"}));
+    EXPECT_EQ(lastErrors(), QStringList{getErrorString(ERR_NOT_SUPPORT)});
+    request([auth, target](GlobalConnector* bus) { emit bus->sigDecryptCloud(auth, target, "pw", true); });
+    EXPECT_EQ(lastErrors(), QStringList{getErrorString(ERR_NOT_SUPPORT)});
+    EXPECT_TRUE(only("sigOpenDBDone").second);
+}
+
+TEST_F(OpenTest, ASecondTargetReplacesTheFirst)
+{
+    open(write(oneVersion("first", "one.txt")));
+    open(write(oneVersion("second", "two.txt")));
+    EXPECT_EQ(lastSignals(), kOpened);
+    updatePath(QStringLiteral("docs"));
+    EXPECT_EQ(names(only("sigPathChanged").entry.fileResult), std::vector<std::string>{"two.txt"});
+}
+
+// The second target opens, but its newest version cannot be listed: no
+// "opened", no page of it, and the first target is still the one served.
+TEST_F(OpenTest, ALateFailureLeavesThePreviousTarget)
+{
+    open(write(oneVersion("first", "one.txt")));
+    updatePath(QStringLiteral("docs"));
+    TargetSpec broken = oneVersion("late", "two.txt");
+    // Two shares whose stored metadata cannot be split between them.
+    broken.versions[0].shares.push_back(ShareSpec::make("more", {}));
+    broken.versions[0].shareInfo = std::string("abc");
+    open(write(broken));
+    EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigRaiseError", "sigOpenDBDone"}));
+    EXPECT_FALSE(only("sigOpenDBDone").first);
+
+    request([](GlobalConnector* bus) { emit bus->sigUpdatePage(0, 1000); });
+    const Answer page = only("sigPageChanged");
+    EXPECT_EQ(page.entry.fileResult.path, QStringLiteral("docs"));
+    EXPECT_EQ(names(page.entry.fileResult), std::vector<std::string>{"one.txt"});
+}
+
+TEST_F(OpenTest, LogoutEmptiesTheBrowseState)
+{
+    open(write(oneVersion("first", "one.txt")));
+    request([](GlobalConnector* bus) { emit bus->sigLogoutBtnPressed(); }, false);
+    EXPECT_EQ(lastSignals(), std::vector<std::string>{"sigChangeStackedWidget"});
+    EXPECT_EQ(only("sigChangeStackedWidget").index, 0);
+
+    request([](GlobalConnector* bus) { emit bus->sigBrowseCloudBtnPressed(); }, false);
+    const Answer wizard = only("sigLaunchTargetWizard");
+    EXPECT_EQ(wizard.text, QStringLiteral("eu"));
+    EXPECT_TRUE(wizard.first);
+
+    // Nothing is open any more: a stray request still ends the wait.
+    goPrevious();
+    EXPECT_EQ(lastErrors(), QStringList{getErrorString(ERR_VERSION_NOT_EXIST)});
+}

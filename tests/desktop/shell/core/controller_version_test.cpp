@@ -1,0 +1,275 @@
+// The version window on a real controller thread: targets of 1, 7 and 30
+// versions, previous and next steps across the window's edges, date picks
+// (a day of three versions, a day without any), the calendar's months, and
+// versions whose file list is missing or damaged.
+
+#include <QTime>
+
+#include "controller_fixture.h"
+#include "desktop/shell/core/error_messages.h"
+
+using namespace ControllerTest;
+using namespace TestSupport;
+
+namespace {
+
+constexpr int64_t kDay = 86400;
+
+// `count` complete versions a day apart (ids 1..count, oldest first); each
+// holds docs/a/b/v<id>.txt and a file at the share's root.
+TargetSpec daily(const std::string& id, int count)
+{
+    TargetSpec t;
+    t.id = id;
+    for (int v = 1; v <= count; ++v) {
+        VersionSpec version = VersionSpec::make(v, "Complete", kTimeBase + v * kDay);
+        version.shares = {ShareSpec::make("docs", {EntrySpec::folder("a"), EntrySpec::folder("a/b"),
+                                                   EntrySpec::file("a/b/v" + std::to_string(v) + ".txt", "x"),
+                                                   EntrySpec::file("top.txt", "t")})};
+        t.versions.push_back(version);
+    }
+    return t;
+}
+
+QDateTime versionTime(int id)
+{
+    return timeOf(kTimeBase + id * kDay);
+}
+
+class VersionWindowTest : public ControllerTestBase {
+protected:
+    // Steps once and gives the version shown and both flags.
+    struct Shown {
+        QDateTime time;
+        bool next;
+        bool previous;
+    };
+    Shown step(bool previous)
+    {
+        previous ? goPrevious() : goNext();
+        const Answer a = only("sigVersionChanged");
+        return {a.entry.versionTime, a.entry.hasNextVersion, a.entry.hasPreviousVersion};
+    }
+};
+
+}  // namespace
+
+TEST_F(VersionWindowTest, OneVersionShowsItWithBothButtonsOff)
+{
+    open(write(daily("one", 1)));
+    EXPECT_EQ(lastSignals(),
+              (std::vector<std::string>{"sigOpenDBDone", "sigSetRoot", "sigSetSelectedDate", "sigSetCalendarPage",
+                                        "sigVersionChanged", "sigPathChanged", "sigSetTypeButtons"}));
+    const Answer done = only("sigOpenDBDone");
+    EXPECT_TRUE(done.first);
+    EXPECT_FALSE(done.second);
+    const Answer version = only("sigVersionChanged");
+    EXPECT_EQ(version.entry.versionTime, versionTime(1));
+    EXPECT_FALSE(version.entry.hasNextVersion);
+    EXPECT_FALSE(version.entry.hasPreviousVersion);
+    EXPECT_TRUE(version.entry.fileResult.path.isEmpty());
+    EXPECT_EQ(names(version.entry.fileResult), (std::vector<std::string>{"docs"}));
+    EXPECT_EQ(only("sigPathChanged").entry.versionTime, versionTime(1));
+    EXPECT_EQ(only("sigSetSelectedDate").date, versionTime(1).date());
+    const Answer calendar = only("sigSetCalendarPage");
+    EXPECT_EQ(calendar.dates, QList<QDate>{versionTime(1).date()});
+    EXPECT_EQ(calendar.date, versionTime(1).date());
+    EXPECT_EQ(only("sigSetTypeButtons").text, QStringLiteral("local"));
+    const Answer tree = only("sigSetRoot");
+    ASSERT_EQ(tree.entries.size(), 1);
+    EXPECT_TRUE(tree.entries[0].versionTime.isNull());
+    EXPECT_EQ(names(tree.entries[0].fileResult), (std::vector<std::string>{"docs"}));
+}
+
+TEST_F(VersionWindowTest, SevenVersionsWalkToTheOldestAndBack)
+{
+    open(write(daily("seven", 7)));
+    const Answer opened = only("sigVersionChanged");
+    EXPECT_EQ(opened.entry.versionTime, versionTime(7));
+    EXPECT_FALSE(opened.entry.hasNextVersion);
+    EXPECT_TRUE(opened.entry.hasPreviousVersion);
+    for (int id = 6; id >= 1; --id) {
+        SCOPED_TRACE(id);
+        const Shown shown = step(true);
+        EXPECT_EQ(shown.time, versionTime(id));
+        EXPECT_TRUE(shown.next);
+        EXPECT_EQ(shown.previous, id != 1);
+    }
+    for (int id = 2; id <= 7; ++id) {
+        SCOPED_TRACE(id);
+        const Shown shown = step(false);
+        EXPECT_EQ(shown.time, versionTime(id));
+        EXPECT_EQ(shown.next, id != 7);
+        EXPECT_TRUE(shown.previous);
+    }
+}
+
+TEST_F(VersionWindowTest, ThirtyVersionsStepPastTheTrimmedWindowBothWays)
+{
+    open(write(daily("thirty", 30)));
+    // Twenty steps back pass the window's edge four times and trim it.
+    for (int id = 29; id >= 10; --id) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(step(true).time, versionTime(id));
+    }
+    // Forward again: the trimmed newer versions are fetched once more.
+    for (int id = 11; id <= 30; ++id) {
+        SCOPED_TRACE(id);
+        const Shown shown = step(false);
+        EXPECT_EQ(shown.time, versionTime(id));
+        EXPECT_EQ(shown.next, id != 30);
+        EXPECT_TRUE(shown.previous);
+    }
+}
+
+TEST_F(VersionWindowTest, AVersionStepListsTheSameFolderAndItsTreeLevels)
+{
+    open(write(daily("tree", 3)));
+    updatePath(QStringLiteral("docs/a/b"));
+    const Answer path = only("sigPathChanged");
+    EXPECT_EQ(path.entry.versionTime, versionTime(3));
+    EXPECT_EQ(names(path.entry.fileResult), (std::vector<std::string>{"v3.txt"}));
+    EXPECT_FALSE(path.entry.hasNextVersion);
+    EXPECT_FALSE(path.entry.hasPreviousVersion);
+
+    goPrevious();
+    EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigSetRoot", "sigVersionChanged"}));
+    EXPECT_EQ(names(only("sigVersionChanged").entry.fileResult), (std::vector<std::string>{"v2.txt"}));
+    const QList<DataEntry> levels = only("sigSetRoot").entries;
+    ASSERT_EQ(levels.size(), 4);
+    const std::vector<std::vector<std::string>> expected = {{"docs"}, {"a"}, {"b"}, {}};
+    const QStringList paths = {"", "docs", "docs/a", "docs/a/b"};
+    for (int i = 0; i < levels.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(levels[i].fileResult.path, paths[i]);
+        EXPECT_EQ(names(levels[i].fileResult), expected[static_cast<size_t>(i)]);
+        EXPECT_TRUE(levels[i].versionTime.isNull());
+    }
+}
+
+TEST_F(VersionWindowTest, ADatePickShowsThatDaysNewestVersion)
+{
+    // Thirty daily versions, and on day 15 two more later that day.
+    TargetSpec t = daily("days", 30);
+    const QDateTime day15 = versionTime(15);
+    const int64_t noon = timeOf(kTimeBase + 15 * kDay).date().startOfDay().toSecsSinceEpoch() + 12 * 3600;
+    const int64_t evening = noon + 6 * 3600;
+    for (int64_t at : {noon, evening}) {
+        if (timeOf(at).date() != day15.date() || at == kTimeBase + 15 * kDay) {
+            GTEST_SKIP() << "the local day of version 15 leaves no room for two more";
+        }
+    }
+    for (int64_t at : {noon, evening}) {
+        VersionSpec v = VersionSpec::make(0, "Complete", at);
+        v.shares = {ShareSpec::make("docs", {EntrySpec::file("top.txt", "t")})};
+        t.versions.push_back(v);
+    }
+    open(write(t));
+
+    pickDate(day15.date());
+    EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigSetRoot", "sigVersionChanged", "sigDateSelectValid"}));
+    const Answer picked = only("sigVersionChanged");
+    const QDateTime newestOfDay = timeOf(std::max({noon, evening, kTimeBase + 15 * kDay}));
+    EXPECT_EQ(picked.entry.versionTime, newestOfDay);
+    EXPECT_TRUE(picked.entry.hasNextVersion);
+    EXPECT_TRUE(picked.entry.hasPreviousVersion);
+    const Answer valid = only("sigDateSelectValid");
+    EXPECT_EQ(valid.date, day15.date());
+    EXPECT_TRUE(valid.first);
+
+    // The day's older versions come next, in time order.
+    std::vector<int64_t> sameDay = {noon, evening, kTimeBase + 15 * kDay};
+    std::sort(sameDay.rbegin(), sameDay.rend());
+    EXPECT_EQ(step(true).time, timeOf(sameDay[1]));
+    EXPECT_EQ(step(true).time, timeOf(sameDay[2]));
+    // Newer across the window's edge: five newer versions were fetched with
+    // the pick, the sixth step needs another batch.
+    step(false);
+    step(false);
+    for (int id = 16; id <= 23; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(step(false).time, versionTime(id));
+    }
+}
+
+TEST_F(VersionWindowTest, ADayWithoutVersionsChangesNothing)
+{
+    open(write(daily("gap", 7)));
+    goPrevious();
+    const QDate empty = versionTime(7).date().addDays(10);
+    pickDate(empty);
+    EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigDateSelectValid"}));
+    const Answer answer = only("sigDateSelectValid");
+    EXPECT_EQ(answer.date, empty);
+    EXPECT_FALSE(answer.first);
+    // The next step starts from the version shown before the pick.
+    EXPECT_EQ(step(true).time, versionTime(5));
+}
+
+TEST_F(VersionWindowTest, CalendarMonthsListEachDayOnce)
+{
+    TargetSpec t = daily("months", 3);
+    VersionSpec twin = VersionSpec::make(0, "Complete", kTimeBase + 2 * kDay + 60);
+    twin.shares = {ShareSpec::make("docs", {})};
+    t.versions.push_back(twin);
+    open(write(t));
+    const QDate first = versionTime(1).date();
+    request([first](GlobalConnector* bus) { emit bus->sigCalendarPageChange(first.year(), first.month()); });
+    const Answer page = only("sigSetCalendarPage");
+    EXPECT_EQ(page.date, QDate(first.year(), first.month(), 1));
+    QList<QDate> expected;
+    for (int id = 3; id >= 1; --id) {
+        const QDate d = versionTime(id).date();
+        if (d.month() == first.month() && (expected.isEmpty() || expected.back() != d)) {
+            expected << d;
+        }
+    }
+    EXPECT_EQ(page.dates, expected);
+
+    request([](GlobalConnector* bus) { emit bus->sigCalendarPageChange(2001, 2); });
+    EXPECT_TRUE(only("sigSetCalendarPage").dates.isEmpty());
+    EXPECT_EQ(only("sigSetCalendarPage").date, QDate(2001, 2, 1));
+}
+
+// A version whose file list cannot be read: the step fails with a message and
+// the controller keeps serving the version the user sees.
+TEST_F(VersionWindowTest, ADamagedFileListKeepsTheVersionShown)
+{
+    TargetSpec t = daily("damaged", 7);
+    t.versions[3].shares[0].fileList.file = DbFile::Garbage;  // version 4
+    open(write(t));
+    updatePath(QStringLiteral("docs/a/b"));
+    EXPECT_EQ(step(true).time, versionTime(6));
+    EXPECT_EQ(step(true).time, versionTime(5));
+
+    goPrevious();
+    EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigRaiseError"}));
+    EXPECT_FALSE(lastErrors().front().isEmpty());
+
+    // Still version 5: its folder lists, and its neighbours are one step away.
+    updatePath(QStringLiteral("docs/a/b"));
+    const Answer path = only("sigPathChanged");
+    EXPECT_EQ(path.entry.versionTime, versionTime(5));
+    EXPECT_EQ(names(path.entry.fileResult), (std::vector<std::string>{"v5.txt"}));
+    EXPECT_EQ(step(false).time, versionTime(6));
+
+    // A date pick onto the damaged version fails the same way.
+    pickDate(versionTime(4).date());
+    EXPECT_EQ(last("sigVersionChanged").size(), 0u);
+    EXPECT_EQ(lastErrors().size(), 1);
+    updatePath(QStringLiteral("docs"));
+    EXPECT_EQ(only("sigPathChanged").entry.versionTime, versionTime(6));
+}
+
+TEST_F(VersionWindowTest, AMissingFileListShowsTheFolderAsMissing)
+{
+    TargetSpec t = daily("missing", 3);
+    t.versions[1].shares[0].fileList.file = DbFile::Missing;  // version 2
+    open(write(t));
+    updatePath(QStringLiteral("docs/a"));
+    goPrevious();
+    const Answer a = only("sigVersionChanged");
+    EXPECT_EQ(a.entry.versionTime, versionTime(2));
+    EXPECT_FALSE(a.entry.fileResult.exists);
+    EXPECT_TRUE(a.entry.fileResult.files.isEmpty());
+}

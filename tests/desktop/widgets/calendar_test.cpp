@@ -21,6 +21,9 @@
 
 namespace {
 
+// The texts the widgets show come from the string table.
+[[maybe_unused]] const bool kTextsLoaded = (StrTable::InitStrTable(), true);
+
 GlobalConnector* bus()
 {
     return GlobalConnector::getInstance();
@@ -119,19 +122,12 @@ QStringList weekdayHeaderOf(OvreCalanderView& view)
 
 TEST(OvreCalanderView, WeekdayHeaderStartsOnTheLocalesFirstDay)
 {
-    const QString mon = StrTable::LoadStr(14).left(1);
-    const QString tue = StrTable::LoadStr(15).left(1);
-    const QString wed = StrTable::LoadStr(16).left(1);
-    const QString thu = StrTable::LoadStr(17).left(1);
-    const QString fri = StrTable::LoadStr(89).left(1);
-    const QString sat = StrTable::LoadStr(88).left(1);
-    const QString sun = StrTable::LoadStr(13).left(1);
     const struct {
         QLocale locale;
         QStringList letters;
     } cases[] = {
-        {QLocale(QLocale::German, QLocale::Germany), {mon, tue, wed, thu, fri, sat, sun}},
-        {QLocale(QLocale::English, QLocale::UnitedStates), {sun, mon, tue, wed, thu, fri, sat}},
+        {QLocale(QLocale::German, QLocale::Germany), {"M", "T", "W", "T", "F", "S", "S"}},
+        {QLocale(QLocale::English, QLocale::UnitedStates), {"S", "M", "T", "W", "T", "F", "S"}},
     };
     const QLocale before;
     for (const auto& c : cases) {
@@ -148,19 +144,18 @@ TEST(OvreCalanderView, MonthNamesFullOnTheButtonThreeLettersInTheMenu)
     OvreCalanderView view;
     auto* monthButton = view.calendarWidget()->findChild<QToolButton*>("qt_calendar_monthbutton");
     ASSERT_NE(monthButton, nullptr);
-    EXPECT_EQ(monthButton->text(), StrTable::LoadStr(5));  // January, today's month
+    EXPECT_EQ(monthButton->text(), "January");  // today's month
 
     QSignalSpy pages(&view, SIGNAL(sigPageChanged(int, int)));
     view.setCurrentPage(2024, 9);
-    EXPECT_EQ(monthButton->text(), StrTable::LoadStr(12));  // September
+    EXPECT_EQ(monthButton->text(), "September");
     ASSERT_EQ(pages.count(), 1);
     EXPECT_EQ(pages.last().at(1).toInt(), 9);
 
     ASSERT_NE(monthButton->menu(), nullptr);
     for (QAction* action : monthButton->menu()->actions()) {
         const int month = action->data().toInt();
-        const int entries[12] = {5, 4, 8, 1, 9, 7, 6, 2, 12, 11, 10, 3};
-        EXPECT_EQ(action->text(), StrTable::LoadStr(entries[month - 1]).left(3)) << month;
+        EXPECT_EQ(action->text(), QLocale(QLocale::English).standaloneMonthName(month).left(3)) << month;
     }
 }
 

@@ -21,6 +21,9 @@ Q_DECLARE_METATYPE(FilterStatus*)
 
 namespace {
 
+// The texts the widgets show come from the string table.
+[[maybe_unused]] const bool kTextsLoaded = (StrTable::InitStrTable(), true);
+
 GlobalConnector* bus()
 {
     return GlobalConnector::getInstance();

@@ -15,6 +15,9 @@
 
 namespace {
 
+// The texts the widgets show come from the string table.
+[[maybe_unused]] const bool kTextsLoaded = (StrTable::InitStrTable(), true);
+
 constexpr int kRows = 1000;
 
 DataEntry listing(quint32 total, bool exists = true, bool damaged = false)

@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include "desktop/widgets/kit/strtable.h"
+
 #include "desktop/shell/core/global_connector.h"
 #include "desktop/widgets/logical_size.h"
 #include "desktop/widgets/version_bar.h"
 
 namespace {
+
+// The texts the widgets show come from the string table.
+[[maybe_unused]] const bool kTextsLoaded = (StrTable::InitStrTable(), true);
 
 DataEntry versionAnswer(const QDateTime& time, bool hasNext, bool hasPrevious)
 {

@@ -17,8 +17,6 @@
 #include "desktop/widgets/kit/strtable.h"
 #include "../../support_qt/screenshot.h"
 
-Q_DECLARE_METATYPE(FilterStatus*)
-
 namespace {
 
 // The texts the widgets show come from the string table.
@@ -63,10 +61,9 @@ struct Filter {
     {
         box(boxName)->setCurrentIndex(box(boxName)->findData(value));
     }
-    FilterStatus lastSent()
-    {
-        return *sent.last().at(0).value<FilterStatus*>();
-    }
+    // The spied argument holds the record's address under the registered name.
+    FilterStatus* sentAt(int i) { return *static_cast<FilterStatus* const*>(sent.at(i).at(0).constData()); }
+    FilterStatus lastSent() { return *sentAt(sent.count() - 1); }
     void openMenu()
     {
         menu.popup(QPoint(0, 0));
@@ -143,7 +140,7 @@ TEST(FileFilterBar, ReturnSendsTheKeywordWithTheAppliedSettings)
     EXPECT_TRUE(f.lastSent().keyWord.isEmpty());
     EXPECT_EQ(f.lastSent().filterType, 2);
     // Every request carries the menu's one record.
-    EXPECT_EQ(f.sent.at(0).at(0).value<FilterStatus*>(), f.sent.at(2).at(0).value<FilterStatus*>());
+    EXPECT_EQ(f.sentAt(0), f.sentAt(2));
 }
 
 TEST(FileFilterMenu, SearchSendsWhatIsSetAndLeavesTheBarText)

@@ -111,6 +111,13 @@ void Controller::slotUpdateFilter(FilterStatus* filter)
     next.dateTo = status.endDate;
     next.keyword = status.keyWord;
     next.sizeCompare = status.sizeLimit;
+    // The menu's "is greater than" and "is less than" are strict; the listing
+    // compares inclusively, so the bound moves by one byte.
+    if (status.sizeLimit == 2) {
+        next.sizeBytes += 1;
+    } else if (status.sizeLimit == 3) {
+        next.sizeBytes -= 1;
+    }
     answerFolder(next, true, &Controller::sigFilterChanged, true);
 }
 

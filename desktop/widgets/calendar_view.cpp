@@ -1,0 +1,173 @@
+#include "desktop/widgets/calendar_view.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTextCharFormat>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "desktop/widgets/current_day.h"
+#include "desktop/widgets/kit/dpi_info.h"
+#include "desktop/widgets/kit/event_filters.h"
+#include "desktop/widgets/kit/ovre_button.h"
+#include "desktop/widgets/kit/strtable.h"
+#include "desktop/widgets/logical_size.h"
+
+namespace {
+
+// String-table entries of January to December.
+constexpr int kMonthEntries[12] = {5, 4, 8, 1, 9, 7, 6, 2, 12, 11, 10, 3};
+// Monday to Sunday.
+constexpr int kWeekdayEntries[7] = {14, 15, 16, 17, 89, 88, 13};
+constexpr int kTodayEntry = 0;
+constexpr int kHeaderSection = 30;
+
+void setNavigationIcon(QToolButton* button, int imageId)
+{
+    if (button == nullptr) {
+        return;
+    }
+    const QPixmap pixmap = DPIinfo::getInstance()->getScaledPixmap(imageId);
+    const double ratio = pixmap.devicePixelRatio();
+    button->setIcon(QIcon(pixmap));
+    button->setIconSize(QSize(static_cast<int>(std::lround(pixmap.width() / ratio)),
+                              static_cast<int>(std::lround(pixmap.height() / ratio))));
+}
+
+}  // namespace
+
+OvreCalanderView::OvreCalanderView(QWidget* parent) : QAbstractItemView(parent), calendar(new QCalendarWidget(this))
+{
+    for (int entry : kMonthEntries) {
+        monthNames << StrTable::LoadStr(entry);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(calendar);
+    auto* todayButton = new OvreButton(StrTable::LoadStr(kTodayEntry), 1);
+    todayButton->setObjectName("todayButton");
+    todayButton->setFixedHeight(logicalPx(24));
+    layout->addWidget(todayButton, 0, Qt::AlignHCenter);
+
+    setSelectionMode(QAbstractItemView::NoSelection);
+    calendar->setHorizontalHeaderFormat(QCalendarWidget::NoHorizontalHeader);
+    calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    dressWeekends();
+    dressNavigationBar();
+    dressMonthMenu();
+    addWeekdayHeader();
+
+    connect(calendar, SIGNAL(clicked(QDate)), this, SIGNAL(sigDateSelect(QDate)));
+    connect(todayButton, SIGNAL(clicked()), this, SLOT(selectToday()));
+    connect(calendar, SIGNAL(currentPageChanged(int, int)), this, SLOT(pageChanged(int, int)));
+    connect(this, SIGNAL(sigSetSelectedDate(QDate)), calendar, SLOT(setSelectedDate(QDate)));
+}
+
+void OvreCalanderView::dressWeekends()
+{
+    QTextCharFormat format = calendar->weekdayTextFormat(Qt::Saturday);
+    format.setForeground(QBrush(Qt::black));
+    calendar->setWeekdayTextFormat(Qt::Saturday, format);
+    calendar->setWeekdayTextFormat(Qt::Sunday, format);
+}
+
+void OvreCalanderView::dressNavigationBar()
+{
+    setNavigationIcon(calendar->findChild<QToolButton*>("qt_calendar_prevmonth"), 4);
+    setNavigationIcon(calendar->findChild<QToolButton*>("qt_calendar_nextmonth"), 0);
+    if (QWidget* yearEdit = calendar->findChild<QWidget*>("qt_calendar_yearedit")) {
+        yearEdit->setAttribute(Qt::WA_MacShowFocusRect, false);
+    }
+    if (QWidget* bar = calendar->findChild<QWidget*>("qt_calendar_navigationbar")) {
+        bar->setAutoFillBackground(false);
+        bar->setStyleSheet(scaledStyle(10));
+        // Clicks on the bar itself between its buttons go nowhere.
+        bar->installEventFilter(new MouseButtonFilter(bar));
+    }
+}
+
+void OvreCalanderView::dressMonthMenu()
+{
+    auto* monthButton = calendar->findChild<QToolButton*>("qt_calendar_monthbutton");
+    if (monthButton == nullptr) {
+        return;
+    }
+    if (QMenu* menu = monthButton->menu()) {
+        for (QAction* action : menu->actions()) {
+            const int month = action->data().toInt();
+            if (month >= 1 && month <= 12) {
+                action->setText(monthNames.at(month - 1).left(3));
+            }
+        }
+    }
+    monthButton->setText(monthNames.at(currentDay().month() - 1));
+}
+
+void OvreCalanderView::addWeekdayHeader()
+{
+    auto* dayTable = calendar->findChild<QTableView*>("qt_calendar_calendarview");
+    auto* calendarLayout = qobject_cast<QVBoxLayout*>(calendar->layout());
+    weekdayHeader = new QTableWidget(0, 7);
+    weekdayHeader->setObjectName("weekdayHeader");
+    weekdayHeader->setFixedHeight(logicalPx(30));
+    weekdayHeader->horizontalHeader()->hide();
+    weekdayHeader->verticalHeader()->hide();
+    weekdayHeader->insertRow(0);
+    const int first = static_cast<int>(calendar->firstDayOfWeek());
+    for (int column = 0; column < 7; ++column) {
+        const int weekday = (first - 1 + column) % 7;  // 0 Monday … 6 Sunday
+        auto* item = new QTableWidgetItem(StrTable::LoadStr(kWeekdayEntries[weekday]).left(1));
+        item->setTextAlignment(Qt::AlignCenter);
+        weekdayHeader->setItem(0, column, item);
+    }
+    weekdayHeader->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    weekdayHeader->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    weekdayHeader->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    weekdayHeader->setSelectionMode(QAbstractItemView::NoSelection);
+    weekdayHeader->setFrameShape(QFrame::NoFrame);
+    weekdayHeader->setShowGrid(false);
+    weekdayHeader->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    weekdayHeader->horizontalHeader()->setDefaultSectionSize(kHeaderSection);
+    if (dayTable != nullptr) {
+        dayTable->horizontalHeader()->setDefaultSectionSize(kHeaderSection);
+    }
+    if (calendarLayout != nullptr) {
+        calendarLayout->insertWidget(1, weekdayHeader);
+    } else {
+        weekdayHeader->setParent(calendar);
+    }
+}
+
+void OvreCalanderView::setCurrentPage(int year, int month)
+{
+    calendar->setCurrentPage(year, month);
+}
+
+void OvreCalanderView::selectToday()
+{
+    // Shows today without choosing it: no sigDateSelect.
+    calendar->setSelectedDate(currentDay());
+}
+
+void OvreCalanderView::pageChanged(int year, int month)
+{
+    if (auto* monthButton = calendar->findChild<QToolButton*>("qt_calendar_monthbutton")) {
+        if (month >= 1 && month <= 12) {
+            monthButton->setText(monthNames.at(month - 1));
+        }
+    }
+    emit sigPageChanged(year, month);
+}
+
+void OvreCalanderView::slotMonthTriggered(QAction* action)
+{
+    const int month = action->data().toInt();
+    auto* monthButton = calendar->findChild<QToolButton*>("qt_calendar_monthbutton");
+    if (monthButton != nullptr && month >= 1 && month <= 12) {
+        monthButton->setText(monthNames.at(month - 1));
+    }
+}

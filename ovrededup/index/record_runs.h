@@ -77,7 +77,7 @@ int readRecordRuns(FileIndex<std::string>& index, const std::vector<long long>& 
         }
         long long left = 0;
         if (index.Read(buf.get(), length, left) != length) {
-            IMGERR(0, "Error: reading on %lld with size lld failed", first);
+            IMGERR(0, "Error: reading on %lld with size %lld failed", first, static_cast<long long>(length));
             return -1;
         }
         for (size_t k = 0; k < count; ++k) {

@@ -10,6 +10,7 @@ packages=(
   qtbase5-dev qttools5-dev qttools5-dev-tools xvfb xauth fonts-dejavu-core
   swift swift-proxy swift-account swift-container swift-object python3-swiftclient memcached
   python3-pil imagemagick icnsutils
+  fonts-noto-cjk fonts-thai-tlwg
 )
 
 missing=()

@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   swift swift-proxy swift-account swift-container swift-object python3-swiftclient memcached
   python3-pil imagemagick icnsutils
+  fonts-noto-cjk fonts-thai-tlwg
 )
 
 missing=()

@@ -601,7 +601,7 @@
     </message>
     <message>
         <source>Browse backup in Ovrelle Cumulo Storage</source>
-        <translation>เรียกดูข้อมูลสำรองใน Ovrelle Cumulo Storage</translation>
+        <translation>เรียกดู ข้อมูลสำรองใน Ovrelle Cumulo Storage</translation>
     </message>
     <message>
         <source>Cumulo Storage</source>

@@ -54,7 +54,13 @@ QImage imagePicture(int id)
 
 const QDateTime kNoon(QDate(2024, 3, 9), QTime(12, 30, 5));
 
+// Start-up fills the string table before any widget is built.
+struct StringTableFilled {
+    StringTableFilled() { StrTable::InitStrTable(); }
+};
+
 struct TableWidgetTest : ::testing::Test {
+    StringTableFilled strings;
     TableWidget table{nullptr};
     void SetUp() override
     {

@@ -1,0 +1,7 @@
+#include "desktop/widgets/drag_manager.h"
+
+DragManager* DragManager::getInstance()
+{
+    static DragManager instance;
+    return &instance;
+}

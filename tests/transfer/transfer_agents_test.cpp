@@ -8,6 +8,7 @@
 #include "base/error_code.h"
 #include "fake_helper.h"
 #include "support/log_tail.h"
+#include "transfer/operation_trace.h"
 
 using namespace OVRE::Backup;
 using TransferTest::FakeHelper;
@@ -359,4 +360,28 @@ TEST(TransferAgents, AuthInfoRefreshReachesTheNextHelper)
     EXPECT_EQ(starts[2]["env"]["VEVADUVOR_PREAUTHURL"].asString(), "");
     EXPECT_EQ(starts[2]["env"]["VEVADUVOR_PREAUTHTOKEN"].asString(), "");
     EXPECT_EQ(agent.cachedToken(), "");
+}
+
+TEST(TransferAgents, OperationTraceOnlyWithTheDebugFlag)
+{
+    for (const bool debugOn : {false, true}) {
+        SCOPED_TRACE(debugOn);
+        Json::Value o = goodOptions();
+        o["debug_ta"] = debugOn;
+        TestAgent agent(repoFrom(o));
+        const std::string name = debugOn ? "tracedOp" : "quietOp";
+        const TestSupport::LogTail log;
+        setError(ERR_QUOTA);
+        {
+            OperationTrace trace(agent, name.c_str(), "a/b", "");
+            // With the flag on the entry cleared the stale error.
+            EXPECT_EQ(getError(), debugOn ? ERR_NONE : ERR_QUOTA);
+            setError(ERR_NOT_EXIST);
+        }
+        {
+            OperationTrace trace(agent, name.c_str(), "one", "two");
+        }
+        EXPECT_EQ(log.has(name + "(a/b) [2003]"), debugOn) << log.mine();
+        EXPECT_EQ(log.has(name + "(one, two) [0]"), debugOn) << log.mine();
+    }
 }

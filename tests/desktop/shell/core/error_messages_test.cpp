@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "base/path/path_util.h"
@@ -112,14 +114,20 @@ TEST_F(ErrorMessagesTest, GermanInterfaceTranslatesEveryText)
 TEST_F(ErrorMessagesTest, OtherCodesAreLoggedAndGiveTheGenericText)
 {
     for (int code : kUnmapped) {
-        // Other tests of this program log into the same file at the same time.
+        // Other tests of this program log into the same file at the same time,
+        // and these lines name no process: look only at this code's line.
         const TestSupport::LogTail log;
         EXPECT_EQ(getErrorString(static_cast<ErrorCode>(code)), "Operation failed.") << code;
-        const std::string added = log.mine();
         const std::string expected = "Operation Failed. error_code = [" + std::to_string(code) + "]";
-        EXPECT_NE(added.find(expected), std::string::npos) << code << ": " << added;
-        EXPECT_NE(added.find("desktop/shell/core/error_messages.cpp:"), std::string::npos) << added;
-        EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;
+        std::istringstream added(log.text());
+        int lines = 0;
+        for (std::string line; std::getline(added, line);) {
+            if (line.find(expected) != std::string::npos) {
+                ++lines;
+                EXPECT_NE(line.find("desktop/shell/core/error_messages.cpp:"), std::string::npos) << line;
+            }
+        }
+        EXPECT_EQ(lines, 1) << code;
     }
 }
 
@@ -129,7 +137,12 @@ TEST_F(ErrorMessagesTest, MappedCodesWriteNoLogRecord)
     for (const Mapped& mapped : kMapped) {
         getErrorString(mapped.code);
     }
-    EXPECT_EQ(log.mine(), "");
+    // Other processes may log unmapped codes meanwhile; none of these may appear.
+    const std::string added = log.text();
+    for (const Mapped& mapped : kMapped) {
+        const std::string line = "error_code = [" + std::to_string(static_cast<int>(mapped.code)) + "]";
+        EXPECT_EQ(added.find(line), std::string::npos) << line;
+    }
 }
 
 }  // namespace

@@ -381,7 +381,10 @@ TEST(TransferAgents, OperationTraceOnlyWithTheDebugFlag)
         {
             OperationTrace trace(agent, name.c_str(), "one", "two");
         }
-        EXPECT_EQ(log.has(name + "(a/b) [2003]"), debugOn) << log.mine();
-        EXPECT_EQ(log.has(name + "(one, two) [0]"), debugOn) << log.mine();
+        // The trace names its process as "(pid_agent)", which the tail does not
+        // take for a process id; the operation names are this test's own.
+        const std::string added = log.all();
+        EXPECT_EQ(added.find(name + "(a/b) [2003]") != std::string::npos, debugOn) << added;
+        EXPECT_EQ(added.find(name + "(one, two) [0]") != std::string::npos, debugOn) << added;
     }
 }

@@ -6,7 +6,16 @@
 
 #include <gtest/gtest.h>
 
+// g++ announces AddressSanitizer with a macro, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define OVRE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OVRE_TEST_ASAN 1
+#endif
+#endif
+
+#ifdef OVRE_TEST_ASAN
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -14,7 +23,7 @@
 // is not ours, and the leak checker must not fail every GUI test for it.
 static QApplication* makeApplication(int& argc, char** argv)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef OVRE_TEST_ASAN
     __lsan::ScopedDisabler platformLeaksNotOurs;
 #endif
     return new QApplication(argc, argv);

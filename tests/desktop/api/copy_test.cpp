@@ -171,7 +171,8 @@ TEST_F(CopyTest, ACopiedHandleOutlivesItsSource)
         BackupFile original = entry(folder, QStringLiteral("docs/sub/deeper"), QStringLiteral("x.txt"));
         copy = original;
     }
-    copy = copy;
+    auto& self = copy;  // through a reference: clang refuses a plain self-assignment
+    copy = self;
     RecordingSink sink;
     copy.copy(QString::fromStdString(dest), false, &sink);
     EXPECT_EQ(sink.closes, 1);

@@ -226,7 +226,8 @@ TEST_F(TargetTest, VersionHandlesAreIndependentCopies)
         versions.clear();
         copy = first;
     }
-    copy = copy;
+    auto& self = copy;  // through a reference: clang refuses a plain self-assignment
+    copy = self;
     EXPECT_EQ(copy.getID(), QStringLiteral("8"));
     ListFileFilter filter;
     filter.path = QStringLiteral("docs");

@@ -36,7 +36,7 @@ BusRecorder::BusRecorder()
     for (auto entrySignal :
          {&GlobalConnector::sigFilterChanged, &GlobalConnector::sigPathChanged, &GlobalConnector::sigAppendSubFolder,
           &GlobalConnector::sigVersionChanged, &GlobalConnector::sigPageChanged}) {
-        connect(bus, entrySignal, this, [this, add, entrySignal](DataEntry entry) {
+        connect(bus, entrySignal, this, [add, entrySignal](DataEntry entry) {
             const char* name = entrySignal == &GlobalConnector::sigFilterChanged     ? "sigFilterChanged"
                                : entrySignal == &GlobalConnector::sigPathChanged     ? "sigPathChanged"
                                : entrySignal == &GlobalConnector::sigAppendSubFolder ? "sigAppendSubFolder"

@@ -112,11 +112,12 @@ TEST(SubProcess, HelperThatIgnoresEofGetsSigtermAndIsReaped)
     struct Case {
         const char* script;
         const char* expectLine;
+        bool mayEndOnSigterm;
     };
     const Case cases[] = {
-        {"exec sleep 30", "waitpid ["},
+        {"exec sleep 30", "waitpid [", true},
         // SIGTERM ignored: SIGKILL follows, and no zombie stays either way.
-        {"trap '' TERM; exec sleep 30", "ignores SIGTERM, sending SIGKILL"},
+        {"trap '' TERM; exec sleep 30", "ignores SIGTERM, sending SIGKILL", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);
@@ -126,11 +127,18 @@ TEST(SubProcess, HelperThatIgnoresEofGetsSigtermAndIsReaped)
         const int pid = proc.callPipeOpen(&pipe);
         ASSERT_GT(pid, 0);
         const auto start = Clock::now();
-        EXPECT_EQ(-1, SubProcess::callPipeClose(pipe, pid));
+        const int status = SubProcess::callPipeClose(pipe, pid);
         const auto took = Clock::now() - start;
         EXPECT_GE(took, std::chrono::milliseconds(400));
         EXPECT_LT(took, std::chrono::seconds(5));
-        EXPECT_TRUE(log.has(c.expectLine));
+        if (c.mayEndOnSigterm && status != -1) {
+            // A child that dies of the SIGTERM before the check after it is
+            // reaped there, and its status is the answer.
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        } else {
+            EXPECT_EQ(-1, status);
+            EXPECT_TRUE(log.has(c.expectLine));
+        }
         EXPECT_EQ("", TestSupport::procState(pid));
         EXPECT_TRUE(childProcesses().empty());
     }

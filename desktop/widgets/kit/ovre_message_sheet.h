@@ -19,9 +19,9 @@ class OvreMessageSheet : public OvreSheet {
     Q_OBJECT
 
 public:
-    // The kind of sheet; it picks the buttons. Any other value: no buttons and
-    // no picture.
-    enum MessageType {
+    // The kind of sheet; it picks the buttons. Any other value (the type is
+    // fixed to int, so every int is one): no buttons and no picture.
+    enum MessageType : int {
         TypeWait = 0,         // no buttons
         TypeInformation = 1,  // "OK"
         TypeError = 2,        // "OK"

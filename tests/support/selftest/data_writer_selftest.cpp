@@ -330,6 +330,13 @@ TEST(DataWriterSelfTest, MemoryDoesNotGrowWithAFile)
             out << deterministicBytes(i, 1 << 20);
         }
     }
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: the bound holds for the plain build";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine: the bound holds for the plain build";
+#endif
+#endif
     // A child of its own, so that its high-water mark is the writer's alone.
     const pid_t child = fork();
     ASSERT_GE(child, 0);

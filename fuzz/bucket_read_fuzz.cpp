@@ -35,16 +35,16 @@ std::vector<int64_t>& chunkIndexOffsets()
 void writeChunkIndex()
 {
     using TestSupport::ChunkIndexEntry;
-    TestSupport::ChunkIndexSpec spec;
-    spec.version = TestSupport::ChunkIndexVersion::V10;
+    TestSupport::ChunkIndexSpec layout;
+    layout.version = TestSupport::ChunkIndexVersion::V10;
     for (int recordLen : {12, 28, 32}) {
         for (int k = 0; k < kRecordsPerGrid; ++k) {
-            spec.entries.push_back(ChunkIndexEntry::bucket(kBucketId, 64 + k * recordLen));
+            layout.entries.push_back(ChunkIndexEntry::bucket(kBucketId, 64 + k * recordLen));
         }
     }
-    spec.entries.push_back(ChunkIndexEntry::citing(64 + 29 * 13));
-    spec.entries.push_back(ChunkIndexEntry::citing(64 + 29 * 26));
-    chunkIndexOffsets() = TestSupport::PoolWriter::writeChunkIndex(Fuzz::Scratch::get().abs(""), spec).recordOffsets;
+    layout.entries.push_back(ChunkIndexEntry::citing(64 + 29 * 13));
+    layout.entries.push_back(ChunkIndexEntry::citing(64 + 29 * 26));
+    chunkIndexOffsets() = TestSupport::PoolWriter::writeChunkIndex(Fuzz::Scratch::get().abs(""), layout).recordOffsets;
 }
 
 // Reads the chunk in pieces; false when a read failed (damage) or the chunk

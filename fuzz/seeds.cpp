@@ -149,8 +149,8 @@ void handMadeBuckets(Seeds& seeds)
     tail.chunks = {BucketChunk::zeros(32768, 24, 3), BucketChunk::stored_as("stored", "original bytes"),
                    BucketChunk::plain(deterministicBytes(2, 30))};
     int n = 0;
-    for (const BucketSpec& spec : {old, tail}) {
-        const WrittenBucket b = PoolWriter::buildBucket(spec);
+    for (const BucketSpec& layout : {old, tail}) {
+        const WrittenBucket b = PoolWriter::buildBucket(layout);
         const std::string name = "hand-" + std::to_string(n++);
         seeds.add("bucket_index", name, b.index.bytes);
         seeds.add("bucket_read", name, Fuzz::joinParts({b.index.bytes, b.data, bucketMode(false)}));

@@ -59,14 +59,14 @@ Value recordValue(const GuardRecordSpec& r, const std::string& column)
     return Value::integer(r.mtimeNsec);
 }
 
-void writeGuardDb(const std::string& path, const GuardDbSpec& spec)
+void writeGuardDb(const std::string& path, const GuardDbSpec& description)
 {
-    if (spec.file != DbFile::Normal) {
-        ImageWriter::writeDbFileState(path, spec.file);
+    if (description.file != DbFile::Normal) {
+        ImageWriter::writeDbFileState(path, description.file);
         return;
     }
     WriterSqlite::Db db(path);
-    if (!spec.table) {
+    if (!description.table) {
         db.exec("CREATE TABLE other (id INTEGER);");
         db.close();
         return;
@@ -75,14 +75,14 @@ void writeGuardDb(const std::string& path, const GuardDbSpec& spec)
     std::string create = "CREATE TABLE IF NOT EXISTS file_info (";
     for (const auto& column : kGuardColumns) {
         const std::string name = column.first;
-        if (spec.omitColumns.count(name) || (name == "mtime_nsec" && !spec.mtimeNsecColumn)) {
+        if (description.omitColumns.count(name) || (name == "mtime_nsec" && !description.mtimeNsecColumn)) {
             continue;
         }
         create += (columns.empty() ? "" : ", ") + name + " " + column.second;
         columns.push_back(name);
     }
     db.exec(create + ");");
-    if (!spec.tableOnly) {
+    if (!description.tableOnly) {
         db.exec(
             "CREATE UNIQUE INDEX IF NOT EXISTS file_key_index ON file_info (type, name, idx); "
             "CREATE INDEX IF NOT EXISTS status_index ON file_info (status);");
@@ -95,7 +95,7 @@ void writeGuardDb(const std::string& path, const GuardDbSpec& spec)
     }
     insert += ") VALUES (" + marks + ");";
     std::vector<std::vector<Value>> rows;
-    for (const GuardRecordSpec& record : spec.records) {
+    for (const GuardRecordSpec& record : description.records) {
         std::vector<Value> row;
         for (const std::string& column : columns) {
             row.push_back(recordValue(record, column));

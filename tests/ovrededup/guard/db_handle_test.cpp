@@ -110,9 +110,9 @@ TEST_F(DbHandleTest, GetReadsARecordAndTellsAbsentFromFailed)
 
 TEST_F(DbHandleTest, OlderTablesWithoutNanosecondsReadZero)
 {
-    GuardDbSpec spec = GuardDbSpec::with({full(FILE_TYPE_VERSION_LOG, "", 3, 10, 0)});
-    spec.mtimeNsecColumn = false;
-    const std::string path = writeDb(spec);
+    GuardDbSpec description = GuardDbSpec::with({full(FILE_TYPE_VERSION_LOG, "", 3, 10, 0)});
+    description.mtimeNsecColumn = false;
+    const std::string path = writeDb(description);
     DbHandle db;
     ASSERT_TRUE(db.init(SeqIdQueryFunc(), path, false, false, false));
     timespec mtime{0, 77};
@@ -268,7 +268,7 @@ TEST_F(DbHandleTest, DamagedOrMissingDatabasesFailInitAsDamagedTargetFiles)
     missing.file = DbFile::Missing;
     const struct {
         const char* what;
-        GuardDbSpec spec;
+        GuardDbSpec description;
         ImgErrorCode::Error error;
         const char* line;
     } cases[] = {
@@ -281,7 +281,7 @@ TEST_F(DbHandleTest, DamagedOrMissingDatabasesFailInitAsDamagedTargetFiles)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ImgErrorCode::clearError();
-        const std::string path = writeDb(c.spec);
+        const std::string path = writeDb(c.description);
         EngineLog log;
         DbHandle db;
         EXPECT_FALSE(db.init(SeqIdQueryFunc(), path, false, false, false));

@@ -1,6 +1,7 @@
 #pragma once
 // The context of an operation on a remote image: which agent reaches the
 // storage, for which repository and task, where the local cache image lives.
+// LOCAL_CONTEXT is the smaller form for work on the local cache image only.
 
 #include <memory>
 #include <string>
@@ -19,10 +20,17 @@ struct CLOUD_CONTEXT {
     OVRE::Backup::Task task;
     std::string repoPath;
     std::string targetId;
-    // Names the caller in log lines: the task's name.
+    // The task's name; "restore_from_other" for the version-browsing downloads.
     std::string targetName;
     int32_t taskId = -1;
     // -1 off; 0 and above informational lines; above 0 also every SQL statement.
+    int32_t debugLevel = -1;
+};
+
+struct LOCAL_CONTEXT {
+    std::string repoPath;
+    std::string targetId;
+    std::string targetName;
     int32_t debugLevel = -1;
 };
 

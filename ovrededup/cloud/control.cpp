@@ -8,6 +8,39 @@ namespace OVRE {
 namespace Dedup {
 namespace Cloud {
 
+const std::string Control::ControlID::CONTROL_WRITER = "@writer";
+const std::string Control::ControlID::CONTROL_READER = "@reader";
+const std::string Control::ControlID::VERSION = "version";
+
+const std::string Control::seqIDFile_ = "sequence_id";
+const std::string Control::strTempSuffix_ = ".temp";
+const std::string Control::stageFile_ = "stage";
+const std::string Control::statusFile_ = "status";
+const std::string Control::actionVersionIDFile_ = "actioning_version";
+const std::string Control::keepAliveErrorReportFile_ = "keepalive_error_report";
+const std::string Control::lockFolder_ = "lock";
+const std::string Control::controlInfoSuffix_ = "cinfo";
+const std::string Control::controlFormatSuffix_ = "cformat";
+const std::string Control::seqMappingFileName_ = "seq_mapping";
+const std::string Control::strGenerateSuffix_ = ".generate";
+const std::string Control::strDeleteSuffix_ = ".delete_me";
+const std::string Control::lockKeepAlivePrefix_ = "lock_keep_alive";
+const std::string Control::conflictRemoveName_ = "conflict_remove";
+const std::string Control::lockOwnerFile_ = "lock_owner";
+const std::string Control::markSuspendFile_ = "mark_suspend";
+const std::string Control::everSuspendFile_ = "ever_suspend";
+const std::string Control::doInMemoryFile_ = "do_in_memory";
+const std::string Control::backupIndexMirrorLog_ = "backup_index_mirror_log";
+const std::string Control::suspendQueueMirrorLog_ = "suspend_queue_mirror_log";
+const std::string Control::suspendCloudGuard_ = "suspend_cloud_guard";
+const std::string Control::deleteVersionIndexCompactMirrorLog_ = "del_version_index_mirror_log";
+const std::string Control::deleteVersionBucketCompactMirrorLog_ = "del_version_bucket_mirror_log";
+const std::string Control::strVevaduvorTempSuffix_ = ".cumulo_temp";
+const std::string Control::strDupSuffix_ = ".dup";
+const std::string Control::discardFile_ = "discard";
+const std::string Control::cloudRollbackOnlyFile_ = ".cloud_rollback_for_relink";
+const std::string Control::timeoutFile_ = "timeout_check";
+
 namespace {
 
 // Indexed by STAGE.

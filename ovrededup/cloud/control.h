@@ -1,8 +1,10 @@
 #pragma once
-// A party's control folder of a remote image. So far only the writer's stage
-// and status enumerations with their text names, which the control files and
-// the restore road's busy words use; the handle itself and its readers come
-// with the cloud image cache.
+// A party's control folder of a remote image. So far the writer's stage and
+// status enumerations with their text names, which the control files and the
+// restore road's busy words use, and the names of the control files, folders
+// and suffixes; the handle itself and its readers come with the cloud image
+// cache. Many names belong to the writer's side and are never touched here:
+// the class carries its whole vocabulary all the same.
 
 #include <cstdint>
 #include <string>
@@ -13,6 +15,45 @@ namespace Cloud {
 
 class Control {
 public:
+    // The identity of one party's control folder.
+    class ControlID {
+    public:
+        static const std::string CONTROL_WRITER;  // "@writer"
+        static const std::string CONTROL_READER;  // "@reader"
+        static const std::string VERSION;         // infix of the long form with version ids
+    };
+
+    // Control files this system reads or creates.
+    static const std::string seqIDFile_;
+    static const std::string strTempSuffix_;
+    static const std::string stageFile_;
+    static const std::string statusFile_;
+    static const std::string actionVersionIDFile_;
+    static const std::string keepAliveErrorReportFile_;
+    static const std::string lockFolder_;
+    static const std::string controlInfoSuffix_;
+    static const std::string controlFormatSuffix_;
+    static const std::string seqMappingFileName_;
+    static const std::string strGenerateSuffix_;
+    static const std::string strDeleteSuffix_;
+    static const std::string lockKeepAlivePrefix_;
+    // The writer's side.
+    static const std::string conflictRemoveName_;
+    static const std::string lockOwnerFile_;
+    static const std::string markSuspendFile_;
+    static const std::string everSuspendFile_;
+    static const std::string doInMemoryFile_;
+    static const std::string backupIndexMirrorLog_;
+    static const std::string suspendQueueMirrorLog_;
+    static const std::string suspendCloudGuard_;
+    static const std::string deleteVersionIndexCompactMirrorLog_;
+    static const std::string deleteVersionBucketCompactMirrorLog_;
+    static const std::string strVevaduvorTempSuffix_;
+    static const std::string strDupSuffix_;
+    static const std::string discardFile_;
+    static const std::string cloudRollbackOnlyFile_;
+    static const std::string timeoutFile_;
+
     // The writer's step within its operation.
     enum STAGE : int32_t {
         STAGE_NONE = 0,

@@ -9,6 +9,7 @@
 #include "base/path/path_util.h"
 #include "ovrededup/cloud/cloud_log.h"
 #include "ovrededup/cloud/manage_target.h"
+#include "ovrededup/cloud/sequence_id_mapping.h"
 
 namespace OVRE {
 namespace Dedup {
@@ -26,22 +27,6 @@ struct DirCloser {
         }
     }
 };
-
-// {name}.{digits}: only the last "." counts and the digits must be ASCII 0-9.
-bool splitSeqName(const std::string& entry, std::string& name, std::string& seq)
-{
-    const size_t dot = entry.rfind('.');
-    if (dot == std::string::npos || dot + 1 == entry.size()) {
-        return false;
-    }
-    const std::string digits = entry.substr(dot + 1);
-    if (digits.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    name = entry.substr(0, dot);
-    seq = digits;
-    return true;
-}
 
 // Decimal digits only; too many of them saturate, which is above any committed id.
 long long seqValue(const std::string& digits)
@@ -120,7 +105,7 @@ int SequenceIdMapCache::getFileSeqID(const std::string& path, std::string& realP
         }
         std::string base;
         std::string seq;
-        if (!splitSeqName(entryName, base, seq)) {
+        if (!SeqIDMapping::parseSeqID(entryName, base, seq)) {
             continue;
         }
         const long long value = seqValue(seq);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "ovrededup/cloud/cloud_names.h"
 #include "ovrededup/cloud/control.h"
 #include "ovrededup/cloud/mirror_collector.h"
+#include "ovrededup/cloud/process_ctx.h"
 #include "ovrededup/cloud/utils.h"
 #include "support/log_tail.h"
 #include "support/temp_dir.h"
@@ -407,4 +409,38 @@ TEST(CloudUtils, LocalContextFromKeepAliveOptions)
     EXPECT_FALSE(Utils::setLocalCtx(R"({"repo_path":"/r2","target_name":"n"})", 0, ctx));
     EXPECT_TRUE(log.has("BUG: bad parameter: repo_path: [/r2], trg_id: []")) << log.mine();
     EXPECT_EQ(ctx.repoPath, "/r2") << "the fields stay set";
+}
+
+TEST(CloudUtils, ProcessContextTakesTheTargetOwnerOnce)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "switching users needs root";
+    }
+    TestSupport::TempDir dir;
+    const std::string target = dir.path() + "/t";
+    ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
+    ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
+    const mode_t mask = umask(077);
+    // First, while the log can still be opened as root: a target that is not there.
+    Utils::ProcessCtx missing;
+    EXPECT_TRUE(!missing.change(dir.path(), "absent"));
+    EXPECT_EQ(umask(077), 077u) << "a failed change leaves the mask alone";
+    {
+        Utils::ProcessCtx ctx;
+        EXPECT_FALSE(!ctx.back()) << "nothing to undo";
+        ASSERT_FALSE(!ctx.change(dir.path(), "t"));
+        EXPECT_EQ(geteuid(), 65534u);
+        EXPECT_EQ(getegid(), 65534u);
+        const TestSupport::LogTail log;
+        EXPECT_TRUE(!ctx.change(dir.path(), "t"));
+        EXPECT_TRUE(log.has("change twice")) << log.mine();
+        EXPECT_EQ(geteuid(), 65534u) << "the first change stays";
+        ASSERT_FALSE(!ctx.back());
+        EXPECT_EQ(geteuid(), 0u);
+        EXPECT_EQ(umask(077), 077u) << "the mask is put back";
+
+        ASSERT_FALSE(!ctx.change(dir.path(), "t"));
+    }
+    EXPECT_EQ(geteuid(), 0u) << "undone at the end of the scope";
+    umask(mask);
 }

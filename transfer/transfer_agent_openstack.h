@@ -5,6 +5,8 @@
 // the rule that names objects below the target, and the authentication cache
 // (which keeps nothing). The cloud agent replaces its pool and client start.
 
+#include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +55,36 @@ protected:
     unsigned clientNum = 2;
     unsigned retryCount = 10;
     std::vector<std::shared_ptr<OpenStackClient>> openstackClients;
+
+public:
+    // Uploads, removal, folders, regions and containers.
+    using TransferAgent::sendFile;
+    bool sendFile(const std::string& localPath, const std::string& remotePath, ProgressCallback progress, bool flag,
+                  FileInfo& info) override;
+    // Up to 100 MiB as one object, above as a segmented large object.
+    bool send_file(const std::string& localPath, const std::string& remotePath, ProgressCallback progress,
+                   bool flag, FileInfo& info);
+    bool removeFile(const std::string& path) override;
+    bool removeFileList(const std::list<std::string>& paths) override;
+    // With segmentCheck, the segments below names the helper no longer finds go too.
+    bool remove_file_list(std::list<std::string> paths, bool segmentCheck);
+    bool removeDirRecursive(const std::string& path) override;
+    // Folders are implicit: succeeds unless a file holds the name.
+    bool createDir(const std::string& path) override;
+    using TransferAgent::sendDirRecursive;
+    bool sendDirRecursive(const std::string& localDir, const std::string& remoteDir, ProgressCallback progress,
+                          const std::map<std::string, std::string>& files, std::list<FileInfo>& results) override;
+    virtual bool listRegion(std::list<std::string>& regions);
+    virtual bool listContainer(std::list<std::string>& containers);
+    virtual bool createContainer(const std::string& name);
+
+protected:
+    // Sets ERR_CANCEL when the cancel predicate asks for it.
+    bool cancelRequested() const;
+
+private:
+    bool removeLeftoverSegments(const std::list<std::string>& missingNames);
+    bool listAccountNames(const char* command, const char* key, const char* operation, std::list<std::string>& out);
 };
 
 }  // namespace Backup

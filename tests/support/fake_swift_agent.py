@@ -16,7 +16,10 @@ text), it plays the JSON script named by FAKE_AGENT_SCRIPT:
     "exit_after_first": false,        end right after the first message
     "replies": [ [step, ...], ... ],  the steps that answer request 1, 2, ...
     "otherwise": [step, ...]          the steps for every later request
-  }                                   (default: [{"success": true}])
+                                      (default: [{"success": true}])
+    "skip_fns": ["getAuthInfo"]       optional: requests with these "fn" get
+  }                                   {"success": true} and take no place in
+                                      "replies" (refreshes after operations)
 
 A step is a JSON object sent as one reply, or one of
   {"raw": "text"}      the text sent as it is (garbage, half JSON)
@@ -86,6 +89,19 @@ def play(step, out_fd):
     return True
 
 
+# ---- requests answered outside the script
+
+def is_skipped(script, text):
+    skip = script.get("skip_fns")
+    if not skip:
+        return False
+    try:
+        request = json.loads(text)
+    except ValueError:
+        return False
+    return isinstance(request, dict) and request.get("fn") in skip
+
+
 def main():
     with open(os.environ["FAKE_AGENT_SCRIPT"]) as f:
         script = json.load(f)
@@ -106,6 +122,9 @@ def main():
         if text is None:
             return 0
         record(script, {"request": text})
+        if is_skipped(script, text):
+            write_message(out_fd, json.dumps({"success": True}))
+            continue
         steps = replies[count] if count < len(replies) else otherwise
         count += 1
         for step in steps:

@@ -7,7 +7,7 @@
 #include "base/error_code.h"
 #include "base/json_util.h"
 #include "base/path/path_util.h"
-#include "transfer/agent_log.h"
+#include "transfer/openstack_log.h"
 #include "transfer/operation_trace.h"
 #include "transfer/transfer_agent_openstack.h"
 #include "transfer/transfer_response.h"
@@ -133,7 +133,7 @@ bool TransferAgentOpenStack::createContainer(const std::string& name)
         setError(ERR_CONTAINER_ACCEPTED);
         return false;
     }
-    AGENT_LOG("createContainer(%s) failed: %s", name.c_str(), Json::toString(reply).c_str());
+    OPENSTACK_LOG("createContainer(%s) failed: %s", name.c_str(), Json::toString(reply).c_str());
     return openstackConvertTargetResponse(reply, __FILE__, __LINE__, "createContainer");
 }
 

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "base/json_util.h"
-#include "transfer/agent_log.h"
+#include "transfer/openstack_log.h"
 #include "transfer/transfer_response.h"
 
 namespace OVRE {
@@ -40,7 +40,7 @@ bool OpenStackJobRemove::checkProgress(bool& done)
 {
     done = false;
     if (!client) {
-        AGENT_LOG("BUG: client is null");
+        OPENSTACK_LOG("BUG: client is null");
         return false;
     }
     bool needRetry = false;
@@ -50,7 +50,7 @@ bool OpenStackJobRemove::checkProgress(bool& done)
             return false;
         }
         ++retryCount;
-        AGENT_LOG("need retry #%u: %s", retryCount, Json::toString(response).c_str());
+        OPENSTACK_LOG("need retry #%u: %s", retryCount, Json::toString(response).c_str());
         sleep(client->getRetrySleepSec(retryCount));
         return sendRequest();
     }

@@ -9,7 +9,7 @@
 #include "backup/agent_client_dispatcher.h"
 #include "base/error_code.h"
 #include "base/path/path_util.h"
-#include "transfer/agent_log.h"
+#include "transfer/openstack_log.h"
 #include "transfer/openstack_job_remove.h"
 #include "transfer/operation_trace.h"
 #include "transfer/transfer_agent_openstack.h"
@@ -30,15 +30,6 @@ std::string bracketList(const std::list<std::string>& paths)
 
 }  // namespace
 
-bool TransferAgentOpenStack::cancelRequested() const
-{
-    if (cancelHook && cancelHook()) {
-        setError(ERR_CANCEL);
-        return true;
-    }
-    return false;
-}
-
 bool TransferAgentOpenStack::removeFile(const std::string& path)
 {
     OperationTrace trace(*this, "removeFile", path);
@@ -46,11 +37,11 @@ bool TransferAgentOpenStack::removeFile(const std::string& path)
         setError(ERR_INVALID_PARAM);
         return false;
     }
-    if (!checkAndCreateClient(1u)) {
-        AGENT_LOG("create client failed");
+    if (!checkContainerAndClients(1u)) {
         return false;
     }
-    const AuthInfoRefresh refresh(*this);
+    AuthInfoRefresh refresh(*this);
+    refresh.arm();
     if (cancelRequested()) {
         return false;
     }
@@ -79,11 +70,11 @@ bool TransferAgentOpenStack::remove_file_list(std::list<std::string> paths, bool
     if (cancelRequested()) {
         return false;
     }
-    if (!checkAndCreateClient(1u)) {
-        AGENT_LOG("create client failed");
+    if (!checkContainerAndClients(1u)) {
         return false;
     }
-    const AuthInfoRefresh refresh(*this);
+    AuthInfoRefresh refresh(*this);
+    refresh.arm();
 
     Json::Value names(Json::arrayValue);
     for (const std::string& path : paths) {
@@ -98,7 +89,7 @@ bool TransferAgentOpenStack::remove_file_list(std::list<std::string> paths, bool
     bool ok = false;
     std::shared_ptr<AgentClientJob> failedJob;
     if (!dispatcher.execRequest(jobs, ok, failedJob)) {
-        AGENT_LOG("execRequest failed");
+        OPENSTACK_LOG("execRequest failed");
         return false;
     }
     if (!ok) {
@@ -127,7 +118,7 @@ bool TransferAgentOpenStack::removeLeftoverSegments(const std::list<std::string>
         do {
             std::list<FileInfo> page;
             if (!list_dir_ex(rpath, page, marker, true, true)) {
-                AGENT_LOG("list segment candidate failed");
+                OPENSTACK_LOG("list segment candidate failed");
                 return false;
             }
             if (cancelRequested()) {
@@ -147,7 +138,7 @@ bool TransferAgentOpenStack::removeLeftoverSegments(const std::list<std::string>
         return true;
     }
     if (!remove_file_list(segments, false)) {
-        AGENT_LOG("remove segment failed");
+        OPENSTACK_LOG("remove segment failed");
         return false;
     }
     return true;
@@ -160,11 +151,11 @@ bool TransferAgentOpenStack::removeDirRecursive(const std::string& path)
         setError(ERR_INVALID_PARAM);
         return false;
     }
-    if (!checkAndCreateClient(1u)) {
-        AGENT_LOG("create client failed");
+    if (!checkContainerAndClients(1u)) {
         return false;
     }
-    const AuthInfoRefresh refresh(*this);
+    AuthInfoRefresh refresh(*this);
+    refresh.arm();
 
     std::list<std::string> removals;
     bool listedAny = false;
@@ -188,7 +179,7 @@ bool TransferAgentOpenStack::removeDirRecursive(const std::string& path)
         return false;
     }
     if (!removals.empty() && !remove_file_list(removals, false)) {
-        AGENT_LOG("remove file list failed");
+        OPENSTACK_LOG("remove file list failed");
         return false;
     }
     if (listedAny) {

@@ -11,7 +11,7 @@
 #include "base/error_code.h"
 #include "base/json_util.h"
 #include "base/path/path_util.h"
-#include "transfer/agent_log.h"
+#include "transfer/openstack_log.h"
 #include "transfer/operation_trace.h"
 #include "transfer/transfer_agent_openstack.h"
 #include "transfer/transfer_response.h"
@@ -21,15 +21,11 @@ namespace Backup {
 
 namespace {
 
-constexpr long long kSegmentSize = 104857600;
-
-// What one upload keeps across its attempts.
-struct UploadState {
+// The bytes reported to the caller, kept across the attempts of one upload.
+struct UploadProgress {
     bool large = false;
     long long size = 0;
     long long reported = 0;
-    unsigned retries = 0;
-    bool reauthenticated = false;
 };
 
 long long replyNumber(const Json::Value& reply, const char* key)
@@ -42,7 +38,7 @@ long long replyNumber(const Json::Value& reply, const char* key)
 }
 
 // Hands on only what goes beyond the bytes reported so far.
-void reportUpTo(long long total, UploadState& state, const TransferAgent::ProgressCallback& progress)
+void reportUpTo(long long total, UploadProgress& state, const TransferAgent::ProgressCallback& progress)
 {
     if (progress && total > state.reported) {
         progress(total - state.reported);
@@ -56,8 +52,8 @@ bool isComplete(const Json::Value& reply)
 }
 
 // Reads one attempt's replies up to its last; true for a completed upload.
-bool readUploadReplies(AgentClient& client, UploadState& state, const TransferAgent::ProgressCallback& progress,
-                       Json::Value& reply, bool& needRetry)
+bool readUploadReplies(AgentClient& client, UploadProgress& state,
+                       const TransferAgent::ProgressCallback& progress, Json::Value& reply, bool& needRetry)
 {
     long long segmentSum = 0;
     for (;;) {
@@ -81,35 +77,6 @@ bool readUploadReplies(AgentClient& client, UploadState& state, const TransferAg
     }
 }
 
-// False only when the upload ends without a reply worth mapping (a failed
-// re-authentication); otherwise `ok` and `reply` are the upload's outcome.
-bool sendUntilComplete(TransferAgentOpenStack& agent, const Json::Value& request, UploadState& state,
-                       const TransferAgent::ProgressCallback& progress, Json::Value& reply, bool& ok)
-{
-    const std::shared_ptr<AgentClient> client = agent.getClient();
-    ok = false;
-    for (;;) {
-        if (!client->sendRequest(request, reply)) {
-            AGENT_LOG("client write %s command failed", request["fn"].asCString());
-            return true;
-        }
-        bool needRetry = false;
-        ok = readUploadReplies(*client, state, progress, reply, needRetry);
-        if (ok || !needRetry || ++state.retries > agent.getRetryCount()) {
-            return true;
-        }
-        AGENT_LOG("need retry #%u: %s", state.retries, Json::toString(reply).c_str());
-        sleep(client->getRetrySleepSec(state.retries));
-        if (!state.reauthenticated && res_err_code(reply) == 408 && res_err_msg(reply) == "Broken pipe") {
-            state.reauthenticated = true;
-            if (!agent.get_auth()) {
-                AGENT_LOG("auth failed");
-                return false;
-            }
-        }
-    }
-}
-
 }  // namespace
 
 bool TransferAgentOpenStack::sendFile(const std::string& localPath, const std::string& remotePath,
@@ -128,18 +95,18 @@ bool TransferAgentOpenStack::send_file(const std::string& localPath, const std::
         setError(ERR_INVALID_PARAM);
         return false;
     }
-    if (!checkAndCreateClient(1u)) {
-        AGENT_LOG("create client failed");
+    if (!checkContainerAndClients(1u)) {
         return false;
     }
-    const AuthInfoRefresh refresh(*this);
+    AuthInfoRefresh refresh(*this);
+    refresh.arm();
     info.clear();
 
     const std::string absLocal = Path::absPath(localPath);
     struct stat st {};
     if (lstat(absLocal.c_str(), &st) != 0) {
         const int err = errno;
-        AGENT_LOG("lstat [%s] failed, %m", absLocal.c_str());
+        OPENSTACK_LOG("lstat [%s] failed, %m", absLocal.c_str());
         setError(getErrorCodeByLibcStat(err, true));
         return false;
     }
@@ -151,33 +118,65 @@ bool TransferAgentOpenStack::send_file(const std::string& localPath, const std::
         return false;
     }
 
-    UploadState state;
-    state.size = static_cast<long long>(st.st_size);
-    state.large = state.size > kSegmentSize;
+    const long long size = static_cast<long long>(st.st_size);
+    const bool large = size > kOpenStackSegmentSize;
     Json::Value request(Json::objectValue);
-    request["fn"] = state.large ? "putLargeObject" : "putObject";
+    request["fn"] = large ? "putLargeObject" : "putObject";
     request["container"] = getContainer();
     request["name"] = getObjectPath(remotePath, true);
     request["fileInput"] = absLocal;
-    if (state.large) {
-        request["segmentSize"] = static_cast<Json::Int64>(kSegmentSize);
+    if (large) {
+        request["segmentSize"] = static_cast<Json::Int64>(kOpenStackSegmentSize);
     }
 
     Json::Value reply;
     bool ok = false;
-    if (!sendUntilComplete(*this, request, state, progress, reply, ok)) {
+    if (!sendUntilComplete(request, size, progress, reply, ok)) {
         return false;
     }
     if (!convertTransferResponse(ok, reply, true, __FILE__, __LINE__, "send_file")) {
         return false;
     }
-    if (state.large) {
-        return remote_stat_check_size(absLocal, remotePath, info, state.size);
+    if (large) {
+        return remote_stat_check_size(absLocal, remotePath, info, size);
     }
     properties_to_finfo(reply, info);
     info.setRegType();
-    info.setSize(state.size);
+    info.setSize(size);
     return true;
+}
+
+// False only when the upload ends without a reply worth mapping (a failed
+// re-authentication); otherwise `ok` and `reply` are the upload's outcome.
+bool TransferAgentOpenStack::sendUntilComplete(const Json::Value& request, long long size,
+                                               const ProgressCallback& progress, Json::Value& reply, bool& ok)
+{
+    const std::shared_ptr<AgentClient> client = getClient();
+    UploadProgress state;
+    state.large = size > kOpenStackSegmentSize;
+    state.size = size;
+    unsigned retries = 0;
+    bool reauthenticated = false;
+    ok = false;
+    for (;;) {
+        if (!client->sendRequest(request, reply)) {
+            OPENSTACK_LOG("client write %s command failed", request["fn"].asCString());
+            return true;
+        }
+        bool needRetry = false;
+        ok = readUploadReplies(*client, state, progress, reply, needRetry);
+        if (ok || !needRetry || ++retries > retryCount) {
+            return true;
+        }
+        sleepBeforeRetry(retries, reply);
+        if (!reauthenticated && res_err_code(reply) == 408 && res_err_msg(reply) == "Broken pipe") {
+            reauthenticated = true;
+            if (!get_auth()) {
+                OPENSTACK_LOG("auth failed");
+                return false;
+            }
+        }
+    }
 }
 
 }  // namespace Backup

@@ -4,29 +4,46 @@
 // construction, the pre-authentication state handed to helpers started later,
 // the rule that names objects below the target, and the authentication cache
 // (which keeps nothing). The cloud agent replaces its pool and client start.
+//
+// Every operation follows the same road: check the container and connect the
+// clients it needs (checkContainerAndClients), arm the auth-info refresh, send,
+// and map a failed reply through convertTransferResponse. The operations reach
+// the container, the clients and the error mapping only through the virtual
+// accessors below, so that the cloud agent's forms take effect.
 
 #include <list>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <json/json.h>
 
 #include "backup/agent_client.h"
+#include "backup/file_info.h"
 #include "backup/transfer_agent.h"
 #include "transfer/helper_clients.h"
 
 namespace OVRE {
 namespace Backup {
 
+// Objects above this size are stored as segmented large objects and fetched
+// in ranges of this size.
+constexpr long long kOpenStackSegmentSize = 104857600;
+
 class TransferAgentOpenStack : public TransferAgent {
 public:
     explicit TransferAgentOpenStack(const Repository& repo);
     ~TransferAgentOpenStack() override;
 
+    // A container and the connection settings; else ERR_INVALID_PARAM.
+    bool isValid() const override;
+    // "trans_client_num" resizes the pool; 0 or absent keeps it.
+    bool setTransferOption(const Task& task) override;
     // Gives the predicate to every client of the pool's first client-number entries.
     bool setCancelHook(std::function<bool()> hook) override;
+
 
     virtual bool convertTransferResponse(bool ok, const Json::Value& reply, bool logAsError, const char* file,
                                          int line, const char* operation);
@@ -35,6 +52,9 @@ public:
     virtual bool checkAndCreateClient(const std::shared_ptr<OpenStackClient>& client);
     virtual std::shared_ptr<AgentClient> getClient();
     virtual std::vector<std::shared_ptr<AgentClient>> getClientVec(unsigned count);
+
+    // Makes the helper log in again.
+    bool get_auth();
 
     // "<target id>/<rpath>"; with strip, no "/" at the end.
     std::string getObjectPath(const std::string& rpath, bool stripTrailingSlashes) const;
@@ -48,7 +68,47 @@ public:
     unsigned getClientNum() const { return clientNum; }
     unsigned getRetryCount() const { return retryCount; }
 
+    // Size, modification time and checksum of an object reply's "Properties"; always true.
+    static bool properties_to_finfo(const Json::Value& reply, FileInfo& info);
+    // "Properties"."ContentType" is exactly "application/directory".
+    static bool is_placeholder_object(const Json::Value& reply);
+
 protected:
+    // Asks client 0 for its endpoint and token and keeps them for helpers
+    // started later; a failure changes nothing, the last error included.
+    void refreshAuthInfo();
+
+    // The auth-info refresh as a scope-exit step: armed once the clients are
+    // up, it runs when the operation returns. Declare it after the operation's
+    // OperationTrace so that the refresh runs before the trace line.
+    class AuthInfoRefresh {
+    public:
+        explicit AuthInfoRefresh(TransferAgentOpenStack& agent) : agent_(agent) {}
+        ~AuthInfoRefresh()
+        {
+            if (armed_) {
+                agent_.refreshAuthInfo();
+            }
+        }
+        AuthInfoRefresh(const AuthInfoRefresh&) = delete;
+        AuthInfoRefresh& operator=(const AuthInfoRefresh&) = delete;
+        void arm() { armed_ = true; }
+
+    private:
+        TransferAgentOpenStack& agent_;
+        bool armed_ = false;
+    };
+
+    // The first step of every operation: a container name and `count`
+    // connected clients, else "create client failed" (the error is the client
+    // start's, or ERR_INVALID_PARAM for an empty container).
+    bool checkContainerAndClients(unsigned count);
+    // True, with ERR_CANCEL set, when the cancel predicate asks to stop.
+    bool cancelRequested();
+    // The pause of the agent's own retry loops: logs the reply and sleeps
+    // client 0's pause for retry `count`.
+    void sleepBeforeRetry(unsigned count, const Json::Value& reply);
+
     std::string credentialKey;
     std::string preAuthEndpoint;
     std::string preAuthToken;
@@ -78,11 +138,9 @@ public:
     virtual bool listContainer(std::list<std::string>& containers);
     virtual bool createContainer(const std::string& name);
 
-protected:
-    // Sets ERR_CANCEL when the cancel predicate asks for it.
-    bool cancelRequested() const;
-
 private:
+    bool sendUntilComplete(const Json::Value& request, long long size, const ProgressCallback& progress,
+                           Json::Value& reply, bool& ok);
     bool removeLeftoverSegments(const std::list<std::string>& missingNames);
     bool listAccountNames(const char* command, const char* key, const char* operation, std::list<std::string>& out);
 };

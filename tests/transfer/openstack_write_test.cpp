@@ -300,6 +300,35 @@ TEST(OpenStackRemove, BadPathsFailWithoutStartingAHelper)
     EXPECT_TRUE(fake.starts().empty());
 }
 
+TEST(OpenStackRemove, CancelStopsBeforeTheNextRequest)
+{
+    // The listing below a missing object is the last request: the cancel comes
+    // with its page, so no removal of segments follows.
+    FakeHelper fake(script({R"([{"success":false,"error_code":404,"complete":false,"object":"T/gone"},
+                               {"success":true,"complete":true}])",
+                            R"([{"success":true,"count":1,"file":[{"Name":"T/gone/1.5/104857601/104857600/0"}]}])"}));
+    WriteAgent agent(repoWith(0));
+    bool cancel = false;
+    ASSERT_TRUE(agent.setCancelHook([&cancel] { return cancel; }));
+    for (const char* fn : {"removeDirRecursive", "removeFileList"}) {
+        SCOPED_TRACE(fn);
+        cancel = true;
+        EXPECT_FALSE(std::string(fn) == "removeDirRecursive" ? agent.removeDirRecursive("d")
+                                                             : agent.removeFileList({"a"}));
+        EXPECT_EQ(getError(), ERR_CANCEL);
+        EXPECT_TRUE(requestsOf(fake).empty());
+    }
+    cancel = false;
+    size_t asked = 0;
+    ASSERT_TRUE(agent.setCancelHook([&fake, &asked] {
+        // Only once the listing went out; reading its page asks again.
+        return requestsOf(fake, "listObjects").size() == 1 && ++asked > 1;
+    }));
+    EXPECT_FALSE(agent.removeFile("gone"));
+    EXPECT_EQ(getError(), ERR_CANCEL);
+    EXPECT_EQ(fnsOf(fake), (std::vector<std::string>{"deleteLargeOrObjects", "listObjects"}));
+}
+
 TEST(OpenStackRemove, OneRequestForTheListAndTheTraceNamesIt)
 {
     FakeHelper fake(script({R"([{"success":true,"complete":false,"object":"T/a/x"},

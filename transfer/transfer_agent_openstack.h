@@ -11,6 +11,7 @@
 // the container, the clients and the error mapping only through the virtual
 // accessors below, so that the cloud agent's forms take effect.
 
+#include <cstdio>
 #include <list>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include <json/json.h>
 
 #include "backup/agent_client.h"
+#include "backup/agent_client_job.h"
 #include "backup/file_info.h"
 #include "backup/transfer_agent.h"
 #include "transfer/helper_clients.h"
@@ -44,6 +46,42 @@ public:
     // Gives the predicate to every client of the pool's first client-number entries.
     bool setCancelHook(std::function<bool()> hook) override;
 
+    // --- Reading: downloads (openstack_download.cpp), stat and existence
+    // (openstack_stat.cpp), listing (openstack_list.cpp).
+    using TransferAgent::recvFile;
+    bool recvFile(const std::string& remote, const std::string& local, ProgressCallback progress,
+                  FileInfo& info) override;
+    bool recvFileList(const std::list<std::pair<std::string, std::string>>& pairs, ProgressCallback progress,
+                      std::list<FileInfo>& infos) override;
+    bool recv_file_list(const std::list<std::pair<std::string, std::string>>& pairs, ProgressCallback progress,
+                        std::list<FileInfo>& infos);
+    // One object above the segment size, range by range into a merge file.
+    bool recv_file_large(const std::string& remote, const std::string& local, long long size,
+                         ProgressCallback progress, bool& sizeMismatch);
+
+    bool isExist(const std::string& remote) override;
+    bool isFileExist(const std::string& remote) override;
+    bool stat(const std::string& remote, FileInfo& info) override;
+    bool remote_stat(const std::string& path, FileInfo& info, bool noFallback);
+    // True when nothing lies at path but its parent lists it as a folder.
+    bool remote_stat_fallback_dir(const std::string& path, ErrorCode code, bool noFallback);
+    // Regular objects only; infos in the order of paths.
+    bool remote_stat_file_parallel(const std::list<std::string>& paths, std::list<FileInfo>& infos);
+    // Waits until the object shows the local file's size.
+    bool remote_stat_check_size(const std::string& localPath, const std::string& remotePath, FileInfo& info,
+                                long long size);
+
+    using TransferAgent::listDir;
+    bool listDir(const std::string& remote, std::list<FileInfo>& entries) override;
+    bool listDir(const std::string& remote, std::list<std::string>& names) override;
+    bool listDirRecursive(const std::string& remote, std::function<bool(const FileInfo&, void*)> visit,
+                          void* data) override;
+    // One page appended to entries; marker in and out (empty after the last page).
+    bool list_dir_ex(const std::string& path, std::list<FileInfo>& entries, std::string& marker, bool recursive,
+                     bool placeholderAsDir);
+    // One level, all pages, sorted by name and merged (a file wins over its segment folder).
+    bool list_dir(const std::string& path, std::list<FileInfo>& entries, bool wantSize);
+    // --- End of reading.
 
     virtual bool convertTransferResponse(bool ok, const Json::Value& reply, bool logAsError, const char* file,
                                          int line, const char* operation);
@@ -116,6 +154,16 @@ protected:
     unsigned retryCount = 10;
     std::vector<std::shared_ptr<OpenStackClient>> openstackClients;
 
+private:
+    // Steps of the downloads (openstack_download.cpp).
+    struct LargeRecv;
+    bool recvLargeWithRetries(const std::string& remote, const std::string& local, long long size,
+                              const ProgressCallback& progress);
+    bool runRecvJobs(const std::vector<std::shared_ptr<AgentClient>>& clients,
+                     std::list<std::shared_ptr<AgentClientJob>>& jobs);
+    bool recvPart(const LargeRecv& state, long long start, long long end);
+    bool appendPart(const LargeRecv& state, FILE* out, long long start, long long end);
+
 public:
     // Uploads, removal, folders, regions and containers.
     using TransferAgent::sendFile;
@@ -144,6 +192,12 @@ private:
     bool removeLeftoverSegments(const std::list<std::string>& missingNames);
     bool listAccountNames(const char* command, const char* key, const char* operation, std::list<std::string>& out);
 };
+
+// Listing order: rpaths compared byte by byte as unsigned, a prefix first.
+bool sort_compare_string(const FileInfo& a, const FileInfo& b);
+// A large object's segment name relative to the object:
+// "<time stamp>/<total size above 104857600>/104857600/<index>".
+bool is_ovre_segment_format(const std::string& name);
 
 }  // namespace Backup
 }  // namespace OVRE

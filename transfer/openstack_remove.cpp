@@ -4,6 +4,7 @@
 // segments below such names are looked for and removed as well.
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "backup/agent_client_dispatcher.h"
@@ -99,21 +100,27 @@ bool TransferAgentOpenStack::remove_file_list(std::list<std::string> paths, bool
     if (!segmentCheck) {
         return true;
     }
-    return removeLeftoverSegments(job->getCheckSegmentList());
+    return removeLeftoverSegments(job->getCheckSegmentList(), names);
 }
 
 // Segments lie directly below their object's name, four components deep; the
 // listing is recursive so that nothing else below the name can pass for one.
-bool TransferAgentOpenStack::removeLeftoverSegments(const std::list<std::string>& missingNames)
+bool TransferAgentOpenStack::removeLeftoverSegments(const std::list<std::string>& missingNames,
+                                                    const Json::Value& requestedNames)
 {
+    std::set<std::string> requested;
+    for (const Json::Value& name : requestedNames) {
+        requested.insert(name.asString());
+    }
     std::list<std::string> segments;
     for (const std::string& name : missingNames) {
-        const std::string rpath = getRemoteRpath(name);
-        // An empty name would scan the whole target and take the segments of
-        // intact large objects with it.
-        if (rpath.empty()) {
+        // Only names of this request: an empty or foreign one would have the
+        // listing sweep the segments of intact large objects elsewhere.
+        if (requested.count(name) == 0) {
+            OPENSTACK_LOG("not found object [%s] is not one of the request", name.c_str());
             continue;
         }
+        const std::string rpath = getRemoteRpath(name);
         std::string marker;
         do {
             std::list<FileInfo> page;

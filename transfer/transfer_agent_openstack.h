@@ -189,7 +189,7 @@ public:
 private:
     bool sendUntilComplete(const Json::Value& request, long long size, const ProgressCallback& progress,
                            Json::Value& reply, bool& ok);
-    bool removeLeftoverSegments(const std::list<std::string>& missingNames);
+    bool removeLeftoverSegments(const std::list<std::string>& missingNames, const Json::Value& requestedNames);
     bool listAccountNames(const char* command, const char* key, const char* operation, std::list<std::string>& out);
 };
 

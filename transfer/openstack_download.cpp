@@ -423,6 +423,7 @@ bool TransferAgentOpenStack::runRecvJobs(const std::vector<std::shared_ptr<Agent
     if (allDone) {
         return true;
     }
+    closeFailedClient(clients, failed);
     const std::shared_ptr<OpenStackJobRecv> job = std::dynamic_pointer_cast<OpenStackJobRecv>(failed);
     if (!job) {
         OPENSTACK_LOG("BUG: pACJOpenStackRecv is null");
@@ -536,11 +537,9 @@ bool TransferAgentOpenStack::recvPart(const LargeRecv& state, long long start, l
             reportUpTo(state.progress, end - start + 1, reported);
             return true;
         }
-        if (!reply.isObject()) {
-            // No reply at all: the helper's stream is out of step; start it afresh next time.
-            client->close();
-        }
         if (!needRetry || ++retry > retryCount) {
+            // A cancel or a broken reply leaves the helper mid-request.
+            client->close();
             convertTransferResponse(false, reply, true, ovreSourceName(__FILE__), __LINE__, "recv_file_large");
             mapLocalFailure(reply, state.local);
             return false;

@@ -170,6 +170,7 @@ bool TransferAgentOpenStack::remote_stat_file_parallel(const std::list<std::stri
         return false;
     }
     if (!allDone) {
+        closeFailedClient(clients, failed);
         if (failed) {
             convertTransferResponse(false, failed->getResponse(), true, ovreSourceName(__FILE__), __LINE__,
                                     "remote_stat_file_parallel");

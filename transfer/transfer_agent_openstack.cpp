@@ -237,6 +237,18 @@ bool TransferAgentOpenStack::cancelRequested()
     return false;
 }
 
+void TransferAgentOpenStack::closeFailedClient(const std::vector<std::shared_ptr<AgentClient>>& clients,
+                                               const std::shared_ptr<AgentClientJob>& failed)
+{
+    if (!failed) {
+        return;
+    }
+    const int index = failed->getClientIndex();
+    if (index >= 0 && static_cast<size_t>(index) < clients.size() && clients[static_cast<size_t>(index)]) {
+        clients[static_cast<size_t>(index)]->close();
+    }
+}
+
 void TransferAgentOpenStack::sleepBeforeRetry(unsigned count, const Json::Value& reply)
 {
     OPENSTACK_LOG("need retry #%u: %s", count, Json::toString(reply).c_str());

@@ -143,6 +143,10 @@ protected:
     bool checkContainerAndClients(unsigned count);
     // True, with ERR_CANCEL set, when the cancel predicate asks to stop.
     bool cancelRequested();
+    // The dispatcher frees a failed job's client without closing it; a cancel
+    // or a broken reply leaves its helper mid-request, so it starts afresh.
+    static void closeFailedClient(const std::vector<std::shared_ptr<AgentClient>>& clients,
+                                  const std::shared_ptr<AgentClientJob>& failed);
     // The pause of the agent's own retry loops: logs the reply and sleeps
     // client 0's pause for retry `count`.
     void sleepBeforeRetry(unsigned count, const Json::Value& reply);

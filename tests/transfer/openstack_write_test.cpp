@@ -70,7 +70,7 @@ Json::Value parse(const std::string& text)
 Json::Value script(const std::vector<std::string>& replies)
 {
     Json::Value s(Json::objectValue);
-    s["skip_fns"].append("getAuthInfo");
+    s["by_fn"]["getAuthInfo"]["otherwise"].append(parse(R"({"success":true})"));
     s["replies"] = Json::Value(Json::arrayValue);
     for (const std::string& r : replies) {
         s["replies"].append(parse(r));

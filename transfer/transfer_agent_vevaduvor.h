@@ -51,10 +51,6 @@ public:
     size_t getPoolSize() const { return clients.size(); }
 
 protected:
-    // Asks helper 0 for its endpoint and token and keeps them for later helpers;
-    // a failure changes nothing.
-    void refreshAuthInfo();
-
     std::vector<std::shared_ptr<VevaDuvorClient>> clients;
     uint64_t speedLimit = 0;
     AgentClientDispatcher dispatcher;

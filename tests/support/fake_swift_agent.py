@@ -15,14 +15,25 @@ text), it plays the JSON script named by FAKE_AGENT_SCRIPT:
     "first": "start",                 the first message; null sends none
     "exit_after_first": false,        end right after the first message
     "replies": [ [step, ...], ... ],  the steps that answer request 1, 2, ...
-    "otherwise": [step, ...]          the steps for every later request
-  }                                   (default: [{"success": true}])
+    "otherwise": [step, ...],         the steps for every later request
+                                      (default: [{"success": true}])
+    "by_name": {"<fn> <name>": {"replies": [...], "otherwise": [...]}},
+                                      (a listing's name is its "Prefix")
+    "by_fn": {"<fn>": {"replies": [...], "otherwise": [...]}}
+  }                                   answer the requests of one command (for
+                                      one object name) in their own order,
+                                      before the plain "replies"; a play
+                                      without "otherwise" falls through once
+                                      its replies are used up
 
 A step is a JSON object sent as one reply, or one of
   {"raw": "text"}      the text sent as it is (garbage, half JSON)
   {"sleep": seconds}   a pause (progress that comes late, a hung helper)
   {"exit": code}       the helper ends at once (dies mid-request)
   {"close": true}      the helper closes its end and waits to be ended
+  {"output": n}        the request's "fileOutput" made n bytes long (zeros,
+                       sparse); "range" for RangeEnd - RangeStart + 1, with
+                       "delta" added when given
 
 It talks to no store and reads nothing else; tests use it only where the
 real helper over real Swift cannot show the case.
@@ -68,9 +79,20 @@ def record(script, entry):
             f.write(json.dumps(entry) + "\n")
 
 
-def play(step, out_fd):
+def write_output(step, request):
+    size = step["output"]
+    if size == "range":
+        size = int(request["RangeEnd"]) - int(request["RangeStart"]) + 1
+    size += step.get("delta", 0)
+    with open(request["fileOutput"], "wb") as f:
+        f.truncate(max(size, 0))
+
+
+def play(step, out_fd, request):
     """Plays one step; returns False when the helper is to stop."""
-    if "raw" in step:
+    if "output" in step:
+        write_output(step, request)
+    elif "raw" in step:
         write_message(out_fd, step["raw"])
     elif "sleep" in step:
         time.sleep(step["sleep"])
@@ -98,18 +120,41 @@ def main():
         write_message(out_fd, script.get("first", "start"))
     if script.get("exit_after_first"):
         return 0
-    replies = script.get("replies", [])
-    otherwise = script.get("otherwise", [{"success": True}])
-    count = 0
+    plain = {"replies": script.get("replies", []), "otherwise": script.get("otherwise", [{"success": True}])}
+    counts = {}
     while True:
         text = read_message(0)
         if text is None:
             return 0
         record(script, {"request": text})
-        steps = replies[count] if count < len(replies) else otherwise
-        count += 1
+        try:
+            request = json.loads(text)
+        except ValueError:
+            request = {}
+        if not isinstance(request, dict):
+            request = {}
+        fn = request.get("fn", "")
+        name = request.get("name", request.get("Prefix", ""))
+        plays = [("name " + fn + " " + str(name), script.get("by_name", {}).get("%s %s" % (fn, name))),
+                 ("fn " + fn, script.get("by_fn", {}).get(fn)), ("plain", plain)]
+        for key, play_of in plays:
+            steps = next_steps(play_of, counts, key)
+            if steps is not None:
+                break
         for step in steps:
-            play(step, out_fd)
+            play(step, out_fd, request)
+
+
+def next_steps(play_of, counts, key):
+    """The steps of the next request of this play; None when it has none left."""
+    if play_of is None:
+        return None
+    count = counts.get(key, 0)
+    counts[key] = count + 1
+    replies = play_of.get("replies", [])
+    if count < len(replies):
+        return replies[count]
+    return play_of.get("otherwise")
 
 
 if __name__ == "__main__":

@@ -18,7 +18,9 @@ namespace {
 // The record of the guarded action in progress; null when none is. Read by
 // the signal handler, hence lock-free.
 std::atomic<ActionParam*> gParam{nullptr};
-static_assert(std::atomic<ActionParam*>::is_always_lock_free, "the signal handler reads gParam");
+static_assert(std::atomic<ActionParam*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free &&
+                  std::atomic<int>::is_always_lock_free,
+              "the signal handler touches only lock-free atomics");
 
 // The signal and cancel steps log "file:line text" without a process id.
 void shimLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -37,15 +39,15 @@ void sig_handler(int signo)
     if (!param) {
         return;
     }
-    param->signo = signo;
+    param->signo.store(signo);
     if (signo == SIGINT || signo == SIGTERM) {
-        param->canceled = 1;
+        param->canceled.store(true);
     }
 }
 
 bool ta_cancel_hook(const ActionParam* param)
 {
-    return param->canceled != 0;
+    return param->canceled.load();
 }
 
 // Puts a saved disposition back; the errno result on failure.
@@ -139,11 +141,11 @@ Result post_action(ActionParam& param, const std::shared_ptr<OVRE::Backup::Trans
         return restoreFailure;
     }
 
-    if (!result || !param.canceled) {
+    if (!result || !param.canceled.load()) {
         ret.set(Result::RESULT_OK);
         return ret;
     }
-    if (param.signo == SIGTERM) {
+    if (param.signo.load() == SIGTERM) {
         FT_SHIM("is suspend");
         ret.set(Result::RESULT_SUSPEND);
     } else {

@@ -9,6 +9,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <memory>
 
 #include "backup/transfer_agent.h"
@@ -18,9 +19,11 @@ namespace OVRE {
 namespace Dedup {
 namespace Cloud {
 
+// Written by the signal handler on whichever thread takes the signal, read by
+// the thread that runs the agent call: lock-free atomics serve both.
 struct ActionParam {
-    volatile sig_atomic_t canceled = 0;
-    volatile sig_atomic_t signo = -1;
+    std::atomic<bool> canceled{false};
+    std::atomic<int> signo{-1};
     struct sigaction savedTerm = {};
     struct sigaction savedInt = {};
 };

@@ -342,11 +342,16 @@ TEST_F(FileTransferTest, AnAgentBlockedInACallIsCancelledByASignalFromElsewhere)
     std::atomic<bool> started{false};
     agent_->duringCall = [&] { started = true; };
     std::thread killer([&] {
+        // The signal goes to the process; this thread leaves it to the one in the agent call.
+        sigset_t mask;
+        sigemptyset(&mask);
+        sigaddset(&mask, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &mask, nullptr);
         while (!started) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        kill(getpid(), SIGTERM);  // to the process: any thread may take it
+        kill(getpid(), SIGTERM);
     });
     const Result r = ft_.download("t1/x.1", 0644, repo() + "/x", nullptr);
     killer.join();

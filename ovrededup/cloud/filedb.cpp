@@ -563,21 +563,31 @@ Result FileDB::open(const char* mode)
             fclose(check);
         }
         if (checked != 0) {
+            dropStream();
             return ret;
         }
         // Version 2 records after legacy lines would make neither readable.
         if (version_ != FILEDB_VERSION_2) {
             CLOUD_ERR("DB [%s] bad version id [%d]", path_.c_str(), static_cast<int>(version_));
+            dropStream();
             return ret;
         }
         ret.set(Result::RESULT_OK);
         return ret;
     }
     if (check_header_version(stream_, path_, groupSize_, &line_, &lineCapacity_, version_, *readers_) != 0) {
+        dropStream();
         return ret;
     }
     ret.set(Result::RESULT_OK);
     return ret;
+}
+
+void FileDB::dropStream()
+{
+    fclose(stream_);
+    stream_ = nullptr;
+    readers_.reset(new ReaderImpl());
 }
 
 bool FileDB::readerReady(GroupSize shape, bool bound) const

@@ -107,6 +107,9 @@ private:
     bool readerReady(GroupSize shape, bool bound) const;
     int reported(int ret) const;
     Result writeHeader();
+    // A file whose header is refused is not left open: nothing can be
+    // appended to it or read from it.
+    void dropStream();
 
     FILE* stream_ = nullptr;
     char* line_ = nullptr;

@@ -332,6 +332,9 @@ TEST_F(RecordFile, AppendModesKeepOneHeader)
     FileDB other;
     ASSERT_TRUE(other.init(path(), GROUP_SIZE_3, false, false, -1));
     EXPECT_TRUE(!other.open("a")) << "another shape";
+    EXPECT_FALSE(other.is_open());
+    EXPECT_FALSE(other.append_to_file("x", "y", "z")) << "nothing goes into a file of another shape";
+    EXPECT_EQ(db.record_counts(), 3);
 }
 
 TEST_F(RecordFile, SyncsRemovalAndDestruction)

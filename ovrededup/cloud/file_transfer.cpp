@@ -62,8 +62,7 @@ bool FileTransfer::debugOn(int level) const
     return ctx_.debugLevel >= level;
 }
 
-Result FileTransfer::guarded(const std::function<Result()>& call,
-                             const std::function<void(const Result&)>& preFailed,
+Result FileTransfer::guarded(const std::function<Result()>& call, const std::function<void(const Result&)>& preFailed,
                              const std::function<void(const Result&)>& postFailed)
 {
     ActionParam param;

@@ -72,8 +72,7 @@ public:
 
     // ---- downloads, stat and listing ----
     static std::string getSeqIDByPath(const std::string& rel, SeqIDMapping& mapping);
-    Result download(const std::string& remoteName, int mode, const std::string& localPath,
-                    ProgressCallback progress);
+    Result download(const std::string& remoteName, int mode, const std::string& localPath, ProgressCallback progress);
     // The relative path's recorded sequence id names the object; the file
     // lands in the local cache image.
     Result download(const std::string& rel, int mode, SeqIDMapping& mapping, ProgressCallback progress);

@@ -211,8 +211,7 @@ Result FileTransfer::preUpload(const std::string& rel, const std::string& seqId,
         return Result();
     }
     if (!previous.empty() && previous != seqId && !conflictFile.append_to_file(rel, previous)) {
-        CLOUD_ERR("failed to append to remove-conflict file: [%s], org_seq_id: [%s]", rel.c_str(),
-                  previous.c_str());
+        CLOUD_ERR("failed to append to remove-conflict file: [%s], org_seq_id: [%s]", rel.c_str(), previous.c_str());
         return Result();
     }
     knownDirs_.insert(dirname(rel));
@@ -422,8 +421,8 @@ Result FileTransfer::batchUpload(const std::string& src, const std::string& dst,
             std::list<FileInfo> sent;
             if (!ctx_.agent->sendDirRecursive(src, dst, progress, renameMap, sent, extra)) {
                 const Result r = agentFailure();
-                CLOUD_ERR("failed to batch send for  [%s] to remote path [%s], ta_err:[%d]", src.c_str(),
-                          dst.c_str(), getError());
+                CLOUD_ERR("failed to batch send for  [%s] to remote path [%s], ta_err:[%d]", src.c_str(), dst.c_str(),
+                          getError());
                 return r;
             }
             for (const FileInfo& info : sent) {

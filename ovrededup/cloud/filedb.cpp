@@ -353,8 +353,7 @@ int v1_read_4(FILE* stream, char** line, size_t* capacity, std::string& a, std::
     return ret;
 }
 
-int v1_read_5(FILE* stream, char** line, size_t* capacity, std::string& a, std::string& b, std::string& c,
-              int& n)
+int v1_read_5(FILE* stream, char** line, size_t* capacity, std::string& a, std::string& b, std::string& c, int& n)
 {
     std::string v[3];
     std::string rest;

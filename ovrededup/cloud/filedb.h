@@ -144,8 +144,7 @@ int v1_read_1(FILE* stream, char** line, size_t* capacity, std::string& a);
 int v1_read_2(FILE* stream, char** line, size_t* capacity, std::string& a, std::string& b);
 int v1_read_3(FILE* stream, char** line, size_t* capacity, std::string& a, std::string& b, std::string& c);
 int v1_read_4(FILE* stream, char** line, size_t* capacity, std::string& a, std::string& b, int& n);
-int v1_read_5(FILE* stream, char** line, size_t* capacity, std::string& a, std::string& b, std::string& c,
-              int& n);
+int v1_read_5(FILE* stream, char** line, size_t* capacity, std::string& a, std::string& b, std::string& c, int& n);
 
 }  // namespace Utils
 }  // namespace Cloud

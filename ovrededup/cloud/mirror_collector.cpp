@@ -13,8 +13,7 @@ int ImgMirrorCollector::getRemotePath(const std::string& path, const std::string
 
 int ImgMirrorCollector::getRemotePath(const std::string& localPath, const std::string& localRepo,
                                       const std::string& remoteRepo, const std::string& localTargetId,
-                                      const std::string& remoteTargetId, std::string& remote,
-                                      std::string& relative)
+                                      const std::string& remoteTargetId, std::string& remote, std::string& relative)
 {
     remote.clear();
     if (localPath.size() <= localRepo.size()) {
@@ -23,8 +22,7 @@ int ImgMirrorCollector::getRemotePath(const std::string& localPath, const std::s
     }
     const std::string prefix = join(localRepo, localTargetId);
     if (localPath.compare(0, prefix.size(), prefix) != 0) {
-        IMGERR(0, "Error: local repo path (%s) and local path (%s) are unmatched", prefix.c_str(),
-               localPath.c_str());
+        IMGERR(0, "Error: local repo path (%s) and local path (%s) are unmatched", prefix.c_str(), localPath.c_str());
         return -1;
     }
     size_t rest = prefix.size();

@@ -206,8 +206,7 @@ TEST_F(CloudSwift, DISABLED_StatAndListing)
         return r;
     };
     ASSERT_FALSE(!ft_.traverse(id_ + "/Config", onFile, nullptr, &seen));
-    EXPECT_NE(std::find(seen.files.begin(), seen.files.end(), "Config/virtual_file.index/0.idx@5"),
-              seen.files.end());
+    EXPECT_NE(std::find(seen.files.begin(), seen.files.end(), "Config/virtual_file.index/0.idx@5"), seen.files.end());
     EXPECT_NE(std::find(seen.files.begin(), seen.files.end(), "Config/target_info.db@5"), seen.files.end());
 }
 
@@ -222,8 +221,8 @@ TEST_F(CloudSwift, DISABLED_UploadAndRemovalRoundTrip)
     ASSERT_FALSE(!conflicts.open("w"));
 
     const ImgGuard::FileKey noKey;
-    ASSERT_FALSE(!ft_.upload(cache(rel), rel, "6", true, FileTransfer::STORAGE_CLASS_NONE, mapping_, conflicts,
-                             noKey));
+    ASSERT_FALSE(
+        !ft_.upload(cache(rel), rel, "6", true, FileTransfer::STORAGE_CLASS_NONE, mapping_, conflicts, noKey));
     struct stat st;
     EXPECT_NE(stat(cache(rel), &st), 0) << "the local file goes after its upload";
     FileInfo info("");

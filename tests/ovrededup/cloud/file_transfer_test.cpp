@@ -160,8 +160,8 @@ TEST_F(FileTransferTest, ResolvedDownloadsLandInTheCacheImage)
     EXPECT_TRUE(TestDispositions::ours(SIGINT));
 
     // Through a temporary name, and straight in when none is given.
-    ASSERT_FALSE(!ft_.download("Pool/0/0/1.index", local("Pool/0/0/tmp"), repo() + "/final", 0640, mapping_,
-                               nullptr));
+    ASSERT_FALSE(
+        !ft_.download("Pool/0/0/1.index", local("Pool/0/0/tmp"), repo() + "/final", 0640, mapping_, nullptr));
     EXPECT_EQ(readAll(repo() + "/final"), "index bytes");
     EXPECT_NE(stat(local("Pool/0/0/tmp").c_str(), &st), 0) << "renamed";
     ASSERT_FALSE(!ft_.download("Pool/0/0/1.index", "", repo() + "/straight", 0640, mapping_, nullptr));
@@ -306,8 +306,8 @@ TEST_F(FileTransferTest, ACompletedCallAfterASignalSuspendsOrCancels)
         Result::RESULT result;
         const char* line;
     };
-    for (const Case& c : {Case{SIGTERM, Result::RESULT_SUSPEND, "is suspend"},
-                          Case{SIGINT, Result::RESULT_CANCEL, "is canceled"}}) {
+    for (const Case& c :
+         {Case{SIGTERM, Result::RESULT_SUSPEND, "is suspend"}, Case{SIGINT, Result::RESULT_CANCEL, "is canceled"}}) {
         SCOPED_TRACE(c.signo);
         const int signo = c.signo;
         agent_->duringCall = [signo] { raise(signo); };
@@ -418,8 +418,7 @@ TEST_F(FileTransferTest, EveryFailureRoadCleansUp)
     EXPECT_EQ(agent_->hookChanges, hooks);
 
     // A local failure after a successful agent call: the errno result.
-    EXPECT_EQ(ft_.download("t1/x.1", 0644, repo() + "/no/such/folder/x", nullptr).get(),
-              Result::RESULT_NOT_FOUND);
+    EXPECT_EQ(ft_.download("t1/x.1", 0644, repo() + "/no/such/folder/x", nullptr).get(), Result::RESULT_NOT_FOUND);
     EXPECT_FALSE(guardedActionInProgress());
 }
 
@@ -434,8 +433,8 @@ TEST_F(FileTransferTest, UploadAndRemovalBookkeeping)
     // The first send finds no folder: the folders are made once, then it is sent again.
     agent_->requireFolders = true;
     const ImgGuard::FileKey noKey;
-    ASSERT_FALSE(!ft_.upload(local("Pool/0/1.bucket"), "Pool/0/1.bucket", "7", false,
-                             FileTransfer::STORAGE_CLASS_HOT, mapping_, conflicts, noKey));
+    ASSERT_FALSE(!ft_.upload(local("Pool/0/1.bucket"), "Pool/0/1.bucket", "7", false, FileTransfer::STORAGE_CLASS_HOT,
+                             mapping_, conflicts, noKey));
     EXPECT_EQ(agent_->objects["t1/Pool/0/1.bucket.7"], "bucket v7");
     EXPECT_EQ(agent_->folders, (std::set<std::string>{"t1/Pool", "t1/Pool/0"}));
     EXPECT_EQ(FileTransfer::getSeqIDByPath("Pool/0/1.bucket", mapping_), "7");
@@ -444,8 +443,8 @@ TEST_F(FileTransferTest, UploadAndRemovalBookkeeping)
     std::ofstream(local("Pool/0/1.bucket")) << "bucket v8";
     ASSERT_FALSE(!ft_.upload(local("Pool/0/1.bucket"), "Pool/0/1.bucket", "8", false,
                              FileTransfer::STORAGE_CLASS_NONE, mapping_, conflicts, noKey));
-    ASSERT_FALSE(!ft_.upload(local("Pool/0/1.bucket"), "Pool/0/1.bucket", "8", true,
-                             FileTransfer::STORAGE_CLASS_NONE, mapping_, conflicts, noKey));
+    ASSERT_FALSE(!ft_.upload(local("Pool/0/1.bucket"), "Pool/0/1.bucket", "8", true, FileTransfer::STORAGE_CLASS_NONE,
+                             mapping_, conflicts, noKey));
     EXPECT_EQ(agent_->objects["t1/Pool/0/1.bucket.8"], "bucket v8");
     struct stat st;
     EXPECT_NE(stat(local("Pool/0/1.bucket").c_str(), &st), 0) << "removed after its upload";

@@ -183,7 +183,8 @@ TEST_F(RecordFile, TruncationAndDamageReadAsErrors)
         int second;  // what the read after the first record gives
     };
     std::string flipped = whole;
-    flipped[firstRecord.size() + 1] = static_cast<char>(flipped[firstRecord.size() + 1] ^ 0xFF);  // a length digit of the second record
+    flipped[firstRecord.size() + 1] = static_cast<char>(flipped[firstRecord.size() + 1] ^
+                                                        0xFF);  // a length digit of the second record
     const Case cases[] = {
         {"cut between records", firstRecord, 0},
         {"cut inside the second record's last field", whole.substr(0, whole.size() - 1), -1},

@@ -97,12 +97,9 @@ TEST(SeqIdMappingDb, AddSearchReplaceAndEnumerate)
                 const char* previous;
             };
             const Step steps[] = {
-                {"Pool/0/0/1.index", "9", ""},
-                {"Pool/0/0/1.bucket", "9", ""},
-                {"Pool/0/0/1.index", "9", "9"},
-                {"Pool/0/0/1.index", "12", "9"},
-                {"Config/x.db.delete_me", "3", ""},
-                {"Config/x_db.delete_me", "4", ""},
+                {"Pool/0/0/1.index", "9", ""},      {"Pool/0/0/1.bucket", "9", ""},
+                {"Pool/0/0/1.index", "9", "9"},     {"Pool/0/0/1.index", "12", "9"},
+                {"Config/x.db.delete_me", "3", ""}, {"Config/x_db.delete_me", "4", ""},
             };
             for (const Step& s : steps) {
                 std::string previous = "stale";

@@ -30,7 +30,10 @@ public:
     explicit ValidityAgent(bool valid) : valid_(valid) {}
     bool isValid() const override { return valid_; }
     bool setTransferOption(const OVRE::Backup::Task&) override { return true; }
-    bool sendFile(const std::string&, const std::string&, ProgressCallback, bool, FileInfo&) override { return false; }
+    bool sendFile(const std::string&, const std::string&, ProgressCallback, bool, FileInfo&) override
+    {
+        return false;
+    }
     bool recvFile(const std::string&, const std::string&, ProgressCallback, FileInfo&) override { return false; }
     bool isExist(const std::string&) override { return false; }
     bool isFileExist(const std::string&) override { return false; }
@@ -232,8 +235,8 @@ TEST(ControlNames, SuffixedNamesAndThePathsBuiltFromThem)
     EXPECT_EQ(Control::seqMappingFileName_ + Control::strGenerateSuffix_, "seq_mapping.generate");
     // The writer's mapping lies where the probe of a locally kept image looks.
     const Utils::Path p = boundPath();
-    EXPECT_EQ(p.getLocalControlPath(OVRE::Backup::Path::join(Control::ControlID::CONTROL_WRITER,
-                                                              Control::seqMappingFileName_)),
+    EXPECT_EQ(p.getLocalControlPath(
+                  OVRE::Backup::Path::join(Control::ControlID::CONTROL_WRITER, Control::seqMappingFileName_)),
               "/repo/t1/Control/@writer/seq_mapping");
     EXPECT_NE(Control::ControlID::CONTROL_WRITER, Control::ControlID::CONTROL_READER);
     EXPECT_EQ(STR_CONTROL_FOLDER_NAME, "Control");
@@ -259,8 +262,8 @@ TEST(CloudUtils, PrepareLocalParentDirCreatesEachMissingLevel)
     Result r = Utils::prepareLocalParentDir(base, base + "/plain/sub/file");
     EXPECT_EQ(r.get(), Result::RESULT_NOT_FOUND) << "a file in the way (ENOTDIR)";
 
-    for (const std::string& bad : {base, base + "/", base + "x/file", std::string("/elsewhere/file"), base + "/../escape/f",
-                                   base + "/a/../../escape/f"}) {
+    for (const std::string& bad : {base, base + "/", base + "x/file", std::string("/elsewhere/file"),
+                                   base + "/../escape/f", base + "/a/../../escape/f"}) {
         SCOPED_TRACE(bad);
         const TestSupport::LogTail log;
         EXPECT_EQ(Utils::prepareLocalParentDir(base, bad).get(), Result::RESULT_ERROR);

@@ -99,7 +99,10 @@ TEST_F(RestoreCache, ExistingFoldersThatAreNotPrivateAreRefused)
         ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
         ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
         if (c.foreign) {
-            ASSERT_EQ(chown(folder.c_str(), TestSupport::kNobodyUid, TestSupport::kNobodyGid), 0) << "runs as root";
+            if (geteuid() != 0) {
+                continue;  // only root can make a folder another user's
+            }
+            ASSERT_EQ(chown(folder.c_str(), TestSupport::kNobodyUid, TestSupport::kNobodyGid), 0);
         }
         const TestSupport::LogTail log;
         const Result r = Utils::createRestoreCacheDir(repo(), "t", c.name);
@@ -143,6 +146,9 @@ TEST_F(RestoreCache, PlantedLinksAreNotFollowed)
 // folder another user planted under our cache's name is refused, our own is made.
 TEST_F(RestoreCache, AsAPlainUserBesideOthers)
 {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to play two users";
+    }
     ASSERT_EQ(chmod(repo().c_str(), 0755), 0);  // the plain user may pass through
     ASSERT_EQ(mkdir(root().c_str(), 0755), 0);
     std::string failure = TestSupport::runAsNobody([&]() -> std::string {

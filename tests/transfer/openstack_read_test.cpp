@@ -16,12 +16,15 @@
 
 #include "base/error_code.h"
 #include "fake_helper.h"
+#include "fake_script.h"
 #include "read_agent.h"
 #include "support/temp_dir.h"
 
 using namespace OVRE::Backup;
 using TransferTest::FakeHelper;
 using TransferTest::parseJson;
+using namespace TransferTest::FakeSteps;
+using TransferTest::Script;
 using TransferTest::ReadAgent;
 using TransferTest::readRepo;
 
@@ -38,102 +41,6 @@ Json::Value fakeOptions(int retries = 1)
     o["remote_url"] = "https://auth.example/auth/v1.0";
     o["retry_connect_times"] = retries;
     return o;
-}
-
-// The fake's script, one command (and object) at a time.
-class Script {
-public:
-    // The n-th such request gets replies[n]; later ones get `otherwise` (null: fall through).
-    Script& on(const std::string& fn, const std::string& name, std::vector<Json::Value> replies,
-               const Json::Value& otherwise = Json::Value())
-    {
-        script_["by_name"][fn + " " + name] = play(replies, otherwise);
-        return *this;
-    }
-    Script& onFn(const std::string& fn, std::vector<Json::Value> replies, const Json::Value& otherwise = Json::Value())
-    {
-        script_["by_fn"][fn] = play(replies, otherwise);
-        return *this;
-    }
-    const Json::Value& json() const { return script_; }
-
-private:
-    static Json::Value play(const std::vector<Json::Value>& replies, const Json::Value& otherwise)
-    {
-        Json::Value p(Json::objectValue);
-        p["replies"] = Json::Value(Json::arrayValue);
-        for (const Json::Value& r : replies) {
-            p["replies"].append(r);
-        }
-        if (!otherwise.isNull()) {
-            p["otherwise"] = otherwise;
-        }
-        return p;
-    }
-    Json::Value script_{Json::objectValue};
-};
-
-Json::Value steps(std::initializer_list<Json::Value> list)
-{
-    Json::Value a(Json::arrayValue);
-    for (const Json::Value& v : list) {
-        a.append(v);
-    }
-    return a;
-}
-
-Json::Value head(long long size, const std::string& type = "application/octet-stream")
-{
-    Json::Value r(Json::objectValue);
-    r["success"] = true;
-    r["Properties"]["ContentLength"] = Json::Int64(size);
-    r["Properties"]["LastModified"] = 1700000000 + static_cast<int>(size % 1000);
-    r["Properties"]["ETag"] = "etag-" + std::to_string(size);
-    r["Properties"]["ContentType"] = type;
-    return steps({r});
-}
-
-Json::Value failure(int code, const std::string& message = "failed")
-{
-    Json::Value r(Json::objectValue);
-    r["success"] = false;
-    r["error_code"] = code;
-    r["error_message"] = message;
-    return r;
-}
-
-Json::Value output(const Json::Value& size, int delta = 0)
-{
-    Json::Value s(Json::objectValue);
-    s["output"] = size;
-    if (delta != 0) {
-        s["delta"] = delta;
-    }
-    return s;
-}
-
-Json::Value downloaded(long long count)
-{
-    return parseJson("{\"success\": true, \"complete\": false, \"downloaded\": " + std::to_string(count) + "}");
-}
-
-const Json::Value kComplete = parseJson(R"({"success": true, "complete": true})");
-
-// A whole object of `size` bytes written, then the last reply.
-Json::Value whole(long long size)
-{
-    return steps({output(Json::Int64(size)), kComplete});
-}
-
-std::vector<Json::Value> requestsOf(const FakeHelper& fake, const std::string& fn)
-{
-    std::vector<Json::Value> out;
-    for (const Json::Value& r : fake.requests()) {
-        if (r["fn"].asString() == fn) {
-            out.push_back(r);
-        }
-    }
-    return out;
 }
 
 std::set<std::string> namesIn(const std::string& dir)

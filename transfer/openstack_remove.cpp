@@ -11,8 +11,8 @@
 #include "base/error_code.h"
 #include "base/json_util.h"
 #include "base/path/path_util.h"
-#include "transfer/openstack_log.h"
 #include "transfer/openstack_job_remove.h"
+#include "transfer/openstack_log.h"
 #include "transfer/operation_trace.h"
 #include "transfer/transfer_agent_openstack.h"
 

@@ -41,7 +41,10 @@ const char* const kContainer = "_BACKUP_CONTAINER";
 class BenchAgent : public TransferAgentVevaDuvor {
 public:
     using TransferAgentVevaDuvor::TransferAgentVevaDuvor;
-    bool sendFile(const std::string&, const std::string&, ProgressCallback, bool, FileInfo&) override { return false; }
+    bool sendFile(const std::string&, const std::string&, ProgressCallback, bool, FileInfo&) override
+    {
+        return false;
+    }
     bool removeFile(const std::string&) override { return false; }
     bool createDir(const std::string&) override { return false; }
     bool removeDirRecursive(const std::string&) override { return false; }
@@ -152,8 +155,9 @@ int main(int argc, char** argv)
 {
     Options o;
     if (!parse(argc, argv, o)) {
-        fprintf(stderr, "usage: openstack_bench --auth-env FILE --upload SCRIPT --work DIR [--small N] "
-                        "[--small-kib K] [--large-mib M above 100]\n");
+        fprintf(stderr,
+                "usage: openstack_bench --auth-env FILE --upload SCRIPT --work DIR [--small N] "
+                "[--small-kib K] [--large-mib M above 100]\n");
         return 2;
     }
     std::map<std::string, std::string> st = readSettings(o.authEnv);
@@ -205,17 +209,17 @@ int main(int argc, char** argv)
 
     int failures = 0;
     std::map<std::string, double> perObject;
-    printf("MiB/s of ours with helpers up (warm) and counting their start (cold), of swift download;\n"
-           "ratios ours / swift (above 1: ours is faster); seconds to start the helpers\n");
+    printf(
+        "MiB/s of ours with helpers up (warm) and counting their start (cold), of swift download;\n"
+        "ratios ours / swift (above 1: ours is faster); seconds to start the helpers\n");
     printf("%-8s %10s %10s %10s %10s %10s %9s\n", "clients", "warm", "cold", "swift", "warm/swift", "cold/swift",
            "start s");
     for (const unsigned clients : {1u, 2u, 4u, 8u}) {
         const std::string swiftOut = o.work + "/out-swift";
         run("rm -rf " + quoted(swiftOut));
         auto start = std::chrono::steady_clock::now();
-        const int swiftRc = run(env + " swift download -q " + kContainer +
-                                " --object-threads " + std::to_string(clients) + " -D " + quoted(swiftOut) +
-                                swiftNames);
+        const int swiftRc = run(env + " swift download -q " + kContainer + " --object-threads " +
+                                std::to_string(clients) + " -D " + quoted(swiftOut) + swiftNames);
         const double swiftSeconds = seconds(start);
         std::vector<std::string> swiftFiles;
         for (const std::string& name : names) {
@@ -293,12 +297,13 @@ int main(int argc, char** argv)
         }
     }
 
-    const std::string drop = "from swiftclient import client as c; import os; "
-                             "k = c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
-                             "key=os.environ['ST_KEY']); "
-                             "[k.delete_object('" +
-                             std::string(kContainer) + "', o['name']) for o in k.get_container('" + kContainer +
-                             "', prefix='" + id + "/', full_listing=True)[1]]";
+    const std::string drop =
+        "from swiftclient import client as c; import os; "
+        "k = c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
+        "key=os.environ['ST_KEY']); "
+        "[k.delete_object('" +
+        std::string(kContainer) + "', o['name']) for o in k.get_container('" + kContainer + "', prefix='" + id +
+        "/', full_listing=True)[1]]";
     run(env + " " + OVRE_BENCH_PYTHON + " -c " + quoted(drop));
     run("rm -rf " + quoted(data));
     return failures == 0 ? 0 : 1;

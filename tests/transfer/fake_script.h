@@ -23,7 +23,8 @@ public:
         script_["by_name"][fn + " " + name] = play(replies, otherwise);
         return *this;
     }
-    Script& onFn(const std::string& fn, std::vector<Json::Value> replies, const Json::Value& otherwise = Json::Value())
+    Script& onFn(const std::string& fn, std::vector<Json::Value> replies,
+                 const Json::Value& otherwise = Json::Value())
     {
         script_["by_fn"][fn] = play(replies, otherwise);
         return *this;

@@ -139,8 +139,8 @@ private:
         writeMarkedSparse(local("big"), kSegment + 1);
         std::ofstream(local("sub/x")) << "x";
         std::ofstream(local("sub/deeper/y")) << "yy";
-        ok_ = runWithStore(std::string(OVRE_TEST_PYTHON) + " " + OVRE_SWIFT_UPLOAD + " " + folder_ + " > /dev/null") ==
-              0;
+        ok_ = runWithStore(std::string(OVRE_TEST_PYTHON) + " " + OVRE_SWIFT_UPLOAD + " " + folder_ +
+                           " > /dev/null") == 0;
         // A placeholder object stands for a folder with nothing below it.
         const std::string put =
             "from swiftclient import client as c; import os; "
@@ -191,14 +191,13 @@ TEST(RealSwift, DISABLED_DownloadListOfEmptyMidAndLargeObjectsByteIdentical)
 
     long long progressed = 0;
     std::list<FileInfo> infos;
-    ASSERT_TRUE(agent.recvFileList({{"empty.1", dest.path() + "/empty"},
-                                    {"five.1", dest.path() + "/five"},
-                                    {"big.1", dest.path() + "/big"}},
-                                   [&](long long n) {
-                                       progressed += n;
-                                       return true;
-                                   },
-                                   infos))
+    ASSERT_TRUE(agent.recvFileList(
+        {{"empty.1", dest.path() + "/empty"}, {"five.1", dest.path() + "/five"}, {"big.1", dest.path() + "/big"}},
+        [&](long long n) {
+            progressed += n;
+            return true;
+        },
+        infos))
         << getError() << " " << getErrorMsg();
     for (const char* name : {"empty", "five", "big"}) {
         EXPECT_TRUE(sameBytes(dest.path() + "/" + name, target.local(name))) << name;
@@ -235,9 +234,15 @@ TEST(RealSwift, DISABLED_StatOfObjectsFoldersAndMissingObjects)
         int type;        // 1 file, 2 folder
         long long size;
     } cases[] = {
-        {"five.1", ERR_NONE, 1, 5LL << 20},   {"big.1", ERR_NONE, 1, kSegment + 1}, {"empty.1", ERR_NONE, 1, 0},
-        {"sub", ERR_NONE, 2, -1},             {"sub/deeper", ERR_NONE, 2, -1},      {"hollow", ERR_NONE, 2, 0},
-        {"", ERR_NONE, 2, -1},                {"missing", ERR_NOT_EXIST, 0, -1},    {"sub/missing", ERR_NOT_EXIST, 0, -1},
+        {"five.1", ERR_NONE, 1, 5LL << 20},
+        {"big.1", ERR_NONE, 1, kSegment + 1},
+        {"empty.1", ERR_NONE, 1, 0},
+        {"sub", ERR_NONE, 2, -1},
+        {"sub/deeper", ERR_NONE, 2, -1},
+        {"hollow", ERR_NONE, 2, 0},
+        {"", ERR_NONE, 2, -1},
+        {"missing", ERR_NOT_EXIST, 0, -1},
+        {"sub/missing", ERR_NOT_EXIST, 0, -1},
         {"su", ERR_NOT_EXIST, 0, -1},
     };
     for (const Case& c : cases) {
@@ -302,12 +307,13 @@ TEST(RealSwift, DISABLED_PagedListingsWithAndWithoutTheDelimiter)
     EXPECT_EQ(getError(), ERR_NOT_EXIST);
 
     std::vector<NamedEntry> all;
-    ASSERT_TRUE(agent.listDirRecursive("",
-                                       [&](const FileInfo& f, void*) {
-                                           all.push_back({f.getRpath(), f.getSize(), false});
-                                           return true;
-                                       },
-                                       nullptr))
+    ASSERT_TRUE(agent.listDirRecursive(
+        "",
+        [&](const FileInfo& f, void*) {
+            all.push_back({f.getRpath(), f.getSize(), false});
+            return true;
+        },
+        nullptr))
         << getError();
     EXPECT_EQ(all, (std::vector<NamedEntry>{{"Control/@writer/v1.1.-1.1.0.none.none.cinfo", 0, false},
                                             {"Control/@writer/v1.cformat", 0, false},

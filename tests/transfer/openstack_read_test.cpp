@@ -24,9 +24,9 @@ using namespace OVRE::Backup;
 using TransferTest::FakeHelper;
 using TransferTest::parseJson;
 using namespace TransferTest::FakeSteps;
-using TransferTest::Script;
 using TransferTest::ReadAgent;
 using TransferTest::readRepo;
+using TransferTest::Script;
 
 namespace {
 
@@ -84,15 +84,14 @@ TEST(OpenStackRead, SizesAroundTheSegmentSizeAndALargeObjectRestartedOnAWrongSiz
     long long progressed = 0;
     int calls = 0;
     std::list<FileInfo> infos;
-    ASSERT_TRUE(agent.recvFileList({{"empty", dir.path() + "/empty"},
-                                    {"exact", dir.path() + "/exact"},
-                                    {"large", dir.path() + "/large"}},
-                                   [&](long long n) {
-                                       progressed += n;
-                                       ++calls;
-                                       return true;
-                                   },
-                                   infos))
+    ASSERT_TRUE(agent.recvFileList(
+        {{"empty", dir.path() + "/empty"}, {"exact", dir.path() + "/exact"}, {"large", dir.path() + "/large"}},
+        [&](long long n) {
+            progressed += n;
+            ++calls;
+            return true;
+        },
+        infos))
         << getError();
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"empty", "exact", "large"}));
     EXPECT_EQ(sizeOf(dir.path() + "/empty"), 0);
@@ -113,8 +112,8 @@ TEST(OpenStackRead, SizesAroundTheSegmentSizeAndALargeObjectRestartedOnAWrongSiz
             ranges.push_back(r["RangeStart"].asString() + "-" + r["RangeEnd"].asString());
         }
     }
-    EXPECT_EQ(ranges, (std::vector<std::string>{"0-104857599", "104857600-104857600", "0-104857599",
-                                                "104857600-104857600"}));
+    EXPECT_EQ(ranges,
+              (std::vector<std::string>{"0-104857599", "104857600-104857600", "0-104857599", "104857600-104857600"}));
     EXPECT_GE(progressed, 2 * kSegment + 1);
 }
 
@@ -126,8 +125,7 @@ TEST(OpenStackRead, FailuresBeforeAndDuringDownloadsLeaveNothing)
         .on("headObject", "T/full", {}, head(5))
         .on("headObject", "T/dies", {}, head(5))
         .on("getObject", "T/a", {}, whole(5))
-        .on("getObject", "T/full", {},
-            steps({parseJson(R"({"success": false, "error_code": 1, "local_errno": 28,
+        .on("getObject", "T/full", {}, steps({parseJson(R"({"success": false, "error_code": 1, "local_errno": 28,
                                  "error_message": "cannot write: No space left on device"})")}))
         .on("getObject", "T/dies", {}, steps({output(2), parseJson(R"({"exit": 3})")}))
         .onFn("headObject", {}, steps({failure(404, "Not Found")}));
@@ -194,20 +192,22 @@ TEST(OpenStackRead, ProgressAddsUpToTheSizeAndTheRecordKeepsTheCallersPath)
     Script script;
     script.on("headObject", "T/p", {}, head(10))
         .on("getObject", "T/p",
-            {steps({downloaded(6), output(5), kComplete}), steps({downloaded(3), downloaded(8), output(10), kComplete})});
+            {steps({downloaded(6), output(5), kComplete}),
+             steps({downloaded(3), downloaded(8), output(10), kComplete})});
     FakeHelper fake(script.json());
     TestSupport::TempDir dir;
     ReadAgent agent(readRepo(fakeOptions(1)));
     agent.setTargetId("T");
     long long sum = 0;
     FileInfo info("caller/own/path");
-    ASSERT_TRUE(agent.recvFile("p", dir.path() + "/p",
-                               [&](long long n) {
-                                   EXPECT_GT(n, 0);
-                                   sum += n;
-                                   return true;
-                               },
-                               info))
+    ASSERT_TRUE(agent.recvFile(
+        "p", dir.path() + "/p",
+        [&](long long n) {
+            EXPECT_GT(n, 0);
+            sum += n;
+            return true;
+        },
+        info))
         << getError();
     EXPECT_EQ(sum, 10);
     EXPECT_EQ(info.getRpath(), "caller/own/path");
@@ -229,8 +229,8 @@ TEST(OpenStackRead, ObjectGoneBetweenStatAndDownloadNamesItInTheError)
     ReadAgent agent(readRepo(fakeOptions(0)));
     agent.setTargetId("T");
     std::list<FileInfo> infos;
-    EXPECT_FALSE(agent.recvFileList(
-        {{"a", dir.path() + "/a"}, {"b", dir.path() + "/b"}, {"c", dir.path() + "/c"}}, nullptr, infos));
+    EXPECT_FALSE(agent.recvFileList({{"a", dir.path() + "/a"}, {"b", dir.path() + "/b"}, {"c", dir.path() + "/c"}},
+                                    nullptr, infos));
     EXPECT_EQ(getError(), ERR_LIST_FILE_NOT_EXIST);
     EXPECT_EQ(getErrorPath(), "T/b");
     // Whatever finished stays; the missing one and every temporary are gone.
@@ -258,15 +258,16 @@ TEST(OpenStackRead, CancelMidDownloadEndsWithinASecondAndLeavesNothing)
     ASSERT_TRUE(agent.setCancelHook([&] { return cancelled.load(); }));
     std::chrono::steady_clock::time_point cancelAt;
     std::list<FileInfo> infos;
-    const bool ok = agent.recvFileList({{"a", dir.path() + "/a"}, {"b", dir.path() + "/b"}},
-                                       [&](long long) {
-                                           if (!cancelled) {
-                                               cancelAt = std::chrono::steady_clock::now();
-                                               cancelled = true;
-                                           }
-                                           return true;
-                                       },
-                                       infos);
+    const bool ok = agent.recvFileList(
+        {{"a", dir.path() + "/a"}, {"b", dir.path() + "/b"}},
+        [&](long long) {
+            if (!cancelled) {
+                cancelAt = std::chrono::steady_clock::now();
+                cancelled = true;
+            }
+            return true;
+        },
+        infos);
     const auto took = std::chrono::steady_clock::now() - cancelAt;
     EXPECT_FALSE(ok);
     EXPECT_EQ(getError(), ERR_CANCEL);

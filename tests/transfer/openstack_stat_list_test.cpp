@@ -228,7 +228,8 @@ TEST(OpenStackList, PagesMarkersPrefixesAndDelimiter)
     ASSERT_TRUE(agent.listDir("", entries));
     EXPECT_EQ(namesOf(entries), std::vector<std::string>{"docs/"});
     int seen = 0;
-    ASSERT_TRUE(agent.listDirRecursive("docs/", [&](const FileInfo&, void*) { return ++seen > 0; }, nullptr));
+    ASSERT_TRUE(agent.listDirRecursive(
+        "docs/", [&](const FileInfo&, void*) { return ++seen > 0; }, nullptr));
     EXPECT_EQ(seen, 1);
 
     const std::vector<Json::Value> lists = requestsOf(fake, "listObjects");
@@ -253,9 +254,8 @@ TEST(OpenStackList, OneLevelMergesFoldersPlaceholdersAndLargeObjects)
     Script script;
     script
         .on("listObjects", "T/m/", {},
-            page({"T/m/sub/", "T/m/big/"},
-                 {fileEntry("T/m/sub", 0, "application/directory"), fileEntry("T/m/big", 0), fileEntry("T/m/x", 3),
-                  fileEntry("T/m/nil", 0)}))
+            page({"T/m/sub/", "T/m/big/"}, {fileEntry("T/m/sub", 0, "application/directory"), fileEntry("T/m/big", 0),
+                                            fileEntry("T/m/x", 3), fileEntry("T/m/nil", 0)}))
         .on("headObject", "T/m/big", {}, head(3 * kSegment));
     FakeHelper fake(script.json());
     ReadAgent agent(readRepo(fakeOptions()));
@@ -292,7 +292,8 @@ TEST(OpenStackList, NothingListedStatsThePath)
     EXPECT_EQ(getError(), ERR_NOT_DIR);
     EXPECT_FALSE(agent.listDir("n", entries));
     EXPECT_EQ(getError(), ERR_NOT_EXIST);
-    EXPECT_FALSE(agent.listDirRecursive("r", [](const FileInfo&, void*) { return true; }, nullptr));
+    EXPECT_FALSE(agent.listDirRecursive(
+        "r", [](const FileInfo&, void*) { return true; }, nullptr));
     EXPECT_EQ(getError(), ERR_NOT_DIR);
     EXPECT_FALSE(agent.listDirRecursive("e", nullptr, nullptr));
     EXPECT_EQ(getError(), ERR_INVALID_PARAM);
@@ -329,20 +330,22 @@ TEST(OpenStackList, RecursiveListingFoldsSegmentsIntoTheirManifest)
     ReadAgent agent(readRepo(fakeOptions()));
     agent.setTargetId("T");
     std::vector<std::pair<std::string, long long>> seen;
-    ASSERT_TRUE(agent.listDirRecursive("r",
-                                       [&](const FileInfo& f, void* data) {
-                                           EXPECT_EQ(data, &seen);
-                                           seen.emplace_back(f.getRpath(), f.getSize());
-                                           return true;
-                                       },
-                                       &seen))
+    ASSERT_TRUE(agent.listDirRecursive(
+        "r",
+        [&](const FileInfo& f, void* data) {
+            EXPECT_EQ(data, &seen);
+            seen.emplace_back(f.getRpath(), f.getSize());
+            return true;
+        },
+        &seen))
         << getError();
     EXPECT_EQ(seen, (std::vector<std::pair<std::string, long long>>{{"a", 0}, {"big", 3 * kSegment}, {"z", 4}}));
     EXPECT_EQ(headNames(fake), std::vector<std::string>{"T/r/big"});
 
     // A callback that refuses stops the listing at once.
     int calls = 0;
-    EXPECT_FALSE(agent.listDirRecursive("r", [&](const FileInfo&, void*) { return ++calls > 5; }, nullptr));
+    EXPECT_FALSE(agent.listDirRecursive(
+        "r", [&](const FileInfo&, void*) { return ++calls > 5; }, nullptr));
     EXPECT_EQ(getError(), ERR_GENERAL);
     EXPECT_EQ(calls, 1);
 }

@@ -8,6 +8,7 @@
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -104,7 +105,7 @@ int rowOf(TableWidget* table, const QString& name)
     return static_cast<int>(tableNames(table).indexOf(name));
 }
 
-// Answers the next file dialog with `file` (cancels it when empty).
+// Answers the next file or folder dialog with `file` (cancels it when empty).
 void answerFileDialog(const QString& file, QString* title)
 {
     auto* poll = new QTimer();
@@ -127,7 +128,15 @@ void answerFileDialog(const QString& file, QString* title)
             dialog->reject();
             return;
         }
-        dialog->selectFile(file);
+        if (QFileInfo(file).isDir()) {
+            // A folder is taken as it is, with no name typed.
+            dialog->setDirectory(file);
+            if (auto* typed = dialog->findChild<QLineEdit*>("fileNameEdit")) {
+                typed->clear();
+            }
+        } else {
+            dialog->selectFile(file);
+        }
         static_cast<QDialog*>(dialog)->accept();  // QFileDialog keeps its override protected
     });
     poll->start(20);
@@ -544,6 +553,30 @@ TEST_F(BrowsePageTest, CopyButtonFollowsTheTablesSelectionAndStaysHidden)
     EXPECT_FALSE(copy->isVisible());
 }
 
+TEST_F(BrowsePageTest, PagesOwnCopyRequestAsksLikeTheTableAndGoesOutOnce)
+{
+    open(write(browseTarget(false)));
+    doubleClickRow("home");
+    QSignalSpy fromPage(page.get(), SIGNAL(sigCopyTo(QStringList, QString)));
+    QSignalSpy onBus(bus(), SIGNAL(sigCopyTo(QStringList, QString)));
+    page->slotRequestCopyTo();  // nothing selected: no dialog, nothing sent
+    EXPECT_EQ(fromPage.count(), 0);
+
+    clickRow("notes.txt");
+    TempDir destination;
+    const QString folder = QString::fromStdString(destination.path());
+    answerFileDialog(folder, nullptr);
+    page->slotRequestCopyTo();
+    ASSERT_EQ(fromPage.count(), 1);
+    EXPECT_EQ(onBus.count(), 1);
+    EXPECT_EQ(fromPage.at(0).at(0).toStringList(), QStringList({"notes.txt"}));
+    EXPECT_EQ(QFileInfo(fromPage.at(0).at(1).toString()).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
+    settle();
+    std::ifstream copied(destination.path() + "/notes.txt", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(copied)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "notes 3");
+}
+
 TEST_F(BrowsePageTest, ApprovedCopyRunsThroughThePagesCopyManager)
 {
     open(write(browseTarget(false)));
@@ -558,6 +591,8 @@ TEST_F(BrowsePageTest, ApprovedCopyRunsThroughThePagesCopyManager)
     std::ifstream copied(destination.path() + "/v3.txt", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(copied)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes, "version 3");
+    EXPECT_EQ(QFileInfo(QString::fromStdString(destination.path() + "/v3.txt")).lastModified().toSecsSinceEpoch(),
+              kTimeBase);
 }
 
 TEST_F(BrowsePageTest, TopBarModesMenusAndAccount)
@@ -610,6 +645,8 @@ TEST_F(BrowsePageTest, TopBarModesMenusAndAccount)
     emit bus()->sigSetCloudAccount(longName);
     EXPECT_TRUE(account->text().endsWith(QChar(0x2026))) << account->text().toStdString();
     EXPECT_LE(QFontMetrics(account->font()).horizontalAdvance(account->text()), 180);
+    emit bus()->sigSetTypeButtons("cloud");
+    EXPECT_TRUE(ovre_test::saveScreenshot(page.get(), "browse_page_cloud_mode"));
 
     // A real open switches back to local mode.
     open(write(browseTarget(false)));

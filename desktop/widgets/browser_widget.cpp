@@ -205,8 +205,8 @@ QHBoxLayout* BrowserWidget::buildTopBar()
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, logicalPx(4));
-    for (QWidget* left : std::initializer_list<QWidget*>{localSourceBtn, cloudSourceBtn, browseLocalBtn,
-                                                          browseCloudBtn, copyBtn}) {
+    for (QWidget* left :
+         std::initializer_list<QWidget*>{localSourceBtn, cloudSourceBtn, browseLocalBtn, browseCloudBtn, copyBtn}) {
         row->addWidget(left);
     }
     row->addStretch();
@@ -275,8 +275,8 @@ QHBoxLayout* BrowserWidget::buildMiddleRow()
     delegate->setParent(this);
     treeWidget->setItemDelegate(delegate);
     DPIinfo* info = DPIinfo::getInstance();
-    treeWidget->setStyleSheet(
-        info->getScaledStyleSheet(info->getOrigStyleSheet(kStyleTree, 0) + info->getOrigStyleSheet(kStyleScrollBar, 0)));
+    treeWidget->setStyleSheet(info->getScaledStyleSheet(info->getOrigStyleSheet(kStyleTree, 0) +
+                                                        info->getOrigStyleSheet(kStyleScrollBar, 0)));
     QSizePolicy treePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     treePolicy.setHorizontalStretch(1);
     treeWidget->setSizePolicy(treePolicy);

@@ -21,8 +21,8 @@ QString localTargetPathOf(const QString& chosen)
 
 QString askLocalTargetPath(QWidget* parent)
 {
-    const QString chosen =
-        QFileDialog::getOpenFileName(parent, StrTable::LoadStr(kStrBrowseLocalTitle), QString(), "*.bkpi *.tsr");
+    const QString chosen = QFileDialog::getOpenFileName(parent, StrTable::LoadStr(kStrBrowseLocalTitle), QString(),
+                                                        "*.bkpi *.tsr");
     if (chosen.isEmpty()) {
         return QString();
     }

@@ -73,11 +73,12 @@ TargetSpec browseTarget(bool withMany)
     for (int v = 1; v <= 3; ++v) {
         VersionSpec version = VersionSpec::make(v, "Complete", kTimeBase + v * kDay);
         const std::string mark = std::to_string(v);
-        ShareSpec home = ShareSpec::make(
-            "home", {EntrySpec::folder("docs"), EntrySpec::folder("docs/reports"), EntrySpec::folder("docs/photos"),
-                     EntrySpec::file("docs/v" + mark + ".txt", "version " + mark),
-                     EntrySpec::file("docs/report-summary.txt", "summary"),
-                     EntrySpec::file("docs/reports/q1.txt", "q1"), EntrySpec::file("notes.txt", "notes " + mark)});
+        ShareSpec home = ShareSpec::make("home", {EntrySpec::folder("docs"), EntrySpec::folder("docs/reports"),
+                                                  EntrySpec::folder("docs/photos"),
+                                                  EntrySpec::file("docs/v" + mark + ".txt", "version " + mark),
+                                                  EntrySpec::file("docs/report-summary.txt", "summary"),
+                                                  EntrySpec::file("docs/reports/q1.txt", "q1"),
+                                                  EntrySpec::file("notes.txt", "notes " + mark)});
         version.shares = {home, ShareSpec::make("media", {EntrySpec::folder("music")})};
         if (withMany && v == 3) {
             ShareSpec big = ShareSpec::make("big", manyEntries("many", kManyEntries));
@@ -163,10 +164,7 @@ protected:
         controller.reset();
     }
 
-    QString write(const TargetSpec& target)
-    {
-        return QString::fromStdString(ImageWriter(repo).writeTarget(target));
-    }
+    QString write(const TargetSpec& target) { return QString::fromStdString(ImageWriter(repo).writeTarget(target)); }
 
     // Waits until the controller has handled every request sent so far and
     // all of its answers have reached the page, including the requests that
@@ -205,18 +203,18 @@ protected:
         GlobalConnector* b = bus();
         auto count = [this] { ++requestsSent; };
         // The page is the context: the counters go with it.
-        for (const QMetaObject::Connection& c : {
-            QObject::connect(b, &GlobalConnector::sigOpenDB, page.get(), count),
-            QObject::connect(b, &GlobalConnector::sigUpdateDate, page.get(), count),
-            QObject::connect(b, &GlobalConnector::sigGoNextVersion, page.get(), count),
-            QObject::connect(b, &GlobalConnector::sigGoPreviousVersion, page.get(), count),
-            QObject::connect(b, &GlobalConnector::sigUpdatePath, page.get(), count),
-            QObject::connect(b, &GlobalConnector::sigUpdateFilter, page.get(), count),
-            QObject::connect(b, &GlobalConnector::sigUpdatePathFromTable, page.get(), count),
-            QObject::connect(b, &GlobalConnector::sigCopyTo, page.get(), count),
-            QObject::connect(b, &GlobalConnector::sigRequestSubFolderList, page.get(), count),
-            QObject::connect(b, &GlobalConnector::sigUpdatePage, page.get(), count),
-            QObject::connect(b, &GlobalConnector::sigCalendarPageChange, page.get(), count)}) {
+        for (const QMetaObject::Connection& c :
+             {QObject::connect(b, &GlobalConnector::sigOpenDB, page.get(), count),
+              QObject::connect(b, &GlobalConnector::sigUpdateDate, page.get(), count),
+              QObject::connect(b, &GlobalConnector::sigGoNextVersion, page.get(), count),
+              QObject::connect(b, &GlobalConnector::sigGoPreviousVersion, page.get(), count),
+              QObject::connect(b, &GlobalConnector::sigUpdatePath, page.get(), count),
+              QObject::connect(b, &GlobalConnector::sigUpdateFilter, page.get(), count),
+              QObject::connect(b, &GlobalConnector::sigUpdatePathFromTable, page.get(), count),
+              QObject::connect(b, &GlobalConnector::sigCopyTo, page.get(), count),
+              QObject::connect(b, &GlobalConnector::sigRequestSubFolderList, page.get(), count),
+              QObject::connect(b, &GlobalConnector::sigUpdatePage, page.get(), count),
+              QObject::connect(b, &GlobalConnector::sigCalendarPageChange, page.get(), count)}) {
             EXPECT_TRUE(c);
         }
     }
@@ -321,7 +319,8 @@ TEST(LocalTargetChoice, BkpiFileStandsForItsFolder)
 
 TEST_F(BrowsePageTest, BuiltEmptyWithBothModesAndNoHistory)
 {
-    for (const char* button : {"localSourceBtn", "cloudSourceBtn", "browseLocalBtn", "browseCloudBtn", "accountBtn"}) {
+    for (const char* button :
+         {"localSourceBtn", "cloudSourceBtn", "browseLocalBtn", "browseCloudBtn", "accountBtn"}) {
         EXPECT_TRUE(child<QToolButton>(button)->isVisible()) << button;
     }
     EXPECT_FALSE(child<OvreButton>("copyBtn")->isVisible());

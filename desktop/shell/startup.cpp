@@ -13,6 +13,7 @@
 #include "desktop/shell/core/interface_language.h"
 #include "desktop/shell/main_application.h"
 #include "desktop/shell/main_widget.h"
+#include "desktop/shell/quit_signals.h"
 #include "desktop/widgets/kit/dpi_info.h"
 #include "desktop/widgets/kit/strtable.h"
 #include "ovrededup/protocol/cancel_signal.h"
@@ -93,5 +94,6 @@ int runVarnel(int& argc, char** argv)
     window.setWindowIcon(QIcon(DPIinfo::getInstance()->getScaledPixmap(kProgramIconImage)));
     window.setWindowTitle(StrTable::LoadStr(kAppNameEntry));
     window.show();
+    QuitSignals quitSignals;
     return QApplication::exec();
 }

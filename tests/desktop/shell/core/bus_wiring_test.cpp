@@ -199,12 +199,17 @@ TEST_F(WiringTest, EveryAnswerOfTheControllerReachesTheBus)
             ++forwarded;
         }
         for (size_t s = 0; s < spies.size(); ++s) {
-            EXPECT_EQ(spies[s]->count(), static_cast<int>(s) == expected ? 1 : 0)
+            // sigRaiseError's form without a code is the same signal: its spy
+            // sees every emission of the full one.
+            const QMetaMethod busSignal = busMeta.method(busMeta.methodOffset() + static_cast<int>(s));
+            const bool same = static_cast<int>(s) == expected ||
+                              (busSignal.name() == "sigRaiseError" && signal.name() == "sigRaiseError");
+            EXPECT_EQ(spies[s]->count(), same ? 1 : 0)
                 << busMeta.method(busMeta.methodOffset() + static_cast<int>(s)).methodSignature().toStdString();
             spies[s]->clear();
         }
     }
-    EXPECT_EQ(forwarded, 19);
+    EXPECT_EQ(forwarded, 20);  // sigRaiseError with and without its code
 }
 
 TEST_F(WiringTest, TheBusQuitStopsTheControllerThread)

@@ -103,9 +103,9 @@ TEST_F(DialogsTest, AboutWindowShowsVersionNoticeAndLinks)
             EXPECT_TRUE(label->openExternalLinks());
         }
     }
-    EXPECT_TRUE(all.contains("Version: 3.0.1-0156")) << all;
+    EXPECT_TRUE(all.contains("Version: 3.0.1-0156")) << all.toStdString();
     EXPECT_TRUE(all.contains("Browse and Retrieve Backup Files"));
-    EXPECT_TRUE(all.contains(StrTable::LoadStr(112).arg("2023").toHtmlEscaped())) << all;
+    EXPECT_TRUE(all.contains(StrTable::LoadStr(112).arg("2023").toHtmlEscaped())) << all.toStdString();
     EXPECT_FALSE(all.contains("%1"));
     ASSERT_EQ(links.size(), 2);
     EXPECT_TRUE(links[0].contains("/en-global/company/legal\"") && links[0].contains(StrTable::LoadStr(152)));
@@ -119,7 +119,7 @@ TEST_F(DialogsTest, AboutWindowShowsVersionNoticeAndLinks)
 TEST_F(DialogsTest, HelpWindowFindsAPageInEveryLanguage)
 {
     const QString program = QCoreApplication::applicationDirPath();
-    ASSERT_TRUE(QFileInfo(program + "/help/enu/varnel.html").isFile()) << program;
+    ASSERT_TRUE(QFileInfo(program + "/help/enu/varnel.html").isFile()) << program.toStdString();
     const QStringList ownPage = {"chs", "cht", "csy", "deu", "enu", "esn", "fra", "ita", "jpn", "krn", "nld", "plk",
                                  "rus"};
     for (const QString& code : ovre_test::catalogueCodes()) {

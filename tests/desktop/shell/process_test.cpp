@@ -69,13 +69,13 @@ TEST(VarnelProcess, OpensTheTargetOnItsCommandLineAndQuitsCleanly)
     QProcess varnel;
     varnel.setProcessEnvironment(env);
     varnel.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    varnel.start(kProgram, {QString::fromStdString(folder + "/target1.bkpi")});
+    varnel.start(kProgram, QStringList{QString::fromStdString(folder + "/target1.bkpi")});
     ASSERT_TRUE(varnel.waitForStarted(10000));
 
     // The .bkpi file stands for its folder; the controller got to work on it
     // and made its scratch folder.
     const QString request = QString("openDB targetPath=[%1]").arg(QString::fromStdString(folder));
-    EXPECT_TRUE(waitFor([&]() { return readAll(log).contains(request); }, 20000)) << readAll(log);
+    EXPECT_TRUE(waitFor([&]() { return readAll(log).contains(request); }, 20000)) << readAll(log).toStdString();
     EXPECT_FALSE(QDir(runtime).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     EXPECT_EQ(varnel.state(), QProcess::Running);
 
@@ -97,12 +97,12 @@ TEST(VarnelProcess, WithoutADisplayQtSaysSoAndTheProgramEndsWithoutACrash)
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(dir.path()));
     QProcess varnel;
     varnel.setProcessEnvironment(env);
-    varnel.start(kProgram, {});
+    varnel.start(kProgram, QStringList());
     ASSERT_TRUE(varnel.waitForStarted(10000));
     ASSERT_TRUE(varnel.waitForFinished(20000));
     const QString errors = QString::fromLocal8Bit(varnel.readAllStandardError());
-    EXPECT_EQ(varnel.exitStatus(), QProcess::NormalExit) << errors;
-    EXPECT_EQ(varnel.exitCode(), 1) << errors;
-    EXPECT_TRUE(errors.contains("could not connect to display")) << errors;
-    EXPECT_TRUE(errors.contains("no Qt platform plugin could be initialized")) << errors;
+    EXPECT_EQ(varnel.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(varnel.exitCode(), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("could not connect to display")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("no Qt platform plugin could be initialized")) << errors.toStdString();
 }

@@ -5,7 +5,9 @@
 // their own and must be answered from inside them.
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QFont>
+#include <QLineEdit>
 #include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -67,23 +69,35 @@ private:
     std::unique_ptr<ovre_test::InstalledCatalogue> catalogue_;
 };
 
-// Polls from inside whatever loop runs until `find` gives a widget, then hands
-// it to `answer` once. Polling stops with the returned object.
+// Polls from inside whatever loop runs and hands every widget `find` gives to
+// `answer`, until the returned object goes. A window that is still there on
+// the next tick did not take the answer (a dialog still loading its folder)
+// and gets it again.
 template <typename W>
 std::unique_ptr<QTimer> whenShown(std::function<W*()> find, std::function<void(W*)> answer, int periodMs = 20)
 {
     auto timer = std::make_unique<QTimer>();
     timer->setInterval(periodMs);
-    QTimer* raw = timer.get();
-    QObject::connect(raw, &QTimer::timeout, [raw, find, answer]() {
-        W* widget = find();
-        if (widget != nullptr) {
-            raw->stop();
+    QObject::connect(timer.get(), &QTimer::timeout, [find, answer]() {
+        if (W* widget = find()) {
             answer(widget);
         }
     });
     timer->start();
     return timer;
+}
+
+// Types `path` into the file dialog's name field, as a user would, and
+// accepts it.
+inline void chooseInFileDialog(QFileDialog* dialog, const QString& path)
+{
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name != nullptr) {
+        name->setText(path);
+    } else {
+        dialog->selectFile(path);
+    }
+    static_cast<QDialog*>(dialog)->accept();
 }
 
 // The visible top-level window of type W, if there is one.

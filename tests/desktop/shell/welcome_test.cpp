@@ -41,8 +41,7 @@ protected:
                 dialog->reject();
                 return;
             }
-            dialog->selectFile(choose);
-            dialog->accept();
+            chooseInFileDialog(dialog, choose);
         });
         QTest::mouseClick(page.localButton(), Qt::LeftButton);
     }
@@ -81,8 +80,7 @@ TEST_F(WelcomeTest, TheOpenDialogSendsTheTargetFolder)
 
     // The browse page asks for the same dialog over the bus.
     auto answer = whenShown<QFileDialog>(visibleTopLevel<QFileDialog>, [&folder](QFileDialog* dialog) {
-        dialog->selectFile(QString::fromStdString(folder + "/T.bkpi"));
-        dialog->accept();
+        chooseInFileDialog(dialog, QString::fromStdString(folder + "/T.bkpi"));
     });
     emit bus->sigBtnPressed();
     ASSERT_EQ(opens.size(), 1);
@@ -143,16 +141,19 @@ TEST_F(WelcomeTest, TheCloudButtonWrapsItsTextInEveryLanguage)
         WelcomeWidget page;
         const QString text = page.cloudButton()->text();
         EXPECT_EQ(text, StrTable::LoadStrWordWrap(155, 40));
-        EXPECT_EQ(QString(text).remove('\n').simplified(), StrTable::LoadStr(155).simplified());
-        EXPECT_GT(text.count('\n'), 0) << text;
+        EXPECT_EQ(QString(text).replace('\n', ' ').simplified(), StrTable::LoadStr(155).simplified());
+        // Longer than the width (English is not): at least one break.
+        if (StrTable::LoadStr(155).toUtf8().size() > 40) {
+            EXPECT_GT(text.count('\n'), 0) << text.toStdString();
+        }
     }
 }
 
 TEST_F(WelcomeTest, ScreenshotsInFiveLanguages)
 {
-    for (const QString& code : {"enu", "jpn", "tha", "rus", "deu"}) {
+    for (const QString code : {"enu", "jpn", "tha", "rus", "deu"}) {
         InterfaceLanguage language(code);
-        ASSERT_TRUE(code == "enu" || language.catalogueLoaded()) << code;
+        ASSERT_TRUE(code == "enu" || language.catalogueLoaded()) << code.toStdString();
         WelcomeWidget page;
         page.setFixedSize(960, 600);
         page.show();

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -51,6 +52,24 @@ protected:
         manager.reset();
     }
 
+    // Lets the controller finish everything asked of it and delivers its
+    // answers. The wait sheet ends at the first answer, which may belong to
+    // an earlier request (the tree asks for sub-folders on its own).
+    void settle()
+    {
+        for (int round = 0; round < 3; ++round) {
+            QMetaObject::invokeMethod(manager->getController(), []() {}, Qt::BlockingQueuedConnection);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    void click(QAbstractButton* button)
+    {
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+
     BrowserWidget* browser() const { return window->browserPage(); }
     TableWidget* table() const { return browser()->table(); }
     int page() const { return window->pages()->currentIndex(); }
@@ -61,7 +80,7 @@ protected:
         auto answer = whenShown<QFileDialog>(visibleTopLevel<QFileDialog>, [file](QFileDialog* dialog) {
             chooseInFileDialog(dialog, file);
         });
-        QTest::mouseClick(window->welcomePage()->localButton(), Qt::LeftButton);
+        click(window->welcomePage()->localButton());
     }
 
     // The names the table shows, top to bottom.
@@ -92,16 +111,22 @@ protected:
     {
         const int row = rowOf(name);
         ASSERT_GE(row, 0) << name.toStdString();
+        table()->scrollToItem(table()->item(row, 0));
         QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, centreOfRow(row));
+        settle();
     }
 
     void doubleClickRow(const QString& name)
     {
         const int row = rowOf(name);
         ASSERT_GE(row, 0) << name.toStdString();
-        // A double click is a press-release pair, then a second press that
-        // the view reports as the double click.
-        QTest::mouseDClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, centreOfRow(row));
+        table()->scrollToItem(table()->item(row, 0));
+        const QPoint centre = centreOfRow(row);
+        // What the platform sends for a double click: QTest's own sends no press.
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::mouseDClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::mouseRelease(table()->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+        settle();
     }
 
     // Selects `name` and copies it with "Copy to" into `folder`.
@@ -115,7 +140,7 @@ protected:
         auto* copy = browser()->findChild<QAbstractButton*>("copyBtn");
         ASSERT_NE(copy, nullptr);
         ASSERT_TRUE(copy->isEnabled());
-        QTest::mouseClick(copy, Qt::LeftButton);
+        click(copy);
     }
 
     // The visible message sheet that asks or tells something (not the wait).

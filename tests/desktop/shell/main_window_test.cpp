@@ -160,15 +160,18 @@ TEST_F(BrowseTest, FoldersByTableTreeAndPathBarThenBackAndForward)
         }
     }
     ASSERT_NE(docsSegment, nullptr);
-    QTest::mouseClick(docsSegment, Qt::LeftButton);
+    click(docsSegment);
     EXPECT_EQ(sorted(tableNames()), (QStringList{"other.bin", "report.txt", "sub"}));
 
     // The tree: the share "media".
     TreeWidget* tree = browser()->tree();
+    tree->expandItem(tree->topLevelItem(0));
+    settle();
     QTreeWidgetItem* media = tree->getTreeWidgetItem("media");
     ASSERT_NE(media, nullptr);
     tree->scrollToItem(media);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(media).center());
+    settle();
     EXPECT_EQ(tableNames(), (QStringList{"song.ogg"}));
 
     // Back to docs, back to docs/sub, forward to docs again.
@@ -176,12 +179,12 @@ TEST_F(BrowseTest, FoldersByTableTreeAndPathBarThenBackAndForward)
     QAbstractButton* forward = namedButton("forwardBtn");
     ASSERT_TRUE(back && forward);
     ASSERT_TRUE(back->isEnabled());
-    QTest::mouseClick(back, Qt::LeftButton);
+    click(back);
     EXPECT_EQ(sorted(tableNames()), (QStringList{"other.bin", "report.txt", "sub"}));
-    QTest::mouseClick(back, Qt::LeftButton);
+    click(back);
     EXPECT_EQ(sorted(tableNames()), (QStringList{"deeper", "inner.txt"}));
     ASSERT_TRUE(forward->isEnabled());
-    QTest::mouseClick(forward, Qt::LeftButton);
+    click(forward);
     EXPECT_EQ(sorted(tableNames()), (QStringList{"other.bin", "report.txt", "sub"}));
     EXPECT_FALSE(waitSheetShown());
 }
@@ -192,7 +195,7 @@ TEST_F(BrowseTest, VersionsByTheBarAndTheCalendar)
     auto* previous = browser()->versionBar()->findChild<QToolButton*>("prevVersionBtn");
     ASSERT_NE(previous, nullptr);
     ASSERT_TRUE(previous->isEnabled());
-    QTest::mouseClick(previous, Qt::LeftButton);
+    click(previous);
     EXPECT_EQ(versionLabel(), versionText(2));
     doubleClickRow("docs");
     EXPECT_EQ(tableNames(), (QStringList{"old.txt"}));
@@ -202,8 +205,9 @@ TEST_F(BrowseTest, VersionsByTheBarAndTheCalendar)
     QCalendarWidget* calendar = browser()->calendarButton()->view()->calendarWidget();
     calendar->setSelectedDate(day);
     QMetaObject::invokeMethod(calendar, "clicked", Q_ARG(QDate, day));
+    settle();
+    // The folder shown stays open where the other version has it too.
     EXPECT_EQ(versionLabel(), versionText(1));
-    doubleClickRow("docs");
     EXPECT_EQ(tableNames(), (QStringList{"first.txt"}));
     EXPECT_FALSE(waitSheetShown());
 }
@@ -215,9 +219,11 @@ TEST_F(BrowseTest, KeywordFilter)
     FileFilterBar* filter = browser()->filterBar();
     QTest::keyClicks(filter, "report");
     QTest::keyClick(filter, Qt::Key_Return);
+    settle();
     EXPECT_EQ(tableNames(), (QStringList{"report.txt"}));
     filter->clear();
     QTest::keyClick(filter, Qt::Key_Return);
+    settle();
     EXPECT_EQ(sorted(tableNames()), (QStringList{"other.bin", "report.txt", "sub"}));
 }
 
@@ -237,9 +243,15 @@ TEST_F(BrowseTest, SecondPageOfATwoThousandEntryFolder)
     const QStringList first = tableNames();
     ASSERT_FALSE(first.isEmpty());
     ASSERT_LT(first.size(), 2000);
-    auto* second = browser()->pagingBar()->findChild<QPushButton*>("pageBtn1");
+    // The page buttons are numbered around the page shown.
+    QPushButton* second = nullptr;
+    for (QPushButton* button : browser()->pagingBar()->findChildren<QPushButton*>()) {
+        if (button->objectName().startsWith("pageBtn") && button->text() == "2" && button->isVisible()) {
+            second = button;
+        }
+    }
     ASSERT_NE(second, nullptr);
-    QTest::mouseClick(second, Qt::LeftButton);
+    click(second);
     const QStringList next = tableNames();
     ASSERT_FALSE(next.isEmpty());
     EXPECT_EQ(next.size(), std::min(first.size(), 2000 - first.size()));
@@ -449,11 +461,11 @@ TEST_F(BrowseTest, AboutAndHelpFromBothPages)
     bool help = false;
     {
         auto a = closeWhenShown(&about, static_cast<AboutWindow*>(nullptr));
-        QTest::mouseClick(window->welcomePage()->infoButton(), Qt::LeftButton);
+        click(window->welcomePage()->infoButton());
     }
     {
         auto h = closeWhenShown(&help, static_cast<HelpWindow*>(nullptr));
-        QTest::mouseClick(window->welcomePage()->helpButton(), Qt::LeftButton);
+        click(window->welcomePage()->helpButton());
     }
     EXPECT_TRUE(about && help);
 
@@ -461,11 +473,11 @@ TEST_F(BrowseTest, AboutAndHelpFromBothPages)
     about = help = false;
     {
         auto a = closeWhenShown(&about, static_cast<AboutWindow*>(nullptr));
-        QTest::mouseClick(namedButton("aboutBtn"), Qt::LeftButton);
+        click(namedButton("aboutBtn"));
     }
     {
         auto h = closeWhenShown(&help, static_cast<HelpWindow*>(nullptr));
-        QTest::mouseClick(namedButton("helpBtn"), Qt::LeftButton);
+        click(namedButton("helpBtn"));
     }
     EXPECT_TRUE(about && help);
 }

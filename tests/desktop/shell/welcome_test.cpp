@@ -141,7 +141,13 @@ TEST_F(WelcomeTest, TheCloudButtonWrapsItsTextInEveryLanguage)
         WelcomeWidget page;
         const QString text = page.cloudButton()->text();
         EXPECT_EQ(text, StrTable::LoadStrWordWrap(155, 40));
-        EXPECT_EQ(QString(text).replace('\n', ' ').simplified(), StrTable::LoadStr(155).simplified());
+        // Breaks go at blanks, or between characters inside a word longer
+        // than the width: nothing is lost and every line is whole text.
+        EXPECT_EQ(QString(text).remove('\n').remove(' '), StrTable::LoadStr(155).remove(' '));
+        EXPECT_EQ(QString::fromUtf8(text.toUtf8()), text);
+        for (const QString& line : text.split('\n')) {
+            EXPECT_FALSE(line.trimmed().isEmpty()) << text.toStdString();
+        }
         // Longer than the width (English is not): at least one break.
         if (StrTable::LoadStr(155).toUtf8().size() > 40) {
             EXPECT_GT(text.count('\n'), 0) << text.toStdString();

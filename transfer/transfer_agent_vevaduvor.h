@@ -5,6 +5,9 @@
 // first use; the cached pre-authentication reaches every helper started later.
 
 #include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +29,8 @@ struct RemoteConnect {
 
 // False when an option is missing, or the region is no single host-name label.
 bool getRemoteConnect(const Repository& repo, RemoteConnect& out);
+
+class VevaDuvorJobSend;
 
 class TransferAgentVevaDuvor : public TransferAgentOpenStack {
 public:
@@ -58,6 +63,85 @@ protected:
     std::vector<std::shared_ptr<VevaDuvorClient>> clients;
     uint64_t speedLimit = 0;
     AgentClientDispatcher dispatcher;
+
+    // Uploads (one object, batches and large objects, asynchronous) and the
+    // service, quota, metadata and account calls.
+public:
+    // Files above this go as large objects in segments of this size.
+    static constexpr int64_t kSegmentSize = 104857600;
+
+    using TransferAgentOpenStack::sendFile;
+    bool sendFile(const std::string& local, const std::string& remote, ProgressCallback progress, bool flag,
+                  FileInfo& info) override;
+    bool sendFile(const std::string& local, const std::string& remote, ProgressCallback progress, bool flag,
+                  FileInfo& info, const std::map<std::string, std::string>& headers) override;
+    bool send_file(const std::string& local, const std::string& remote, ProgressCallback progress, bool flag,
+                   FileInfo& info, const std::map<std::string, std::string>& headers);
+    // The record of one stored object from its upload reply; relative to remoteBase.
+    bool get_finfo_from_send_response(const Json::Value& reply, const std::string& remoteBase, int64_t size,
+                                      const std::string& localAbsPath, FileInfo& info);
+
+    using TransferAgentOpenStack::sendDirRecursive;
+    bool sendDirRecursive(const std::string& local, const std::string& remote, ProgressCallback progress,
+                          const std::map<std::string, std::string>& files, std::list<FileInfo>& sent) override;
+    bool sendDirRecursive(const std::string& local, const std::string& remote, ProgressCallback progress,
+                          const std::map<std::string, std::string>& files, std::list<FileInfo>& sent,
+                          const SendExtraSetting& setting) override;
+    // One "putLargeOrObjects" request for the files (local path -> remote path).
+    bool send_large_or_files(const std::string& localBase, const std::string& remoteBase, ProgressCallback progress,
+                             const std::map<std::string, std::string>& files, std::list<FileInfo>& sent,
+                             const SendExtraSetting& setting);
+
+    bool sendFileAsyncStart(unsigned int count, std::list<int>& fds) override;
+    bool sendFileAsync(const std::string& local, const std::string& remote, ProgressCallback progress, bool flag,
+                       int& fd) override;
+    bool sendFileAsyncCB(int fd, bool& done, FileInfo& info) override;
+    bool sendFileAsyncFinish() override;
+    bool getFileAsyncStatus(bool& hasFree, bool& hasUsed) override;
+
+    bool getAccountInfo(const std::map<std::string, std::string>& headers, AccountInfo& info) override;
+    bool getServiceInfo(Json::Value& info) override;
+    bool get_service_info(Json::Value& info);
+    bool checkQuota(const std::string& name, const unsigned long long& size) override;
+    bool setMeta(const std::string& targetId, const Json::Value& meta) override;
+    bool getMeta(const std::string& targetId, Json::Value& meta) override;
+    bool removeAccount(const std::string& robotId) override;
+
+protected:
+    // The auth-info refresh when an operation that started helper 0 ends,
+    // whatever its result; declared after the operation's trace, so it runs first.
+    class AuthRefreshAtExit {
+    public:
+        explicit AuthRefreshAtExit(TransferAgentVevaDuvor& agent) : agent_(agent) {}
+        ~AuthRefreshAtExit() { agent_.refreshAuthInfo(); }
+        AuthRefreshAtExit(const AuthRefreshAtExit&) = delete;
+        AuthRefreshAtExit& operator=(const AuthRefreshAtExit&) = delete;
+
+    private:
+        TransferAgentVevaDuvor& agent_;
+    };
+
+    // A new log-in of helper 0 ("getAuth"), then the auth-info refresh.
+    bool reAuthenticate();
+    // "Properties" of a reply into the record: modification time, size, checksum.
+    static bool propertiesToRecord(const Json::Value& reply, FileInfo& info);
+    // Waits until the stored object shows the local file's size, the size given
+    // or the file's present one; the record gets the object's properties.
+    bool checkStoredSize(const std::string& localAbsPath, const std::string& rpath, FileInfo& info, int64_t size);
+
+private:
+    // lstat of a local file to upload: a regular file, and no cancel asked.
+    bool checkLocalFile(const std::string& path, bool logNotRegular, int64_t& size);
+    bool runPutObject(const Json::Value& request, int64_t size, const ProgressCallback& progress, FileInfo& info);
+    bool sendLargeFile(const std::string& absLocal, const std::string& remote, const std::string& local,
+                       const ProgressCallback& progress, FileInfo& info);
+    bool runSendJob(const std::shared_ptr<VevaDuvorJobSend>& job, const std::string& localBase,
+                    const std::string& remoteBase, const std::string& filesText);
+    bool collectSendRecords(const VevaDuvorJobSend& job, const std::string& remoteBase, std::list<FileInfo>& sent);
+    // Builds, sends and evaluates one service request; `onSuccess` reads a
+    // success reply (empty: the reply's verdict is the answer).
+    bool serviceCall(const char* operation, const Json::Value& request,
+                     const std::function<bool(const Json::Value&)>& onSuccess);
 };
 
 }  // namespace Backup

@@ -24,6 +24,14 @@ A step is a JSON object sent as one reply, or one of
   {"exit": code}       the helper ends at once (dies mid-request)
   {"close": true}      the helper closes its end and waits to be ended
 
+Upload replies (for the cloud agent's batch and asynchronous uploads):
+  "@name" as a string value in a reply stands for the request's "name", or
+  the name of its first "fileList" entry;
+  {"each_file": {reply}}  the reply once per "fileList" entry of the
+                       request, "@name" standing for that entry's name.
+  "by_fn": {fn: [step, ...]}  the steps for every request of that "fn"; such
+                       requests take no turn in "replies".
+
 It talks to no store and reads nothing else; tests use it only where the
 real helper over real Swift cannot show the case.
 """
@@ -86,6 +94,40 @@ def play(step, out_fd):
     return True
 
 
+# ---- upload replies: "@name" and "each_file"
+
+def request_names(text):
+    try:
+        request = json.loads(text)
+    except ValueError:
+        return []
+    if not isinstance(request, dict):
+        return []
+    files = request.get("fileList")
+    if isinstance(files, list):
+        return [f.get("name", "") for f in files if isinstance(f, dict)]
+    return [request["name"]] if isinstance(request.get("name"), str) else []
+
+
+def with_name(step, name):
+    return {k: (name if v == "@name" else v) for k, v in step.items()}
+
+
+def fn_of(text):
+    try:
+        request = json.loads(text)
+    except ValueError:
+        return None
+    return request.get("fn") if isinstance(request, dict) else None
+
+
+def expand(step, names):
+    """The steps one scripted step stands for, given the request's names."""
+    if "each_file" in step:
+        return [with_name(step["each_file"], n) for n in names]
+    return [with_name(step, names[0] if names else "")]
+
+
 def main():
     with open(os.environ["FAKE_AGENT_SCRIPT"]) as f:
         script = json.load(f)
@@ -106,10 +148,16 @@ def main():
         if text is None:
             return 0
         record(script, {"request": text})
-        steps = replies[count] if count < len(replies) else otherwise
-        count += 1
-        for step in steps:
-            play(step, out_fd)
+        by_fn = script.get("by_fn", {})
+        if fn_of(text) in by_fn:
+            steps = by_fn[fn_of(text)]
+        else:
+            steps = replies[count] if count < len(replies) else otherwise
+            count += 1
+        names = request_names(text)
+        for scripted in steps:
+            for step in expand(scripted, names):
+                play(step, out_fd)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,74 @@
+#pragma once
+// The cloud agent as the upload tests drive it: the generic agent's reading
+// and removal operations answer false (these tests use none of them), and the
+// pool can be swapped for clients whose resends come without a pause.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "transfer/transfer_agent_vevaduvor.h"
+
+namespace TransferTest {
+
+using namespace OVRE::Backup;
+
+// Resends at once: the retry rules stay, only the waits go.
+class QuickClient : public VevaDuvorClient {
+public:
+    using VevaDuvorClient::VevaDuvorClient;
+    unsigned getRetrySleepSec(unsigned) override { return 0; }
+};
+
+class UploadAgent : public TransferAgentVevaDuvor {
+public:
+    using TransferAgentVevaDuvor::TransferAgentVevaDuvor;
+    using TransferAgentVevaDuvor::refreshAuthInfo;
+
+    bool recvFile(const std::string&, const std::string&, ProgressCallback, FileInfo&) override { return false; }
+    bool isExist(const std::string&) override { return false; }
+    bool isFileExist(const std::string&) override { return false; }
+    bool stat(const std::string&, FileInfo&) override { return false; }
+    bool removeFile(const std::string&) override { return false; }
+    bool createDir(const std::string&) override { return false; }
+    bool removeDirRecursive(const std::string&) override { return false; }
+    bool listDir(const std::string&, std::list<FileInfo>&) override { return false; }
+    bool listDirRecursive(const std::string&, std::function<bool(const FileInfo&, void*)>, void*) override
+    {
+        return false;
+    }
+
+    // A pool of `count` unstarted quick clients.
+    void useQuickClients(size_t count)
+    {
+        clients.clear();
+        for (size_t i = 0; i < count; ++i) {
+            clients.push_back(std::make_shared<QuickClient>(retryCount));
+        }
+    }
+    // The agent's own predicate only, so the helpers still answer.
+    void setAgentCancel(std::function<bool()> hook) { cancelHook = std::move(hook); }
+    std::shared_ptr<VevaDuvorClient> cloudClient(size_t i) const { return clients.at(i); }
+};
+
+// A file of `size` bytes: sparse, with `head` written at its start.
+inline void makeFile(const std::string& path, long long size, const std::string& head = std::string())
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) {
+        return;
+    }
+    if (!head.empty() && ::write(fd, head.data(), head.size()) != static_cast<ssize_t>(head.size())) {
+        ::close(fd);
+        return;
+    }
+    if (::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        ::close(fd);
+        return;
+    }
+    ::close(fd);
+}
+
+}  // namespace TransferTest

@@ -233,25 +233,5 @@ bool TransferAgentVevaDuvor::getClientVecExtra(unsigned count, std::vector<std::
     return true;
 }
 
-void TransferAgentVevaDuvor::refreshAuthInfo()
-{
-    Json::Value request(Json::objectValue);
-    request["fn"] = "getAuthInfo";
-    Json::Value reply;
-    if (clients.empty() || !clients.front()->send(request, reply)) {
-        return;
-    }
-    const std::string endpoint = reply.isMember("endpoint") ? Json::asString(reply["endpoint"]) : std::string();
-    const std::string token = reply.isMember("token") ? Json::asString(reply["token"]) : std::string();
-    if (endpoint == preAuthEndpoint && token == preAuthToken) {
-        return;
-    }
-    if (!set_auth_cache(credentialKey, endpoint, token)) {
-        OVRE_LOG_ERR("set auth cache failed");
-    }
-    preAuthEndpoint = endpoint;
-    preAuthToken = token;
-}
-
 }  // namespace Backup
 }  // namespace OVRE

@@ -56,10 +56,6 @@ public:
     size_t getPoolSize() const { return clients.size(); }
 
 protected:
-    // Asks helper 0 for its endpoint and token and keeps them for later helpers;
-    // a failure changes nothing.
-    void refreshAuthInfo();
-
     std::vector<std::shared_ptr<VevaDuvorClient>> clients;
     uint64_t speedLimit = 0;
     AgentClientDispatcher dispatcher;
@@ -67,9 +63,6 @@ protected:
     // Uploads (one object, batches and large objects, asynchronous) and the
     // service, quota, metadata and account calls.
 public:
-    // Files above this go as large objects in segments of this size.
-    static constexpr int64_t kSegmentSize = 104857600;
-
     using TransferAgentOpenStack::sendFile;
     bool sendFile(const std::string& local, const std::string& remote, ProgressCallback progress, bool flag,
                   FileInfo& info) override;
@@ -106,28 +99,6 @@ public:
     bool setMeta(const std::string& targetId, const Json::Value& meta) override;
     bool getMeta(const std::string& targetId, Json::Value& meta) override;
     bool removeAccount(const std::string& robotId) override;
-
-protected:
-    // The auth-info refresh when an operation that started helper 0 ends,
-    // whatever its result; declared after the operation's trace, so it runs first.
-    class AuthRefreshAtExit {
-    public:
-        explicit AuthRefreshAtExit(TransferAgentVevaDuvor& agent) : agent_(agent) {}
-        ~AuthRefreshAtExit() { agent_.refreshAuthInfo(); }
-        AuthRefreshAtExit(const AuthRefreshAtExit&) = delete;
-        AuthRefreshAtExit& operator=(const AuthRefreshAtExit&) = delete;
-
-    private:
-        TransferAgentVevaDuvor& agent_;
-    };
-
-    // A new log-in of helper 0 ("getAuth"), then the auth-info refresh.
-    bool reAuthenticate();
-    // "Properties" of a reply into the record: modification time, size, checksum.
-    static bool propertiesToRecord(const Json::Value& reply, FileInfo& info);
-    // Waits until the stored object shows the local file's size, the size given
-    // or the file's present one; the record gets the object's properties.
-    bool checkStoredSize(const std::string& localAbsPath, const std::string& rpath, FileInfo& info, int64_t size);
 
 private:
     // lstat of a local file to upload: a regular file, and no cancel asked.

@@ -52,6 +52,19 @@ MappedError mapStatus(int code)
     }
 }
 
+// Account and container calls read a few statuses their own way.
+MappedError mapTargetStatus(int code)
+{
+    switch (code) {
+    case 202: return {ERR_CONTAINER_ACCEPTED, false};
+    case 404: return {ERR_REPO_NOT_EXIST, false};
+    case 411:
+    case 413:
+    case 422: return {ERR_TRANSFER_UNKNOWN, true};
+    default: return mapStatus(code);
+    }
+}
+
 }  // namespace
 
 int res_err_code(const Json::Value& reply)
@@ -119,6 +132,17 @@ bool vevaduvorConvertTransferResponse(bool ok, const Json::Value& reply, bool lo
     } else if (code == 591) {
         setError(ERR_SERVER_MAINTENANCE);
     }
+    return false;
+}
+
+bool openstackConvertTargetResponse(const Json::Value& reply, const char* /*file*/, int /*line*/,
+                                    const char* /*operation*/)
+{
+    if (replySucceeded(reply)) {
+        return true;
+    }
+    const MappedError mapped = mapTargetStatus(res_err_code(reply));
+    setError(mapped.code, mapped.keepMessage ? res_err_msg(reply) : std::string(), std::string());
     return false;
 }
 

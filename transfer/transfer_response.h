@@ -23,6 +23,9 @@ bool openstackConvertTransferResponse(bool ok, const Json::Value& reply, bool lo
 // The same, then the cloud service's own readings of 403, 406 and 591.
 bool vevaduvorConvertTransferResponse(bool ok, const Json::Value& reply, bool logAsError, const char* file,
                                       int line, const char* operation);
+// Account and container calls: true for a successful reply; otherwise sets
+// the last error (202 and 404 read as container answers) without a log line.
+bool openstackConvertTargetResponse(const Json::Value& reply, const char* file, int line, const char* operation);
 
 }  // namespace Backup
 }  // namespace OVRE

@@ -62,7 +62,7 @@ bool TransferAgentVevaDuvor::sendFileAsync(const std::string& local, const std::
     fileList.append(item);
     auto job = std::make_shared<VevaDuvorJobSend>(getContainer(), fileList, std::move(progress),
                                                   std::map<std::string, int64_t>{{name, size}},
-                                                  std::map<std::string, std::string>{{name, local}}, 1, kSegmentSize);
+                                                  std::map<std::string, std::string>{{name, local}}, 1, kOpenStackSegmentSize);
     if (!dispatcher.addJob(job, fd)) {
         OVRE_LOG_ERR("add sendJob failed");
         return false;
@@ -74,8 +74,7 @@ bool TransferAgentVevaDuvor::sendFileAsyncCB(int fd, bool& done, FileInfo& info)
 {
     OperationTrace trace(*this, "sendFileAsyncCB", std::to_string(fd));
     done = false;
-    if (cancelHook && cancelHook()) {
-        setError(ERR_CANCEL);
+    if (cancelRequested()) {
         return false;
     }
     bool ok = false;
@@ -93,7 +92,7 @@ bool TransferAgentVevaDuvor::sendFileAsyncCB(int fd, bool& done, FileInfo& info)
     if (!ok) {
         const Json::Value reply = sendJob->getResponse();
         if (!sendJob->getReAuth() && res_err_code(reply) == 408 && res_err_msg(reply) == "Broken pipe") {
-            if (!reAuthenticate()) {
+            if (!get_auth()) {
                 OVRE_LOG_ERR("auth failed");
                 return false;
             }
@@ -105,7 +104,7 @@ bool TransferAgentVevaDuvor::sendFileAsyncCB(int fd, bool& done, FileInfo& info)
             done = false;
             return true;
         }
-        convertTransferResponse(false, reply, true, __FILE__, __LINE__, "sendFileAsyncCB");
+        convertTransferResponse(false, reply, true, ovreSourceName(__FILE__), __LINE__, "sendFileAsyncCB");
         OVRE_LOG_ERR("check progress by fd [%d] failed, error = [%d]", fd, static_cast<int>(getError()));
         return false;
     }

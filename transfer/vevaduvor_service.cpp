@@ -36,19 +36,18 @@ Json::Value requestOf(const char* fn)
 bool TransferAgentVevaDuvor::serviceCall(const char* operation, const Json::Value& request,
                                          const std::function<bool(const Json::Value&)>& onSuccess)
 {
-    if (!checkAndCreateClient(1u)) {
-        OVRE_LOG_ERR("create client failed");
+    if (!checkContainerAndClients(1)) {
         return false;
     }
-    AuthRefreshAtExit refresh(*this);
-    if (cancelHook && cancelHook()) {
-        setError(ERR_CANCEL);
+    AuthInfoRefresh refresh(*this);
+    refresh.arm();
+    if (cancelRequested()) {
         return false;
     }
     Json::Value reply;
     const bool ok = getClient()->send(request, reply);
     if (!ok || !onSuccess) {
-        return convertTransferResponse(ok, reply, true, __FILE__, __LINE__, operation);
+        return convertTransferResponse(ok, reply, true, ovreSourceName(__FILE__), __LINE__, operation);
     }
     return onSuccess(reply);
 }

@@ -88,8 +88,7 @@ bool TransferAgentVevaDuvor::checkLocalFile(const std::string& path, bool logNot
         setError(ERR_LOCAL_NOT_REGULAR);
         return false;
     }
-    if (cancelHook && cancelHook()) {
-        setError(ERR_CANCEL);
+    if (cancelRequested()) {
         return false;
     }
     size = static_cast<int64_t>(st.st_size);
@@ -120,18 +119,18 @@ bool TransferAgentVevaDuvor::send_file(const std::string& local, const std::stri
         setError(ERR_INVALID_PARAM);
         return false;
     }
-    if (!checkAndCreateClient(1u)) {
-        OVRE_LOG_ERR("create client failed");
+    if (!checkContainerAndClients(1)) {
         return false;
     }
-    AuthRefreshAtExit refresh(*this);
+    AuthInfoRefresh refresh(*this);
+    refresh.arm();
     info.clear();
     const std::string absLocal = Path::absPath(local);
     int64_t size = 0;
     if (!checkLocalFile(absLocal, false, size)) {
         return false;
     }
-    if (size > kSegmentSize) {
+    if (size > kOpenStackSegmentSize) {
         return sendLargeFile(absLocal, remote, local, progress, info);
     }
     Json::Value request(Json::objectValue);
@@ -156,7 +155,7 @@ bool TransferAgentVevaDuvor::runPutObject(const Json::Value& request, int64_t si
         Json::Value reply;
         if (!client->sendRequest(request, reply)) {
             OVRE_LOG_ERR("client write putObject command failed");
-            return convertTransferResponse(false, reply, true, __FILE__, __LINE__, "send_file");
+            return convertTransferResponse(false, reply, true, ovreSourceName(__FILE__), __LINE__, "send_file");
         }
         ++attempts;
         bool needRetry = false;
@@ -172,8 +171,8 @@ bool TransferAgentVevaDuvor::runPutObject(const Json::Value& request, int64_t si
             if (progress) {
                 progress(size - reported);
             }
-            convertTransferResponse(true, reply, true, __FILE__, __LINE__, "send_file");
-            if (!propertiesToRecord(reply, info)) {
+            convertTransferResponse(true, reply, true, ovreSourceName(__FILE__), __LINE__, "send_file");
+            if (!properties_to_finfo(reply, info)) {
                 OVRE_LOG_ERR("convert response to finfo failed");
                 setError(ERR_GENERAL);
                 return false;
@@ -183,12 +182,12 @@ bool TransferAgentVevaDuvor::runPutObject(const Json::Value& request, int64_t si
             return true;
         }
         if (!needRetry || attempts > retryCount) {
-            return convertTransferResponse(false, reply, true, __FILE__, __LINE__, "send_file");
+            return convertTransferResponse(false, reply, true, ovreSourceName(__FILE__), __LINE__, "send_file");
         }
         OVRE_LOG_WARN("need retry #%u: %s", attempts, json_to_string(reply).c_str());
         sleep(client->getRetrySleepSec(attempts));
         if (!reAuthDone && isBrokenPipe(reply)) {
-            if (!reAuthenticate()) {
+            if (!get_auth()) {
                 OVRE_LOG_ERR("auth failed");
                 return false;
             }
@@ -230,7 +229,7 @@ bool TransferAgentVevaDuvor::get_finfo_from_send_response(const Json::Value& rep
         info.setRpath(object.size() > prefix ? object.substr(prefix + 1) : std::string());
     }
     if (!replyBool(reply, "large_object", true)) {
-        if (!propertiesToRecord(reply, info)) {
+        if (!properties_to_finfo(reply, info)) {
             OVRE_LOG_ERR("convert response to finfo failed: [%s]", info.getRpath().c_str());
             setError(ERR_GENERAL);
             return false;
@@ -238,9 +237,9 @@ bool TransferAgentVevaDuvor::get_finfo_from_send_response(const Json::Value& rep
         info.setRegType();
     }
     info.setSize(size);
-    if (size > kSegmentSize) {
+    if (size > kOpenStackSegmentSize) {
         const std::string rpath = Path::join(remoteBase, info.getRpath());
-        if (!checkStoredSize(localAbsPath, rpath, info, size)) {
+        if (!remote_stat_check_size(localAbsPath, rpath, info, size)) {
             OVRE_LOG_ERR("remote_stat_check_size [%s] failed", rpath.c_str());
             return false;
         }
@@ -291,12 +290,12 @@ bool TransferAgentVevaDuvor::send_large_or_files(const std::string& localBase, c
         return false;
     }
     const auto job = std::make_shared<VevaDuvorJobSend>(getContainer(), ordered, std::move(progress), sizes,
-                                                        localPaths, setting.uploadThreadNum, kSegmentSize);
-    if (!checkAndCreateClient(1u)) {
-        OVRE_LOG_ERR("create client failed");
+                                                        localPaths, setting.uploadThreadNum, kOpenStackSegmentSize);
+    if (!checkContainerAndClients(1)) {
         return false;
     }
-    AuthRefreshAtExit refresh(*this);
+    AuthInfoRefresh refresh(*this);
+    refresh.arm();
     if (!runSendJob(job, localBase, remoteBase, filesText)) {
         return false;
     }
@@ -321,14 +320,14 @@ bool TransferAgentVevaDuvor::runSendJob(const std::shared_ptr<VevaDuvorJobSend>&
         }
         const Json::Value reply = job->getResponse();
         if (!reAuthDone && isBrokenPipe(reply)) {
-            if (!reAuthenticate()) {
+            if (!get_auth()) {
                 OVRE_LOG_ERR("auth failed");
                 return false;
             }
             reAuthDone = true;
             continue;
         }
-        convertTransferResponse(false, reply, true, __FILE__, __LINE__, "send_large_or_files");
+        convertTransferResponse(false, reply, true, ovreSourceName(__FILE__), __LINE__, "send_large_or_files");
         OVRE_LOG_ERR("send_large_or_files failed: local_path [%s], remote_rpath [%s]: %s", localBase.c_str(),
                      remoteBase.c_str(), filesText.c_str());
         return false;
@@ -408,82 +407,6 @@ bool TransferAgentVevaDuvor::sendDirRecursive(const std::string& local, const st
         count = 0;
     }
     return true;
-}
-
-// ---- re-authentication, record properties and the stored-size check
-
-bool TransferAgentVevaDuvor::reAuthenticate()
-{
-    OperationTrace trace(*this, "get_auth");
-    if (!checkAndCreateClient(1u)) {
-        OVRE_LOG_ERR("create client failed");
-        return false;
-    }
-    AuthRefreshAtExit refresh(*this);
-    Json::Value request(Json::objectValue);
-    request["fn"] = "getAuth";
-    Json::Value reply;
-    const bool ok = getClient()->send(request, reply);
-    return convertTransferResponse(ok, reply, true, __FILE__, __LINE__, "get_auth");
-}
-
-bool TransferAgentVevaDuvor::propertiesToRecord(const Json::Value& reply, FileInfo& info)
-{
-    if (!reply.isObject() || !reply.isMember("Properties")) {
-        return true;
-    }
-    const Json::Value& properties = reply["Properties"];
-    if (properties.isMember("LastModified")) {
-        info.setMtime(static_cast<long>(replyInt64(properties, "LastModified", 0)));
-    }
-    if (properties.isMember("ContentLength")) {
-        info.setSize(replyInt64(properties, "ContentLength", 0));
-    }
-    if (properties.isMember("ETag")) {
-        info.setChecksum(replyString(properties, "ETag"));
-    }
-    return true;
-}
-
-bool TransferAgentVevaDuvor::checkStoredSize(const std::string& localAbsPath, const std::string& rpath,
-                                             FileInfo& info, int64_t size)
-{
-    if (!checkAndCreateClient(1u)) {
-        OVRE_LOG_ERR("create client failed");
-        return false;
-    }
-    Json::Value request(Json::objectValue);
-    request["fn"] = "headObject";
-    request["container"] = getContainer();
-    request["name"] = getObjectPath(rpath, true);
-    for (unsigned attempt = 0;; ++attempt) {
-        Json::Value reply;
-        const bool ok = getClient()->send(request, reply);
-        if (!convertTransferResponse(ok, reply, true, __FILE__, __LINE__, "remote_stat")) {
-            OVRE_LOG_ERR("remote_stat [%s] failed", rpath.c_str());
-            return false;
-        }
-        info.clear();
-        propertiesToRecord(reply, info);
-        info.setRegType();
-        struct stat st {};
-        if (lstat(localAbsPath.c_str(), &st) != 0) {
-            setError(getErrorCodeByLibcStat(errno, true));
-            return false;
-        }
-        const int64_t stored = info.getSize();
-        if (stored == size || stored == static_cast<int64_t>(st.st_size)) {
-            return true;
-        }
-        if (attempt >= retryCount) {
-            OVRE_LOG_ERR("remote stat check size failed: file size [%lld] != cloud stat size [%lld]",
-                         static_cast<long long>(size), static_cast<long long>(stored));
-            setError(ERR_GENERAL);
-            return false;
-        }
-        // A large object's manifest may show its segments late.
-        sleep(getClient()->getRetrySleepSec(attempt + 1));
-    }
 }
 
 }  // namespace Backup

@@ -15,22 +15,30 @@ text), it plays the JSON script named by FAKE_AGENT_SCRIPT:
     "first": "start",                 the first message; null sends none
     "exit_after_first": false,        end right after the first message
     "replies": [ [step, ...], ... ],  the steps that answer request 1, 2, ...
-    "otherwise": [step, ...]          the steps for every later request
-  }                                   (default: [{"success": true}])
+    "otherwise": [step, ...],         the steps for every later request
+                                      (default: [{"success": true}])
+    "by_name": {"<fn> <name>": {"replies": [...], "otherwise": [...]}},
+    "by_fn": {"<fn>": {"replies": [...], "otherwise": [...]}}
+  }                                   answer the requests of one command (for
+                                      one object name) in their own order,
+                                      before the plain "replies"; a play
+                                      without "otherwise" falls through once
+                                      its replies are used up
 
 A step is a JSON object sent as one reply, or one of
   {"raw": "text"}      the text sent as it is (garbage, half JSON)
   {"sleep": seconds}   a pause (progress that comes late, a hung helper)
   {"exit": code}       the helper ends at once (dies mid-request)
   {"close": true}      the helper closes its end and waits to be ended
+  {"output": n}        the request's "fileOutput" made n bytes long (zeros,
+                       sparse); "range" for RangeEnd - RangeStart + 1, with
+                       "delta" added when given
 
-Upload replies (for the cloud agent's batch and asynchronous uploads):
-  "@name" as a string value in a reply stands for the request's "name", or
+Upload replies (the cloud agent's batch and asynchronous uploads):
+  "@name" as a string value of a reply stands for the request's "name", or
   the name of its first "fileList" entry;
-  {"each_file": {reply}}  the reply once per "fileList" entry of the
-                       request, "@name" standing for that entry's name.
-  "by_fn": {fn: [step, ...]}  the steps for every request of that "fn"; such
-                       requests take no turn in "replies".
+  {"each_file": {reply}}  the reply once per "fileList" entry of the request,
+                       "@name" standing for that entry's name.
 
 It talks to no store and reads nothing else; tests use it only where the
 real helper over real Swift cannot show the case.
@@ -76,9 +84,20 @@ def record(script, entry):
             f.write(json.dumps(entry) + "\n")
 
 
-def play(step, out_fd):
+def write_output(step, request):
+    size = step["output"]
+    if size == "range":
+        size = int(request["RangeEnd"]) - int(request["RangeStart"]) + 1
+    size += step.get("delta", 0)
+    with open(request["fileOutput"], "wb") as f:
+        f.truncate(max(size, 0))
+
+
+def play(step, out_fd, request):
     """Plays one step; returns False when the helper is to stop."""
-    if "raw" in step:
+    if "output" in step:
+        write_output(step, request)
+    elif "raw" in step:
         write_message(out_fd, step["raw"])
     elif "sleep" in step:
         time.sleep(step["sleep"])
@@ -94,40 +113,6 @@ def play(step, out_fd):
     return True
 
 
-# ---- upload replies: "@name" and "each_file"
-
-def request_names(text):
-    try:
-        request = json.loads(text)
-    except ValueError:
-        return []
-    if not isinstance(request, dict):
-        return []
-    files = request.get("fileList")
-    if isinstance(files, list):
-        return [f.get("name", "") for f in files if isinstance(f, dict)]
-    return [request["name"]] if isinstance(request.get("name"), str) else []
-
-
-def with_name(step, name):
-    return {k: (name if v == "@name" else v) for k, v in step.items()}
-
-
-def fn_of(text):
-    try:
-        request = json.loads(text)
-    except ValueError:
-        return None
-    return request.get("fn") if isinstance(request, dict) else None
-
-
-def expand(step, names):
-    """The steps one scripted step stands for, given the request's names."""
-    if "each_file" in step:
-        return [with_name(step["each_file"], n) for n in names]
-    return [with_name(step, names[0] if names else "")]
-
-
 def main():
     with open(os.environ["FAKE_AGENT_SCRIPT"]) as f:
         script = json.load(f)
@@ -140,24 +125,62 @@ def main():
         write_message(out_fd, script.get("first", "start"))
     if script.get("exit_after_first"):
         return 0
-    replies = script.get("replies", [])
-    otherwise = script.get("otherwise", [{"success": True}])
-    count = 0
+    plain = {"replies": script.get("replies", []), "otherwise": script.get("otherwise", [{"success": True}])}
+    counts = {}
     while True:
         text = read_message(0)
         if text is None:
             return 0
         record(script, {"request": text})
-        by_fn = script.get("by_fn", {})
-        if fn_of(text) in by_fn:
-            steps = by_fn[fn_of(text)]
-        else:
-            steps = replies[count] if count < len(replies) else otherwise
-            count += 1
-        names = request_names(text)
+        try:
+            request = json.loads(text)
+        except ValueError:
+            request = {}
+        if not isinstance(request, dict):
+            request = {}
+        fn, name = request.get("fn", ""), request.get("name", "")
+        plays = [("name " + fn + " " + str(name), script.get("by_name", {}).get("%s %s" % (fn, name))),
+                 ("fn " + fn, script.get("by_fn", {}).get(fn)), ("plain", plain)]
+        for key, play_of in plays:
+            steps = next_steps(play_of, counts, key)
+            if steps is not None:
+                break
         for scripted in steps:
-            for step in expand(scripted, names):
-                play(step, out_fd)
+            for step in expand(scripted, request):
+                play(step, out_fd, request)
+
+
+# ---- upload replies: "@name" and "each_file"
+
+def request_names(request):
+    files = request.get("fileList")
+    if isinstance(files, list):
+        return [f.get("name", "") for f in files if isinstance(f, dict)]
+    return [request["name"]] if isinstance(request.get("name"), str) else []
+
+
+def with_name(step, name):
+    return {k: (name if v == "@name" else v) for k, v in step.items()}
+
+
+def expand(step, request):
+    """The steps one scripted step stands for, given the request's names."""
+    names = request_names(request)
+    if "each_file" in step:
+        return [with_name(step["each_file"], n) for n in names]
+    return [with_name(step, names[0] if names else "")]
+
+
+def next_steps(play_of, counts, key):
+    """The steps of the next request of this play; None when it has none left."""
+    if play_of is None:
+        return None
+    count = counts.get(key, 0)
+    counts[key] = count + 1
+    replies = play_of.get("replies", [])
+    if count < len(replies):
+        return replies[count]
+    return play_of.get("otherwise")
 
 
 if __name__ == "__main__":

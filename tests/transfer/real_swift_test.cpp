@@ -12,9 +12,12 @@
 
 #include "base/error_code.h"
 #include "support/log_tail.h"
+#include "swift_settings.h"
 #include "transfer/transfer_agent_vevaduvor.h"
 
 using namespace OVRE::Backup;
+using TransferTest::swiftRepo;
+using TransferTest::swiftSettings;
 
 namespace {
 
@@ -38,41 +41,6 @@ public:
     std::string cachedEndpoint() const { return preAuthEndpoint; }
     std::string cachedToken() const { return preAuthToken; }
 };
-
-// ST_AUTH, ST_USER ("tenant:user") and ST_KEY from the fixture's export lines.
-std::map<std::string, std::string> swiftSettings()
-{
-    std::map<std::string, std::string> out;
-    const char* path = getenv("OVRE_SWIFT_AUTH_ENV");
-    if (!path) {
-        return out;
-    }
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("export ", 0) == 0) {
-            const size_t eq = line.find('=');
-            out[line.substr(7, eq - 7)] = line.substr(eq + 1);
-        }
-    }
-    return out;
-}
-
-Repository swiftRepo(const std::string& secret)
-{
-    std::map<std::string, std::string> st = swiftSettings();
-    const std::string user = st["ST_USER"];
-    Json::Value o(Json::objectValue);
-    o["remote_tenant_id"] = user.substr(0, user.find(':'));
-    o["remote_key"] = user.substr(user.find(':') + 1);
-    o["remote_secret"] = secret.empty() ? st["ST_KEY"] : secret;
-    o["remote_url"] = st["ST_AUTH"];
-    o["retry_connect_times"] = 0;
-    Repository repo;
-    repo.loadFromJsonString(Json::FastWriter().write(o));
-    repo.setOption("remote_secret", o["remote_secret"].asString(), true);  // kept scrambled
-    return repo;
-}
 
 }  // namespace
 

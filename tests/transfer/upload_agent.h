@@ -1,7 +1,7 @@
 #pragma once
-// The cloud agent as the upload tests drive it: the generic agent's reading
-// and removal operations answer false (these tests use none of them), and the
-// pool can be swapped for clients whose resends come without a pause.
+// The cloud agent as the upload tests drive it: the pool can be swapped for
+// clients whose resends come without a pause, and the cancel predicate set on
+// the agent alone.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,19 +26,6 @@ class UploadAgent : public TransferAgentVevaDuvor {
 public:
     using TransferAgentVevaDuvor::TransferAgentVevaDuvor;
     using TransferAgentVevaDuvor::refreshAuthInfo;
-
-    bool recvFile(const std::string&, const std::string&, ProgressCallback, FileInfo&) override { return false; }
-    bool isExist(const std::string&) override { return false; }
-    bool isFileExist(const std::string&) override { return false; }
-    bool stat(const std::string&, FileInfo&) override { return false; }
-    bool removeFile(const std::string&) override { return false; }
-    bool createDir(const std::string&) override { return false; }
-    bool removeDirRecursive(const std::string&) override { return false; }
-    bool listDir(const std::string&, std::list<FileInfo>&) override { return false; }
-    bool listDirRecursive(const std::string&, std::function<bool(const FileInfo&, void*)>, void*) override
-    {
-        return false;
-    }
 
     // A pool of `count` unstarted quick clients.
     void useQuickClients(size_t count)

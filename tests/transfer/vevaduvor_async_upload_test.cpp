@@ -170,7 +170,7 @@ TEST(CloudAsyncUpload, BrokenPipeRestartsTheUploadOnItsHelper)
     TestSupport::TempDir dir;
     makeFile(dir.path() + "/f", 9);
     // The extra helper fails once; helper 0 takes the new log-in.
-    FakeHelper fake(parse(R"({"by_fn":{"getAuth":[{"success":true}],"getAuthInfo":[{"success":true}]},"replies":[
+    FakeHelper fake(parse(R"({"by_fn":{"getAuth":{"otherwise":[{"success":true}]},"getAuthInfo":{"otherwise":[{"success":true}]}},"replies":[
         [{"success":false,"error_code":408,"error_message":"Broken pipe"}],
         [{"success":true,"object_complete":true,"complete":false,"object":"@name","large_object":false},
          {"success":true,"complete":true}]]})"));

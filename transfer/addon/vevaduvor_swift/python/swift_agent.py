@@ -12,8 +12,9 @@ looks for (REFUSED_LOGIN). Then each request is one compact JSON object whose
 replies with "complete" false, then a last one. A failed reply has "success"
 false, an "error_code" (an HTTP status of the store, or -2 for a failure of
 the store without a status, -4 when the store cannot be reached, 1 for a local
-file that cannot be read or written, 400 for a request this helper cannot
-carry out), an "error_message" and, from the store, an "error_response".
+file that cannot be read or written, with its errno as "local_errno", 400
+for a request this helper cannot carry out), an "error_message" and, from
+the store, an "error_response".
 
 Cancelling is the program's: it ends this process with SIGTERM and closes the
 channel; a closed channel ends the helper as well.
@@ -111,11 +112,12 @@ log = logging.getLogger("swift_agent")
 class AgentError(Exception):
     """A failure that becomes one failed reply."""
 
-    def __init__(self, code, message, response=""):
+    def __init__(self, code, message, response="", local_errno=None):
         super().__init__(message)
         self.code = code
         self.message = message
         self.response = response
+        self.local_errno = local_errno
 
 
 class ChannelClosed(Exception):
@@ -413,7 +415,7 @@ def open_input(path):
         f = open(path, "rb")
         size = os.fstat(f.fileno()).st_size
     except OSError as e:
-        raise AgentError(CODE_LOCAL, "cannot read %s: %s" % (path, e.strerror))
+        raise AgentError(CODE_LOCAL, "cannot read %s: %s" % (path, e.strerror), local_errno=e.errno)
     return f, size
 
 
@@ -425,7 +427,7 @@ def open_output(path):
         # and never through a link put in its place.
         fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_CLOEXEC | os.O_NOFOLLOW, 0o600)
     except OSError as e:
-        raise AgentError(CODE_LOCAL, "cannot write %s: %s" % (path, e.strerror))
+        raise AgentError(CODE_LOCAL, "cannot write %s: %s" % (path, e.strerror), local_errno=e.errno)
     return os.fdopen(fd, "wb")
 
 
@@ -470,17 +472,19 @@ def properties_of(headers):
     return props
 
 
-def failure(code, message, response=""):
+def failure(code, message, response="", local_errno=None):
     reply = {"success": False, "error_code": code, "error_message": SECRETS.mask(message)}
     if response:
         reply["error_response"] = SECRETS.mask(response)
+    if local_errno:
+        reply["local_errno"] = local_errno
     return reply
 
 
 def failure_of(exc):
     """The failed reply of an exception raised while serving a request."""
     if isinstance(exc, AgentError):
-        return failure(exc.code, exc.message, exc.response)
+        return failure(exc.code, exc.message, exc.response, exc.local_errno)
     if isinstance(exc, ClientException):
         body = exc.http_response_content
         if isinstance(body, bytes):
@@ -568,7 +572,7 @@ class Agent:
         try:
             out.write(data)
         except OSError as e:
-            raise AgentError(CODE_LOCAL, "cannot write %s: %s" % (path, e.strerror))
+            raise AgentError(CODE_LOCAL, "cannot write %s: %s" % (path, e.strerror), local_errno=e.errno)
 
     # --- stat
 

@@ -1,0 +1,368 @@
+// The agent's reads over the scripted fake helper: the faults and boundaries
+// that a real store cannot be made to show (short files, objects vanishing
+// between stat and download, a full disk, cancels, odd listing pages).
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/error_code.h"
+#include "fake_helper.h"
+#include "read_agent.h"
+#include "support/temp_dir.h"
+
+using namespace OVRE::Backup;
+using TransferTest::FakeHelper;
+using TransferTest::parseJson;
+using TransferTest::ReadAgent;
+using TransferTest::readRepo;
+
+namespace {
+
+constexpr long long kSegment = 104857600;
+
+Json::Value fakeOptions(int retries = 1)
+{
+    Json::Value o(Json::objectValue);
+    o["remote_key"] = "tester";
+    o["remote_secret"] = "testing";
+    o["remote_tenant_id"] = "test";
+    o["remote_url"] = "https://auth.example/auth/v1.0";
+    o["retry_connect_times"] = retries;
+    return o;
+}
+
+// The fake's script, one command (and object) at a time.
+class Script {
+public:
+    // The n-th such request gets replies[n]; later ones get `otherwise` (null: fall through).
+    Script& on(const std::string& fn, const std::string& name, std::vector<Json::Value> replies,
+               const Json::Value& otherwise = Json::Value())
+    {
+        script_["by_name"][fn + " " + name] = play(replies, otherwise);
+        return *this;
+    }
+    Script& onFn(const std::string& fn, std::vector<Json::Value> replies, const Json::Value& otherwise = Json::Value())
+    {
+        script_["by_fn"][fn] = play(replies, otherwise);
+        return *this;
+    }
+    const Json::Value& json() const { return script_; }
+
+private:
+    static Json::Value play(const std::vector<Json::Value>& replies, const Json::Value& otherwise)
+    {
+        Json::Value p(Json::objectValue);
+        p["replies"] = Json::Value(Json::arrayValue);
+        for (const Json::Value& r : replies) {
+            p["replies"].append(r);
+        }
+        if (!otherwise.isNull()) {
+            p["otherwise"] = otherwise;
+        }
+        return p;
+    }
+    Json::Value script_{Json::objectValue};
+};
+
+Json::Value steps(std::initializer_list<Json::Value> list)
+{
+    Json::Value a(Json::arrayValue);
+    for (const Json::Value& v : list) {
+        a.append(v);
+    }
+    return a;
+}
+
+Json::Value head(long long size, const std::string& type = "application/octet-stream")
+{
+    Json::Value r(Json::objectValue);
+    r["success"] = true;
+    r["Properties"]["ContentLength"] = Json::Int64(size);
+    r["Properties"]["LastModified"] = 1700000000 + static_cast<int>(size % 1000);
+    r["Properties"]["ETag"] = "etag-" + std::to_string(size);
+    r["Properties"]["ContentType"] = type;
+    return steps({r});
+}
+
+Json::Value failure(int code, const std::string& message = "failed")
+{
+    Json::Value r(Json::objectValue);
+    r["success"] = false;
+    r["error_code"] = code;
+    r["error_message"] = message;
+    return r;
+}
+
+Json::Value output(const Json::Value& size, int delta = 0)
+{
+    Json::Value s(Json::objectValue);
+    s["output"] = size;
+    if (delta != 0) {
+        s["delta"] = delta;
+    }
+    return s;
+}
+
+Json::Value downloaded(long long count)
+{
+    return parseJson("{\"success\": true, \"complete\": false, \"downloaded\": " + std::to_string(count) + "}");
+}
+
+const Json::Value kComplete = parseJson(R"({"success": true, "complete": true})");
+
+// A whole object of `size` bytes written, then the last reply.
+Json::Value whole(long long size)
+{
+    return steps({output(Json::Int64(size)), kComplete});
+}
+
+std::vector<Json::Value> requestsOf(const FakeHelper& fake, const std::string& fn)
+{
+    std::vector<Json::Value> out;
+    for (const Json::Value& r : fake.requests()) {
+        if (r["fn"].asString() == fn) {
+            out.push_back(r);
+        }
+    }
+    return out;
+}
+
+std::set<std::string> namesIn(const std::string& dir)
+{
+    std::set<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n != "." && n != "..") {
+                names.insert(n);
+            }
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+long long sizeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
+}  // namespace
+
+TEST(OpenStackRead, SizesAroundTheSegmentSizeAndALargeObjectRestartedOnAWrongSize)
+{
+    Script script;
+    script.on("headObject", "T/empty", {}, head(0))
+        .on("headObject", "T/exact", {}, head(kSegment))
+        .on("headObject", "T/large", {}, head(kSegment + 1))
+        .on("getObject", "T/exact", {}, whole(kSegment))
+        // The first round's first range comes one byte short: the merged file
+        // has the wrong size and the object is fetched again from its start.
+        .on("getObject", "T/large", {steps({output("range", -1), kComplete})}, steps({output("range"), kComplete}));
+    FakeHelper fake(script.json());
+    TestSupport::TempDir dir;
+    ReadAgent agent(readRepo(fakeOptions()));
+    agent.setTargetId("T");
+
+    long long progressed = 0;
+    int calls = 0;
+    std::list<FileInfo> infos;
+    ASSERT_TRUE(agent.recvFileList({{"empty", dir.path() + "/empty"},
+                                    {"exact", dir.path() + "/exact"},
+                                    {"large", dir.path() + "/large"}},
+                                   [&](long long n) {
+                                       progressed += n;
+                                       ++calls;
+                                       return true;
+                                   },
+                                   infos))
+        << getError();
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"empty", "exact", "large"}));
+    EXPECT_EQ(sizeOf(dir.path() + "/empty"), 0);
+    EXPECT_EQ(sizeOf(dir.path() + "/exact"), kSegment);
+    EXPECT_EQ(sizeOf(dir.path() + "/large"), kSegment + 1);
+    ASSERT_EQ(infos.size(), 3u);
+    EXPECT_EQ(infos.back().getRpath(), "large");
+    EXPECT_EQ(infos.back().getSize(), kSegment + 1);
+    EXPECT_EQ(infos.back().getChecksum(), "etag-" + std::to_string(kSegment + 1));
+
+    std::vector<std::string> ranges;
+    for (const Json::Value& r : requestsOf(fake, "getObject")) {
+        const std::string name = r["name"].asString();
+        EXPECT_NE(name, "T/empty") << "an empty object is never fetched";
+        if (name == "T/exact") {
+            EXPECT_FALSE(r.isMember("RangeStart")) << r;
+        } else {
+            ranges.push_back(r["RangeStart"].asString() + "-" + r["RangeEnd"].asString());
+        }
+    }
+    EXPECT_EQ(ranges, (std::vector<std::string>{"0-104857599", "104857600-104857600", "0-104857599",
+                                                "104857600-104857600"}));
+    EXPECT_GE(progressed, 2 * kSegment + 1);
+}
+
+TEST(OpenStackRead, FailuresBeforeAndDuringDownloadsLeaveNothing)
+{
+    Script script;
+    script.on("headObject", "T/a", {}, head(5))
+        .on("headObject", "T/gone", {}, steps({failure(404, "Not Found")}))
+        .on("headObject", "T/full", {}, head(5))
+        .on("headObject", "T/dies", {}, head(5))
+        .on("getObject", "T/a", {}, whole(5))
+        .on("getObject", "T/full", {},
+            steps({parseJson(R"({"success": false, "error_code": 1, "local_errno": 28,
+                                 "error_message": "cannot write: No space left on device"})")}))
+        .on("getObject", "T/dies", {}, steps({output(2), parseJson(R"({"exit": 3})")}))
+        .onFn("headObject", {}, steps({failure(404, "Not Found")}));
+    FakeHelper fake(script.json());
+    TestSupport::TempDir dir;
+    ReadAgent agent(readRepo(fakeOptions(0)));
+    agent.setTargetId("T");
+    ASSERT_EQ(mkdir((dir.path() + "/folder").c_str(), 0700), 0);
+
+    struct Case {
+        const char* what;
+        std::list<std::pair<std::string, std::string>> pairs;
+        ErrorCode code;
+    } cases[] = {
+        {"empty list", {}, ERR_GENERAL},
+        {"bad remote path", {{"/a", dir.path() + "/x"}}, ERR_INVALID_PARAM},
+        {"local path with a trailing slash", {{"a", dir.path() + "/x/"}}, ERR_INVALID_PARAM},
+        {"destination is a folder", {{"a", dir.path() + "/y"}, {"a", dir.path() + "/folder"}}, ERR_LOCAL_NOT_REGULAR},
+        {"missing object", {{"gone", dir.path() + "/gone"}}, ERR_NOT_EXIST},
+        {"missing destination folder", {{"a", dir.path() + "/no/such/folder/a"}}, ERR_LOCAL_NOT_EXIST},
+        {"full disk", {{"full", dir.path() + "/full"}}, ERR_LOCAL_NO_SPACE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = requestsOf(fake, "headObject").size() + requestsOf(fake, "getObject").size();
+        std::list<FileInfo> infos;
+        setError(ERR_NONE);
+        EXPECT_FALSE(agent.recvFileList(c.pairs, nullptr, infos));
+        EXPECT_EQ(getError(), c.code) << getErrorMsg();
+        EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"folder"}));
+        if (c.code == ERR_LOCAL_NOT_REGULAR || c.code == ERR_INVALID_PARAM || c.code == ERR_GENERAL) {
+            EXPECT_EQ(requestsOf(fake, "headObject").size() + requestsOf(fake, "getObject").size(), before)
+                << "no object is asked for";
+        }
+    }
+    // A helper that dies mid-download: a failure with a code, nothing kept.
+    FileInfo info;
+    setError(ERR_NONE);
+    EXPECT_FALSE(agent.recvFile("dies", dir.path() + "/dies", nullptr, info));
+    EXPECT_NE(getError(), ERR_NONE);
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"folder"}));
+    // The next download starts a fresh helper and works.
+    EXPECT_TRUE(agent.recvFile("a", dir.path() + "/a", nullptr, info)) << getError();
+    EXPECT_EQ(sizeOf(dir.path() + "/a"), 5);
+}
+
+TEST(OpenStackRead, ShortFileRetriedUpToTheClientLimit)
+{
+    Script script;
+    script.on("headObject", "T/short", {}, head(10)).on("getObject", "T/short", {}, whole(9));
+    FakeHelper fake(script.json());
+    TestSupport::TempDir dir;
+    ReadAgent agent(readRepo(fakeOptions(1)));
+    agent.setTargetId("T");
+    FileInfo info;
+    EXPECT_FALSE(agent.recvFile("short", dir.path() + "/short", nullptr, info));
+    EXPECT_EQ(getError(), ERR_GENERAL);
+    EXPECT_EQ(requestsOf(fake, "getObject").size(), 2u);
+    EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+TEST(OpenStackRead, ProgressAddsUpToTheSizeAndTheRecordKeepsTheCallersPath)
+{
+    Script script;
+    script.on("headObject", "T/p", {}, head(10))
+        .on("getObject", "T/p",
+            {steps({downloaded(6), output(5), kComplete}), steps({downloaded(3), downloaded(8), output(10), kComplete})});
+    FakeHelper fake(script.json());
+    TestSupport::TempDir dir;
+    ReadAgent agent(readRepo(fakeOptions(1)));
+    agent.setTargetId("T");
+    long long sum = 0;
+    FileInfo info("caller/own/path");
+    ASSERT_TRUE(agent.recvFile("p", dir.path() + "/p",
+                               [&](long long n) {
+                                   EXPECT_GT(n, 0);
+                                   sum += n;
+                                   return true;
+                               },
+                               info))
+        << getError();
+    EXPECT_EQ(sum, 10);
+    EXPECT_EQ(info.getRpath(), "caller/own/path");
+    EXPECT_TRUE(info.isRegType());
+    EXPECT_EQ(info.getSize(), 10);
+    EXPECT_EQ(info.getMtime(), 1700000010);
+    EXPECT_EQ(info.getChecksum(), "etag-10");
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"p"}));
+}
+
+TEST(OpenStackRead, ObjectGoneBetweenStatAndDownloadNamesItInTheError)
+{
+    Script script;
+    script.onFn("headObject", {}, head(5))
+        .on("getObject", "T/b", {}, steps({failure(404, "Not Found")}))
+        .onFn("getObject", {}, whole(5));
+    FakeHelper fake(script.json());
+    TestSupport::TempDir dir;
+    ReadAgent agent(readRepo(fakeOptions(0)));
+    agent.setTargetId("T");
+    std::list<FileInfo> infos;
+    EXPECT_FALSE(agent.recvFileList(
+        {{"a", dir.path() + "/a"}, {"b", dir.path() + "/b"}, {"c", dir.path() + "/c"}}, nullptr, infos));
+    EXPECT_EQ(getError(), ERR_LIST_FILE_NOT_EXIST);
+    EXPECT_EQ(getErrorPath(), "T/b");
+    // Whatever finished stays; the missing one and every temporary are gone.
+    for (const std::string& name : namesIn(dir.path())) {
+        EXPECT_TRUE(name == "a" || name == "c") << name;
+    }
+}
+
+TEST(OpenStackRead, CancelMidDownloadEndsWithinASecondAndLeavesNothing)
+{
+    Json::Value slow(Json::arrayValue);
+    for (int i = 1; i <= 200; ++i) {
+        slow.append(downloaded(i));
+        slow.append(parseJson(R"({"sleep": 0.05})"));
+    }
+    slow.append(output(1000));
+    slow.append(kComplete);
+    Script script;
+    script.onFn("headObject", {}, head(1000)).onFn("getObject", {}, slow);
+    FakeHelper fake(script.json());
+    TestSupport::TempDir dir;
+    ReadAgent agent(readRepo(fakeOptions(0)));
+    agent.setTargetId("T");
+    std::atomic<bool> cancelled{false};
+    ASSERT_TRUE(agent.setCancelHook([&] { return cancelled.load(); }));
+    std::chrono::steady_clock::time_point cancelAt;
+    std::list<FileInfo> infos;
+    const bool ok = agent.recvFileList({{"a", dir.path() + "/a"}, {"b", dir.path() + "/b"}},
+                                       [&](long long) {
+                                           if (!cancelled) {
+                                               cancelAt = std::chrono::steady_clock::now();
+                                               cancelled = true;
+                                           }
+                                           return true;
+                                       },
+                                       infos);
+    const auto took = std::chrono::steady_clock::now() - cancelAt;
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(getError(), ERR_CANCEL);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000);
+    EXPECT_TRUE(namesIn(dir.path()).empty());
+}

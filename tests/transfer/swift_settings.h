@@ -1,0 +1,53 @@
+#pragma once
+// The test Swift's settings, handed over by the CTest fixture that starts it
+// (tests/CMakeLists.txt) in the file named by OVRE_SWIFT_AUTH_ENV, and a
+// repository of the cloud agent that reaches it.
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include <json/json.h>
+
+#include "backup/repository.h"
+
+namespace TransferTest {
+
+// ST_AUTH, ST_USER ("tenant:user") and ST_KEY from the fixture's export lines.
+inline std::map<std::string, std::string> swiftSettings()
+{
+    std::map<std::string, std::string> out;
+    const char* path = getenv("OVRE_SWIFT_AUTH_ENV");
+    if (!path) {
+        return out;
+    }
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("export ", 0) == 0) {
+            const size_t eq = line.find('=');
+            out[line.substr(7, eq - 7)] = line.substr(eq + 1);
+        }
+    }
+    return out;
+}
+
+// An empty secret takes the fixture's key.
+inline OVRE::Backup::Repository swiftRepo(const std::string& secret)
+{
+    std::map<std::string, std::string> st = swiftSettings();
+    const std::string user = st["ST_USER"];
+    Json::Value o(Json::objectValue);
+    o["remote_tenant_id"] = user.substr(0, user.find(':'));
+    o["remote_key"] = user.substr(user.find(':') + 1);
+    o["remote_secret"] = secret.empty() ? st["ST_KEY"] : secret;
+    o["remote_url"] = st["ST_AUTH"];
+    o["retry_connect_times"] = 0;
+    OVRE::Backup::Repository repo;
+    repo.loadFromJsonString(Json::FastWriter().write(o));
+    repo.setOption("remote_secret", o["remote_secret"].asString(), true);  // kept scrambled
+    return repo;
+}
+
+}  // namespace TransferTest

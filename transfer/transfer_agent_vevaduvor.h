@@ -96,8 +96,8 @@ public:
     bool getServiceInfo(Json::Value& info) override;
     bool get_service_info(Json::Value& info);
     bool checkQuota(const std::string& name, const unsigned long long& size) override;
-    bool setMeta(const std::string& targetId, const Json::Value& meta) override;
-    bool getMeta(const std::string& targetId, Json::Value& meta) override;
+    bool setMeta(const std::string& id, const Json::Value& meta) override;
+    bool getMeta(const std::string& id, Json::Value& meta) override;
     bool removeAccount(const std::string& robotId) override;
 
 private:

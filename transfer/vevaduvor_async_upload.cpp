@@ -46,7 +46,7 @@ bool TransferAgentVevaDuvor::sendFileAsync(const std::string& local, const std::
                                            ProgressCallback progress, bool /*flag*/, int& fd)
 {
     OperationTrace trace(*this, "sendFileAsync", local, remote);
-    if (!Path::isValidFileLocalPath(local, false) || !Path::isValidFileRelativePath(remote, false)) {
+    if (!isValidFileLocalPath(local, false) || !isValidFileRelativePath(remote, false)) {
         setError(ERR_INVALID_PARAM);
         return false;
     }

@@ -86,28 +86,28 @@ bool TransferAgentVevaDuvor::checkQuota(const std::string& name, const unsigned 
     return serviceCall("checkQuota", request, nullptr);
 }
 
-bool TransferAgentVevaDuvor::setMeta(const std::string& targetId, const Json::Value& meta)
+bool TransferAgentVevaDuvor::setMeta(const std::string& id, const Json::Value& meta)
 {
-    OperationTrace trace(*this, "setMeta", targetId, Json::toString(meta));
-    if (targetId.empty() || meta.empty()) {
+    OperationTrace trace(*this, "setMeta", id, Json::toString(meta));
+    if (id.empty() || meta.empty()) {
         setError(ERR_INVALID_PARAM);
         return false;
     }
     Json::Value request = requestOf("setMeta");
-    request["targetId"] = targetId;
+    request["targetId"] = id;
     request["meta"] = meta;
     return serviceCall("setMeta", request, nullptr);
 }
 
-bool TransferAgentVevaDuvor::getMeta(const std::string& targetId, Json::Value& meta)
+bool TransferAgentVevaDuvor::getMeta(const std::string& id, Json::Value& meta)
 {
-    OperationTrace trace(*this, "getMeta", targetId);
-    if (targetId.empty()) {
+    OperationTrace trace(*this, "getMeta", id);
+    if (id.empty()) {
         setError(ERR_INVALID_PARAM);
         return false;
     }
     Json::Value request = requestOf("getMeta");
-    request["targetId"] = targetId;
+    request["targetId"] = id;
     return serviceCall("getMeta", request, [&meta](const Json::Value& reply) {
         if (!reply.isMember("meta")) {
             OVRE_LOG_ERR("get meta failed, no meta to get");

@@ -115,7 +115,7 @@ bool TransferAgentVevaDuvor::send_file(const std::string& local, const std::stri
                                        const std::map<std::string, std::string>& headers)
 {
     OperationTrace trace(*this, "send_file", local, remote);
-    if (!Path::isValidFileLocalPath(local, false) || !Path::isValidFileRelativePath(remote, false)) {
+    if (!isValidFileLocalPath(local, false) || !isValidFileRelativePath(remote, false)) {
         setError(ERR_INVALID_PARAM);
         return false;
     }
@@ -254,12 +254,12 @@ bool TransferAgentVevaDuvor::send_large_or_files(const std::string& localBase, c
 {
     const std::string filesText = json_to_string(mapToObject(files));
     OperationTrace trace(*this, "send_large_or_files", "{" + localBase + ":" + remoteBase + "}", filesText);
-    if (!Path::isValidLocalPath(localBase, true) || !Path::isValidRelativePath(remoteBase, true)) {
+    if (!isValidLocalPath(localBase, true) || !isValidRelativePath(remoteBase, true)) {
         setError(ERR_INVALID_PARAM);
         return false;
     }
     for (const auto& entry : files) {
-        if (!Path::isValidFileLocalPath(entry.first, false) || !Path::isValidFileRelativePath(entry.second, false)) {
+        if (!isValidFileLocalPath(entry.first, false) || !isValidFileRelativePath(entry.second, false)) {
             OVRE_LOG_ERR("invalid file path [%s] [%s]", entry.first.c_str(), entry.second.c_str());
             setError(ERR_INVALID_PARAM);
             return false;
@@ -374,10 +374,10 @@ bool TransferAgentVevaDuvor::sendDirRecursive(const std::string& local, const st
                                               std::list<FileInfo>& sent, const SendExtraSetting& setting)
 {
     OperationTrace trace(*this, "sendDirRecursive", local, remote);
-    bool valid = Path::isValidLocalPath(local, false) && Path::isValidRelativePath(remote, false);
+    bool valid = isValidLocalPath(local, false) && isValidRelativePath(remote, false);
     for (const auto& entry : files) {
-        valid = valid && Path::isValidFileRelativePath(entry.first, false) &&
-                Path::isValidFileRelativePath(entry.second, false);
+        valid = valid && isValidFileRelativePath(entry.first, false) &&
+                isValidFileRelativePath(entry.second, false);
     }
     if (!valid) {
         setError(ERR_INVALID_PARAM);

@@ -146,7 +146,8 @@ TEST(CloudUpload, SizeDecidesBetweenObjectAndLargeObject)
     EXPECT_TRUE(info.isRegType());
 
     const std::vector<Json::Value> requests = fake.requests();
-    ASSERT_EQ(fns(requests), (Fns{"putLargeOrObjects", "headObject", "getAuthInfo", "getAuthInfo"}));
+    // The stat, the batch upload and the single upload each end with a refresh.
+    ASSERT_EQ(fns(requests), (Fns{"putLargeOrObjects", "headObject", "getAuthInfo", "getAuthInfo", "getAuthInfo"}));
     EXPECT_EQ(requests[0]["segmentSize"].asInt64(), kSegment);
     EXPECT_EQ(requests[0]["uploadThreadNum"].asInt(), 1);
     EXPECT_EQ(requests[0]["fileList"], parse(R"([{"name":"T1/dir/above","fileInput":")" + above + R"("}])"));

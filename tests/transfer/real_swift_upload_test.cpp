@@ -1,6 +1,6 @@
 // Uploads through the cloud agent into the test Swift on loopback (started by
-// the CTest fixture, see real_swift_test.cpp), listed and read back through
-// the real helper. Disabled in the plain run.
+// the CTest fixture, see real_swift_test.cpp), listed through the real helper
+// and read back through the agent's downloads. Disabled in the plain run.
 
 #include <gtest/gtest.h>
 
@@ -160,10 +160,7 @@ TEST(RealSwift, DISABLED_UploadsListAndReadBack)
     for (const auto& pair : {std::make_pair(small, std::string("docs/small.txt")),
                              std::make_pair(big, std::string("data/big.bin"))}) {
         const std::string back = dir.path() + "/back";
-        Json::Value get = request("getObject", agent.getContainer());
-        get["name"] = target + "/" + pair.second;
-        get["fileOutput"] = back;
-        ASSERT_TRUE(agent.getClient()->send(get, reply)) << reply;
+        ASSERT_TRUE(agent.recvFile(pair.second, back)) << pair.second << ": " << getError();
         EXPECT_TRUE(sameBytes(pair.first, back)) << pair.second;
         std::remove(back.c_str());
     }

@@ -61,7 +61,7 @@ Json::Value orderBySize(const Json::Value& fileList, const std::map<std::string,
     Json::Value ordered(Json::arrayValue);
     for (const auto& pair : pairs) {
         for (const Json::Value& entry : fileList) {
-            if (entry["name"].asString() == pair.first) {
+            if (replyString(entry, "name") == pair.first) {
                 ordered.append(entry);
                 break;
             }

@@ -125,8 +125,12 @@ struct TransferAgentOpenStack::LargeRecv {
 OpenStackJobRecv::OpenStackJobRecv(const Repository& repo, const std::string& container,
                                    const std::string& objectName, const std::string& localPath,
                                    long long expectedSize, std::function<bool(long long)> progress)
-    : repository_(repo), container_(container), objectName_(objectName), localPath_(localPath),
-      expectedSize_(expectedSize), progress_(std::move(progress))
+    : repository_(repo),
+      container_(container),
+      objectName_(objectName),
+      localPath_(localPath),
+      expectedSize_(expectedSize),
+      progress_(std::move(progress))
 {
 }
 
@@ -385,8 +389,8 @@ bool TransferAgentOpenStack::recv_file_list(const std::list<std::pair<std::strin
     return runRecvJobs(clients, jobs);
 }
 
-bool TransferAgentOpenStack::recvLargeWithRetries(const std::string& remote, const std::string& local,
-                                                  long long size, const ProgressCallback& progress)
+bool TransferAgentOpenStack::recvLargeWithRetries(const std::string& remote, const std::string& local, long long size,
+                                                  const ProgressCallback& progress)
 {
     for (unsigned retry = 1;; ++retry) {
         bool sizeMismatch = false;
@@ -524,8 +528,7 @@ bool TransferAgentOpenStack::recvPart(const LargeRecv& state, long long start, l
         Json::Value reply;
         if (!client->sendRequest(request, reply)) {
             OPENSTACK_LOG("client write getObject command failed");
-            return convertTransferResponse(false, reply, true, ovreSourceName(__FILE__), __LINE__,
-                                           "recv_file_large");
+            return convertTransferResponse(false, reply, true, ovreSourceName(__FILE__), __LINE__, "recv_file_large");
         }
         bool needRetry = false;
         bool ok = false;

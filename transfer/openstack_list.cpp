@@ -63,7 +63,7 @@ bool emptyPage(const Json::Value& reply)
         return true;
     }
     const Json::Value& count = reply["count"];
-    return count.isIntegral() && count.asLargestInt() == 0;
+    return count.isIntegral() && Json::asLargestInt(count) == 0;
 }
 
 bool wholeNumber(const std::string& text, long long& value)

@@ -9,9 +9,10 @@
 
 #include "backup/agent_client_dispatcher.h"
 #include "base/error_code.h"
+#include "base/json_util.h"
 #include "base/path/path_util.h"
-#include "transfer/openstack_log.h"
 #include "transfer/openstack_job_remove.h"
+#include "transfer/openstack_log.h"
 #include "transfer/operation_trace.h"
 #include "transfer/transfer_agent_openstack.h"
 
@@ -110,7 +111,7 @@ bool TransferAgentOpenStack::removeLeftoverSegments(const std::list<std::string>
 {
     std::set<std::string> requested;
     for (const Json::Value& name : requestedNames) {
-        requested.insert(name.asString());
+        requested.insert(Json::asString(name));
     }
     std::list<std::string> segments;
     for (const std::string& name : missingNames) {

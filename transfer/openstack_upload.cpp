@@ -52,8 +52,8 @@ bool isComplete(const Json::Value& reply)
 }
 
 // Reads one attempt's replies up to its last; true for a completed upload.
-bool readUploadReplies(AgentClient& client, UploadProgress& state,
-                       const TransferAgent::ProgressCallback& progress, Json::Value& reply, bool& needRetry)
+bool readUploadReplies(AgentClient& client, UploadProgress& state, const TransferAgent::ProgressCallback& progress,
+                       Json::Value& reply, bool& needRetry)
 {
     long long segmentSum = 0;
     for (;;) {

@@ -288,7 +288,7 @@ bool TransferAgentOpenStack::is_placeholder_object(const Json::Value& reply)
     }
     const Json::Value& props = reply["Properties"];
     return props.isMember("ContentType") && props["ContentType"].isString() &&
-           props["ContentType"].asString() == kPlaceholderType;
+           Json::asString(props["ContentType"]) == kPlaceholderType;
 }
 
 std::string TransferAgentOpenStack::getObjectPath(const std::string& rpath, bool stripTrailingSlashes) const

@@ -18,6 +18,7 @@ text), it plays the JSON script named by FAKE_AGENT_SCRIPT:
     "otherwise": [step, ...],         the steps for every later request
                                       (default: [{"success": true}])
     "by_name": {"<fn> <name>": {"replies": [...], "otherwise": [...]}},
+                                      (a listing's name is its "Prefix")
     "by_fn": {"<fn>": {"replies": [...], "otherwise": [...]}}
   }                                   answer the requests of one command (for
                                       one object name) in their own order,
@@ -138,7 +139,8 @@ def main():
             request = {}
         if not isinstance(request, dict):
             request = {}
-        fn, name = request.get("fn", ""), request.get("name", "")
+        fn = request.get("fn", "")
+        name = request.get("name", request.get("Prefix", ""))
         plays = [("name " + fn + " " + str(name), script.get("by_name", {}).get("%s %s" % (fn, name))),
                  ("fn " + fn, script.get("by_fn", {}).get(fn)), ("plain", plain)]
         for key, play_of in plays:

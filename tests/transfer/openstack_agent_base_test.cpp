@@ -21,7 +21,10 @@ namespace {
 class PlainAgent : public TransferAgentOpenStack {
 public:
     using TransferAgentOpenStack::TransferAgentOpenStack;
-    bool sendFile(const std::string&, const std::string&, ProgressCallback, bool, FileInfo&) override { return false; }
+    bool sendFile(const std::string&, const std::string&, ProgressCallback, bool, FileInfo&) override
+    {
+        return false;
+    }
     bool recvFile(const std::string&, const std::string&, ProgressCallback, FileInfo&) override { return false; }
     bool isExist(const std::string&) override { return false; }
     bool isFileExist(const std::string&) override { return false; }
@@ -39,9 +42,12 @@ public:
 
 class CloudAgent : public TransferAgentVevaDuvor {
 public:
-    using TransferAgentVevaDuvor::TransferAgentVevaDuvor;
     using TransferAgentVevaDuvor::refreshAuthInfo;
-    bool sendFile(const std::string&, const std::string&, ProgressCallback, bool, FileInfo&) override { return false; }
+    using TransferAgentVevaDuvor::TransferAgentVevaDuvor;
+    bool sendFile(const std::string&, const std::string&, ProgressCallback, bool, FileInfo&) override
+    {
+        return false;
+    }
     bool recvFile(const std::string&, const std::string&, ProgressCallback, FileInfo&) override { return false; }
     bool isExist(const std::string&) override { return false; }
     bool isFileExist(const std::string&) override { return false; }
@@ -202,9 +208,9 @@ TEST(OpenStackAgentBase, CancelHookSetAndCleared)
 
 TEST(OpenStackAgentBase, GetAuthAndTheRefreshAfterIt)
 {
-    FakeHelper fake(scriptOf({authInfo("https://s.example/v1/AUTH_t", "tk-1"), ok(),
-                              authInfo("https://s2.example/v1/AUTH_t", "tk-1"), failed(401, "no"),
-                              failed(500, "down")}));
+    FakeHelper fake(
+        scriptOf({authInfo("https://s.example/v1/AUTH_t", "tk-1"), ok(),
+                  authInfo("https://s2.example/v1/AUTH_t", "tk-1"), failed(401, "no"), failed(500, "down")}));
     CloudAgent agent(repoFrom(cloudOptions()));
     ASSERT_TRUE(agent.checkAndCreateClient(1u));
     agent.refreshAuthInfo();

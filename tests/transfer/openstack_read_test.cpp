@@ -16,14 +16,17 @@
 
 #include "base/error_code.h"
 #include "fake_helper.h"
+#include "fake_script.h"
 #include "read_agent.h"
 #include "support/temp_dir.h"
 
 using namespace OVRE::Backup;
 using TransferTest::FakeHelper;
 using TransferTest::parseJson;
+using namespace TransferTest::FakeSteps;
 using TransferTest::ReadAgent;
 using TransferTest::readRepo;
+using TransferTest::Script;
 
 namespace {
 
@@ -38,102 +41,6 @@ Json::Value fakeOptions(int retries = 1)
     o["remote_url"] = "https://auth.example/auth/v1.0";
     o["retry_connect_times"] = retries;
     return o;
-}
-
-// The fake's script, one command (and object) at a time.
-class Script {
-public:
-    // The n-th such request gets replies[n]; later ones get `otherwise` (null: fall through).
-    Script& on(const std::string& fn, const std::string& name, std::vector<Json::Value> replies,
-               const Json::Value& otherwise = Json::Value())
-    {
-        script_["by_name"][fn + " " + name] = play(replies, otherwise);
-        return *this;
-    }
-    Script& onFn(const std::string& fn, std::vector<Json::Value> replies, const Json::Value& otherwise = Json::Value())
-    {
-        script_["by_fn"][fn] = play(replies, otherwise);
-        return *this;
-    }
-    const Json::Value& json() const { return script_; }
-
-private:
-    static Json::Value play(const std::vector<Json::Value>& replies, const Json::Value& otherwise)
-    {
-        Json::Value p(Json::objectValue);
-        p["replies"] = Json::Value(Json::arrayValue);
-        for (const Json::Value& r : replies) {
-            p["replies"].append(r);
-        }
-        if (!otherwise.isNull()) {
-            p["otherwise"] = otherwise;
-        }
-        return p;
-    }
-    Json::Value script_{Json::objectValue};
-};
-
-Json::Value steps(std::initializer_list<Json::Value> list)
-{
-    Json::Value a(Json::arrayValue);
-    for (const Json::Value& v : list) {
-        a.append(v);
-    }
-    return a;
-}
-
-Json::Value head(long long size, const std::string& type = "application/octet-stream")
-{
-    Json::Value r(Json::objectValue);
-    r["success"] = true;
-    r["Properties"]["ContentLength"] = Json::Int64(size);
-    r["Properties"]["LastModified"] = 1700000000 + static_cast<int>(size % 1000);
-    r["Properties"]["ETag"] = "etag-" + std::to_string(size);
-    r["Properties"]["ContentType"] = type;
-    return steps({r});
-}
-
-Json::Value failure(int code, const std::string& message = "failed")
-{
-    Json::Value r(Json::objectValue);
-    r["success"] = false;
-    r["error_code"] = code;
-    r["error_message"] = message;
-    return r;
-}
-
-Json::Value output(const Json::Value& size, int delta = 0)
-{
-    Json::Value s(Json::objectValue);
-    s["output"] = size;
-    if (delta != 0) {
-        s["delta"] = delta;
-    }
-    return s;
-}
-
-Json::Value downloaded(long long count)
-{
-    return parseJson("{\"success\": true, \"complete\": false, \"downloaded\": " + std::to_string(count) + "}");
-}
-
-const Json::Value kComplete = parseJson(R"({"success": true, "complete": true})");
-
-// A whole object of `size` bytes written, then the last reply.
-Json::Value whole(long long size)
-{
-    return steps({output(Json::Int64(size)), kComplete});
-}
-
-std::vector<Json::Value> requestsOf(const FakeHelper& fake, const std::string& fn)
-{
-    std::vector<Json::Value> out;
-    for (const Json::Value& r : fake.requests()) {
-        if (r["fn"].asString() == fn) {
-            out.push_back(r);
-        }
-    }
-    return out;
 }
 
 std::set<std::string> namesIn(const std::string& dir)
@@ -177,15 +84,14 @@ TEST(OpenStackRead, SizesAroundTheSegmentSizeAndALargeObjectRestartedOnAWrongSiz
     long long progressed = 0;
     int calls = 0;
     std::list<FileInfo> infos;
-    ASSERT_TRUE(agent.recvFileList({{"empty", dir.path() + "/empty"},
-                                    {"exact", dir.path() + "/exact"},
-                                    {"large", dir.path() + "/large"}},
-                                   [&](long long n) {
-                                       progressed += n;
-                                       ++calls;
-                                       return true;
-                                   },
-                                   infos))
+    ASSERT_TRUE(agent.recvFileList(
+        {{"empty", dir.path() + "/empty"}, {"exact", dir.path() + "/exact"}, {"large", dir.path() + "/large"}},
+        [&](long long n) {
+            progressed += n;
+            ++calls;
+            return true;
+        },
+        infos))
         << getError();
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"empty", "exact", "large"}));
     EXPECT_EQ(sizeOf(dir.path() + "/empty"), 0);
@@ -206,8 +112,8 @@ TEST(OpenStackRead, SizesAroundTheSegmentSizeAndALargeObjectRestartedOnAWrongSiz
             ranges.push_back(r["RangeStart"].asString() + "-" + r["RangeEnd"].asString());
         }
     }
-    EXPECT_EQ(ranges, (std::vector<std::string>{"0-104857599", "104857600-104857600", "0-104857599",
-                                                "104857600-104857600"}));
+    EXPECT_EQ(ranges,
+              (std::vector<std::string>{"0-104857599", "104857600-104857600", "0-104857599", "104857600-104857600"}));
     EXPECT_GE(progressed, 2 * kSegment + 1);
 }
 
@@ -219,8 +125,7 @@ TEST(OpenStackRead, FailuresBeforeAndDuringDownloadsLeaveNothing)
         .on("headObject", "T/full", {}, head(5))
         .on("headObject", "T/dies", {}, head(5))
         .on("getObject", "T/a", {}, whole(5))
-        .on("getObject", "T/full", {},
-            steps({parseJson(R"({"success": false, "error_code": 1, "local_errno": 28,
+        .on("getObject", "T/full", {}, steps({parseJson(R"({"success": false, "error_code": 1, "local_errno": 28,
                                  "error_message": "cannot write: No space left on device"})")}))
         .on("getObject", "T/dies", {}, steps({output(2), parseJson(R"({"exit": 3})")}))
         .onFn("headObject", {}, steps({failure(404, "Not Found")}));
@@ -287,20 +192,22 @@ TEST(OpenStackRead, ProgressAddsUpToTheSizeAndTheRecordKeepsTheCallersPath)
     Script script;
     script.on("headObject", "T/p", {}, head(10))
         .on("getObject", "T/p",
-            {steps({downloaded(6), output(5), kComplete}), steps({downloaded(3), downloaded(8), output(10), kComplete})});
+            {steps({downloaded(6), output(5), kComplete}),
+             steps({downloaded(3), downloaded(8), output(10), kComplete})});
     FakeHelper fake(script.json());
     TestSupport::TempDir dir;
     ReadAgent agent(readRepo(fakeOptions(1)));
     agent.setTargetId("T");
     long long sum = 0;
     FileInfo info("caller/own/path");
-    ASSERT_TRUE(agent.recvFile("p", dir.path() + "/p",
-                               [&](long long n) {
-                                   EXPECT_GT(n, 0);
-                                   sum += n;
-                                   return true;
-                               },
-                               info))
+    ASSERT_TRUE(agent.recvFile(
+        "p", dir.path() + "/p",
+        [&](long long n) {
+            EXPECT_GT(n, 0);
+            sum += n;
+            return true;
+        },
+        info))
         << getError();
     EXPECT_EQ(sum, 10);
     EXPECT_EQ(info.getRpath(), "caller/own/path");
@@ -322,8 +229,8 @@ TEST(OpenStackRead, ObjectGoneBetweenStatAndDownloadNamesItInTheError)
     ReadAgent agent(readRepo(fakeOptions(0)));
     agent.setTargetId("T");
     std::list<FileInfo> infos;
-    EXPECT_FALSE(agent.recvFileList(
-        {{"a", dir.path() + "/a"}, {"b", dir.path() + "/b"}, {"c", dir.path() + "/c"}}, nullptr, infos));
+    EXPECT_FALSE(agent.recvFileList({{"a", dir.path() + "/a"}, {"b", dir.path() + "/b"}, {"c", dir.path() + "/c"}},
+                                    nullptr, infos));
     EXPECT_EQ(getError(), ERR_LIST_FILE_NOT_EXIST);
     EXPECT_EQ(getErrorPath(), "T/b");
     // Whatever finished stays; the missing one and every temporary are gone.
@@ -351,15 +258,16 @@ TEST(OpenStackRead, CancelMidDownloadEndsWithinASecondAndLeavesNothing)
     ASSERT_TRUE(agent.setCancelHook([&] { return cancelled.load(); }));
     std::chrono::steady_clock::time_point cancelAt;
     std::list<FileInfo> infos;
-    const bool ok = agent.recvFileList({{"a", dir.path() + "/a"}, {"b", dir.path() + "/b"}},
-                                       [&](long long) {
-                                           if (!cancelled) {
-                                               cancelAt = std::chrono::steady_clock::now();
-                                               cancelled = true;
-                                           }
-                                           return true;
-                                       },
-                                       infos);
+    const bool ok = agent.recvFileList(
+        {{"a", dir.path() + "/a"}, {"b", dir.path() + "/b"}},
+        [&](long long) {
+            if (!cancelled) {
+                cancelAt = std::chrono::steady_clock::now();
+                cancelled = true;
+            }
+            return true;
+        },
+        infos);
     const auto took = std::chrono::steady_clock::now() - cancelAt;
     EXPECT_FALSE(ok);
     EXPECT_EQ(getError(), ERR_CANCEL);

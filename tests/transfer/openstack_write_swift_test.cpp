@@ -172,8 +172,8 @@ TEST_F(SwiftWrite, DISABLED_UploadsAtAndAboveTheSegmentSizeReadBackIdentical)
         const std::string local = markedSparseFile(dir_.path() + "/local", size);
         long long reported = 0;
         FileInfo info(name);
-        ASSERT_TRUE(agent_.sendFile(local, name, [&reported](long long n) { return reported += n, true; }, false,
-                                    info))
+        ASSERT_TRUE(agent_.sendFile(
+            local, name, [&reported](long long n) { return reported += n, true; }, false, info))
             << getError();
         EXPECT_EQ(reported, size);
         EXPECT_TRUE(info.isRegType());

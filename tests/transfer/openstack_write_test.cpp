@@ -171,8 +171,8 @@ TEST(OpenStackUpload, SegmentSizeDecidesTheCommandAndProgressAddsUpToTheSize)
         SCOPED_TRACE(c.remote);
         std::vector<long long> got;
         FileInfo info(c.remote);
-        ASSERT_TRUE(agent.sendFile(c.local, c.remote, [&got](long long n) { return got.push_back(n), true; },
-                                   false, info))
+        ASSERT_TRUE(agent.sendFile(
+            c.local, c.remote, [&got](long long n) { return got.push_back(n), true; }, false, info))
             << getError();
         EXPECT_EQ(got, c.increments);
         EXPECT_TRUE(info.isRegType());
@@ -274,7 +274,8 @@ TEST(OpenStackUpload, CancelMidUploadEndsWithinASecond)
     ASSERT_TRUE(agent.setCancelHook([&cancel] { return cancel; }));
     const auto start = std::chrono::steady_clock::now();
     FileInfo info;
-    EXPECT_FALSE(agent.sendFile(file, "f", [&cancel](long long) { return cancel = true; }, false, info));
+    EXPECT_FALSE(agent.sendFile(
+        file, "f", [&cancel](long long) { return cancel = true; }, false, info));
     EXPECT_EQ(getError(), ERR_CANCEL);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_EQ(fnsOf(fake), (std::vector<std::string>{"putObject"}));
@@ -563,8 +564,8 @@ TEST(OpenStackFolders, SendDirRecursiveChecksTheWholeMapFirst)
 
     // The second upload fails: the first one's record stays, nothing after it goes.
     long long total = 0;
-    EXPECT_FALSE(agent.sendDirRecursive(dir.path(), "up", [&total](long long n) { return total += n, true; },
-                                        {{"a", "x/a"}, {"b", "y/b"}}, results));
+    EXPECT_FALSE(agent.sendDirRecursive(
+        dir.path(), "up", [&total](long long n) { return total += n, true; }, {{"a", "x/a"}, {"b", "y/b"}}, results));
     EXPECT_EQ(getError(), ERR_QUOTA);
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(results.front().getRpath(), "x/a");

@@ -16,7 +16,10 @@ class ReadAgent : public TransferAgentVevaDuvor {
 public:
     explicit ReadAgent(const Repository& repo) : TransferAgentVevaDuvor(repo) { quickRetries(); }
 
-    bool sendFile(const std::string&, const std::string&, ProgressCallback, bool, FileInfo&) override { return false; }
+    bool sendFile(const std::string&, const std::string&, ProgressCallback, bool, FileInfo&) override
+    {
+        return false;
+    }
     bool removeFile(const std::string&) override { return false; }
     bool createDir(const std::string&) override { return false; }
     bool removeDirRecursive(const std::string&) override { return false; }

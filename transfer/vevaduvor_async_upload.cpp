@@ -62,7 +62,8 @@ bool TransferAgentVevaDuvor::sendFileAsync(const std::string& local, const std::
     fileList.append(item);
     auto job = std::make_shared<VevaDuvorJobSend>(getContainer(), fileList, std::move(progress),
                                                   std::map<std::string, int64_t>{{name, size}},
-                                                  std::map<std::string, std::string>{{name, local}}, 1, kOpenStackSegmentSize);
+                                                  std::map<std::string, std::string>{{name, local}}, 1,
+                                                  kOpenStackSegmentSize);
     if (!dispatcher.addJob(job, fd)) {
         OVRE_LOG_ERR("add sendJob failed");
         return false;

@@ -95,23 +95,23 @@ bool TransferAgentVevaDuvor::checkLocalFile(const std::string& path, bool logNot
     return true;
 }
 
-bool TransferAgentVevaDuvor::sendFile(const std::string& local, const std::string& remote,
-                                      ProgressCallback progress, bool /*flag*/, FileInfo& info)
+bool TransferAgentVevaDuvor::sendFile(const std::string& local, const std::string& remote, ProgressCallback progress,
+                                      bool /*flag*/, FileInfo& info)
 {
     OperationTrace trace(*this, "sendFile", local, remote);
     return send_file(local, remote, std::move(progress), false, info, {});
 }
 
-bool TransferAgentVevaDuvor::sendFile(const std::string& local, const std::string& remote,
-                                      ProgressCallback progress, bool /*flag*/, FileInfo& info,
+bool TransferAgentVevaDuvor::sendFile(const std::string& local, const std::string& remote, ProgressCallback progress,
+                                      bool /*flag*/, FileInfo& info,
                                       const std::map<std::string, std::string>& headers)
 {
     OperationTrace trace(*this, "sendFile", local, remote);
     return send_file(local, remote, std::move(progress), false, info, headers);
 }
 
-bool TransferAgentVevaDuvor::send_file(const std::string& local, const std::string& remote,
-                                       ProgressCallback progress, bool /*flag*/, FileInfo& info,
+bool TransferAgentVevaDuvor::send_file(const std::string& local, const std::string& remote, ProgressCallback progress,
+                                       bool /*flag*/, FileInfo& info,
                                        const std::map<std::string, std::string>& headers)
 {
     OperationTrace trace(*this, "send_file", local, remote);
@@ -197,8 +197,7 @@ bool TransferAgentVevaDuvor::runPutObject(const Json::Value& request, int64_t si
 }
 
 bool TransferAgentVevaDuvor::sendLargeFile(const std::string& absLocal, const std::string& remote,
-                                           const std::string& local, const ProgressCallback& progress,
-                                           FileInfo& info)
+                                           const std::string& local, const ProgressCallback& progress, FileInfo& info)
 {
     std::list<FileInfo> sent;
     const bool ok = send_large_or_files("", "", progress, {{local, remote}}, sent, defaultSendSetting());
@@ -269,8 +268,8 @@ bool TransferAgentVevaDuvor::send_large_or_files(const std::string& localBase, c
     std::map<std::string, int64_t> sizes;
     std::map<std::string, std::string> localPaths;
     for (const auto& entry : files) {
-        const std::string absLocal =
-            Path::absPath(localBase.empty() ? entry.first : Path::join(localBase, entry.first));
+        const std::string absLocal = Path::absPath(localBase.empty() ? entry.first
+                                                                     : Path::join(localBase, entry.first));
         int64_t size = 0;
         if (!checkLocalFile(absLocal, true, size)) {
             return false;
@@ -376,8 +375,7 @@ bool TransferAgentVevaDuvor::sendDirRecursive(const std::string& local, const st
     OperationTrace trace(*this, "sendDirRecursive", local, remote);
     bool valid = isValidLocalPath(local, false) && isValidRelativePath(remote, false);
     for (const auto& entry : files) {
-        valid = valid && isValidFileRelativePath(entry.first, false) &&
-                isValidFileRelativePath(entry.second, false);
+        valid = valid && isValidFileRelativePath(entry.first, false) && isValidFileRelativePath(entry.second, false);
     }
     if (!valid) {
         setError(ERR_INVALID_PARAM);

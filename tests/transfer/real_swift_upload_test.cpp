@@ -93,8 +93,8 @@ bool sameBytes(const std::string& a, const std::string& b)
     for (;;) {
         x.read(&bx[0], static_cast<std::streamsize>(bx.size()));
         y.read(&by[0], static_cast<std::streamsize>(by.size()));
-        if (x.gcount() != y.gcount() || bx.compare(0, static_cast<size_t>(x.gcount()), by, 0,
-                                                   static_cast<size_t>(y.gcount())) != 0) {
+        if (x.gcount() != y.gcount() ||
+            bx.compare(0, static_cast<size_t>(x.gcount()), by, 0, static_cast<size_t>(y.gcount())) != 0) {
             return false;
         }
         if (x.gcount() == 0) {
@@ -157,8 +157,8 @@ TEST(RealSwift, DISABLED_UploadsListAndReadBack)
     EXPECT_EQ(indexes, (std::set<long>{0, 1})) << names.size();
     EXPECT_EQ(names.size(), 4u);
 
-    for (const auto& pair : {std::make_pair(small, std::string("docs/small.txt")),
-                             std::make_pair(big, std::string("data/big.bin"))}) {
+    for (const auto& pair :
+         {std::make_pair(small, std::string("docs/small.txt")), std::make_pair(big, std::string("data/big.bin"))}) {
         const std::string back = dir.path() + "/back";
         ASSERT_TRUE(agent.recvFile(pair.second, back)) << pair.second << ": " << getError();
         EXPECT_TRUE(sameBytes(pair.first, back)) << pair.second;
@@ -170,8 +170,7 @@ TEST(RealSwift, DISABLED_UploadsListAndReadBack)
     makeFile(dir.path() + "/b", 2, "bb");
     makeFile(dir.path() + "/c", 3, "ccc");
     std::list<FileInfo> sent;
-    ASSERT_TRUE(agent.sendDirRecursive(dir.path(), "batch", nullptr, {{"a", "x/a"}, {"b", "x/b"}, {"c", "x/c"}},
-                                       sent))
+    ASSERT_TRUE(agent.sendDirRecursive(dir.path(), "batch", nullptr, {{"a", "x/a"}, {"b", "x/b"}, {"c", "x/c"}}, sent))
         << getError();
     ASSERT_EQ(sent.size(), 3u);
     std::map<std::string, int64_t> sizes;

@@ -24,8 +24,8 @@ public:
 
 class UploadAgent : public TransferAgentVevaDuvor {
 public:
-    using TransferAgentVevaDuvor::TransferAgentVevaDuvor;
     using TransferAgentVevaDuvor::refreshAuthInfo;
+    using TransferAgentVevaDuvor::TransferAgentVevaDuvor;
 
     // A pool of `count` unstarted quick clients.
     void useQuickClients(size_t count)

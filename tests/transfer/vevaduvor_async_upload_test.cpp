@@ -116,12 +116,13 @@ TEST(CloudAsyncUpload, PoolGrowsRunsOneUploadPerHelperAndShrinks)
         const std::string name = "file" + std::to_string(i);
         makeFile(dir.path() + "/" + name, 9);
         int fd = -1;
-        ASSERT_TRUE(agent.sendFileAsync(dir.path() + "/" + name, "up/" + name,
-                                        [&progress, i](long long n) {
-                                            progress[i] += n;
-                                            return true;
-                                        },
-                                        false, fd))
+        ASSERT_TRUE(agent.sendFileAsync(
+            dir.path() + "/" + name, "up/" + name,
+            [&progress, i](long long n) {
+                progress[i] += n;
+                return true;
+            },
+            false, fd))
             << getError();
         EXPECT_NE(std::find(fdList.begin(), fdList.end(), fd), fdList.end());
         running.push_back(fd);
@@ -170,7 +171,8 @@ TEST(CloudAsyncUpload, BrokenPipeRestartsTheUploadOnItsHelper)
     TestSupport::TempDir dir;
     makeFile(dir.path() + "/f", 9);
     // The extra helper fails once; helper 0 takes the new log-in.
-    FakeHelper fake(parse(R"({"by_fn":{"getAuth":{"otherwise":[{"success":true}]},"getAuthInfo":{"otherwise":[{"success":true}]}},"replies":[
+    FakeHelper fake(parse(
+        R"({"by_fn":{"getAuth":{"otherwise":[{"success":true}]},"getAuthInfo":{"otherwise":[{"success":true}]}},"replies":[
         [{"success":false,"error_code":408,"error_message":"Broken pipe"}],
         [{"success":true,"object_complete":true,"complete":false,"object":"@name","large_object":false},
          {"success":true,"complete":true}]]})"));

@@ -68,7 +68,7 @@ TEST(CloudServiceCalls, RequestShapesAndAnswers)
         const char* request;  // the request sent, without "fn" when compared below
         bool ok;
         ErrorCode error;
-        const char* log;                 // nullptr: no check
+        const char* log;  // nullptr: no check
         std::function<void(const Outcome&)> check;
     } cases[] = {
         {"service info", service, R"({"success":true,"service_meta":{"v":3}})", R"({"fn":"headBackupService"})", true,
@@ -84,8 +84,8 @@ TEST(CloudServiceCalls, RequestShapesAndAnswers)
         {"quota exceeded", quota, R"({"success":false,"error_code":507})",
          R"({"fn":"checkQuota","container":"_BACKUP_CONTAINER","name":"T1/ovrebkpinfo.db","sourceSize":"1000"})",
          false, ERR_QUOTA, nullptr, nullptr},
-        {"set meta", setMeta, R"({"success":true})", R"({"fn":"setMeta","targetId":"T1","meta":{"lang":"de","n":[1,2]}})",
-         true, ERR_NONE, nullptr, nullptr},
+        {"set meta", setMeta, R"({"success":true})",
+         R"({"fn":"setMeta","targetId":"T1","meta":{"lang":"de","n":[1,2]}})", true, ERR_NONE, nullptr, nullptr},
         {"get meta", getMeta, R"({"success":true,"meta":{"k":"v"}})", R"({"fn":"getMeta","targetId":"T1"})", true,
          ERR_NONE, nullptr, [](const Outcome& o) { EXPECT_EQ(o.meta, parse(R"({"k":"v"})")); }},
         {"get meta without meta", getMeta, R"({"success":true})", R"({"fn":"getMeta","targetId":"T1"})", false,
@@ -106,8 +106,8 @@ TEST(CloudServiceCalls, RequestShapesAndAnswers)
              EXPECT_EQ(o.account.fullName, "kept");
              EXPECT_EQ(o.account.meta, parse(R"({"x":1})"));
          }},
-        {"account without meta", noHeaders, R"({"success":true})", R"({"fn":"headBackupAccount","headers":{}})", false,
-         ERR_GENERAL, "get account meta failed, no meta to get", nullptr},
+        {"account without meta", noHeaders, R"({"success":true})", R"({"fn":"headBackupAccount","headers":{}})",
+         false, ERR_GENERAL, "get account meta failed, no meta to get", nullptr},
         {"remove robot", removeRobot, R"({"success":true})", R"({"fn":"deleteRobot","robotId":"robot-7"})", true,
          ERR_NONE, nullptr, nullptr},
         {"remove robot refused", removeRobot, R"({"success":false,"error_code":403})",

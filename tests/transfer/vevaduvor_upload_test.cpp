@@ -75,7 +75,8 @@ TEST(CloudUpload, SingleObjectProgressAndRecord)
         const char* replies;  // the steps answering "putObject"
         std::vector<long long> calls;
     } cases[] = {
-        {"10, 10, 7, then the last", 30,
+        {"10, 10, 7, then the last",
+         30,
          R"([{"success":true,"complete":false,"uploaded":10},{"success":true,"complete":false,"uploaded":10},
              {"success":true,"complete":false,"uploaded":7},
              {"success":true,"complete":true,"Properties":{"ContentLength":999,"ETag":"e1","LastModified":1700000000}}])",
@@ -168,14 +169,30 @@ TEST(CloudUpload, RetriesAndOneNewLogIn)
         ErrorCode error;
         Fns requests;
     } cases[] = {
-        {"broken pipe: one new log-in, later ones only resent", 10, {brokenPipe, brokenPipe, done}, true, ERR_NONE,
+        {"broken pipe: one new log-in, later ones only resent",
+         10,
+         {brokenPipe, brokenPipe, done},
+         true,
+         ERR_NONE,
          {"putObject", "getAuth", "getAuthInfo", "putObject", "putObject", "getAuthInfo"}},
-        {"another 408 is resent without a log-in", 10, {timeout, done}, true, ERR_NONE,
+        {"another 408 is resent without a log-in",
+         10,
+         {timeout, done},
+         true,
+         ERR_NONE,
          {"putObject", "putObject", "getAuthInfo"}},
-        {"resends end with the retry count", 2, {serverError, serverError, serverError, done}, false,
-         ERR_SERVER_ERROR, {"putObject", "putObject", "putObject", "getAuthInfo"}},
+        {"resends end with the retry count",
+         2,
+         {serverError, serverError, serverError, done},
+         false,
+         ERR_SERVER_ERROR,
+         {"putObject", "putObject", "putObject", "getAuthInfo"}},
         {"retry count 0: no resend", 0, {serverError, done}, false, ERR_SERVER_ERROR, {"putObject", "getAuthInfo"}},
-        {"retry count 0: not for a broken pipe either", 0, {brokenPipe, done}, false, ERR_TIMEOUT,
+        {"retry count 0: not for a broken pipe either",
+         0,
+         {brokenPipe, done},
+         false,
+         ERR_TIMEOUT,
          {"putObject", "getAuthInfo"}},
     };
     for (const Case& c : cases) {
@@ -333,17 +350,19 @@ TEST(CloudBatchUpload, ResendsReportOnlyBeyondWhatWasReported)
     TestSupport::TempDir dir;
     makeFile(dir.path() + "/f", 60);
     const char* segment = R"({"success":true,"object_complete":false,"complete":false,"segment_size":20})";
-    FakeHelper fake(parse(std::string(R"({"replies":[[)") + segment + "," + segment +
-                          R"(,{"success":false,"error_code":503,"error_message":"busy"}],
-        [)" + segment + "," + segment + "," + segment +
-                          R"(,{"success":true,"object_complete":true,"complete":false,"object":"@name","large_object":false},
+    FakeHelper fake(
+        parse(std::string(R"({"replies":[[)") + segment + "," + segment +
+              R"(,{"success":false,"error_code":503,"error_message":"busy"}],
+        [)" + segment +
+              "," + segment + "," + segment +
+              R"(,{"success":true,"object_complete":true,"complete":false,"object":"@name","large_object":false},
          {"success":true,"complete":true}]]})"));
     UploadAgent agent(fakeRepo(3));
     agent.useQuickClients(2);
     Calls calls;
     std::list<FileInfo> sent;
-    ASSERT_TRUE(agent.send_large_or_files("", "", calls.callback(), {{dir.path() + "/f", "f"}}, sent,
-                                          SendExtraSetting()))
+    ASSERT_TRUE(
+        agent.send_large_or_files("", "", calls.callback(), {{dir.path() + "/f", "f"}}, sent, SendExtraSetting()))
         << getError();
     EXPECT_EQ(calls.bytes, (std::vector<long long>{20, 20, 20}));
     // The resent request's object is recorded once.

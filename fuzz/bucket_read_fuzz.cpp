@@ -51,7 +51,9 @@ void writeChunkIndex()
 // runs past kMaxChunkRead.
 bool readChunk(Pool& pool, long long offset, std::string& stored, CHUNK_RESTORE_INFO& info)
 {
-    std::string buf(static_cast<size_t>(kPiece), '\0');
+    // One buffer for every read of the process: a fresh 64 KiB a read costs
+    // more than the read itself under AddressSanitizer.
+    static std::string buf(static_cast<size_t>(kPiece), '\0');
     for (;;) {
         bool sparse = false;
         int imgVerId = -1;

@@ -97,9 +97,15 @@ bool LocalRestoreController::BeforeBegin()
     const std::string repoPath = context.repoInfo.path;
     const std::string targetId = context.task.getTargetId();
     Header_Result result = Header::ST_UNKNOWN;
+    ImgErrorCode::clearError();
     if (!PrepareToRestore(image, repoPath, targetId, context.versionId, result)) {
         PROTO_IMGERR("Failed to Start to Restore: [%s], trg_id:[%s], ver_id:[%d], r: [%d]", repoPath.c_str(),
                      targetId.c_str(), context.versionId, static_cast<int>(result));
+        // A damaged file of the version makes it look missing: name the file.
+        if (damageRecorded()) {
+            recordImageError();
+            return false;
+        }
         // An image of a newer engine: this program is the one that is too old.
         if (result == Header::ST_SERVER_VERSION_NOT_SUPPORT) {
             result = Header::ST_CLIENT_VERSION_NOT_SUPPORT;
@@ -153,18 +159,35 @@ bool LocalRestoreController::pollCancel(const char* what, const std::string& a, 
     return false;
 }
 
-void LocalRestoreController::recordImageError()
+void LocalRestoreController::recordImageError(const IMG_LOCAL_DB_INFO* db, const std::string& path)
 {
     Header_Result result = Header::ST_UNKNOWN;
     ImgErrInfo info;
     image.getImgErrInfo(currentSoftVersion(), result, info);
+    ImgErrorCode::ErrorInfo record;
+    ImgErrorCode::getError(record);
     if (info.path().empty()) {
         // The record's first text names the item: the damaged entry or image file.
-        ImgErrorCode::ErrorInfo record;
-        ImgErrorCode::getError(record);
         info.set_path(record.opt1);
     }
+    if (db && record.code == ImgErrorCode::IMG_ERR_BAD_FILE && !info.path().empty()) {
+        std::string entry = selectedEntry;
+        if (entry.empty()) {
+            getLocalDBShareName(*db, entry);
+            if (!path.empty() && path != ".") {
+                entry += "/" + path;
+            }
+        }
+        if (info.path() != entry) {
+            info.set_path(info.path() + " (" + entry + ")");
+        }
+    }
     SetErrDetail(result, info, false, true);
+}
+
+bool LocalRestoreController::damageRecorded()
+{
+    return ImgErrorCode::getErrno() == ImgErrorCode::IMG_ERR_BAD_FILE;
 }
 
 void LocalRestoreController::recordDamage(const IMG_LOCAL_DB_INFO& db, const std::string& path)
@@ -217,11 +240,13 @@ bool LocalRestoreController::GetFileList(const IMG_LOCAL_DB_INFO& db, const std:
     }
     std::list<BROWSE_INFO> entries;
     Header_Result result = Header::ST_UNKNOWN;
+    ImgErrorCode::clearError();
     if (image.GetFileList(db, stored, entries, result) < 0) {
-        if (result == Header::ST_NOT_FOUND) {
+        // A damaged file of the target can make the folder look missing.
+        if (result == Header::ST_NOT_FOUND && !damageRecorded()) {
             SetErr(Header::ST_NOT_FOUND);
         } else {
-            recordImageError();
+            recordImageError(&db, path);
         }
         if (gDebugLvl >= 0) {
             PROTO_IMGERR("failed strPath[%s], errno[%d]", path.c_str(), static_cast<int>(result));
@@ -259,11 +284,12 @@ bool LocalRestoreController::GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std:
     }
     BROWSE_INFO entry;
     Header_Result result = Header::ST_UNKNOWN;
+    ImgErrorCode::clearError();
     if (image.GetFileInfo(db, stored, entry, result) < 0) {
-        if (result == Header::ST_NOT_FOUND) {
+        if (result == Header::ST_NOT_FOUND && !damageRecorded()) {
             SetErr(Header::ST_NOT_FOUND);
         } else {
-            recordImageError();
+            recordImageError(&db, path);
         }
         PROTO_IMGERR("failed to GetFileInfo [%s/%s], error[%d]", db.share.getName().c_str(), path.c_str(),
                      static_cast<int>(result));
@@ -281,7 +307,7 @@ bool LocalRestoreController::GetDetailFileInfo(const IMG_LOCAL_DB_INFO& db, cons
         return false;
     }
     if (image.RestoreOpenVerDB(db, stored, record) < 0) {
-        recordImageError();
+        recordImageError(&db, path);
         if (GetErr() != Header::ST_DETECT_BAD) {
             PROTO_IMGERR("failed to open version db: [%s]", GetDebugHelper().StrDBInfo(db));
         }
@@ -441,7 +467,7 @@ LocalRestoreController::EntryStep LocalRestoreController::readNext(EntryRestore&
                                                compressed)
                       : image.RestoreReadVerDB(readBuffer_.data(), READ_BUFFER_SIZE, sparse, chunkList_, compressed);
     if (count < 0) {
-        recordImageError();
+        recordImageError(&entry.db, entry.path);
         PROTO_IMGERR("failed to read version db: [%s]", GetDebugHelper().StrDBInfo(entry.db));
         return EntryStep::Failed;
     }

@@ -60,8 +60,12 @@ private:
     bool isEncrypted() const { return context.task.isDataEnc(); }
     // One turn of the event loop; true when the restore must stop.
     bool pollCancel(const char* what, const std::string& a, const std::string& b);
-    // The engine's recorded error as the session's result and detail.
-    void recordImageError();
+    // The engine's recorded error as the session's result and detail. Damage
+    // that names a file of the target also names the entry being restored
+    // (share and path) when there is one.
+    void recordImageError(const IMG_LOCAL_DB_INFO* db = nullptr, const std::string& path = std::string());
+    // The record holds damage of the target (error 8).
+    static bool damageRecorded();
     // Damaged data found here: recorded in the engine's record with the
     // entry's share and path, then as the session's result.
     void recordDamage(const IMG_LOCAL_DB_INFO& db, const std::string& path);

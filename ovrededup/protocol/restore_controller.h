@@ -139,6 +139,9 @@ protected:
     bool queueAllowed = false;
     OVRE::Backup::PathFilter filter;
     uint64_t restoredCount = 0;
+    // Share and path of the selected entry while its parent folders are
+    // looked up; empty otherwise. Damage found there names this entry.
+    std::string selectedEntry;
 
 private:
     // The destination of a selected entry whose relative path is not ".".

@@ -183,9 +183,14 @@ bool RestoreController::restoreSelectedItem(const RestorePathInfo& entry, const 
     const std::string folderPart = OVRE::Backup::Path::dirname(item.path);
     FILE_INFO parentRecord;
     bool parentPending = false;
-    if (param.parentCreate && folderPart != "." &&
-        !restoreParentsOf(db, destFolder, folderPart, param.parentMeta, parentRecord, parentPending)) {
-        return false;
+    if (param.parentCreate && folderPart != ".") {
+        selectedEntry = join(db.share.getName(), item.path);
+        const bool parentsReady =
+            restoreParentsOf(db, destFolder, folderPart, param.parentMeta, parentRecord, parentPending);
+        selectedEntry.clear();
+        if (!parentsReady) {
+            return false;
+        }
     }
     if (progress) {
         FileBrowseInfo row;

@@ -131,6 +131,12 @@ TEST_F(LocalRestoreDamageTest, DamageReportsNameTheDamagedFileOfTheTarget)
         {"a key database that is no database", true, nullptr,
          [](const std::string& root) { writeFileBytes(root + "/Pool/vkey.db", std::string(4096, 'g')); },
          "Pool/vkey.db"},
+        {"a virtual-file index with a foreign magic", false, nullptr,
+         [](const std::string& root) { flipByte(root + "/Config/virtual_file.index/0.idx", 0); },
+         "Config/virtual_file.index"},
+        {"a virtual-file index cut inside its header", false, nullptr,
+         [](const std::string& root) { writeFileBytes(root + "/Config/virtual_file.index/0.idx", "short"); },
+         "Config/virtual_file.index"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -184,4 +190,65 @@ TEST_F(LocalRestoreDamageTest, AReadOnlyDestinationGivesTheReadOnlyResult)
         GTEST_SKIP() << "no mount namespace here";
     }
     EXPECT_EQ(answer, static_cast<int>(Header::ST_FS_READ_ONLY));
+}
+
+TEST_F(LocalRestoreDamageTest, DamageInAWholeFileNamesTheEntryBeingRestoredToo)
+{
+    const std::vector<EntrySpec> entries = {EntrySpec::folder("in"), EntrySpec::file("in/a.txt", textLike(2, 70000)),
+                                            EntrySpec::file("top.txt", "top\n")};
+    struct Case {
+        const char* what;
+        bool encrypted;
+        std::function<void(TargetSpec&)> change;
+        std::function<void(const std::string&)> damage;
+        std::string file;  // below the target folder
+    };
+    const std::vector<Case> cases = {
+        {"a file-list database that is no database", false,
+         [](TargetSpec& t) { t.versions[0].shares[0].fileList.file = DbFile::Garbage; }, nullptr,
+         "Config/@Share/docs/1.db"},
+        {"a key database that is no database", true, nullptr,
+         [](const std::string& root) { writeFileBytes(root + "/Pool/vkey.db", std::string(4096, 'g')); },
+         "Pool/vkey.db"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir::removeTree(repo);
+        TempDir::removeTree(dest);
+        makeDirs(dest);
+        TargetSpec t = dataTarget(entries, 1, c.encrypted);
+        if (c.change) {
+            c.change(t);
+        }
+        const std::string root = ImageWriter(repo).writeTarget(t);
+        if (c.damage) {
+            c.damage(root);
+        }
+        Protocol::RestoreParameter p;
+        p.paths.push_back(entry("docs", "in/a.txt"));
+        const Header_Result result = restore(t, 1, p);
+        EXPECT_EQ(result, Header::ST_DETECT_BAD);
+        EXPECT_NE(errPath.find(c.file), std::string::npos) << "names [" << errPath << "]";
+        EXPECT_NE(errPath.find("docs/in/a.txt"), std::string::npos) << "names [" << errPath << "]";
+        EXPECT_FALSE(pathExists(dest + "/a.txt"));
+    }
+}
+
+TEST_F(LocalRestoreDamageTest, WhatTheVersionDoesNotHoldIsNotFoundNotDamage)
+{
+    const TargetSpec t = dataTarget({EntrySpec::folder("in"), EntrySpec::file("in/a.txt", "a\n")}, 1, false);
+    write(t);
+    struct Case {
+        const char* share;
+        const char* path;
+    };
+    for (const Case& c : {Case{"docs", "in/nothing"}, Case{"docs", "nothing/a.txt"}, Case{"other", "."}}) {
+        SCOPED_TRACE(std::string(c.share) + "/" + c.path);
+        Protocol::RestoreParameter p;
+        p.paths.push_back(entry(c.share, c.path));
+        const Header_Result result = restore(t, 1, p);
+        EXPECT_NE(result, Header::ST_SUCCESS);
+        EXPECT_NE(result, Header::ST_DETECT_BAD);
+        EXPECT_EQ(errPath.find("Config/"), std::string::npos) << errPath;
+    }
 }

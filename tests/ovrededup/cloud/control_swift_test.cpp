@@ -222,6 +222,7 @@ TEST_F(CloudSwiftControl, DISABLED_GeneratorTakesTheHighestCommittedSeqWithOneLi
         // The recorded text names an object that exists.
         FileTransfer transfer;
         ASSERT_FALSE(!transfer.init(ctx));
+        TestSupport::makeDirs(ctx.repoPath + "/" + ctx.targetId);
         ASSERT_FALSE(!Utils::prepareLocalParentDir(ctx.repoPath + "/" + ctx.targetId,
                                                    ctx.repoPath + "/" + ctx.targetId + "/Pool/0/0/2.index"));
         const Result fetched = transfer.download("Pool/0/0/2.index", Utils::ProcessCtx::perm, mapping, nullptr);

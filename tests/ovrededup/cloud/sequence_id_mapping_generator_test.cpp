@@ -115,9 +115,9 @@ TEST_F(Generator, HighestCommittedSeqPerNameOneListingPerFolder)
     EXPECT_NE(set, nullptr);
     EXPECT_EQ(agent->calls, 2) << "one listing for each of d and e";
     const std::map<std::string, std::string> expected = {
-        {"d/f", "7"},       // 9 is above the committed 8
-        {"d/g.txt", "5"},   // the name without a numeric suffix is no candidate
-        {"d/h", "07"},      // equal values: the first listed, its text kept
+        {"d/f", "7"},      // 9 is above the committed 8
+        {"d/g.txt", "5"},  // the name without a numeric suffix is no candidate
+        {"d/h", "07"},     // equal values: the first listed, its text kept
         {"e/k", "1"},
     };
     for (const auto& e : expected) {

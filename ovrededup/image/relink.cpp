@@ -228,7 +228,7 @@ public:
     }
 
 private:
-    Version version_;
+    ::Version version_;
 };
 
 }  // namespace
@@ -250,7 +250,7 @@ Result Relink::init(const CLOUD_CONTEXT& ctx, const Param& param)
         }
     } else {
         Control::ControlID id;
-        Result set = id.set(Control::ControlID::CONTROL_TYPE_READER, param.versionId, "");
+        Result set = id.set(Control::CONTROL_TYPE_READER, param.versionId, "");
         if (!set) {
             CLOUD_ERR("failed to init control id: [%s]", ctx.repoPath.c_str());
             return set;
@@ -261,7 +261,7 @@ Result Relink::init(const CLOUD_CONTEXT& ctx, const Param& param)
         }
     }
     Control::ControlID writerId;
-    Result set = writerId.set(Control::ControlID::CONTROL_TYPE_WRITER, -1, "");
+    Result set = writerId.set(Control::CONTROL_TYPE_WRITER, -1, "");
     if (!set) {
         CLOUD_ERR("failed to set control id [%s]", ctx.repoPath.c_str());
         return set;
@@ -450,7 +450,7 @@ Result Relink::downloadByLatest(const std::string& cloud1, const std::string& lo
                   pairs.front().second.c_str(), seqId.c_str());
     }
     Result r = makeParents(pairs);
-    if (r) {
+    if (!!r) {
         r = transfer_.download(pairs, kPerm, progress);
     }
     if (!r) {
@@ -482,7 +482,7 @@ Result Relink::robustDownload(const std::string& cloud1, const std::string& loca
             CLOUD_ERR("download failed, cloud relative path[%s] [%s]", cloud2.c_str(), local2.c_str());
         }
     }
-    if (r) {
+    if (!!r) {
         return r;
     }
     if (!remoteNotFound(r)) {
@@ -505,7 +505,7 @@ Result Relink::robustDownload(const std::string& cloud1, const std::string& loca
             return r;
         }
         r = downloadByLatest(cloud1, local1, cloud2, local2, newer, progress);
-        if (r) {
+        if (!!r) {
             return r;
         }
         CLOUD_ERR("download failed, cloud relative path[%s]: [%s], local_abs_path: [%s]: [%s] , latest_seq_id: [%s], "
@@ -522,10 +522,10 @@ Result Relink::listThenEach(const std::list<FileTransfer::DownloadPair>& pairs, 
                             const std::function<Result()>& each, const char* what)
 {
     Result r = makeParents(pairs);
-    if (r) {
+    if (!!r) {
         r = transfer_.download(pairs, kPerm, progress);
     }
-    if (r) {
+    if (!!r) {
         return r;
     }
     if (!remoteNotFound(r)) {
@@ -782,7 +782,7 @@ Result Relink::downloadVersionIndex(bool dataEncrypted, int& commitSeqId)
         }
     }
     std::set<std::string> files;
-    if (Version::enumVersionLoadLackFile(ctx_.repoPath, ctx_.targetId, files) < 0) {
+    if (::Version::enumVersionLoadLackFile(ctx_.repoPath, ctx_.targetId, files) < 0) {
         CLOUD_ERR("Failed to enum lack file for loading version [%s], [%s]", ctx_.repoPath.c_str(),
                   ctx_.targetId.c_str());
         return resultOf(Result::RESULT_ERROR);
@@ -795,7 +795,7 @@ Result Relink::downloadVersionIndex(bool dataEncrypted, int& commitSeqId)
     return r;
 }
 
-Result Relink::downloadIndexStages(Version& version, bool dataEncrypted, int commitSeqId)
+Result Relink::downloadIndexStages(::Version& version, bool dataEncrypted, int commitSeqId)
 {
     bool more = true;
     while (more) {
@@ -817,13 +817,13 @@ Result Relink::downloadIndexStages(Version& version, bool dataEncrypted, int com
 namespace {
 
 // Loads the bound version for an index download; the Result of a failure.
-Result loadForIndex(Version& version, const CLOUD_CONTEXT& ctx, int versionId, bool dataEncrypted)
+Result loadForIndex(::Version& version, const CLOUD_CONTEXT& ctx, int versionId, bool dataEncrypted)
 {
     TargetEnc enc;
     enc.dataEnc = dataEncrypted;
     if (version.Load(ctx.repoPath, ctx.targetId, versionId, IMG_REPO_NOT_MIRROR, enc, false, true) == -1) {
         CLOUD_ERR("failed to load version: [%s/%s/%d]", ctx.repoPath.c_str(), ctx.targetId.c_str(), versionId);
-        return resultOf(version.getError() == Version::VERSION_ERR_NOT_SUPPORTED ? Result::RESULT_VERSION_NOT_SUPPORT
+        return resultOf(version.getError() == ::Version::VERSION_ERR_NOT_SUPPORTED ? Result::RESULT_VERSION_NOT_SUPPORT
                                                                                   : Result::RESULT_ERROR);
     }
     return resultOf(Result::RESULT_OK);
@@ -840,7 +840,7 @@ Result Relink::downloadFileIndex(const std::list<IMG_LOCAL_DB_INFO>& entries, bo
     if (commitSeqId <= 0) {
         return resultOf(Result::RESULT_OK);
     }
-    Version version;
+    ::Version version;
     Result r = loadForIndex(version, ctx_, param_.versionId, dataEncrypted);
     if (!r) {
         return r;
@@ -862,7 +862,7 @@ Result Relink::downloadFileIndex(const IMG_LOCAL_DB_INFO& entry, const std::stri
     if (commitSeqId <= 0) {
         return resultOf(Result::RESULT_OK);
     }
-    Version version;
+    ::Version version;
     Result r = loadForIndex(version, ctx_, param_.versionId, dataEncrypted);
     if (!r) {
         return r;
@@ -996,7 +996,7 @@ Result downloadFileWithSeqID(const CLOUD_CONTEXT& ctx, const std::string& rel, c
                              const std::string& finalPath)
 {
     Control::ControlID id;
-    Result r = id.set(Control::ControlID::CONTROL_TYPE_WRITER, -1, "");
+    Result r = id.set(Control::CONTROL_TYPE_WRITER, -1, "");
     if (!r) {
         CLOUD_ERR("Failed to set control id [%s]", rel.c_str());
         return r;

@@ -26,6 +26,8 @@
 #include "ovrededup/core/browse_key.h"
 #include "ovrededup/core/img_local_db_info.h"
 
+class Version;
+
 namespace OVRE {
 namespace Dedup {
 namespace Cloud {
@@ -88,7 +90,7 @@ private:
     Result withKeepAliveError(Result result) const;
     Result listThenEach(const std::list<FileTransfer::DownloadPair>& pairs, Progress progress,
                         const std::function<Result()>& each, const char* what);
-    Result downloadIndexStages(class Version& version, bool dataEncrypted, int commitSeqId);
+    Result downloadIndexStages(::Version& version, bool dataEncrypted, int commitSeqId);
 
     CLOUD_CONTEXT ctx_;
     Control reader_;

@@ -1,5 +1,7 @@
 #include "transfer/transfer_agent_vevaduvor.h"
 
+#include <algorithm>
+
 #include "base/error_code.h"
 #include "base/json_util.h"
 #include "base/logging.h"
@@ -12,6 +14,8 @@ namespace {
 
 constexpr const char* kContainer = "_BACKUP_CONTAINER";
 constexpr unsigned kHelperRetries = 5;
+// The helper takes its limit in whole KiB per second: 1 is the least it accepts.
+constexpr uint64_t kSmallestHelperSpeed = 1;
 
 // The region becomes one label of the API host; anything else could steer the
 // credentials to another host.
@@ -212,8 +216,10 @@ bool TransferAgentVevaDuvor::getClientVecExtra(unsigned count, std::vector<std::
         setError(ERR_INVALID_PARAM);
         return false;
     }
+    // A limit is shared, never lifted: each helper keeps at least the least limit.
+    const uint64_t speed = speedLimit == 0 ? 0 : std::max(kSmallestHelperSpeed, speedLimit / count);
     for (size_t i = clientNum; i < clients.size(); ++i) {
-        if (!checkAndCreateClient(clients[i], speedLimit / count)) {
+        if (!checkAndCreateClient(clients[i], speed)) {
             OVRE_LOG_ERR("Error: create client [%d] failed", static_cast<int>(i));
             return false;
         }

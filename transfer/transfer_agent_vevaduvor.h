@@ -5,6 +5,9 @@
 // first use; the cached pre-authentication reaches every helper started later.
 
 #include <cstdint>
+#include <functional>
+#include <list>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +29,8 @@ struct RemoteConnect {
 
 // False when an option is missing, or the region is no single host-name label.
 bool getRemoteConnect(const Repository& repo, RemoteConnect& out);
+
+class VevaDuvorJobSend;
 
 class TransferAgentVevaDuvor : public TransferAgentOpenStack {
 public:
@@ -54,6 +59,60 @@ protected:
     std::vector<std::shared_ptr<VevaDuvorClient>> clients;
     uint64_t speedLimit = 0;
     AgentClientDispatcher dispatcher;
+
+    // Uploads (one object, batches and large objects, asynchronous) and the
+    // service, quota, metadata and account calls.
+public:
+    using TransferAgentOpenStack::sendFile;
+    bool sendFile(const std::string& local, const std::string& remote, ProgressCallback progress, bool flag,
+                  FileInfo& info) override;
+    bool sendFile(const std::string& local, const std::string& remote, ProgressCallback progress, bool flag,
+                  FileInfo& info, const std::map<std::string, std::string>& headers) override;
+    bool send_file(const std::string& local, const std::string& remote, ProgressCallback progress, bool flag,
+                   FileInfo& info, const std::map<std::string, std::string>& headers);
+    // The record of one stored object from its upload reply; relative to remoteBase.
+    bool get_finfo_from_send_response(const Json::Value& reply, const std::string& remoteBase, int64_t size,
+                                      const std::string& localAbsPath, FileInfo& info);
+
+    using TransferAgentOpenStack::sendDirRecursive;
+    bool sendDirRecursive(const std::string& local, const std::string& remote, ProgressCallback progress,
+                          const std::map<std::string, std::string>& files, std::list<FileInfo>& sent) override;
+    bool sendDirRecursive(const std::string& local, const std::string& remote, ProgressCallback progress,
+                          const std::map<std::string, std::string>& files, std::list<FileInfo>& sent,
+                          const SendExtraSetting& setting) override;
+    // One "putLargeOrObjects" request for the files (local path -> remote path).
+    bool send_large_or_files(const std::string& localBase, const std::string& remoteBase, ProgressCallback progress,
+                             const std::map<std::string, std::string>& files, std::list<FileInfo>& sent,
+                             const SendExtraSetting& setting);
+
+    bool sendFileAsyncStart(unsigned int count, std::list<int>& fds) override;
+    bool sendFileAsync(const std::string& local, const std::string& remote, ProgressCallback progress, bool flag,
+                       int& fd) override;
+    bool sendFileAsyncCB(int fd, bool& done, FileInfo& info) override;
+    bool sendFileAsyncFinish() override;
+    bool getFileAsyncStatus(bool& hasFree, bool& hasUsed) override;
+
+    bool getAccountInfo(const std::map<std::string, std::string>& headers, AccountInfo& info) override;
+    bool getServiceInfo(Json::Value& info) override;
+    bool get_service_info(Json::Value& info);
+    bool checkQuota(const std::string& name, const unsigned long long& size) override;
+    bool setMeta(const std::string& id, const Json::Value& meta) override;
+    bool getMeta(const std::string& id, Json::Value& meta) override;
+    bool removeAccount(const std::string& robotId) override;
+
+private:
+    // lstat of a local file to upload: a regular file, and no cancel asked.
+    bool checkLocalFile(const std::string& path, bool logNotRegular, int64_t& size);
+    bool runPutObject(const Json::Value& request, int64_t size, const ProgressCallback& progress, FileInfo& info);
+    bool sendLargeFile(const std::string& absLocal, const std::string& remote, const std::string& local,
+                       const ProgressCallback& progress, FileInfo& info);
+    bool runSendJob(const std::shared_ptr<VevaDuvorJobSend>& job, const std::string& localBase,
+                    const std::string& remoteBase, const std::string& filesText);
+    bool collectSendRecords(const VevaDuvorJobSend& job, const std::string& remoteBase, std::list<FileInfo>& sent);
+    // Builds, sends and evaluates one service request; `onSuccess` reads a
+    // success reply (empty: the reply's verdict is the answer).
+    bool serviceCall(const char* operation, const Json::Value& request,
+                     const std::function<bool(const Json::Value&)>& onSuccess);
 };
 
 }  // namespace Backup

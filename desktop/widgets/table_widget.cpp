@@ -323,18 +323,24 @@ QString TableWidget::selectedName() const
     return rows.first().data(Qt::UserRole).toString();
 }
 
+bool TableWidget::chooseCopyDestination(QString& name, QString& folder)
+{
+    name = selectedName();
+    if (name.isEmpty()) {
+        return false;
+    }
+    folder = QFileDialog::getExistingDirectory(this, StrTable::LoadStr(kStrCopyToTitle), name,
+                                               QFileDialog::ShowDirsOnly);
+    return !folder.isEmpty();
+}
+
 void TableWidget::slotRequestCopyTo()
 {
-    const QString name = selectedName();
-    if (name.isEmpty()) {
-        return;
+    QString name;
+    QString folder;
+    if (chooseCopyDestination(name, folder)) {
+        emit sigCopyTo(QStringList(name), folder);
     }
-    const QString folder = QFileDialog::getExistingDirectory(this, StrTable::LoadStr(kStrCopyToTitle), name,
-                                                             QFileDialog::ShowDirsOnly);
-    if (folder.isEmpty()) {
-        return;
-    }
-    emit sigCopyTo(QStringList(name), folder);
 }
 
 void TableWidget::execDrag()

@@ -25,6 +25,10 @@ public:
     explicit TableWidget(QWidget* parent);
 
     void execDrag();
+    // The selected entry's name and the folder the user picks to copy it
+    // into; false when nothing is selected or the dialog was cancelled.
+    // The browse page's own copy request asks the same way.
+    bool chooseCopyDestination(QString& name, QString& folder);
 
     QLabel* noDirLabel() const { return noDirLabel_; }
     QLabel* badShareLabel() const { return badShareLabel_; }

@@ -35,6 +35,12 @@ A step is a JSON object sent as one reply, or one of
                        sparse); "range" for RangeEnd - RangeStart + 1, with
                        "delta" added when given
 
+Upload replies (the cloud agent's batch and asynchronous uploads):
+  "@name" as a string value of a reply stands for the request's "name", or
+  the name of its first "fileList" entry;
+  {"each_file": {reply}}  the reply once per "fileList" entry of the request,
+                       "@name" standing for that entry's name.
+
 It talks to no store and reads nothing else; tests use it only where the
 real helper over real Swift cannot show the case.
 """
@@ -141,8 +147,30 @@ def main():
             steps = next_steps(play_of, counts, key)
             if steps is not None:
                 break
-        for step in steps:
-            play(step, out_fd, request)
+        for scripted in steps:
+            for step in expand(scripted, request):
+                play(step, out_fd, request)
+
+
+# ---- upload replies: "@name" and "each_file"
+
+def request_names(request):
+    files = request.get("fileList")
+    if isinstance(files, list):
+        return [f.get("name", "") for f in files if isinstance(f, dict)]
+    return [request["name"]] if isinstance(request.get("name"), str) else []
+
+
+def with_name(step, name):
+    return {k: (name if v == "@name" else v) for k, v in step.items()}
+
+
+def expand(step, request):
+    """The steps one scripted step stands for, given the request's names."""
+    names = request_names(request)
+    if "each_file" in step:
+        return [with_name(step["each_file"], n) for n in names]
+    return [with_name(step, names[0] if names else "")]
 
 
 def next_steps(play_of, counts, key):

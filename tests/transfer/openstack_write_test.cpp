@@ -42,6 +42,20 @@ public:
         }
         setTargetId("T");
     }
+
+    // The generic agent's uploads: the cloud agent has uploads of its own.
+    using TransferAgentVevaDuvor::sendDirRecursive;
+    using TransferAgentVevaDuvor::sendFile;
+    bool sendFile(const std::string& local, const std::string& remote, ProgressCallback progress, bool flag,
+                  FileInfo& info) override
+    {
+        return TransferAgentOpenStack::sendFile(local, remote, std::move(progress), flag, info);
+    }
+    bool sendDirRecursive(const std::string& local, const std::string& remote, ProgressCallback progress,
+                          const std::map<std::string, std::string>& files, std::list<FileInfo>& results) override
+    {
+        return TransferAgentOpenStack::sendDirRecursive(local, remote, std::move(progress), files, results);
+    }
 };
 
 Repository repoWith(int retries, bool debug = false)

@@ -275,7 +275,7 @@ TEST(TransferAgents, ExtraClientsShareTheSpeedLimit)
     struct Case {
         int limit;
         const char* each;  // nullptr: no MAX_SEND_SPEED
-    } cases[] = {{10, "2"}, {3, nullptr}, {0, nullptr}};
+    } cases[] = {{10, "2"}, {3, "1"}, {0, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limit);
         FakeHelper fake;

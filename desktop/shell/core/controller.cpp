@@ -112,7 +112,7 @@ void Controller::connectBus()
     request(SIGNAL(sigDecryptDB(QString, QString, bool)), SLOT(slotDBDecrypt(QString, QString, bool)));
     request(SIGNAL(sigDecryptCloud(AuthInfo, TargetInfo, QString, bool)),
             SLOT(slotCloudDecrypt(AuthInfo, TargetInfo, QString, bool)));
-    forward(SIGNAL(sigRaiseError(QString)));
+    forward(SIGNAL(sigRaiseError(QString, int)));
     forward(SIGNAL(sigChangeStackedWidget(int)));
     forward(SIGNAL(sigQuestionOverWrite(QString, BackupFile)));
     request(SIGNAL(sigLogoutBtnPressed()), SLOT(slotLogout()));
@@ -123,7 +123,7 @@ void Controller::connectBus()
 
 void Controller::reportError(ErrorCode code)
 {
-    emit sigRaiseError(getErrorString(code));
+    emit sigRaiseError(getErrorString(code), static_cast<int>(code));
 }
 
 // ---------------------------------------------------------------------------

@@ -55,7 +55,7 @@ signals:
     void sigSetSelectedDate(QDate date);
     void sigCopyFile(QString path, BackupFile file, bool isOverWrite);
     void sigSetRoot(QList<DataEntry> entry_list);
-    void sigRaiseError(QString error_string);
+    void sigRaiseError(QString error_string, int error_code = 0);
     void sigChangeStackedWidget(int index);
     void sigQuestionOverWrite(QString path, BackupFile file);
     void sigSetTypeButtons(QString type);

@@ -71,7 +71,9 @@ signals:
     void sigStartCopy(QString file_name);
     void sigUpdateValue(int value);
     void sigProgressCancel();
-    void sigRaiseError(QString error_string);
+    // The code is the error the text was made from (0 when the text has
+    // none): the window decides on it, never on the process-wide last error.
+    void sigRaiseError(QString error_string, int error_code = 0);
     void sigQuestionOverWrite(QString path, BackupFile file);
     void sigCleanTempFolder(QString path);
     void sigBtnPressed();

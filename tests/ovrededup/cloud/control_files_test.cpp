@@ -118,13 +118,33 @@ TEST(ControlID, ParsingFolderTexts)
         {"@reader_version_3_7.abc", Result::RESULT_OK, true, Control::CONTROL_TYPE_READER, {3, 7}, "abc", ""},
         {"@writer", Result::RESULT_OK, true, Control::CONTROL_TYPE_WRITER, {}, "", ""},
         {"@writer.", Result::RESULT_OK, true, Control::CONTROL_TYPE_WRITER, {}, "", ""},
-        {"@reader_version_.x", Result::RESULT_ERROR, false, Control::CONTROL_TYPE_INVALID, {}, "x",
+        {"@reader_version_.x",
+         Result::RESULT_ERROR,
+         false,
+         Control::CONTROL_TYPE_INVALID,
+         {},
+         "x",
          "BUG: position of version should < position of last dot"},
-        {"@other", Result::RESULT_OK, false, Control::CONTROL_TYPE_INVALID, {}, "",
+        {"@other",
+         Result::RESULT_OK,
+         false,
+         Control::CONTROL_TYPE_INVALID,
+         {},
+         "",
          "failed to parse control id: [@other]"},
-        {"@other.u", Result::RESULT_OK, false, Control::CONTROL_TYPE_INVALID, {}, "u",
+        {"@other.u",
+         Result::RESULT_OK,
+         false,
+         Control::CONTROL_TYPE_INVALID,
+         {},
+         "u",
          "failed to parse control id: [@other.u], control_type: [@other]"},
-        {"@reader_version_-4.u", Result::RESULT_ERROR, false, Control::CONTROL_TYPE_INVALID, {}, "u",
+        {"@reader_version_-4.u",
+         Result::RESULT_ERROR,
+         false,
+         Control::CONTROL_TYPE_INVALID,
+         {},
+         "u",
          "BUG: bad version id: [-4]"},
     };
     for (const Case& c : cases) {
@@ -373,12 +393,21 @@ TEST(ControlCtxNames, NewestInfoAndHighestFormat)
     };
     const Case cases[] = {
         {{"v1.15.-1.3.0.none.none.cinfo", "v1.16.-1.1.0.backup.commit.cinfo", "v1.cformat", "sequence_id"},
-         Result::RESULT_OK, false, "v1.16.-1.1.0.backup.commit.cinfo", 1},
-        {{"v1.16.-1.1.0.none.none.cinfo", "v1.16.-1.2.0.none.none.cinfo"}, Result::RESULT_OK, false,
-         "v1.16.-1.2.0.none.none.cinfo", 0},
+         Result::RESULT_OK,
+         false,
+         "v1.16.-1.1.0.backup.commit.cinfo",
+         1},
+        {{"v1.16.-1.1.0.none.none.cinfo", "v1.16.-1.2.0.none.none.cinfo"},
+         Result::RESULT_OK,
+         false,
+         "v1.16.-1.2.0.none.none.cinfo",
+         0},
         // A full tie: the name that sorts first stays.
-        {{"v1.16.-1.2.0.none.none.cinfo", "v2.16.-1.2.0.none.none.cinfo"}, Result::RESULT_OK, false,
-         "v1.16.-1.2.0.none.none.cinfo", 0},
+        {{"v1.16.-1.2.0.none.none.cinfo", "v2.16.-1.2.0.none.none.cinfo"},
+         Result::RESULT_OK,
+         false,
+         "v1.16.-1.2.0.none.none.cinfo",
+         0},
         {{"v2.cformat", "status", "seq_mapping"}, Result::RESULT_OK, true, "v0.-1.-1.0.0.none.none.cinfo", 2},
         {{"v1.0.-1.1.0.none.none.cinfo"}, Result::RESULT_INVALID, false, "", 0},
         {{"v.cformat"}, Result::RESULT_INVALID, true, "", 0},
@@ -497,8 +526,8 @@ TEST(LocalImageProbes, CommittedWriterWithoutMappingIsACloudImageOnDisk)
     // A reader that opens the writer's mapping without create leaves no empty
     // file behind that would turn this image into an ordinary one.
     SeqIDMapping mapping;
-    ASSERT_TRUE(mapping.init(SeqIDMapping::seqIDMappingDbPath(repo.path(), kTarget), SeqIDMapping::JOURNAL_FULL_SYNC,
-                             -1));
+    ASSERT_TRUE(
+        mapping.init(SeqIDMapping::seqIDMappingDbPath(repo.path(), kTarget), SeqIDMapping::JOURNAL_FULL_SYNC, -1));
     EXPECT_FALSE(mapping.open(false));
     std::string seq;
     bool found = false;

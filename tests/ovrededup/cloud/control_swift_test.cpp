@@ -36,8 +36,8 @@ const int kCommitted = 5;
 // The agent of the cloud service, counting its folder listings by folder.
 class CountingAgent : public OVRE::Backup::TransferAgentVevaDuvor {
 public:
-    using TransferAgentVevaDuvor::TransferAgentVevaDuvor;
     using TransferAgentVevaDuvor::listDir;
+    using TransferAgentVevaDuvor::TransferAgentVevaDuvor;
     bool listDir(const std::string& remote, std::list<OVRE::Backup::FileInfo>& entries) override
     {
         ++listings[remote];
@@ -207,7 +207,7 @@ TEST_F(CloudSwiftControl, DISABLED_GeneratorTakesTheHighestCommittedSeqWithOneLi
         EXPECT_EQ(agent_->listings.size(), 2u);
 
         const std::map<std::string, std::string> expected = {
-            {"Pool/0/0/1.index", "5"},  // 3 and 5 committed, 9 not yet
+            {"Pool/0/0/1.index", "5"},   // 3 and 5 committed, 9 not yet
             {"Pool/0/0/2.index", "05"},  // equal values: the first listed, its text kept
             {"Pool/0/0/1.bucket", "5"},
             {"Config/target_info.db", "5"},

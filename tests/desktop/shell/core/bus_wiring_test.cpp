@@ -86,7 +86,8 @@ TEST_F(WiringTest, TheBusDeclaresItsFiftySignalsInOrder)
         "sigStartCopy(QString file_name)",
         "sigUpdateValue(int value)",
         "sigProgressCancel()",
-        "sigRaiseError(QString error_string)",
+        "sigRaiseError(QString error_string, int error_code)",
+        "sigRaiseError(QString error_string)",  // the form without a code, for senders that have none
         "sigQuestionOverWrite(QString path, BackupFile file)",
         "sigCleanTempFolder(QString path)",
         "sigBtnPressed()",
@@ -97,7 +98,7 @@ TEST_F(WiringTest, TheBusDeclaresItsFiftySignalsInOrder)
     };
     const QMetaObject& meta = GlobalConnector::staticMetaObject;
     EXPECT_EQ(ownMethods(meta, QMetaMethod::Signal), expected);
-    EXPECT_EQ(meta.methodCount() - meta.methodOffset(), 50);
+    EXPECT_EQ(meta.methodCount() - meta.methodOffset(), 51);
     EXPECT_EQ(meta.propertyCount(), meta.propertyOffset());
     EXPECT_EQ(GlobalConnector::getInstance(), GlobalConnector::getInstance());
 }
@@ -107,7 +108,7 @@ TEST_F(WiringTest, TheControllersSignalsThenItsSlots)
     const QMetaObject& meta = Controller::staticMetaObject;
     const QStringList signalNames = ownMethods(meta, QMetaMethod::Signal);
     const QStringList slotNames = ownMethods(meta, QMetaMethod::Slot);
-    ASSERT_EQ(signalNames.size(), 20);
+    ASSERT_EQ(signalNames.size(), 21);  // sigRaiseError with and without its code
     ASSERT_EQ(slotNames.size(), 16);
     EXPECT_EQ(signalNames.front(), QStringLiteral("sigRequestDBPassword(QString path)"));
     EXPECT_EQ(signalNames[8], QStringLiteral("sigOpenDBDone(bool valid, bool encypted)"));
@@ -116,7 +117,7 @@ TEST_F(WiringTest, TheControllersSignalsThenItsSlots)
               QStringLiteral("slotDBDecrypt(QString path, QString password, bool isEncryptionTarget)"));
     EXPECT_EQ(slotNames.back(), QStringLiteral("slotBrowseCloudBtnPressed()"));
     // Signals first, slots after them.
-    EXPECT_EQ(meta.method(meta.methodOffset() + 20).methodType(), QMetaMethod::Slot);
+    EXPECT_EQ(meta.method(meta.methodOffset() + 21).methodType(), QMetaMethod::Slot);
 }
 
 // Each request on the bus reaches one slot of the controller, once. With no
@@ -198,12 +199,17 @@ TEST_F(WiringTest, EveryAnswerOfTheControllerReachesTheBus)
             ++forwarded;
         }
         for (size_t s = 0; s < spies.size(); ++s) {
-            EXPECT_EQ(spies[s]->count(), static_cast<int>(s) == expected ? 1 : 0)
+            // sigRaiseError's form without a code is the same signal: its spy
+            // sees every emission of the full one.
+            const QMetaMethod busSignal = busMeta.method(busMeta.methodOffset() + static_cast<int>(s));
+            const bool same = static_cast<int>(s) == expected ||
+                              (busSignal.name() == "sigRaiseError" && signal.name() == "sigRaiseError");
+            EXPECT_EQ(spies[s]->count(), same ? 1 : 0)
                 << busMeta.method(busMeta.methodOffset() + static_cast<int>(s)).methodSignature().toStdString();
             spies[s]->clear();
         }
     }
-    EXPECT_EQ(forwarded, 19);
+    EXPECT_EQ(forwarded, 20);  // sigRaiseError with and without its code
 }
 
 TEST_F(WiringTest, TheBusQuitStopsTheControllerThread)

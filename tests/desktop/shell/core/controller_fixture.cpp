@@ -64,7 +64,11 @@ BusRecorder::BusRecorder()
     });
     connect(bus, &GlobalConnector::sigSetSelectedDate, this,
             [add](QDate date) { add("sigSetSelectedDate").date = date; });
-    connect(bus, &GlobalConnector::sigRaiseError, this, [add](QString text) { add("sigRaiseError").text = text; });
+    connect(bus, &GlobalConnector::sigRaiseError, this, [add](QString text, int code) {
+        Answer& a = add("sigRaiseError");
+        a.text = text;
+        a.index = code;  // the error code the text was made from
+    });
     connect(bus, &GlobalConnector::sigChangeStackedWidget, this,
             [add](int index) { add("sigChangeStackedWidget").index = index; });
     connect(bus, &GlobalConnector::sigSetTypeButtons, this,

@@ -48,6 +48,9 @@ TEST_F(OpenTest, AnEncryptedTargetAsksForItsPasswordFirst)
     decrypt(folder, QStringLiteral("blue-kettle-42"));
     EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigRaiseError", "sigOpenDBDone"}));
     EXPECT_FALSE(lastErrors().front().isEmpty());
+    // The text travels with the code it was made from.
+    EXPECT_EQ(lastErrors().front(), getErrorString(static_cast<OVRE::Backup::ErrorCode>(only("sigRaiseError").index)));
+    EXPECT_NE(only("sigRaiseError").index, 0);
     EXPECT_FALSE(only("sigOpenDBDone").first);
     EXPECT_TRUE(only("sigOpenDBDone").second);
 

@@ -1,0 +1,27 @@
+#pragma once
+// Ctrl-C in the terminal that started the program (SIGINT), or the terminal
+// going away (SIGHUP), quits the event loop like closing the window does, so
+// the controller stops and the scratch folder, which may hold restored data,
+// is removed. SIGTERM stays the copy's cancel and is not touched here.
+
+#include <QObject>
+
+#include "base/unique_fd.h"
+
+class QSocketNotifier;
+
+class QuitSignals : public QObject {
+    Q_OBJECT
+
+public:
+    // Installs the handlers; one object for the program's life.
+    explicit QuitSignals(QObject* parent = nullptr);
+    ~QuitSignals() override;
+
+private slots:
+    void slotSignalled();
+
+private:
+    OVRE::Backup::UniqueFd readEnd_;
+    QSocketNotifier* notifier_ = nullptr;
+};

@@ -1,0 +1,99 @@
+#include "desktop/shell/startup.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include <QDir>
+#include <QFont>
+#include <QIcon>
+#include <QTranslator>
+
+#include "desktop/shell/core/controller_thread_manager.h"
+#include "desktop/shell/core/interface_language.h"
+#include "desktop/shell/main_application.h"
+#include "desktop/shell/main_widget.h"
+#include "desktop/shell/quit_signals.h"
+#include "desktop/widgets/kit/dpi_info.h"
+#include "desktop/widgets/kit/strtable.h"
+#include "ovrededup/protocol/cancel_signal.h"
+#include "ovrededup/protocol/protobuf_log.h"
+
+namespace {
+
+const int kAppNameEntry = 150;
+const int kProgramIconImage = 63;
+const int kFontPointSize = 12;
+
+QtMessageHandler qtHandler = nullptr;
+
+// While the application object is built, a fatal message of Qt (no display,
+// no platform plugin) is printed as Qt words it and ends the program with a
+// failure code, instead of an abort and a core dump.
+void startupMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        std::fflush(stderr);
+        _exit(1);
+    }
+    if (qtHandler != nullptr) {
+        qtHandler(type, context, message);
+    }
+}
+
+}  // namespace
+
+QStringList bundledLibraryPaths(const QString& programPath)
+{
+    QDir dir(QDir::current().absoluteFilePath(programPath));
+    dir.cdUp();  // the executable's folder
+    dir.cdUp();  // the folder that holds it
+    if (!dir.cd(QStringLiteral("Frameworks"))) {
+        return {};
+    }
+    QStringList paths{dir.path()};
+    dir.cd(QStringLiteral("plugins"));
+    paths << dir.path();
+    return paths;
+}
+
+QString interfaceFontFamily(const QString& languageCode)
+{
+    return languageCode == QLatin1String("tha") ? QStringLiteral("Microsoft Sans Serif") : QStringLiteral("verdana");
+}
+
+int runVarnel(int& argc, char** argv)
+{
+    // Before any thread: a cancel is a recorded SIGTERM, a broken pipe no signal.
+    Protocol::CancelSignal::install();
+    Protocol::InstallProtobufLogHandler();
+
+    const QStringList bundled = bundledLibraryPaths(QString::fromLocal8Bit(argv[0]));
+    if (!bundled.isEmpty()) {
+        QCoreApplication::setLibraryPaths(bundled);
+    }
+
+    qtHandler = qInstallMessageHandler(startupMessages);
+    MainApplication app(argc, argv);
+    qInstallMessageHandler(qtHandler);
+
+    QTranslator translator;
+    // A missing catalogue leaves the translator empty: English throughout.
+    if (translator.load(QStringLiteral(":/") + getDefaultLanguage() + QStringLiteral(".qm")) && !translator.isEmpty()) {
+        QCoreApplication::installTranslator(&translator);
+    }
+    StrTable::InitStrTable();
+
+    ControllerThreadManager manager(nullptr);
+    MainWidget window(manager.getController()->tempFolderPath());
+    manager.startThread();
+    QObject::connect(&app, SIGNAL(aboutToQuit()), &manager, SLOT(slotQuit()));
+
+    QApplication::setFont(QFont(interfaceFontFamily(getDefaultLanguage()), kFontPointSize));
+    window.setWindowIcon(QIcon(DPIinfo::getInstance()->getScaledPixmap(kProgramIconImage)));
+    window.setWindowTitle(StrTable::LoadStr(kAppNameEntry));
+    window.show();
+    QuitSignals quitSignals;
+    return QApplication::exec();
+}

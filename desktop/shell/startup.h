@@ -1,0 +1,20 @@
+#pragma once
+// The desktop program's start-up, from the first word of the command line to
+// the end of the event loop.
+
+#include <QString>
+#include <QStringList>
+
+// The bundled library folders beside a program installed as a bundle:
+// <bundle>/Frameworks and <bundle>/Frameworks/plugins, <bundle> being the
+// folder that holds the executable's folder. Empty when there is no such
+// "Frameworks" folder: Qt then keeps its own paths, which on Linux it needs to
+// find its platform plugin.
+QStringList bundledLibraryPaths(const QString& programPath);
+
+// The font family of the interface language.
+QString interfaceFontFamily(const QString& languageCode);
+
+// main: builds the application, the controller on its thread and the main
+// window, and runs the event loop; returns its exit code.
+int runVarnel(int& argc, char** argv);

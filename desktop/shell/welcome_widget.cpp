@@ -1,0 +1,179 @@
+#include "desktop/shell/welcome_widget.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "base/error_code.h"
+#include "desktop/shell/core/error_messages.h"
+#include "desktop/shell/core/global_connector.h"
+#include "desktop/shell/open_path.h"
+#include "desktop/widgets/kit/custom_shadow_effect.h"
+#include "desktop/widgets/kit/dpi_info.h"
+#include "desktop/widgets/kit/ovre_icon_button.h"
+#include "desktop/widgets/kit/strtable.h"
+
+namespace {
+
+const int kTitleEntry = 151;
+const int kDescriptionEntry = 157;
+const int kLocalEntry = 123;
+const int kCloudEntry = 155;
+const int kDialogTitleEntry = 122;
+const unsigned long kCloudWrapWidth = 40;
+const int kLocalStyle = 21;
+const int kCloudStyle = 22;
+
+int scaled(int logical)
+{
+    return static_cast<int>(logical * DPIinfo::getInstance()->getDPI());
+}
+
+QString scaledSheet(const QString& sheet)
+{
+    return DPIinfo::getInstance()->getScaledStyleSheet(sheet);
+}
+
+// One row of the page: a plain widget of fixed height with a centred row.
+QWidget* row(int height, QHBoxLayout*& layout)
+{
+    auto* widget = new QWidget();
+    layout = new QHBoxLayout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setAlignment(Qt::AlignCenter);
+    widget->setFixedHeight(scaled(height));
+    return widget;
+}
+
+OvreIconButton* iconButton(int normal, int disabled, int pressed, int hover)
+{
+    auto* button = new OvreIconButton(normal);
+    button->setDisableIcon(disabled);
+    button->setPressIcon(pressed);
+    button->setHoverIcon(hover);
+    return button;
+}
+
+void addShadow(QWidget* widget)
+{
+    auto* shadow = new CustomShadowEffect(widget);
+    shadow->setBlurRadius(20.0);
+    shadow->setDistance(6.0);
+    shadow->setColor(QColor(0, 0, 0, 30));
+    widget->setGraphicsEffect(shadow);
+}
+
+QPushButton* bigButton(const QString& text, int style)
+{
+    auto* button = new QPushButton(text);
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    button->setStyleSheet(scaledSheet(DPIinfo::getInstance()->getOrigStyleSheet(style, 0)));
+    addShadow(button);
+    return button;
+}
+
+}  // namespace
+
+WelcomeWidget::WelcomeWidget(QWidget* parent)
+    : QWidget(parent),
+      mainLayout(new QVBoxLayout(this)),
+      titleLabel(new QLabel()),
+      descriptionLabel(new QLabel()),
+      localBtn(bigButton(StrTable::LoadStr(kLocalEntry), kLocalStyle)),
+      cloudBtn(bigButton(StrTable::LoadStrWordWrap(kCloudEntry, kCloudWrapWidth), kCloudStyle)),
+      infoBtn(iconButton(32, 33, 34, 35)),
+      helpBtn(iconButton(39, 41, 40, 42))
+{
+    buildRows();
+    connectAll();
+}
+
+void WelcomeWidget::buildRows()
+{
+    mainLayout->setContentsMargins(scaled(30), scaled(16), scaled(18), scaled(18));
+    mainLayout->setSpacing(0);
+    mainLayout->setAlignment(Qt::AlignTop);
+
+    QHBoxLayout* titleRow = nullptr;
+    mainLayout->addWidget(row(50, titleRow));
+    titleRow->setAlignment(Qt::AlignTop);
+    titleRow->setSpacing(scaled(6));
+    titleLabel->setTextFormat(Qt::RichText);
+    titleLabel->setText(QStringLiteral("<p style=\"line-height:32px;\"><b>") +
+                        StrTable::LoadStr(kTitleEntry).toHtmlEscaped() + QStringLiteral("</b></p>"));
+    titleLabel->setAlignment(Qt::AlignLeft);
+    titleLabel->setStyleSheet(scaledSheet(QStringLiteral("font-size: 22px; color: #505A64;padding-top:8px;")));
+    titleLabel->setFixedWidth(scaled(864));
+    titleRow->addWidget(titleLabel);
+    titleRow->addWidget(helpBtn);
+    titleRow->addWidget(infoBtn);
+
+    QHBoxLayout* descriptionRow = nullptr;
+    mainLayout->addWidget(row(158, descriptionRow));
+    descriptionRow->setAlignment(Qt::AlignTop);
+    descriptionLabel->setTextFormat(Qt::RichText);
+    descriptionLabel->setText(QStringLiteral("<p style=\"line-height:24px\">") +
+                              StrTable::LoadStr(kDescriptionEntry).toHtmlEscaped() + QStringLiteral("</p>"));
+    descriptionLabel->setWordWrap(true);
+    descriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    descriptionLabel->setStyleSheet(scaledSheet(QStringLiteral("font-size: 13px; color: #505A64;")));
+    descriptionLabel->setFixedWidth(scaled(832));
+    descriptionRow->addWidget(descriptionLabel);
+
+    QHBoxLayout* buttonRow = nullptr;
+    mainLayout->addWidget(row(348, buttonRow));
+    buttonRow->setSpacing(scaled(48));
+    buttonRow->addWidget(localBtn);
+    buttonRow->addWidget(cloudBtn);
+}
+
+void WelcomeWidget::connectAll()
+{
+    GlobalConnector* bus = GlobalConnector::getInstance();
+    connect(infoBtn, SIGNAL(clicked(bool)), bus, SIGNAL(sigAboutBtnPressed()));
+    connect(helpBtn, SIGNAL(clicked(bool)), bus, SIGNAL(sigHelpBtnPressed()));
+    connect(localBtn, SIGNAL(clicked(bool)), this, SLOT(slotBtnPressed()));
+    connect(cloudBtn, SIGNAL(clicked(bool)), this, SLOT(slotCloudBtnPressed()));
+    connect(bus, SIGNAL(sigLaunchTargetWizard(AuthInfo)), this, SLOT(slotLaunchTargetWizard(AuthInfo)));
+    connect(bus, SIGNAL(sigOpenDBDone(bool, bool)), this, SLOT(slotOpenDBDone(bool)));
+    connect(bus, SIGNAL(sigBtnPressed()), this, SLOT(slotBtnPressed()));
+    connect(bus, SIGNAL(sigCloudBtnPressed()), this, SLOT(slotCloudBtnPressed()));
+    connect(this, SIGNAL(sigChangeStackedWidget(int)), bus, SIGNAL(sigChangeStackedWidget(int)));
+    connect(this, SIGNAL(sigOpenDB(QString)), bus, SIGNAL(sigOpenDB(QString)));
+    connect(this, SIGNAL(sigRaiseError(QString, int)), bus, SIGNAL(sigRaiseError(QString, int)));
+}
+
+void WelcomeWidget::slotBtnPressed()
+{
+    const QString chosen = QFileDialog::getOpenFileName(this, StrTable::LoadStr(kDialogTitleEntry), QString(),
+                                                        QStringLiteral("*.bkpi *.tsr"));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    emit sigOpenDB(openRequestPath(chosen));
+}
+
+void WelcomeWidget::slotOpenDBDone(bool valid)
+{
+    if (valid) {
+        emit sigChangeStackedWidget(1);
+    }
+}
+
+void WelcomeWidget::slotCloudBtnPressed()
+{
+    refuseCloud();
+}
+
+void WelcomeWidget::slotLaunchTargetWizard(AuthInfo)
+{
+    refuseCloud();
+}
+
+void WelcomeWidget::refuseCloud()
+{
+    emit sigRaiseError(getErrorString(OVRE::Backup::ERR_NOT_SUPPORT), static_cast<int>(OVRE::Backup::ERR_NOT_SUPPORT));
+}

@@ -1,0 +1,187 @@
+#pragma once
+// The real main window over the real controller on its own thread, as
+// start-up builds them, driven like a user drives it. Every request runs the
+// window's wait sheet, a nested loop: a click returns when the answer has
+// arrived. Dialogs and sheets that ask something are answered from timers
+// set before the click.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/shell/core/controller_thread_manager.h"
+#include "desktop/shell/main_widget.h"
+#include "desktop/shell/welcome_widget.h"
+#include "desktop/widgets/browser_widget.h"
+#include "desktop/widgets/kit/ovre_message_sheet.h"
+#include "desktop/widgets/kit/progress_sheet.h"
+#include "desktop/widgets/table_widget.h"
+#include "ovrededup/protocol/cancel_signal.h"
+#include "shell_fixture.h"
+#include "support/image_writer.h"
+#include "support/temp_dir.h"
+
+namespace shell_test {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The copy's cancel is a SIGTERM: recorded, as in the program.
+        ASSERT_TRUE(Protocol::CancelSignal::install());
+        StrTable::InitStrTable();
+        manager = std::make_unique<ControllerThreadManager>(nullptr);
+        window = std::make_unique<MainWidget>(manager->getController()->tempFolderPath());
+        manager->startThread();
+        window->show();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        manager.reset();
+    }
+
+    // Lets the controller finish everything asked of it and delivers its
+    // answers. The wait sheet ends at the first answer, which may belong to
+    // an earlier request (the tree asks for sub-folders on its own).
+    void settle()
+    {
+        for (int round = 0; round < 3; ++round) {
+            QMetaObject::invokeMethod(manager->getController(), []() {}, Qt::BlockingQueuedConnection);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    void click(QAbstractButton* button)
+    {
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+
+    BrowserWidget* browser() const { return window->browserPage(); }
+    TableWidget* table() const { return browser()->table(); }
+    int page() const { return window->pages()->currentIndex(); }
+
+    // Opens the target's .bkpi file through the welcome page's dialog.
+    void openByDialog(const QString& file)
+    {
+        auto answer = whenShown<QFileDialog>(visibleTopLevel<QFileDialog>, [file](QFileDialog* dialog) {
+            chooseInFileDialog(dialog, file);
+        });
+        click(window->welcomePage()->localButton());
+    }
+
+    // The names the table shows, top to bottom.
+    QStringList tableNames() const
+    {
+        QStringList names;
+        for (int row = 0; row < table()->rowCount(); ++row) {
+            if (table()->item(row, 0) != nullptr) {
+                names << table()->item(row, 0)->text();
+            }
+        }
+        return names;
+    }
+
+    int rowOf(const QString& name) const
+    {
+        for (int row = 0; row < table()->rowCount(); ++row) {
+            if (table()->item(row, 0) != nullptr && table()->item(row, 0)->text() == name) {
+                return row;
+            }
+        }
+        return -1;
+    }
+
+    QPoint centreOfRow(int row) const { return table()->visualItemRect(table()->item(row, 0)).center(); }
+
+    void selectRow(const QString& name)
+    {
+        const int row = rowOf(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        table()->scrollToItem(table()->item(row, 0));
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, centreOfRow(row));
+        settle();
+    }
+
+    void doubleClickRow(const QString& name)
+    {
+        const int row = rowOf(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        table()->scrollToItem(table()->item(row, 0));
+        const QPoint centre = centreOfRow(row);
+        // What the platform sends for a double click: QTest's own sends no press.
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::mouseDClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+        QTest::mouseRelease(table()->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+        settle();
+    }
+
+    // Selects `name` and copies it with "Copy to" into `folder`.
+    void copyTo(const QString& name, const std::string& folder)
+    {
+        selectRow(name);
+        const QString destination = QString::fromStdString(folder);
+        auto answer = whenShown<QFileDialog>(visibleTopLevel<QFileDialog>, [destination](QFileDialog* dialog) {
+            chooseInFileDialog(dialog, destination);
+        });
+        auto* copy = browser()->findChild<QAbstractButton*>("copyBtn");
+        ASSERT_NE(copy, nullptr);
+        ASSERT_TRUE(copy->isEnabled());
+        click(copy);
+    }
+
+    // The visible message sheet that asks or tells something (not the wait).
+    OvreMessageSheet* shownSheet() const
+    {
+        for (OvreMessageSheet* sheet : window->findChildren<OvreMessageSheet*>()) {
+            if (sheet != window->waitSheet() && sheet->isVisible()) {
+                return sheet;
+            }
+        }
+        return nullptr;
+    }
+
+    static QString textOf(QWidget* sheet)
+    {
+        QStringList texts;
+        for (QLabel* label : sheet->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        return texts.join("\n");
+    }
+
+    // Answers the next sheet with `button`, keeping its text in `seen`.
+    std::unique_ptr<QTimer> answerSheet(QMessageBox::StandardButton button, QStringList* seen)
+    {
+        return whenShown<OvreMessageSheet>([this]() { return shownSheet(); },
+                                           [button, seen](OvreMessageSheet* sheet) {
+                                               if (seen != nullptr) {
+                                                   *seen << textOf(sheet);
+                                               }
+                                               QPushButton* which = sheet->button(button);
+                                               ASSERT_NE(which, nullptr);
+                                               QTest::mouseClick(which, Qt::LeftButton);
+                                           });
+    }
+
+    bool waitSheetShown() const { return window->waitSheet()->isVisible(); }
+
+    TestSupport::TempDir dir;
+    std::unique_ptr<ControllerThreadManager> manager;
+    std::unique_ptr<MainWidget> window;
+};
+
+}  // namespace shell_test

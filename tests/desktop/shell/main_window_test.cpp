@@ -1,0 +1,516 @@
+// The main window end to end on writer-made targets, as a user drives it:
+// open by the file dialog, the newest version's shares, folders by the table,
+// the tree and the path bar, back and forward, versions by the bar and the
+// calendar, the keyword filter, paging, copies with their bytes and times,
+// the overwrite question, cancel, damaged data, encrypted targets, and the
+// page the window shows after an error.
+
+#include <sys/stat.h>
+
+#include <QCalendarWidget>
+#include <QDateTime>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+#include <type_traits>
+
+#include "base/error_code.h"
+#include "desktop/shell/about_window.h"
+#include "desktop/shell/core/error_messages.h"
+#include "desktop/shell/core/global_connector.h"
+#include "desktop/shell/help_window.h"
+#include "desktop/shell/password_window.h"
+#include "desktop/widgets/calendar_button.h"
+#include "desktop/widgets/calendar_view.h"
+#include "desktop/widgets/clickable_path.h"
+#include "desktop/widgets/filter_bar.h"
+#include "desktop/widgets/paging_bar.h"
+#include "desktop/widgets/tree_widget.h"
+#include "desktop/widgets/version_bar.h"
+#include "main_window_fixture.h"
+#include "support/file_util.h"
+#include "support_qt/print_qstring.h"
+#include "support_qt/screenshot.h"
+
+using namespace shell_test;
+using namespace TestSupport;
+
+namespace {
+
+const char kPassword[] = "Blue-Kettle-42";
+const int64_t kReportTime = kTimeBase - 86400 * 30 + 17;
+
+int64_t versionTime(int id)
+{
+    return kTimeBase + id * kVersionTimeStep;
+}
+
+QString versionText(int id)
+{
+    return QDateTime::fromSecsSinceEpoch(versionTime(id)).toString("yyyy-MM-dd hh:mm:ss");
+}
+
+std::string reportText()
+{
+    std::string text;
+    for (int i = 0; text.size() < 30000; ++i) {
+        text += "line " + std::to_string(i) + " of the report\n";
+    }
+    return text;
+}
+
+// Three versions a day apart; the newest has two shares and a few folders.
+TargetSpec browseTarget(bool encrypted = false, const std::string& large = std::string())
+{
+    TargetSpec t;
+    t.id = encrypted ? "secret" : "plain";
+    t.encrypted = encrypted;
+    t.data = DataSpec();
+    VersionSpec v1 = VersionSpec::make(1, "Complete", versionTime(1));
+    v1.shares = {ShareSpec::make("docs", {EntrySpec::file("first.txt", "one")})};
+    VersionSpec v2 = VersionSpec::make(2, "Complete", versionTime(2));
+    v2.shares = {ShareSpec::make("docs", {EntrySpec::file("old.txt", "two")})};
+    VersionSpec v3 = VersionSpec::make(3, "Complete", versionTime(3));
+    EntrySpec report = EntrySpec::file("report.txt", reportText());
+    report.mtimeSec = kReportTime;
+    EntrySpec inner = EntrySpec::file("sub/inner.txt", deterministicBytes(5, 70000));
+    inner.mtimeSec = kReportTime + 3600;
+    EntrySpec sub = EntrySpec::folder("sub");
+    sub.mtimeSec = kReportTime + 7200;
+    std::vector<EntrySpec> docs = {report, sub, inner, EntrySpec::folder("sub/deeper"),
+                                   EntrySpec::file("sub/deeper/x.txt", "deep\n"),
+                                   EntrySpec::file("other.bin", deterministicBytes(3, 70000))};
+    if (!large.empty()) {
+        docs.push_back(EntrySpec::file("large.bin", large));
+    }
+    v3.shares = {ShareSpec::make("docs", docs), ShareSpec::make("media", {EntrySpec::file("song.ogg", "la")})};
+    t.versions = {v1, v2, v3};
+    return t;
+}
+
+QStringList sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
+int64_t mtimeOf(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_mtime) : -1;
+}
+
+class BrowseTest : public MainWindowTest {
+protected:
+    QString writeTarget(const TargetSpec& spec)
+    {
+        folder = ImageWriter(dir.path() + "/repo").writeTarget(spec, written);
+        return QString::fromStdString(folder + "/" + spec.id + ".bkpi");
+    }
+
+    void openPlain(const std::string& large = std::string())
+    {
+        openByDialog(writeTarget(browseTarget(false, large)));
+        ASSERT_EQ(page(), 1);
+    }
+
+    QString versionLabel() const { return browser()->versionBar()->findChild<QLabel*>("versionLabel")->text(); }
+    QAbstractButton* namedButton(const char* name) const
+    {
+        return browser()->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    }
+
+    std::string folder;
+    WrittenData written;
+};
+
+}  // namespace
+
+TEST_F(BrowseTest, OpensAPlainTargetByItsFileAndShowsTheNewestVersion)
+{
+    EXPECT_EQ(page(), 0);
+    openPlain();
+    EXPECT_FALSE(waitSheetShown());
+    EXPECT_EQ(sorted(tableNames()), (QStringList{"docs", "media"}));
+    EXPECT_EQ(versionLabel(), versionText(3));
+    EXPECT_EQ(browser()->tree()->topLevelItemCount() > 0, true);
+    ASSERT_NE(browser()->tree()->getTreeWidgetItem("docs"), nullptr);
+    doubleClickRow("docs");
+    selectRow("report.txt");
+    EXPECT_TRUE(ovre_test::saveScreenshot(window.get(), "browse_page"));
+}
+
+TEST_F(BrowseTest, FoldersByTableTreeAndPathBarThenBackAndForward)
+{
+    openPlain();
+    doubleClickRow("docs");
+    EXPECT_EQ(sorted(tableNames()), (QStringList{"other.bin", "report.txt", "sub"}));
+    doubleClickRow("sub");
+    EXPECT_EQ(sorted(tableNames()), (QStringList{"deeper", "inner.txt"}));
+
+    // The path bar's "docs" segment.
+    QPushButton* docsSegment = nullptr;
+    for (QPushButton* segment : browser()->pathBar()->buttons()) {
+        if (segment->text() == "docs") {
+            docsSegment = segment;
+        }
+    }
+    ASSERT_NE(docsSegment, nullptr);
+    click(docsSegment);
+    EXPECT_EQ(sorted(tableNames()), (QStringList{"other.bin", "report.txt", "sub"}));
+
+    // The tree: the share "media".
+    TreeWidget* tree = browser()->tree();
+    tree->expandItem(tree->topLevelItem(0));
+    settle();
+    QTreeWidgetItem* media = tree->getTreeWidgetItem("media");
+    ASSERT_NE(media, nullptr);
+    tree->scrollToItem(media);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualItemRect(media).center());
+    settle();
+    EXPECT_EQ(tableNames(), (QStringList{"song.ogg"}));
+
+    // Back to docs, back to docs/sub, forward to docs again.
+    QAbstractButton* back = namedButton("backBtn");
+    QAbstractButton* forward = namedButton("forwardBtn");
+    ASSERT_TRUE(back && forward);
+    ASSERT_TRUE(back->isEnabled());
+    click(back);
+    EXPECT_EQ(sorted(tableNames()), (QStringList{"other.bin", "report.txt", "sub"}));
+    click(back);
+    EXPECT_EQ(sorted(tableNames()), (QStringList{"deeper", "inner.txt"}));
+    ASSERT_TRUE(forward->isEnabled());
+    click(forward);
+    EXPECT_EQ(sorted(tableNames()), (QStringList{"other.bin", "report.txt", "sub"}));
+    EXPECT_FALSE(waitSheetShown());
+}
+
+TEST_F(BrowseTest, VersionsByTheBarAndTheCalendar)
+{
+    openPlain();
+    auto* previous = browser()->versionBar()->findChild<QToolButton*>("prevVersionBtn");
+    ASSERT_NE(previous, nullptr);
+    ASSERT_TRUE(previous->isEnabled());
+    click(previous);
+    EXPECT_EQ(versionLabel(), versionText(2));
+    doubleClickRow("docs");
+    EXPECT_EQ(tableNames(), (QStringList{"old.txt"}));
+
+    // The first version's day in the calendar.
+    const QDate day = QDateTime::fromSecsSinceEpoch(versionTime(1)).date();
+    QCalendarWidget* calendar = browser()->calendarButton()->view()->calendarWidget();
+    calendar->setSelectedDate(day);
+    QMetaObject::invokeMethod(calendar, "clicked", Q_ARG(QDate, day));
+    settle();
+    // The folder shown stays open where the other version has it too.
+    EXPECT_EQ(versionLabel(), versionText(1));
+    EXPECT_EQ(tableNames(), (QStringList{"first.txt"}));
+    EXPECT_FALSE(waitSheetShown());
+}
+
+TEST_F(BrowseTest, KeywordFilter)
+{
+    openPlain();
+    doubleClickRow("docs");
+    FileFilterBar* filter = browser()->filterBar();
+    QTest::keyClicks(filter, "report");
+    QTest::keyClick(filter, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(tableNames(), (QStringList{"report.txt"}));
+    filter->clear();
+    QTest::keyClick(filter, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(sorted(tableNames()), (QStringList{"other.bin", "report.txt", "sub"}));
+}
+
+TEST_F(BrowseTest, SecondPageOfATwoThousandEntryFolder)
+{
+    TargetSpec t;
+    t.id = "many";
+    VersionSpec v = VersionSpec::make(1, "Complete", versionTime(1));
+    std::vector<EntrySpec> entries = manyEntries("crowd", 2000);
+    entries.insert(entries.begin(), EntrySpec::folder("crowd"));
+    v.shares = {ShareSpec::make("big", entries)};
+    t.versions = {v};
+    openByDialog(writeTarget(t));
+    ASSERT_EQ(page(), 1);
+    doubleClickRow("big");
+    doubleClickRow("crowd");
+    const QStringList first = tableNames();
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_LT(first.size(), 2000);
+    // The page buttons are numbered around the page shown.
+    QPushButton* second = nullptr;
+    for (QPushButton* button : browser()->pagingBar()->findChildren<QPushButton*>()) {
+        if (button->objectName().startsWith("pageBtn") && button->text() == "2" && button->isVisible()) {
+            second = button;
+        }
+    }
+    ASSERT_NE(second, nullptr);
+    click(second);
+    const QStringList next = tableNames();
+    ASSERT_FALSE(next.isEmpty());
+    EXPECT_EQ(next.size(), std::min(first.size(), 2000 - first.size()));
+    for (const QString& name : next) {
+        EXPECT_FALSE(first.contains(name)) << name.toStdString();
+        EXPECT_TRUE(name.startsWith("e")) << name.toStdString();
+    }
+    EXPECT_TRUE(ovre_test::saveScreenshot(window.get(), "browse_page_2000_entries_page_2"));
+}
+
+TEST_F(BrowseTest, CopyToAFileAndAFolder)
+{
+    openPlain();
+    doubleClickRow("docs");
+    const std::string to = dir.path() + "/copies";
+    makeDirs(to);
+    copyTo("report.txt", to);
+    EXPECT_EQ(readFileBytes(to + "/report.txt"), reportText());
+    EXPECT_EQ(mtimeOf(to + "/report.txt"), kReportTime);
+
+    copyTo("sub", to);
+    EXPECT_EQ(readFileBytes(to + "/sub/inner.txt"), deterministicBytes(5, 70000));
+    EXPECT_EQ(mtimeOf(to + "/sub/inner.txt"), kReportTime + 3600);
+    EXPECT_EQ(readFileBytes(to + "/sub/deeper/x.txt"), "deep\n");
+    EXPECT_EQ(listTree(to), (std::vector<std::string>{"report.txt", "sub/", "sub/deeper/", "sub/deeper/x.txt",
+                                                       "sub/inner.txt"}));
+    EXPECT_FALSE(waitSheetShown());
+    EXPECT_FALSE(window->progressSheet()->isVisible());
+}
+
+TEST_F(BrowseTest, OverwriteQuestionSkipKeepsOverwriteReplaces)
+{
+    openPlain();
+    doubleClickRow("docs");
+    const std::string to = dir.path() + "/mine";
+    makeDirs(to);
+    writeFileBytes(to + "/report.txt", "the user's own file");
+
+    QStringList asked;
+    {
+        auto skip = answerSheet(QMessageBox::Ok, &asked);
+        copyTo("report.txt", to);
+    }
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked.front().contains(StrTable::LoadStr(93).arg("report.txt"))) << asked.front().toStdString();
+    EXPECT_EQ(readFileBytes(to + "/report.txt"), "the user's own file");
+
+    {
+        auto cancel = answerSheet(QMessageBox::Discard, &asked);
+        copyTo("report.txt", to);
+    }
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(readFileBytes(to + "/report.txt"), "the user's own file");
+
+    {
+        auto overwrite = answerSheet(QMessageBox::Save, &asked);
+        copyTo("report.txt", to);
+    }
+    EXPECT_EQ(asked.size(), 3);
+    EXPECT_EQ(readFileBytes(to + "/report.txt"), reportText());
+    EXPECT_EQ(listTree(to), std::vector<std::string>{"report.txt"});
+}
+
+TEST_F(BrowseTest, CancelDuringALargeCopy)
+{
+    // Repeated blocks keep the target small; progress comes every 10 MiB.
+    const std::string block = deterministicBytes(21, 1024 * 1024 + 17);
+    std::string large;
+    while (large.size() < 48u * 1024 * 1024) {
+        large += block;
+    }
+    openPlain(large);
+    doubleClickRow("docs");
+    const std::string to = dir.path() + "/cancelled";
+    makeDirs(to);
+
+    bool cancelled = false;
+    auto cancel = whenShown<ProgressSheet>(
+        [this]() { return window->progressSheet()->isVisible() ? window->progressSheet() : nullptr; },
+        [&cancelled](ProgressSheet* sheet) {
+            if (cancelled) {
+                return;  // one press: a second would cancel the next copy
+            }
+            auto* button = sheet->findChild<QAbstractButton*>();
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+            cancelled = true;
+        },
+        5);
+    QStringList told;
+    auto ok = answerSheet(QMessageBox::Ok, &told);
+    copyTo("large.bin", to);
+    ASSERT_TRUE(cancelled);
+    EXPECT_TRUE(listTree(to).empty()) << "no temporary and no partial file";
+    EXPECT_FALSE(Protocol::CancelSignal::isPending());
+
+    // The program goes on: the next request and the next copy work.
+    ok.reset();
+    EXPECT_TRUE(window->isVisible());
+    doubleClickRow("sub");
+    EXPECT_EQ(sorted(tableNames()), (QStringList{"deeper", "inner.txt"}));
+    copyTo("inner.txt", to);
+    EXPECT_EQ(readFileBytes(to + "/inner.txt"), deterministicBytes(5, 70000));
+}
+
+TEST_F(BrowseTest, ADamagedChunkNamesTheFile)
+{
+    openByDialog(writeTarget(browseTarget()));
+    ASSERT_EQ(page(), 1);
+    const WrittenChunk& chunk = written.entry(3, "docs", "other.bin").chunks.front();
+    flipByte(folder + "/" + written.bucketDataPath(chunk.bucketId), chunk.bucketOffset + 1);
+    doubleClickRow("docs");
+    const std::string to = dir.path() + "/damaged";
+    makeDirs(to);
+    QStringList told;
+    {
+        auto ok = answerSheet(QMessageBox::Ok, &told);
+        copyTo("other.bin", to);
+    }
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.front().contains("other.bin")) << told.front().toStdString();
+    EXPECT_TRUE(listTree(to).empty());
+    EXPECT_EQ(page(), 1);
+}
+
+TEST_F(BrowseTest, AnEncryptedTargetAsksForItsPassword)
+{
+    const QString file = writeTarget(browseTarget(true));
+    const auto givePassword = [](const QString& password) {
+        return whenShown<PassWordWindow>(visibleTopLevel<PassWordWindow>, [password](PassWordWindow* prompt) {
+            QTest::keyClicks(prompt->findChild<QLineEdit*>(), password);
+            QTest::mouseClick(prompt->findChildren<QPushButton*>().at(0), Qt::LeftButton);
+        });
+    };
+
+    // A wrong password: the error, and nothing opens.
+    QStringList told;
+    {
+        auto prompt = givePassword("blue-kettle-42");
+        auto ok = answerSheet(QMessageBox::Ok, &told);
+        openByDialog(file);
+    }
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_FALSE(told.front().isEmpty());
+    EXPECT_EQ(page(), 0);
+    EXPECT_EQ(table()->rowCount() == 0 || tableNames().isEmpty(), true);
+    EXPECT_FALSE(waitSheetShown());
+
+    // A cancelled prompt sends nothing and leaves no wait.
+    {
+        auto cancel = whenShown<PassWordWindow>(visibleTopLevel<PassWordWindow>,
+                                                [](PassWordWindow* prompt) { prompt->close(); });
+        openByDialog(file);
+    }
+    EXPECT_EQ(page(), 0);
+    EXPECT_FALSE(waitSheetShown());
+
+    {
+        auto prompt = givePassword(kPassword);
+        openByDialog(file);
+    }
+    EXPECT_EQ(page(), 1);
+    EXPECT_EQ(sorted(tableNames()), (QStringList{"docs", "media"}));
+    doubleClickRow("docs");
+    EXPECT_EQ(sorted(tableNames()), (QStringList{"other.bin", "report.txt", "sub"}));
+}
+
+// The page after an error follows the code that came with it, not the
+// process-wide last error another thread may have left.
+TEST_F(BrowseTest, OnlyAnExpiredConnectionGoesBackToTheWelcomePage)
+{
+    openPlain();
+    GlobalConnector* bus = GlobalConnector::getInstance();
+    OVRE::Backup::setError(OVRE::Backup::ERR_AUTH_EXPIRED);
+    {
+        auto ok = answerSheet(QMessageBox::Ok, nullptr);
+        emit bus->sigRaiseError(getErrorString(OVRE::Backup::ERR_NOT_SUPPORT), OVRE::Backup::ERR_NOT_SUPPORT);
+    }
+    EXPECT_EQ(page(), 1);
+    {
+        auto ok = answerSheet(QMessageBox::Ok, nullptr);
+        emit bus->sigRaiseError(QStringLiteral("a text without a code"));
+    }
+    EXPECT_EQ(page(), 1);
+    OVRE::Backup::setError(OVRE::Backup::ERR_NONE);
+    {
+        auto ok = answerSheet(QMessageBox::Ok, nullptr);
+        emit bus->sigRaiseError(getErrorString(OVRE::Backup::ERR_AUTH_EXPIRED), OVRE::Backup::ERR_AUTH_EXPIRED);
+    }
+    EXPECT_EQ(page(), 0);
+    emit bus->sigChangeStackedWidget(2);
+    EXPECT_EQ(page(), 0);
+    emit bus->sigChangeStackedWidget(1);
+    EXPECT_EQ(page(), 1);
+}
+
+TEST_F(BrowseTest, AboutAndHelpFromBothPages)
+{
+    const auto closeWhenShown = [](bool* seen, auto* tag) {
+        using Window = std::remove_pointer_t<decltype(tag)>;
+        return whenShown<Window>(visibleTopLevel<Window>, [seen](Window* shown) {
+            *seen = true;
+            shown->close();
+        });
+    };
+    bool about = false;
+    bool help = false;
+    {
+        auto a = closeWhenShown(&about, static_cast<AboutWindow*>(nullptr));
+        click(window->welcomePage()->infoButton());
+    }
+    {
+        auto h = closeWhenShown(&help, static_cast<HelpWindow*>(nullptr));
+        click(window->welcomePage()->helpButton());
+    }
+    EXPECT_TRUE(about && help);
+
+    openPlain();
+    about = help = false;
+    {
+        auto a = closeWhenShown(&about, static_cast<AboutWindow*>(nullptr));
+        click(namedButton("aboutBtn"));
+    }
+    {
+        auto h = closeWhenShown(&help, static_cast<HelpWindow*>(nullptr));
+        click(namedButton("helpBtn"));
+    }
+    EXPECT_TRUE(about && help);
+}
+
+TEST_F(BrowseTest, QuittingRemovesTheScratchFolder)
+{
+    const QString scratch = manager->getController()->tempFolderPath();
+    ASSERT_FALSE(scratch.isEmpty());
+    ASSERT_TRUE(QDir(scratch).exists());
+    makeDirs(scratch.toStdString() + "/inner/.hidden");
+    writeFileBytes(scratch.toStdString() + "/inner/.hidden/f", "x");
+    window.reset();
+    EXPECT_FALSE(QDir(scratch).exists());
+    EXPECT_TRUE(MainWidget::removeDir(scratch)) << "a missing folder counts as removed";
+}
+
+// The welcome page and the browse page in four more languages; the cloud
+// button's text (entry 155) wraps.
+TEST_F(BrowseTest, ScreenshotsInJapaneseThaiRussianAndGerman)
+{
+    const QString file = writeTarget(browseTarget());
+    for (const QString code : {"jpn", "tha", "rus", "deu"}) {
+        SCOPED_TRACE(code.toStdString());
+        TearDown();
+        InterfaceLanguage language(code);
+        ASSERT_TRUE(language.catalogueLoaded());
+        SetUp();
+        EXPECT_TRUE(window->welcomePage()->cloudButton()->text().contains('\n'));
+        EXPECT_TRUE(ovre_test::saveScreenshot(window.get(), "welcome_page_window_" + code));
+        openByDialog(file);
+        ASSERT_EQ(page(), 1);
+        doubleClickRow("docs");
+        selectRow("report.txt");
+        EXPECT_TRUE(ovre_test::saveScreenshot(window.get(), "browse_page_" + code));
+    }
+}

@@ -138,9 +138,13 @@ TEST_F(RelinkSwift, DISABLED_BrowseAndIndexDownloadsLeaveNothingMissingForAVersi
         EXPECT_EQ(committed, kCommitted);
         ASSERT_FALSE(!relink.downloadForVersionBrowsing(shareInfo("docs")));
         ASSERT_FALSE(!relink.downloadFileIndex(std::list<IMG_LOCAL_DB_INFO>{shareInfo("docs")}, encrypted, committed));
-        // The relink's own mapping lies in the reader's control folder.
-        EXPECT_TRUE(fs::exists(cacheRoot(target) + "/Control/@reader." + "XXbatXXX") ||
-                    fs::exists(cacheRoot(target) + "/Control"));
+        // The fetcher's own mapping lies in the reader's control folder.
+        bool ownMapping = false;
+        for (const auto& e : fs::recursive_directory_iterator(cacheRoot(target) + "/Control")) {
+            ownMapping = ownMapping || (e.path().filename() == "seq_mapping.generate" &&
+                                        e.path().parent_path().filename().string().find("@reader") == 0);
+        }
+        EXPECT_TRUE(ownMapping);
         EXPECT_TRUE(fs::is_directory(cacheRoot(target) + "/Control/@writer"));
 
         // The version loads from the cache and its enumeration names nothing more.

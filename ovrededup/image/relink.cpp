@@ -354,6 +354,11 @@ Result Relink::prepare(Control::ControlInfo& info)
         CLOUD_ERR("failed to get local writer path");
         return resultOf(Result::RESULT_ERROR);
     }
+    // An empty cache image has no Control folder yet.
+    r = makeParents(folder);
+    if (!r) {
+        return r;
+    }
     if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
         r.setErrno(errno);
         CLOUD_ERR("failed to mkdir [%s], errno=[%m]", folder.c_str());
@@ -632,6 +637,12 @@ Result Relink::downloadLackFile(int commitSeqId, const std::set<std::string>& fi
 {
     if (files.empty()) {
         return resultOf(Result::RESULT_OK);
+    }
+    // The generator works in the reader's folder, which a fresh cache image lacks.
+    Result base = reader_.prepareLocalBaseDir();
+    if (!base) {
+        CLOUD_ERR("failed to pre-start cloud action");
+        return base;
     }
     if (!generator_.startSchedule(-1)) {
         CLOUD_ERR("failed to start seq-id mapping generator");

@@ -207,7 +207,9 @@ TEST_F(RelinkSwift, DISABLED_BucketsOfARestoreArriveInTheRestoreCacheLayout)
     TestSupport::writeFileBytes(blocked, "x");
     Result r = relink.downloadBucketList(std::list<int>(ids.begin(), ids.end()), blocked + "/sub", nullptr, nullptr);
     EXPECT_TRUE(!r);
-    EXPECT_NE(r.get(), Result::RESULT_NOT_FOUND);
+    bool fromServer = true;
+    r.get(fromServer);
+    EXPECT_FALSE(fromServer);
 }
 
 TEST_F(RelinkSwift, DISABLED_SingleFileWithAndWithoutTheWritersMapping)

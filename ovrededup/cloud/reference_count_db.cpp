@@ -77,6 +77,13 @@ bool ReferenceCountDB::init(const std::string& path, int debugLevel)
 
 bool ReferenceCountDB::openDB()
 {
+    if (db_) {
+        // Reopened without a close: the old run's counts go with its connection.
+        finalizeAll();
+        closeDb(db_);
+        db_ = nullptr;
+        inTransaction_ = false;
+    }
     unlink(path_.c_str());  // a leftover of an earlier run is discarded
     const int rc = sqlite3_open(path_.c_str(), &db_);
     if (rc != SQLITE_OK) {

@@ -92,6 +92,8 @@ TEST_F(ReferenceCounts, ZeroBucketsComeInRecordsOfAtMost1024Ids)
         int buckets;
         std::vector<size_t> recordSizes;
     };
+    ASSERT_TRUE(counts_.remove(true));
+    ASSERT_FALSE(!schedule_.close());
     for (const Case& c : {Case{1500, {1024, 476}}, Case{1024, {1024, 0}}, Case{3, {3}}}) {
         SetUp();  // a fresh run on the same path starts empty
         bool exists = false;

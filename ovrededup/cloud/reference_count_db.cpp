@@ -202,7 +202,7 @@ bool ReferenceCountDB::insert_or_update_to_db(long long bucketId, bool& exists)
         return false;
     }
     if (sqlite3_step(change) != SQLITE_DONE) {
-        CLOUD_ERR(known ? "Error: update failed (%s)" : "Error: insert failed (%s)", sqlite3_errmsg(db_));
+        CLOUD_ERR("Error: %s failed (%s)", known ? "update" : "insert", sqlite3_errmsg(db_));
         return false;
     }
     return true;

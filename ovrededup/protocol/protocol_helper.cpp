@@ -46,8 +46,8 @@ bool fitBuffer(PacketBuffer& buffer, uint64_t n)
         return true;
     }
     if (gDebugLvl > 1) {
-        PROTO_IMGERR(grow ? "REALLOC Enlarge: [%d] --> [%d] " : "REALLOC Shrink: [%d] --> [%d] ",
-                     static_cast<int>(buffer.capacity), static_cast<int>(n));
+        PROTO_IMGERR("REALLOC %s: [%d] --> [%d] ", grow ? "Enlarge" : "Shrink", static_cast<int>(buffer.capacity),
+                     static_cast<int>(n));
     }
     char* data = static_cast<char*>(realloc(buffer.data, n));
     if (!data) {

@@ -58,8 +58,10 @@ Run runVantry(const std::vector<std::string>& args, const std::string& dir, int 
 Json::Value goodParams(int sock)
 {
     Json::Value p;
-    p["task_json"] = "{\"name\":\"t\"}";
-    p["repo_json"] = "{\"secret\":\"s3cr3t-key\"}";
+    p["task_json"] = "{\"name\":\"t\",\"target_dir\":\"t.hbk\"}";
+    p["repo_json"] =
+        "{\"remote_tenant_id\":\"test\",\"remote_key\":\"tester\",\"remote_secret\":\"s3cr3t-key\","
+        "\"remote_url\":\"http://127.0.0.1:1/auth/v1.0\",\"retry_connect_times\":0}";
     p["repo_path"] = "/repo";
     p["restore_cache"] = "/repo/t/.restore_dir/u";
     p["uuid"] = "u";
@@ -163,4 +165,23 @@ TEST(Vantry, RefusesBadStartsWithAMessageAndStatus255)
     }
     EXPECT_NE(access(bad.c_str(), F_OK), 0);
     EXPECT_NE(access(lacking.c_str(), F_OK), 0);
+}
+
+TEST(Vantry, AClosedControlConnectionEndsTheWorkerWithAFailure)
+{
+    TestSupport::TempDir dir;
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    Json::Value params = goodParams(fds[1]);
+    params["repo_path"] = dir.path();
+    params["restore_cache"] = dir.path() + "/t.hbk/.restore_dir/u";
+    Json::FastWriter writer;
+    const std::string file = writeParams(dir.path() + "/param", writer.write(params));
+    // The desktop end is closed before the worker even starts.
+    close(fds[0]);
+    const Run run = runVantry({"--bkp-cloud-downloader", "--param", file}, dir.path());
+    close(fds[1]);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_NE(run.err.find("control connection was lost"), std::string::npos) << run.err;
+    EXPECT_NE(access(file.c_str(), F_OK), 0);
 }

@@ -263,15 +263,18 @@ TEST(WorkerFraming, HostilePacketsAreRefused)
 TEST(WorkerFraming, EmptyBodyDispatchesADefaultMessage)
 {
     Channel writer;
-    DownloadFileRequest empty;
-    empty.set_enable_partial(false);
-    ASSERT_EQ(writer.codec.SendRequest(CloudDownloadHeader::CMD_DOWNLOAD_FILE, empty, 0), 0);
+    DownloaderEndRequest empty;
+    ASSERT_EQ(writer.codec.SendRequest(CloudDownloadHeader::CMD_END, empty, 0), 0);
+    const std::string bytes = writer.drainOutput();
+    // The body travels as a length of 0 and nothing else.
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string(4, '\0'));
     Channel reader;
     Seen seen;
     registerAll(reader, seen);
-    reader.feed(writer.drainOutput());
+    reader.feed(bytes);
     ASSERT_EQ(reader.pump(), 0);
-    EXPECT_EQ(seen.events, std::vector<std::string>{"CMD_DOWNLOAD_FILE req partial=0"});
+    EXPECT_EQ(seen.events, std::vector<std::string>{"CMD_END req"});
 }
 
 TEST(WorkerFraming, BodyBufferGrowsShrinksAndKeeps)

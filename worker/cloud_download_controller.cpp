@@ -9,7 +9,7 @@
 namespace Protocol {
 
 using OVRE::Dedup::Cloud::Control;
-using OVRE::Dedup::Cloud::ControlID;
+using ControlID = OVRE::Dedup::Cloud::Control::ControlID;
 using OVRE::Dedup::Cloud::Result;
 
 namespace {
@@ -113,7 +113,7 @@ bool CloudDownloadController::InitContext(const CLOUD_DOWNLOADER_CTX& ctx,
         return false;
     }
     ControlID readerId;
-    Result result = readerId.set(ControlID::CONTROL_TYPE_READER, ctx.versionId, ctx.uuid);
+    Result result = readerId.set(Control::CONTROL_TYPE_READER, ctx.versionId, ctx.uuid);
     if (!result) {
         PROTO_IMGERR("failed to set control id [%s], version_id: [%d], ret[%d]", ctx.repoPath.c_str(), ctx.versionId,
                      static_cast<int>(result.get()));

@@ -22,33 +22,7 @@ typedef int MIRROR_ACTION;
 
 class ImgMirrorCollector {
 public:
-    enum OPEN_MODE : int { OPEN_RDWR = 0, OPEN_RDONLY = 1, OPEN_WRONLY = 2 
-private:
-    bool writable() const { return mode_ == OPEN_RDWR || mode_ == OPEN_WRONLY; }
-    bool readable() const { return mode_ == OPEN_RDWR || mode_ == OPEN_RDONLY; }
-    int checkWrite() const;
-    int checkRead() const;
-    int prepareStatements();
-    int beginTransaction();
-    int endTransaction();
-
-    sqlite3* db_ = nullptr;
-    OVRE::Backup::SqliteStmt insert_;
-    OVRE::Backup::SqliteStmt read_;
-    OVRE::Backup::SqliteStmt remove_;
-    OVRE::Backup::SqliteStmt exists_;
-    std::string path_;
-    bool readBound_ = false;
-    bool opened_ = false;
-    OPEN_MODE mode_ = OPEN_RDWR;
-    bool inTransaction_ = false;
-};
-
-int catMirrorLog(const std::string& destination, const std::string& source);
-// Adds only the paths the destination does not hold in any action.
-int distinctCatMirrorLog(const std::string& destination, const std::string& source);
-// Merges every log of the folder into the destination, then removes them.
-int mergeMirrorFolder(const std::string& folder, const std::string& destination);
+    enum OPEN_MODE : int { OPEN_RDWR = 0, OPEN_RDONLY = 1, OPEN_WRONLY = 2 };
 
     ImgMirrorCollector() = default;
     ~ImgMirrorCollector();
@@ -81,4 +55,30 @@ int mergeMirrorFolder(const std::string& folder, const std::string& destination)
     static int getRemotePath(const std::string& localPath, const std::string& localRepo,
                              const std::string& remoteRepo, const std::string& localTargetId,
                              const std::string& remoteTargetId, std::string& remote, std::string& relative);
+
+private:
+    bool writable() const { return mode_ == OPEN_RDWR || mode_ == OPEN_WRONLY; }
+    bool readable() const { return mode_ == OPEN_RDWR || mode_ == OPEN_RDONLY; }
+    int checkWrite() const;
+    int checkRead() const;
+    int prepareStatements();
+    int beginTransaction();
+    int endTransaction();
+
+    sqlite3* db_ = nullptr;
+    OVRE::Backup::SqliteStmt insert_;
+    OVRE::Backup::SqliteStmt read_;
+    OVRE::Backup::SqliteStmt remove_;
+    OVRE::Backup::SqliteStmt exists_;
+    std::string path_;
+    bool readBound_ = false;
+    bool opened_ = false;
+    OPEN_MODE mode_ = OPEN_RDWR;
+    bool inTransaction_ = false;
 };
+
+int catMirrorLog(const std::string& destination, const std::string& source);
+// Adds only the paths the destination does not hold in any action.
+int distinctCatMirrorLog(const std::string& destination, const std::string& source);
+// Merges every log of the folder into the destination, then removes them.
+int mergeMirrorFolder(const std::string& folder, const std::string& destination);

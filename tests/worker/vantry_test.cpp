@@ -18,7 +18,7 @@
 
 namespace {
 
-struct Run {
+struct ProgramRun {
     int status = -1;
     std::string out;
     std::string err;
@@ -30,7 +30,7 @@ std::string slurp(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-Run runVantry(const std::vector<std::string>& args, const std::string& dir, int inheritFd = -1)
+ProgramRun runVantry(const std::vector<std::string>& args, const std::string& dir, int inheritFd = -1)
 {
     const std::string outPath = dir + "/out", errPath = dir + "/err";
     const pid_t child = fork();
@@ -46,7 +46,7 @@ Run runVantry(const std::vector<std::string>& args, const std::string& dir, int 
         execv(OVRE_VANTRY_PATH, argv.data());
         _exit(127);
     }
-    Run run;
+    ProgramRun run;
     int status = 0;
     waitpid(child, &status, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -158,7 +158,7 @@ TEST(Vantry, RefusesBadStartsWithAMessageAndStatus255)
         {"lacking key", {"--bkp-cloud-downloader", "--param", lacking}, "did not start", ""},
     };
     for (const auto& c : cases) {
-        const Run run = runVantry(c.args, dir.path());
+        const ProgramRun run = runVantry(c.args, dir.path());
         EXPECT_EQ(run.status, 255) << c.name;
         EXPECT_NE(run.err.find(c.stderrText), std::string::npos) << c.name << ": " << run.err;
         EXPECT_NE(run.out.find(c.stdoutText), std::string::npos) << c.name << ": " << run.out;
@@ -179,7 +179,7 @@ TEST(Vantry, AClosedControlConnectionEndsTheWorkerWithAFailure)
     const std::string file = writeParams(dir.path() + "/param", writer.write(params));
     // The desktop end is closed before the worker even starts.
     close(fds[0]);
-    const Run run = runVantry({"--bkp-cloud-downloader", "--param", file}, dir.path());
+    const ProgramRun run = runVantry({"--bkp-cloud-downloader", "--param", file}, dir.path());
     close(fds[1]);
     EXPECT_EQ(run.status, 255);
     EXPECT_NE(run.err.find("control connection was lost"), std::string::npos) << run.err;

@@ -29,6 +29,21 @@ struct FakeFile {
     std::string poolFile;
 };
 
+FakeFile chunked(std::vector<int> buckets)
+{
+    FakeFile file;
+    file.buckets = std::move(buckets);
+    return file;
+}
+
+FakeFile pooled(std::string poolFile)
+{
+    FakeFile file;
+    file.pool = true;
+    file.poolFile = std::move(poolFile);
+    return file;
+}
+
 class TableLackQuery : public VersionLackQuery {
 public:
     explicit TableLackQuery(std::map<std::string, FakeFile> files) : files_(std::move(files)) {}
@@ -122,7 +137,7 @@ protected:
 
 TEST_F(Schedule, SharedBucketIsDownloadedOnceAndRemovedAfterItsLastFile)
 {
-    build({{"A", {{3, 3, 7}}}, {"B", {{7}}}}, {{"A", SCHEDULE_FILE}, {"B", SCHEDULE_FILE}});
+    build({{"A", chunked({3, 3, 7})}, {"B", chunked({7})}}, {{"A", SCHEDULE_FILE}, {"B", SCHEDULE_FILE}});
     EXPECT_EQ(restoreRecords(), (std::vector<Record>{Record{"3", "", 1}, Record{"7", "", 1},
                                                       Record{"/share/A", "/dest/A", 5}, Record{"7", "", 7},
                                                       Record{"/share/B", "/dest/B", 5}}));
@@ -144,8 +159,11 @@ TEST_F(Schedule, SharedBucketIsDownloadedOnceAndRemovedAfterItsLastFile)
 
 TEST_F(Schedule, FoldersPoolFilesAndFilesWithNothingToFree)
 {
-    build({{"keep", {{9}}}, {"late", {{9}}}, {"whole", {{}, true, "/cache/t.hbk/Pool/file_pool/1"}},
-           {"there", {{}, true, ""}}, {"empty", {}}},
+    build({{"keep", chunked({9})},
+           {"late", chunked({9})},
+           {"whole", pooled("/cache/t.hbk/Pool/file_pool/1")},
+           {"there", pooled("")},
+           {"empty", chunked({})}},
           {{"dir", SCHEDULE_PARENT_DIR},
            {"dir/sub", SCHEDULE_DIR},
            {"keep", SCHEDULE_FILE},

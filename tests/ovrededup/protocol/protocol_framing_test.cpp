@@ -37,14 +37,22 @@ struct Channel {
     }
     void feed(const std::string& bytes)
     {
-        evbuffer_add(bufferevent_get_input(bev), bytes.data(), bytes.size());
+        // A socket bufferevent keeps its input's end frozen for its own reads.
+        evbuffer* in = bufferevent_get_input(bev);
+        evbuffer_unfreeze(in, 0);
+        evbuffer_add(in, bytes.data(), bytes.size());
+        evbuffer_freeze(in, 0);
     }
     // What the writer side queued for sending.
     std::string drainOutput()
     {
+        // Its output's start is frozen the same way for its own writes.
         evbuffer* out = bufferevent_get_output(bev);
         std::string bytes(evbuffer_get_length(out), '\0');
-        evbuffer_remove(out, &bytes[0], bytes.size());
+        evbuffer_unfreeze(out, 1);
+        const int got = evbuffer_remove(out, &bytes[0], bytes.size());
+        evbuffer_freeze(out, 1);
+        EXPECT_EQ(got, static_cast<int>(bytes.size()));
         return bytes;
     }
     // Handles packets while the input holds bytes, as the channel's read callback does.

@@ -319,7 +319,7 @@ Result Control::getKeepAliveError(Result& error) const
     int number = 0;
     if (code.isNull()) {
         number = 0;
-    } else if (code.isNumeric() && code.isConvertibleTo(Json::intValue)) {
+    } else if (code.isInt()) {
         number = code.asInt();
     } else if (code.isString() && Utils::isNumber(code.asString()) && code.asString().size() < 10) {
         number = StrToInt(code.asString());

@@ -342,8 +342,7 @@ void SeqIdLRUCache::put(const std::string& folder, std::shared_ptr<SeqIdFolderMa
     ++count_;
 }
 
-SequenceIdMapCache::SequenceIdMapCache(int committedSeqId)
-    : committedSeqId_(committedSeqId), cache_(kFolderCapacity)
+SequenceIdMapCache::SequenceIdMapCache(int committedSeqId) : committedSeqId_(committedSeqId), cache_(kFolderCapacity)
 {
 }
 

@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include "ovrededup/protocol/error_conversion.h"
+#include "ovrededup/cloud/utils.h"
+#include "ovrededup/core/util.h"
 #include "ovrededup/protocol/img_log.h"
+#include "ovrededup/restore/pool.h"
 
 namespace Protocol {
 
@@ -123,6 +126,14 @@ bool CloudDownloadController::InitContext(const CLOUD_DOWNLOADER_CTX& ctx,
         PROTO_IMGERR("failed to init control: [%s]", ctx.repoPath.c_str());
         return false;
     }
+    OVRE::Dedup::Cloud::Relink::Param relinkParam;
+    relinkParam.versionId = ctx.versionId;
+    relinkParam.readerId = &readerId;
+    result = _relink.init(_cloudCtx, relinkParam);
+    if (!result) {
+        PROTO_IMGERR("failed to init relink, ret[%d]", static_cast<int>(result.get()));
+        return false;
+    }
     _versionId = ctx.versionId;
     _restoreCache = ctx.restoreCache;
     _restoreFromOther = task.getId() < 0;
@@ -155,7 +166,9 @@ bool CloudDownloadController::RegisterCtrlReqHandler(ProtocolCloudDownloader& he
     if (helper.RegisterReqCB(CloudDownloadHeader::CMD_BEGIN,
                              dispatch<DownloaderBeginRequest, &CloudDownloadController::BeginCB>, this) < 0 ||
         helper.RegisterReqCB(CloudDownloadHeader::CMD_END,
-                             dispatch<DownloaderEndRequest, &CloudDownloadController::EndCB>, this) < 0) {
+                             dispatch<DownloaderEndRequest, &CloudDownloadController::EndCB>, this) < 0 ||
+        helper.RegisterReqCB(CloudDownloadHeader::CMD_DOWNLOAD_FILE,
+                             dispatch<DownloadFileRequest, &CloudDownloadController::DownloadFileCB>, this) < 0) {
         PROTO_IMGERR("failed to register request call_back");
         SetErr(Header::ST_UNKNOWN);
         return false;
@@ -292,8 +305,143 @@ Result CloudDownloadController::PrepareCloudDownload()
     if (!result) {
         PROTO_IMGERR("failed to prepareLocalParentDir: [%s, %s], ret[%d]", _cloudCtx.repoPath.c_str(),
                      _cloudCtx.targetId.c_str(), static_cast<int>(result.get()));
+        return result;
+    }
+    if (!InitSeqmReader()) {
+        PROTO_IMGERR("failed to download init seq reader");
+        result.set(Result::RESULT_ERROR);
+        return result;
+    }
+    if (_restoreFromOther) {
+        result = _relink.downloadVersionIndex(_cloudCtx.task.isDataEnc(), _remoteCommitSeqId);
+        if (!result) {
+            PROTO_IMGERR("failed to relink file index, ret[%d]", static_cast<int>(result.get()));
+        }
     }
     return result;
+}
+
+bool CloudDownloadController::InitSeqmReader()
+{
+    if (_restoreFromOther) {
+        return true;
+    }
+    ControlID writerId;
+    Control writer;
+    if (!writerId.set(Control::CONTROL_TYPE_WRITER, -1, "") || !writer.init(writerId, _cloudCtx)) {
+        PROTO_IMGERR("failed to init control: [%s]", _cloudCtx.repoPath.c_str());
+        return false;
+    }
+    const std::string path = writer.getLocalStatusPath(Control::seqMappingFileName_);
+    if (!_seqMapping.init(path, OVRE::Dedup::Cloud::SeqIDMapping::JOURNAL_FULL_SYNC, _cloudCtx.debugLevel)) {
+        PROTO_IMGERR("Failed to init seq id mapping [%s]", path.c_str());
+        return false;
+    }
+    if (!_seqMapping.open(false)) {
+        PROTO_IMGERR("Failed to open seq id mapping");
+        return false;
+    }
+    return true;
+}
+
+Header_Result CloudDownloadController::recordCloudFailure(const Result& result, ImgErrInfo& detail)
+{
+    bool fromServer = true;
+    const Header_Result headerResult = toHeaderResult(result, fromServer);
+    SetErr(headerResult);
+    detail = getImgErrInfobyCloudResult(result, fromServer, VER_RESUME_NOT_RESUMABLE);
+    return headerResult;
+}
+
+bool CloudDownloadController::DownloadBucketId(bool partial, const std::list<int>& ids, Result& result,
+                                               bool& detectBad)
+{
+    for (int id : ids) {
+        Pool::BucketPathInfo info;
+        if (Pool::BucketRelativePathGet(id, _restoreCache, info) < 0) {
+            PROTO_IMGERR("failed to get bucket path ==> bucket_id: [%d], cache_path:[%s]", id, _restoreCache.c_str());
+            return false;
+        }
+        result = OVRE::Dedup::Cloud::Utils::prepareLocalParentDir(_restoreCache, info.isolatePath);
+        if (!result) {
+            PROTO_IMGERR("Failed to prepare local parent dir: [%s]: [%s]", _restoreCache.c_str(),
+                         info.isolatePath.c_str());
+            return false;
+        }
+    }
+    result = _relink.downloadBucketList(ids, _restoreCache, nullptr, mapping());
+    if (!!result) {
+        return true;
+    }
+    // Only an object the cloud no longer holds is excused in partial mode:
+    // a local failure (a full disk, a generic error) never passes for one.
+    const Result::RESULT code = result.get();
+    if (partial && (code == Result::RESULT_NOT_FOUND || code == Result::RESULT_OBJECT_IN_GLACIER)) {
+        PROTO_IMGERR("Handled cloud error[%d]", static_cast<int>(code));
+        result.set(Result::RESULT_OK);
+        return true;
+    }
+    detectBad = code == Result::RESULT_NOT_FOUND;
+    PROTO_IMGERR("Failed to download file list, size [%zd], restore_cache [%s]: ret[%d]",
+                 static_cast<ssize_t>(ids.size()), _restoreCache.c_str(), static_cast<int>(code));
+    return false;
+}
+
+bool CloudDownloadController::DownloadFilePath(const std::list<std::string>& paths, Result& result)
+{
+    result = _relink.downloadFileList(paths, nullptr, mapping());
+    if (!result) {
+        PROTO_IMGERR("Failed to download fileList size[%zd] : ret[%d]", static_cast<ssize_t>(paths.size()),
+                     static_cast<int>(result.get()));
+        return false;
+    }
+    return true;
+}
+
+int CloudDownloadController::DownloadFileCB(CloudDownloadHeader* header, DownloadFileRequest* request,
+                                            ProtocolHelper& helper)
+{
+    DownloadFileResponse response;
+    ImgErrInfo detail;
+    const int cmd = CloudDownloadHeader::CMD_DOWNLOAD_FILE;
+    const char* failure = "failed to send Header::CMD_DOWNLOAD_FILE response";
+    if (!acceptRequest(header, *request)) {
+        answer(helper, cmd, Header::ST_UNKNOWN, response, detail, failure);
+        return -1;
+    }
+    std::list<std::string> paths;
+    std::list<int> ids;
+    for (const DownloadFileInfo& item : request->file_list()) {
+        if (item.file_type() == DownloadFileInfo::FILE_TYPE) {
+            paths.push_back(item.name());
+        } else if (item.file_type() == DownloadFileInfo::BUCKET_TYPE) {
+            ids.push_back(StrToInt(item.name()));
+        } else {
+            PROTO_IMGERR("DownloadFilePath source [%s] invalid type [%d]", item.name().c_str(),
+                         static_cast<int>(item.file_type()));
+            SetErr(Header::ST_BAD_PARAM);
+            answer(helper, cmd, Header::ST_BAD_PARAM, response, detail, failure);
+            return -1;
+        }
+    }
+    Header_Result headerResult = Header::ST_SUCCESS;
+    Result result;
+    result.set(Result::RESULT_ERROR);
+    bool detectBad = false;
+    if (!ids.empty() && !DownloadBucketId(request->enable_partial(), ids, result, detectBad)) {
+        if (detectBad) {
+            // Damaged data: the bucket the indexes name is gone from the cloud.
+            bool fromServer = true;
+            detail = getImgErrInfobyCloudResult(result, fromServer, VER_RESUME_NOT_RESUMABLE);
+            headerResult = Header::ST_DETECT_BAD;
+            SetErr(headerResult);
+        } else {
+            headerResult = recordCloudFailure(result, detail);
+        }
+    } else if (!paths.empty() && !DownloadFilePath(paths, result)) {
+        headerResult = recordCloudFailure(result, detail);
+    }
+    return answer(helper, cmd, headerResult, response, detail, failure) < 0 ? -1 : 0;
 }
 
 int CloudDownloadController::BeginCB(CloudDownloadHeader* header, DownloaderBeginRequest* request,

@@ -14,6 +14,8 @@
 #include "cloud_downloader.pb.h"
 #include "ovrededup/cloud/cloud_context.h"
 #include "ovrededup/cloud/control.h"
+#include "ovrededup/cloud/sequence_id_mapping.h"
+#include "ovrededup/image/relink.h"
 #include "ovrededup/protocol/client_base.h"
 #include "ovrededup/protocol/protocol_cloud_downloader.h"
 #include "worker/cloud_downloader_params.h"
@@ -43,6 +45,11 @@ public:
 
     int BeginCB(CloudDownloadHeader* header, DownloaderBeginRequest* request, ProtocolHelper& helper);
     int EndCB(CloudDownloadHeader* header, DownloaderEndRequest* request, ProtocolHelper& helper);
+    int DownloadFileCB(CloudDownloadHeader* header, DownloadFileRequest* request, ProtocolHelper& helper);
+    bool DownloadBucketId(bool partial, const std::list<int>& ids, OVRE::Dedup::Cloud::Result& result,
+                          bool& detectBad);
+    bool DownloadFilePath(const std::list<std::string>& paths, OVRE::Dedup::Cloud::Result& result);
+    bool InitSeqmReader();
 
     static void ctrl_request_cb(bufferevent* bev, void* ctx);
     static void ctrl_conn_err_cb(bufferevent* bev, short events, void* ctx);
@@ -54,12 +61,18 @@ private:
     int answer(ProtocolHelper& helper, int cmd, Header_Result result, google::protobuf::Message& body,
                const ImgErrInfo& detail, const char* failure);
     OVRE::Dedup::Cloud::Result PrepareCloudDownload();
+    // The answer to a failed cloud step: its result and detail, recorded.
+    Header_Result recordCloudFailure(const OVRE::Dedup::Cloud::Result& result, ImgErrInfo& detail);
+    OVRE::Dedup::Cloud::SeqIDMapping* mapping() { return _restoreFromOther ? nullptr : &_seqMapping; }
     void handlePacketFailure();
 
     ProtocolCloudDownloader _protocol;
     event* _nextPacket = nullptr;
     OVRE::Dedup::Cloud::Control _control;
     OVRE::Dedup::Cloud::CLOUD_CONTEXT _cloudCtx;
+    OVRE::Dedup::Cloud::Relink::Relink _relink;
+    OVRE::Dedup::Cloud::SeqIDMapping _seqMapping;
+    int _remoteCommitSeqId = -1;
     std::string _restoreCache;
     int _versionId = -1;
     bool _restoreFromOther = false;

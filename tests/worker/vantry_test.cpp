@@ -4,6 +4,7 @@
 // outlives its reading.
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,9 @@
 
 #include "support/log_tail.h"
 #include "support/temp_dir.h"
+#include "cloud_downloader.pb.h"
+#include "ovrededup/protocol/event_helper.h"
+#include "ovrededup/protocol/protocol_cloud_downloader.h"
 #include "worker/cloud_downloader_params.h"
 
 namespace {
@@ -183,5 +187,76 @@ TEST(Vantry, AClosedControlConnectionEndsTheWorkerWithAFailure)
     close(fds[1]);
     EXPECT_EQ(run.status, 255);
     EXPECT_NE(run.err.find("control connection was lost"), std::string::npos) << run.err;
+    EXPECT_NE(access(file.c_str(), F_OK), 0);
+}
+
+namespace {
+
+void pumpPackets(bufferevent*, void* arg)
+{
+    auto* codec = static_cast<Protocol::ProtocolCloudDownloader*>(arg);
+    while (codec->DataSize() > 0) {
+        bool hasData = false;
+        if (codec->HandlePacket(&hasData) < 0 || !hasData) {
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(Vantry, AnswersEveryRequestAndStopsOnSigusr1)
+{
+    TestSupport::TempDir dir;
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    Json::Value params = goodParams(fds[1]);
+    params["repo_path"] = dir.path();
+    params["restore_cache"] = dir.path() + "/t.hbk/.restore_dir/u";
+    Json::FastWriter writer;
+    const std::string file = writeParams(dir.path() + "/param", writer.write(params));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        execl(OVRE_VANTRY_PATH, OVRE_VANTRY_PATH, "--bkp-cloud-downloader", "--param", file.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    Protocol::EventHelper loop;
+    ASSERT_EQ(loop.CreateChannel(fds[0], nullptr, nullptr, nullptr, nullptr), 0);
+    Protocol::ProtocolCloudDownloader codec;
+    ASSERT_EQ(codec.Init(), 0);
+    codec.SetBufEvent(loop.GetBufEvent());
+    ASSERT_EQ(codec.SetEventHelper(&loop), 0);
+    ASSERT_TRUE(loop.ChgBufEvent(pumpPackets, nullptr, nullptr, &codec));
+
+    // The storage is unreachable: the answers report failures, the worker stays.
+    Protocol::callback_response out;
+    DownloaderBeginRequest begin;
+    ASSERT_EQ(codec.SendRequest(CloudDownloadHeader::CMD_BEGIN, begin, &out, 60), 0);
+    EXPECT_TRUE(out.isErr);
+    DownloadFileRequest files;
+    files.set_enable_partial(false);
+    auto* bucket = files.add_file_list();
+    bucket->set_file_type(DownloadFileInfo::BUCKET_TYPE);
+    bucket->set_name("3");
+    ASSERT_EQ(codec.SendRequest(CloudDownloadHeader::CMD_DOWNLOAD_FILE, files, &out, 60), 0);
+    EXPECT_TRUE(out.isErr);
+    EXPECT_NE(out.ret, Header_Result_ST_UNKNOWN) << "the failure is named";
+
+    // SIGTERM while idle does not end the worker; the end exchange still works.
+    ASSERT_EQ(kill(child, SIGTERM), 0);
+    DownloaderEndRequest end;
+    ASSERT_EQ(codec.SendRequest(CloudDownloadHeader::CMD_END, end, &out, 60), 0);
+    EXPECT_FALSE(out.isErr);
+    EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0);
+
+    ASSERT_EQ(kill(child, SIGUSR1), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(access(file.c_str(), F_OK), 0);
 }

@@ -3,9 +3,9 @@
 #include <event2/buffer.h>
 #include <unistd.h>
 
-#include "ovrededup/protocol/error_conversion.h"
 #include "ovrededup/cloud/utils.h"
 #include "ovrededup/core/util.h"
+#include "ovrededup/protocol/error_conversion.h"
 #include "ovrededup/protocol/img_log.h"
 #include "ovrededup/restore/pool.h"
 
@@ -42,7 +42,8 @@ CloudDownloadController::CloudDownloadController() : ClientBase(BACKUP_TYPE_DOWN
 
 CloudDownloadController::~CloudDownloadController() = default;
 
-bool CloudDownloadController::Init(const CLOUD_DOWNLOADER_CTX& ctx, std::shared_ptr<OVRE::Backup::TransferAgent> agent)
+bool CloudDownloadController::Init(const CLOUD_DOWNLOADER_CTX& ctx,
+                                   std::shared_ptr<OVRE::Backup::TransferAgent> agent)
 {
     if (!InitDaemon()) {
         PROTO_IMGERR("failed to setup cloud downloader");
@@ -251,8 +252,9 @@ void CloudDownloadController::ctrl_conn_err_cb(bufferevent*, short, void* ctx)
         return;
     }
     if (gDebugLvl >= 0) {
-        PROTO_IMGERR("[CloudDownload] lost connection from controller, which should not happen since normally it "
-                     "should be killed by controller: ret");
+        PROTO_IMGERR(
+            "[CloudDownload] lost connection from controller, which should not happen since normally it "
+            "should be killed by controller: ret");
     }
     controller->_lostConnection = true;
     controller->SetErr(Header::ST_CONNECT_FAILED);

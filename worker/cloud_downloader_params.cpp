@@ -59,11 +59,11 @@ bool CLOUD_DOWNLOADER_CTX::loadFromJson(const Json::Value& params)
         LogBadJsonKey(ovreSourceName(__FILE__), __LINE__, "task_json");
         return false;
     }
-    if (!readString(params, "task_json", taskJson, __LINE__) || !readString(params, "repo_json", repoJson, __LINE__) ||
+    if (!readString(params, "task_json", taskJson, __LINE__) ||
+        !readString(params, "repo_json", repoJson, __LINE__) ||
         !readString(params, "repo_path", repoPath, __LINE__) ||
-        !readString(params, "restore_cache", restoreCache, __LINE__) ||
-        !readString(params, "uuid", uuid, __LINE__) || !readInt(params, "task_id", taskId, __LINE__) ||
-        !readInt(params, "version_id", versionId, __LINE__) ||
+        !readString(params, "restore_cache", restoreCache, __LINE__) || !readString(params, "uuid", uuid, __LINE__) ||
+        !readInt(params, "task_id", taskId, __LINE__) || !readInt(params, "version_id", versionId, __LINE__) ||
         !readInt(params, "sock_control", controlSocket, __LINE__)) {
         return false;
     }

@@ -17,7 +17,8 @@ namespace {
 
 constexpr int kMaxAttempts = 10;
 
-const char* const kCreateTable = "CREATE TABLE IF NOT EXISTS collector (path TEXT,action TEXT,PRIMARY KEY (path, action));";
+const char* const kCreateTable =
+    "CREATE TABLE IF NOT EXISTS collector (path TEXT,action TEXT,PRIMARY KEY (path, action));";
 const char* const kInsert = "INSERT OR IGNORE INTO collector (path, action) VALUES (?1, ?2);";
 const char* const kRemove = "DELETE FROM collector WHERE rowid = ?1;";
 const char* const kRead = "SELECT path, action, rowid FROM collector LIMIT -1 OFFSET ?1;";

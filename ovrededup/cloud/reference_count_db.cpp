@@ -189,9 +189,10 @@ bool ReferenceCountDB::insert_or_update_to_db(long long bucketId, bool& exists)
     }
     if (debugLevel_ >= 0) {
         if (known) {
-            CLOUD_ERR("UPDATE bucket_reference_count SET reference_count = reference_count + 1 WHERE "
-                      "bucket_id=%d.  totalCount = [%d]",
-                      static_cast<int>(bucketId), count);
+            CLOUD_ERR(
+                "UPDATE bucket_reference_count SET reference_count = reference_count + 1 WHERE "
+                "bucket_id=%d.  totalCount = [%d]",
+                static_cast<int>(bucketId), count);
         } else {
             CLOUD_ERR("INSERT INTO bucket_reference_count (bucket_id, reference_count) VALUES (%d, %d);",
                       static_cast<int>(bucketId), 1);

@@ -84,7 +84,8 @@ std::string StrAction(int action)
 
 bool toSharePath(const std::string& internalPath, IMG_LOCAL_DB_INFO& db, std::string& path)
 {
-    const size_t second = internalPath.empty() || internalPath[0] != '/' ? std::string::npos : internalPath.find('/', 1);
+    const size_t second = internalPath.empty() || internalPath[0] != '/' ? std::string::npos
+                                                                         : internalPath.find('/', 1);
     if (second == std::string::npos) {
         CLOUD_ERR("BUG: illegal file path [%s]", internalPath.c_str());
         return false;
@@ -261,8 +262,8 @@ long long RestoreSchedulerWriter::addDownloads(const IMG_LOCAL_DB_INFO& db, cons
     return count;
 }
 
-bool RestoreSchedulerWriter::add(const IMG_LOCAL_DB_INFO& db, const std::string& path,
-                                 const std::string& destination, SCHEDULE_FILE_TYPE type)
+bool RestoreSchedulerWriter::add(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& destination,
+                                 SCHEDULE_FILE_TYPE type)
 {
     if (!inited_) {
         CLOUD_ERR("bad parameter");

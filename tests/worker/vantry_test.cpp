@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "support/log_tail.h"
-#include "support/temp_dir.h"
 #include "cloud_downloader.pb.h"
 #include "ovrededup/protocol/event_helper.h"
 #include "ovrededup/protocol/protocol_cloud_downloader.h"
+#include "support/log_tail.h"
+#include "support/temp_dir.h"
 #include "worker/cloud_downloader_params.h"
 
 namespace {
@@ -90,9 +90,14 @@ TEST(WorkerParams, KeysAreCheckedInOrderAndByType)
         const char* key;
         Json::Value value;  // null: the key is removed
     } cases[] = {
-        {"task_json", Json::Value()},  {"repo_json", 5},          {"uuid", Json::Value()},
-        {"task_id", "3"},              {"version_id", true},      {"sock_control", Json::Value()},
-        {"is_write_prog", Json::Value()}, {"is_write_prog", 1},
+        {"task_json", Json::Value()},
+        {"repo_json", 5},
+        {"uuid", Json::Value()},
+        {"task_id", "3"},
+        {"version_id", true},
+        {"sock_control", Json::Value()},
+        {"is_write_prog", Json::Value()},
+        {"is_write_prog", 1},
     };
     for (const auto& c : cases) {
         Json::Value params = goodParams(3);

@@ -138,9 +138,9 @@ protected:
 TEST_F(Schedule, SharedBucketIsDownloadedOnceAndRemovedAfterItsLastFile)
 {
     build({{"A", chunked({3, 3, 7})}, {"B", chunked({7})}}, {{"A", SCHEDULE_FILE}, {"B", SCHEDULE_FILE}});
-    EXPECT_EQ(restoreRecords(), (std::vector<Record>{Record{"3", "", 1}, Record{"7", "", 1},
-                                                      Record{"/share/A", "/dest/A", 5}, Record{"7", "", 7},
-                                                      Record{"/share/B", "/dest/B", 5}}));
+    EXPECT_EQ(restoreRecords(),
+              (std::vector<Record>{Record{"3", "", 1}, Record{"7", "", 1}, Record{"/share/A", "/dest/A", 5},
+                                   Record{"7", "", 7}, Record{"/share/B", "/dest/B", 5}}));
     EXPECT_EQ(writer_.bucketCount(), 2);
 
     RestoreSchedulerReader reader;

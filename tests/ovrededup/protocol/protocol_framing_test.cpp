@@ -215,7 +215,8 @@ TEST(WorkerFraming, OversizedAndNegativeLengthsAreFramingErrors)
         {"header of negative length", lengthPrefix(0x80000000u)},
         {"header of all ones", lengthPrefix(0xffffffffu)},
         {"body over 64 MiB", lengthPrefix(static_cast<uint32_t>(header.size())) + header + lengthPrefix(0x7fffffffu)},
-        {"body of negative length", lengthPrefix(static_cast<uint32_t>(header.size())) + header + lengthPrefix(0xfffffff0u)},
+        {"body of negative length",
+         lengthPrefix(static_cast<uint32_t>(header.size())) + header + lengthPrefix(0xfffffff0u)},
     };
     for (const Case& c : cases) {
         Channel reader;
@@ -253,7 +254,8 @@ TEST(WorkerFraming, HostilePacketsAreRefused)
          "not support command: CMD_DOWNLOAD_FILE_INDEX"},
         {"response nobody asked for", headerOf(CloudDownloadHeader::CMD_END, false) + lengthPrefix(0),
          "not support command: CMD_END"},
-        {"body that does not parse", headerOf(CloudDownloadHeader::CMD_DOWNLOAD_FILE, true) + lengthPrefix(2) + "\x0a\xff",
+        {"body that does not parse",
+         headerOf(CloudDownloadHeader::CMD_DOWNLOAD_FILE, true) + lengthPrefix(2) + "\x0a\xff",
          "failed to parse cmd[3]: is_req: 1"},
     };
     for (const Case& c : cases) {
@@ -307,10 +309,10 @@ TEST(WorkerFraming, BodyBufferGrowsShrinksAndKeeps)
         size_t pathBytes;
         uint64_t capacity;
     } steps[] = {
-        {100, 65536},                  // small: the first buffer serves
+        {100, 65536},                    // small: the first buffer serves
         {30 * mib, bodySize(30 * mib)},  // grows to exactly the segment
         {20 * mib, bodySize(30 * mib)},  // 20 MiB and more: kept
-        {100, bodySize(100)},          // shrinks to the small segment
+        {100, bodySize(100)},            // shrinks to the small segment
     };
     for (const auto& step : steps) {
         DownloaderBeginRequest again;

@@ -153,7 +153,7 @@ protected:
 
 TEST_F(PoolCacheTest, ChunksHoppingBetweenBucketsReadBackWhetherOrNotTheyAllStayOpen)
 {
-    const int kept = static_cast<int>(Pool::kMaxOpenBuckets);
+    const int kept = static_cast<int>(Pool::maxOpenBuckets());
     struct Case {
         int buckets;
         bool allStayOpen;
@@ -171,8 +171,8 @@ TEST_F(PoolCacheTest, ChunksHoppingBetweenBucketsReadBackWhetherOrNotTheyAllStay
         ASSERT_EQ(load(pool), 0);
         for (size_t k = 0; k < offsets_.size(); ++k) {
             readAndCheck(pool, k);
-            EXPECT_LE(openFilesEndingIn(".bucket").size(), Pool::kMaxOpenBuckets);
-            EXPECT_LE(openFilesEndingIn(".index").size(), Pool::kMaxOpenBuckets);
+            EXPECT_LE(openFilesEndingIn(".bucket").size(), Pool::maxOpenBuckets());
+            EXPECT_LE(openFilesEndingIn(".index").size(), Pool::maxOpenBuckets());
         }
         const int reads = static_cast<int>(offsets_.size());
         // Round robin over more buckets than are kept finds none of them still open.
@@ -281,7 +281,7 @@ TEST_F(PoolCacheTest, DamageToABucketKeptOpenReadsAsOnAFreshPool)
 
 TEST_F(PoolCacheTest, OpenBucketsHoldDescriptorsAndMappingsOnlyUntilFreed)
 {
-    const int n = static_cast<int>(Pool::kMaxOpenBuckets) + 2;
+    const int n = static_cast<int>(Pool::maxOpenBuckets()) + 2;
     hoppingTarget(n);
     const size_t before = openFds().size();
     ASSERT_EQ(mappingsBelow(tmp_.path()), 0);
@@ -292,8 +292,8 @@ TEST_F(PoolCacheTest, OpenBucketsHoldDescriptorsAndMappingsOnlyUntilFreed)
             for (size_t k = 0; k < offsets_.size(); ++k) {
                 readAndCheck(pool, k);
             }
-            EXPECT_EQ(openFilesEndingIn(".bucket").size(), Pool::kMaxOpenBuckets);
-            EXPECT_EQ(openFilesEndingIn(".index").size(), Pool::kMaxOpenBuckets);
+            EXPECT_EQ(openFilesEndingIn(".bucket").size(), Pool::maxOpenBuckets());
+            EXPECT_EQ(openFilesEndingIn(".index").size(), Pool::maxOpenBuckets());
             for (const auto& fd : openFds()) {
                 if (endsWith(fd.second, ".bucket") || endsWith(fd.second, ".index")) {
                     EXPECT_TRUE(closeOnExec(fd.first)) << fd.second;

@@ -109,6 +109,18 @@ QByteArray loggableUrl(const QUrl& url)
     return url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment).toUtf8();
 }
 
+// Qt's error text quotes the whole address; it gets the same treatment.
+QByteArray loggableError(QNetworkReply* reply)
+{
+    const QUrl url = reply->request().url();
+    const QString bare = QString::fromUtf8(loggableUrl(url));
+    QString text = reply->errorString();
+    for (const QString& form : {url.toString(), url.toString(QUrl::FullyEncoded), url.toDisplayString()}) {
+        text.replace(form, bare);
+    }
+    return text.toUtf8();
+}
+
 QString stringAt(const QJsonValue& value)
 {
     return value.isString() ? value.toString() : QString();
@@ -203,7 +215,7 @@ bool BackupApi::checkReplySucc(QNetworkReply* reply)
     const QByteArray body = reply->readAll();
     API_LOG(kUnit, "[%s %s] failed: status [%d], reason [%s], reply [%s], error [%s]", operationName(reply->operation()),
             loggableUrl(reply->request().url()).constData(), status, reason.constData(), body.constData(),
-            reply->errorString().toUtf8().constData());
+            loggableError(reply).constData());
     setOvreBackupError(status, body);
     return false;
 }

@@ -17,6 +17,7 @@
 #include "api_fixture.h"
 #include "desktop/api/backup_repo.h"
 #include "desktop/api/backup_target.h"
+#include "desktop/api/portal_settings.h"
 #include "support/log_tail.h"
 
 using namespace OVRE::Backup;
@@ -276,17 +277,21 @@ TEST_F(TargetTest, CloudTargetsAreNotAvailable)
     EXPECT_FALSE(target.open(auth, info, QStringLiteral("pw")));
     EXPECT_EQ(getError(), ERR_NOT_SUPPORT);
 
+    // The account goes through the portal now; one that cannot be reached
+    // fails and leaves the list empty.
+    PortalSettings::setBaseUrlOverride(QStringLiteral("https://127.0.0.1:1"));
     BackupRepo account(auth);
     QList<TargetInfo> targets;
     targets.append(info);
     setError(ERR_NONE);
     EXPECT_FALSE(account.listTarget(targets));
-    EXPECT_EQ(getError(), ERR_NOT_SUPPORT);
+    EXPECT_NE(getError(), ERR_NONE);
     EXPECT_TRUE(targets.isEmpty());
     AccountInfo accountInfo;
     EXPECT_FALSE(account.getAccountInfo(accountInfo));
     BackupRepo unsigned_;
     EXPECT_FALSE(unsigned_.listTarget(targets));
+    PortalSettings::setBaseUrlOverride(QString());
 
     // Handles that carry a cloud repository refuse the same way.
     Repository cloud;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/filelog.h"
+#include "base/json_util.h"
 #include "base/logging.h"
 #include "ovrededup/protocol/debug_helper.h"
 #include "ovrededup/protocol/img_log.h"
@@ -31,7 +32,7 @@ bool readString(const Json::Value& params, const char* key, std::string& out, in
         LogBadJsonKey(ovreSourceName(__FILE__), line, key);
         return false;
     }
-    out = params[key].asString();
+    out = Json::asString(params[key]);
     return true;
 }
 
@@ -41,7 +42,7 @@ bool readInt(const Json::Value& params, const char* key, int32_t& out, int line)
         LogBadJsonKey(ovreSourceName(__FILE__), line, key);
         return false;
     }
-    out = params[key].asInt();
+    out = Json::asInt(params[key]);
     return true;
 }
 
@@ -71,7 +72,7 @@ bool CLOUD_DOWNLOADER_CTX::loadFromJson(const Json::Value& params)
         LogBadJsonKey(ovreSourceName(__FILE__), __LINE__, "is_write_prog");
         return false;
     }
-    writeProgress = params["is_write_prog"].asBool();
+    writeProgress = Json::asBool(params["is_write_prog"]);
     return true;
 }
 

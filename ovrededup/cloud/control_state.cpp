@@ -11,6 +11,7 @@
 
 #include <cerrno>
 
+#include "base/json_util.h"
 #include "base/temp_manager/scoped_temp_file.h"
 #include "ovrededup/cloud/cloud_log.h"
 #include "ovrededup/cloud/control.h"
@@ -48,7 +49,7 @@ Result ver_id_from_json(const Json::Value& value, std::vector<OVRE::Backup::Vers
             CLOUD_ERR("BUG: version is not string");
             return failed(Result::RESULT_ERROR);
         }
-        const std::string text = element.asString();
+        const std::string text = Json::asString(element);
         if (!Utils::isNumber(text) || StrToInt(text) <= 0) {
             CLOUD_ERR("BUG: bad version id [%s]", text.c_str());
             return failed(Result::RESULT_ERROR);
@@ -320,9 +321,9 @@ Result Control::getKeepAliveError(Result& error) const
     if (code.isNull()) {
         number = 0;
     } else if (code.isInt()) {
-        number = code.asInt();
-    } else if (code.isString() && Utils::isNumber(code.asString()) && code.asString().size() < 10) {
-        number = StrToInt(code.asString());
+        number = Json::asInt(code);
+    } else if (code.isString() && Utils::isNumber(Json::asString(code)) && Json::asString(code).size() < 10) {
+        number = StrToInt(Json::asString(code));
     } else {
         CLOUD_ERR("failed to parse json file [%s]", path.c_str());
         return failed(Result::RESULT_ERROR);

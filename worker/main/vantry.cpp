@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "base/json_util.h"
 #include "base/logging.h"
 #include "ovrededup/protocol/debug_helper.h"
 #include "ovrededup/protocol/img_log.h"
@@ -90,7 +91,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "vantry: the parameters name no repository\n");
         return kFailure;
     }
-    const std::string repoJson = params["repo_json"].asString();
+    const std::string repoJson = Json::asString(params["repo_json"]);
     if (repoJson.empty()) {
         IMGERR(0, "strRepoJson is empty");
         return kFailure;

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -109,8 +110,18 @@ int rowOf(TableWidget* table, const QString& name)
 // Answers the next file or folder dialog with `file` (cancels it when empty).
 void answerFileDialog(const QString& file, QString* title)
 {
+    // The poll answers again while its dialog stays up (a busy machine can make
+    // an answer land before the dialog takes it) and stops once that dialog has
+    // closed, so it never answers a later dialog.
     auto* poll = new QTimer();
-    QObject::connect(poll, &QTimer::timeout, [poll, file, title]() {
+    auto answering = std::make_shared<QPointer<QFileDialog>>();
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(poll, &QTimer::timeout, [poll, file, title, answering, answered]() {
+        if (*answered && (answering->isNull() || !(*answering)->isVisible())) {
+            poll->stop();
+            poll->deleteLater();
+            return;
+        }
         QFileDialog* dialog = nullptr;
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (auto* found = qobject_cast<QFileDialog*>(window); found != nullptr && found->isVisible()) {
@@ -120,8 +131,8 @@ void answerFileDialog(const QString& file, QString* title)
         if (dialog == nullptr) {
             return;
         }
-        poll->stop();
-        poll->deleteLater();
+        *answering = dialog;
+        *answered = true;
         if (title != nullptr) {
             *title = dialog->windowTitle();
         }
@@ -135,6 +146,11 @@ void answerFileDialog(const QString& file, QString* title)
             if (auto* typed = dialog->findChild<QLineEdit*>("fileNameEdit")) {
                 typed->clear();
             }
+        } else if (auto* typed = dialog->findChild<QLineEdit*>("fileNameEdit")) {
+            // The whole path typed, as a user would: a name chosen with
+            // selectFile() can be read against the folder the dialog had
+            // before its model caught up, which finds no file.
+            typed->setText(file);
         } else {
             dialog->selectFile(file);
         }

@@ -15,7 +15,7 @@
 #include "base/sqlite_stmt.h"
 
 namespace ImgGuard {
-class FileKey;
+struct FileKey;
 }
 
 typedef int MIRROR_ACTION;

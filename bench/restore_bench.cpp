@@ -90,11 +90,11 @@ int makeSource(const std::string& dir)
     return 0;
 }
 
-TargetSpec targetOf(const std::string& kind)
+TargetLayout targetOf(const std::string& kind)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.encrypted = kind == "enc";
-    DataSpec data;
+    DataLayout data;
     data.compression = 1;
     data.recordLayout = false;
     t.data = data;
@@ -109,7 +109,7 @@ int makeTarget(const std::string& src, const std::string& repo, const std::strin
 
 int restoreOnce(const std::string& repo, const std::string& kind, const std::string& dest)
 {
-    const TargetSpec t = targetOf(kind);
+    const TargetLayout t = targetOf(kind);
     Protocol::RestoreContext ctx;
     ctx.task.setTargetId(t.id);
     ctx.task.setDataEnc(t.encrypted);

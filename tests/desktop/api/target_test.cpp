@@ -28,25 +28,25 @@ namespace {
 constexpr int64_t kDay = 86400;
 
 // Seven complete versions a day apart, and an unfinished one between them.
-TargetSpec sevenVersions()
+TargetLayout sevenVersions()
 {
-    TargetSpec t;
+    TargetLayout t;
     t.id = "plain";
     for (int id = 1; id <= 8; ++id) {
-        VersionSpec v = VersionSpec::make(id, id == 5 ? "Incomplete" : "Complete", kTimeBase + id * kDay);
-        v.shares = {ShareSpec::make("docs", {EntrySpec::file("v" + std::to_string(id) + ".txt", "x")})};
+        VersionLayout v = VersionLayout::make(id, id == 5 ? "Incomplete" : "Complete", kTimeBase + id * kDay);
+        v.shares = {ShareLayout::make("docs", {EntryLayout::file("v" + std::to_string(id) + ".txt", "x")})};
         t.versions.push_back(v);
     }
     return t;
 }
 
-TargetSpec encryptedTarget()
+TargetLayout encryptedTarget()
 {
-    TargetSpec t;
+    TargetLayout t;
     t.id = "secret";
     t.encrypted = true;
-    VersionSpec v = VersionSpec::make(1, "Complete", kTimeBase);
-    v.shares = {ShareSpec::make("docs", {EntrySpec::file("hidden.txt", "x")})};
+    VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
+    v.shares = {ShareLayout::make("docs", {EntryLayout::file("hidden.txt", "x")})};
     t.versions = {v};
     return t;
 }
@@ -240,7 +240,7 @@ TEST_F(TargetTest, VersionHandlesAreIndependentCopies)
 
 TEST_F(TargetTest, AFailedVersionListingAddsOneLineAndKeepsTheList)
 {
-    TargetSpec t = sevenVersions();
+    TargetLayout t = sevenVersions();
     const QString plain = write(t);
     BackupTarget target;
     ASSERT_TRUE(target.open(plain));

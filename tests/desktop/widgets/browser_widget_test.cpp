@@ -67,28 +67,28 @@ QDateTime versionTime(int id)
 // Three versions a day apart. Each holds home/docs/reports, home/docs/v<id>.txt
 // and a few files; the newest also holds the share "big" with 2000 entries in
 // big/many when `withMany`.
-TargetSpec browseTarget(bool withMany)
+TargetLayout browseTarget(bool withMany)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.id = "browse";
     for (int v = 1; v <= 3; ++v) {
-        VersionSpec version = VersionSpec::make(v, "Complete", kTimeBase + v * kDay);
+        VersionLayout version = VersionLayout::make(v, "Complete", kTimeBase + v * kDay);
         const std::string mark = std::to_string(v);
-        ShareSpec home = ShareSpec::make("home", {EntrySpec::folder("docs"), EntrySpec::folder("docs/reports"),
-                                                  EntrySpec::folder("docs/photos"),
-                                                  EntrySpec::file("docs/v" + mark + ".txt", "version " + mark),
-                                                  EntrySpec::file("docs/report-summary.txt", "summary"),
-                                                  EntrySpec::file("docs/reports/q1.txt", "q1"),
-                                                  EntrySpec::file("notes.txt", "notes " + mark)});
-        version.shares = {home, ShareSpec::make("media", {EntrySpec::folder("music")})};
+        ShareLayout home = ShareLayout::make("home", {EntryLayout::folder("docs"), EntryLayout::folder("docs/reports"),
+                                                  EntryLayout::folder("docs/photos"),
+                                                  EntryLayout::file("docs/v" + mark + ".txt", "version " + mark),
+                                                  EntryLayout::file("docs/report-summary.txt", "summary"),
+                                                  EntryLayout::file("docs/reports/q1.txt", "q1"),
+                                                  EntryLayout::file("notes.txt", "notes " + mark)});
+        version.shares = {home, ShareLayout::make("media", {EntryLayout::folder("music")})};
         if (withMany && v == 3) {
-            ShareSpec big = ShareSpec::make("big", manyEntries("many", kManyEntries));
-            big.entries.insert(big.entries.begin(), EntrySpec::folder("many"));
+            ShareLayout big = ShareLayout::make("big", manyEntries("many", kManyEntries));
+            big.entries.insert(big.entries.begin(), EntryLayout::folder("many"));
             version.shares.push_back(big);
         }
         t.versions.push_back(version);
     }
-    t.data = DataSpec();
+    t.data = DataLayout();
     return t;
 }
 
@@ -180,7 +180,7 @@ protected:
         controller.reset();
     }
 
-    QString write(const TargetSpec& target) { return QString::fromStdString(ImageWriter(repo).writeTarget(target)); }
+    QString write(const TargetLayout& target) { return QString::fromStdString(ImageWriter(repo).writeTarget(target)); }
 
     // Waits until the controller has handled every request sent so far and
     // all of its answers have reached the page, including the requests that

@@ -62,15 +62,15 @@ public:
         : id_("c2a-" + kind + "-" + std::to_string(getpid()))
     {
         using namespace TestSupport;
-        TargetSpec t;
+        TargetLayout t;
         t.id = id_;
         t.name = id_;
         t.encrypted = encrypted;
-        VersionSpec v = VersionSpec::make(1, "Complete", kTimeBase + 100);
-        v.shares = {ShareSpec::make("docs", {EntrySpec::folder("a"), EntrySpec::file("a/note.txt", "a short note\n"),
-                                             EntrySpec::file("a/random.bin", deterministicBytes(5, 150000))})};
+        VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase + 100);
+        v.shares = {ShareLayout::make("docs", {EntryLayout::folder("a"), EntryLayout::file("a/note.txt", "a short note\n"),
+                                             EntryLayout::file("a/random.bin", deterministicBytes(5, 150000))})};
         t.versions = {v};
-        DataSpec data;
+        DataLayout data;
         data.bucketSize = 65536;
         t.data = data;
         ImageWriter writer(dir_.path());

@@ -56,16 +56,16 @@ public:
     StoredTarget(const std::string& kind, bool encrypted) : id_("c2b-" + kind + "-" + std::to_string(getpid()))
     {
         using namespace TestSupport;
-        TargetSpec t;
+        TargetLayout t;
         t.id = id_;
         t.name = id_;
         t.encrypted = encrypted;
-        VersionSpec v = VersionSpec::make(1, "Complete", kTimeBase + 100);
-        v.shares = {ShareSpec::make("docs", {EntrySpec::folder("a"), EntrySpec::file("a/note.txt", "a short note\n"),
-                                             EntrySpec::file("a/random.bin", deterministicBytes(5, 150000)),
-                                             EntrySpec::folder("b"), EntrySpec::file("b/c", "c")})};
+        VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase + 100);
+        v.shares = {ShareLayout::make("docs", {EntryLayout::folder("a"), EntryLayout::file("a/note.txt", "a short note\n"),
+                                             EntryLayout::file("a/random.bin", deterministicBytes(5, 150000)),
+                                             EntryLayout::folder("b"), EntryLayout::file("b/c", "c")})};
         t.versions = {v};
-        DataSpec data;
+        DataLayout data;
         data.bucketSize = 65536;
         t.data = data;
         resolveVersions(t);

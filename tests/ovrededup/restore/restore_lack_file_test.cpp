@@ -18,14 +18,14 @@ namespace fs = std::filesystem;
 namespace {
 
 
-std::vector<VersionSpec> oneVersion()
+std::vector<VersionLayout> oneVersion()
 {
-    VersionSpec v1;
-    v1.shares = {ShareSpec::make(
-        "data", {EntrySpec::folder("docs"), EntrySpec::file("big", deterministicBytes(1, 300000)),
-                 EntrySpec::file("docs/a", deterministicBytes(2, 90000)), EntrySpec::file("docs/b", "small"),
-                 EntrySpec::folder("docs/deep"), EntrySpec::file("docs/deep/c", deterministicBytes(3, 70000)),
-                 EntrySpec::file("tiny", "x")})};
+    VersionLayout v1;
+    v1.shares = {ShareLayout::make(
+        "data", {EntryLayout::folder("docs"), EntryLayout::file("big", deterministicBytes(1, 300000)),
+                 EntryLayout::file("docs/a", deterministicBytes(2, 90000)), EntryLayout::file("docs/b", "small"),
+                 EntryLayout::folder("docs/deep"), EntryLayout::file("docs/deep/c", deterministicBytes(3, 70000)),
+                 EntryLayout::file("tiny", "x")})};
     return {v1};
 }
 
@@ -33,9 +33,9 @@ class RestoreLackFileTest : public EntryReadFixture {
 protected:
     // Writes the target, keeps a whole copy aside and removes from the cache
     // copy every file the list names (relative to the target folder).
-    void writeAndStrip(TargetSpec t)
+    void writeAndStrip(TargetLayout t)
     {
-        t.indexFiles = IndexFilesSpec();
+        t.indexFiles = IndexFilesLayout();
         write(t);
         full_ = tmp_.path() + "/full";
         fs::copy(root_, full_, fs::copy_options::recursive);
@@ -109,7 +109,7 @@ TEST_F(RestoreLackFileTest, WholeShareNamesExactlyTheRemovedFilesStageByStageThe
         SCOPED_TRACE(encrypted ? "encrypted" : "plain");
         TempDir::removeTree(repo_);
         TempDir::removeTree(tmp_.path() + "/full");
-        TargetSpec t;
+        TargetLayout t;
         t.encrypted = encrypted;
         t.versions = oneVersion();
         writeAndStrip(t);
@@ -161,7 +161,7 @@ TEST_F(RestoreLackFileTest, WholeShareNamesExactlyTheRemovedFilesStageByStageThe
 
 TEST_F(RestoreLackFileTest, NothingMissingGivesEmptySetsUntilTheLastCall)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.versions = oneVersion();
     writeAndStrip(t);
     ASSERT_EQ(load(1), 0);
@@ -175,7 +175,7 @@ TEST_F(RestoreLackFileTest, NothingMissingGivesEmptySetsUntilTheLastCall)
 
 TEST_F(RestoreLackFileTest, OneEntryWithAndWithoutItsSubtree)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.versions = oneVersion();
     writeAndStrip(t);
     // Only the file-chunk parts go: what a selection names tells which it uses.
@@ -205,8 +205,8 @@ TEST_F(RestoreLackFileTest, OneEntryWithAndWithoutItsSubtree)
 
 TEST_F(RestoreLackFileTest, LackQueryGivesEachEntrysBucketsOnceAndInChunkOrder)
 {
-    TargetSpec t;
-    t.data = DataSpec();
+    TargetLayout t;
+    t.data = DataLayout();
     t.data->bucketSize = 65536;  // many buckets for one file
     t.versions = oneVersion();
     write(t);

@@ -102,20 +102,6 @@ const StatusName kStatusNames[] = {
     {"rollback_control_only", true},
 };
 
-Result ok()
-{
-    Result r;
-    r.set(Result::RESULT_OK);
-    return r;
-}
-
-Result failed(Result::RESULT code)
-{
-    Result r;
-    r.set(code);
-    return r;
-}
-
 Result fromErrno(int err)
 {
     Result r;
@@ -189,17 +175,17 @@ Result Control::ControlID::set(CONTROL_TYPE type, const std::vector<int>& versio
     uuid_ = uuid.empty() ? UUID_PLACEHOLDER : uuid;
     if (type != CONTROL_TYPE_WRITER && type != CONTROL_TYPE_READER) {
         CLOUD_ERR("bad param");
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     type_ = type;
     for (int id : versionIds) {
         if (!isLegalVersionID(id)) {
             CLOUD_ERR("BUG: bad param [%d]", id);
-            return failed(Result::RESULT_ERROR);
+            return Result::of(Result::RESULT_ERROR);
         }
     }
     versionIds_ = versionIds;
-    return ok();
+    return Result::ok();
 }
 
 std::string Control::ControlID::strControlID(bool writerLong) const
@@ -231,7 +217,7 @@ Result Control::ControlID::loadFromStr(const std::string& text, bool& isControlI
             const size_t listStart = h + kVersionInfix.size();
             if (listStart >= d) {
                 CLOUD_ERR("BUG: position of version should < position of last dot (%zu) / (%zu)", listStart, d);
-                return failed(Result::RESULT_ERROR);
+                return Result::of(Result::RESULT_ERROR);
             }
             const std::string list = text.substr(listStart, d - listStart);
             size_t from = 0;
@@ -241,7 +227,7 @@ Result Control::ControlID::loadFromStr(const std::string& text, bool& isControlI
                 if (!isLegalVersionID(id)) {
                     CLOUD_ERR("BUG: bad version id: [%d]", id);
                     CLOUD_ERR("failed to parse version list: [%s]", list.c_str());
-                    return failed(Result::RESULT_ERROR);
+                    return Result::of(Result::RESULT_ERROR);
                 }
                 versionIds_.push_back(id);
                 if (sep == std::string::npos) {
@@ -259,11 +245,11 @@ Result Control::ControlID::loadFromStr(const std::string& text, bool& isControlI
         } else {
             CLOUD_ERR("failed to parse control id: [%s], control_type: [%s]", text.c_str(), typeText.c_str());
         }
-        return ok();
+        return Result::ok();
     }
     type_ = type;
     isControlID = true;
-    return ok();
+    return Result::ok();
 }
 
 bool Control::ControlID::operator==(const ControlID& other) const
@@ -317,7 +303,7 @@ Result Control::init(const ControlID& id, const CLOUD_CONTEXT& ctx)
         id_ = id;
         cloudCtx_ = ctx;
         inited_ = true;
-        return ok();
+        return Result::ok();
     }
     CLOUD_ERR("failed to init common utils [%s]", ctx.repoPath.c_str());
     return ret;
@@ -327,16 +313,16 @@ Result Control::init(const ControlID& id, const LOCAL_CONTEXT& ctx)
 {
     if (!Utils::checkLocalCtx(ctx)) {
         CLOUD_ERR("Parameter error");
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     if (!path_.init(Utils::Path::ToPathContext(ctx))) {
         CLOUD_ERR("failed to init Utils::Path");
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     id_ = id;
     localCtx_ = ctx;
     inited_ = true;
-    return ok();
+    return Result::ok();
 }
 
 std::string Control::getLocalStatusPath(const std::string& name) const
@@ -376,7 +362,7 @@ Result Control::localEnum(const std::string& folder, std::set<std::string>& name
         const int err = errno;
         Result r = fromErrno(err);
         if (r.get() == Result::RESULT_NOT_FOUND) {
-            return ok();
+            return Result::ok();
         }
         errno = err;
         CLOUD_ERR("failed to opendir [%s], errno=[%m]", folder.c_str());
@@ -394,7 +380,7 @@ Result Control::localEnum(const std::string& folder, std::set<std::string>& name
         CLOUD_ERR("failed to closedir [%s], errno=[%m]", folder.c_str());
         return fromErrno(err);
     }
-    return ok();
+    return Result::ok();
 }
 
 Result Control::cloudEnum(const Control& control, FileTransfer& transfer, std::set<std::string>& names)
@@ -402,13 +388,13 @@ Result Control::cloudEnum(const Control& control, FileTransfer& transfer, std::s
     const std::string folder = control.getCloudStatusPath("");
     if (folder.empty()) {
         CLOUD_ERR("BUG: bad parameter.");
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     std::list<OVRE::Backup::FileInfo> entries;
     Result r = transfer.listDir(folder, entries);
     if (!r) {
         if (r.get() == Result::RESULT_NOT_FOUND) {
-            return ok();
+            return Result::ok();
         }
         CLOUD_ERR("failed to list dir [%s]", folder.c_str());
         return r;
@@ -416,7 +402,7 @@ Result Control::cloudEnum(const Control& control, FileTransfer& transfer, std::s
     for (const OVRE::Backup::FileInfo& entry : entries) {
         names.insert(entry.getRelativePath());
     }
-    return ok();
+    return Result::ok();
 }
 
 Result Control::prepareLocalBaseDir()
@@ -429,7 +415,7 @@ Result Control::prepareLocalBaseDir()
     for (const std::string& folder : folders) {
         if (folder.empty()) {
             CLOUD_ERR("bad parameter");
-            return failed(Result::RESULT_ERROR);
+            return Result::of(Result::RESULT_ERROR);
         }
         if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
             const int err = errno;
@@ -437,7 +423,7 @@ Result Control::prepareLocalBaseDir()
             return fromErrno(err);
         }
     }
-    return ok();
+    return Result::ok();
 }
 
 const char* Control::ToStrStage(STAGE stage)

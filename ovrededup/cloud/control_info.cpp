@@ -29,20 +29,6 @@ const size_t kFormatFields = 2;
 const int64_t kSeqIDUnknownMark = -999;
 const int kHighestControlFormat = 1;
 
-Result ok()
-{
-    Result r;
-    r.set(Result::RESULT_OK);
-    return r;
-}
-
-Result failed(Result::RESULT code)
-{
-    Result r;
-    r.set(code);
-    return r;
-}
-
 std::vector<std::string> splitDots(const std::string& name)
 {
     std::vector<std::string> fields;
@@ -68,47 +54,47 @@ Result Control::ControlInfo::parse(const std::string& name)
 {
     const std::vector<std::string> f = splitDots(name);
     if (f.size() != kInfoFields || f[7] != controlInfoSuffix_) {
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     reset();
     if (f[0].size() < 2 || f[0][0] != 'v') {
         CLOUD_ERR("invalid version: %s", f[0].c_str());
-        return failed(Result::RESULT_INVALID);
+        return Result::of(Result::RESULT_INVALID);
     }
     version = StrToInt(f[0].substr(1));
     if (version < 0) {
         CLOUD_ERR("parse version failed: %s", f[0].c_str());
-        return failed(Result::RESULT_INVALID);
+        return Result::of(Result::RESULT_INVALID);
     }
     seqID = StrToInt64(f[1]);
     if (seqID != kSeqIDUnknownMark && !isLegalSeq64(seqID)) {
         CLOUD_ERR("parse seqID failed: %s", f[1].c_str());
-        return failed(Result::RESULT_INVALID);
+        return Result::of(Result::RESULT_INVALID);
     }
     seqIDTmp = StrToInt64(f[2]);
     if (seqIDTmp != -1 && seqIDTmp < 1) {
         CLOUD_ERR("parse seqIDTmp failed: %s", f[2].c_str());
-        return failed(Result::RESULT_INVALID);
+        return Result::of(Result::RESULT_INVALID);
     }
     serial = StrToInt64(f[3]);
     if (serial < 0) {
         CLOUD_ERR("parse serial failed: %s", f[3].c_str());
-        return failed(Result::RESULT_INVALID);
+        return Result::of(Result::RESULT_INVALID);
     }
     versionId = StrToInt(f[4]);
     if (versionId < 0) {
         CLOUD_ERR("parse versionId failed: %s", f[4].c_str());
-        return failed(Result::RESULT_INVALID);
+        return Result::of(Result::RESULT_INVALID);
     }
     if (!StrStatusToNum(f[5], status)) {
         CLOUD_ERR("parse status failed: %s", f[5].c_str());
-        return failed(Result::RESULT_INVALID);
+        return Result::of(Result::RESULT_INVALID);
     }
     if (!StrStageToNum(f[6], stage)) {
         CLOUD_ERR("parse stage failed: %s", f[6].c_str());
-        return failed(Result::RESULT_INVALID);
+        return Result::of(Result::RESULT_INVALID);
     }
-    return ok();
+    return Result::ok();
 }
 
 std::string Control::ControlInfo::toString() const
@@ -122,20 +108,20 @@ Result Control::ControlFormat::parse(const std::string& name)
 {
     const std::vector<std::string> f = splitDots(name);
     if (f.size() != kFormatFields || f[0].empty() || f[0][0] != 'v' || f[1] != controlFormatSuffix_) {
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     version = 0;
     if (f[0].size() == 1) {
         CLOUD_ERR("invalid version: %s", f[0].c_str());
-        return failed(Result::RESULT_INVALID);
+        return Result::of(Result::RESULT_INVALID);
     }
     const int parsed = StrToInt(f[0].substr(1));
     if (parsed < 0) {
         CLOUD_ERR("parse version failed: %s", f[0].c_str());
-        return failed(Result::RESULT_INVALID);
+        return Result::of(Result::RESULT_INVALID);
     }
     version = parsed;
-    return ok();
+    return Result::ok();
 }
 
 std::string Control::ControlFormat::toString() const
@@ -189,7 +175,7 @@ Result parseControlCtx(const std::set<std::string>& names, Control::ControlCtx& 
     }
     ctx.info = best;
     ctx.format.version = highestFormat;
-    return ok();
+    return Result::ok();
 }
 
 // The legacy files of one side, stopping at the first failure.
@@ -205,7 +191,7 @@ struct Control::LegacyReader {
         std::string text;
         Result r = cloud ? remote->getCloudSeqID(temp, text) : control.getLocalSeqID(temp, text);
         if (r.get() == Result::RESULT_NOT_FOUND) {
-            return ok();
+            return Result::ok();
         }
         if (!r) {
             if (temp) {
@@ -216,7 +202,7 @@ struct Control::LegacyReader {
             return r;
         }
         out = StrToInt(text);
-        return ok();
+        return Result::ok();
     }
 
     Result status(CLOUD_STATUS& out)
@@ -247,12 +233,12 @@ struct Control::LegacyReader {
         }
         if (versions.size() > 1) {
             CLOUD_ERR("BUG: too much version id");
-            return failed(Result::RESULT_ERROR);
+            return Result::of(Result::RESULT_ERROR);
         }
         if (versions.size() == 1) {
             out = StrToInt(versions.front().id);
         }
-        return ok();
+        return Result::ok();
     }
 
     const char* side() const { return cloud ? "cloud" : "local"; }
@@ -268,7 +254,7 @@ static Result readLegacy(Control::LegacyReader& reader, Control::ControlInfo& in
         return r;
     }
     info = legacy;
-    return ok();
+    return Result::ok();
 }
 
 Result Control::readLegacyInfoCloud(ControlInfo& info)
@@ -297,7 +283,7 @@ Result Control::getLocalControlCtx(ControlCtx& ctx) const
         CLOUD_ERR("failed to parse control files, %d", r.get());
         return r;
     }
-    return legacy ? readLegacyInfoLocal(ctx.info) : ok();
+    return legacy ? readLegacyInfoLocal(ctx.info) : Result::ok();
 }
 
 Result Control::getCloudControlCtx(ControlCtx& ctx)
@@ -314,7 +300,7 @@ Result Control::getCloudControlCtx(ControlCtx& ctx)
         CLOUD_ERR("failed to parse control files, %d", r.get());
         return r;
     }
-    return legacy ? readLegacyInfoCloud(ctx.info) : ok();
+    return legacy ? readLegacyInfoCloud(ctx.info) : Result::ok();
 }
 
 Result Control::getControlCtx(ControlCtx& local, ControlCtx& cloud)
@@ -328,7 +314,7 @@ Result Control::getControlCtx(ControlCtx& local, ControlCtx& cloud)
         CLOUD_ERR("failed to load cloud control ctx");
         return r;
     }
-    return ok();
+    return Result::ok();
 }
 
 Result Control::getLocalControlInfo(ControlInfo& info) const
@@ -362,7 +348,7 @@ Result Control::getControlInfo(ControlInfo& local, ControlInfo& cloud)
         CLOUD_ERR("failed to load cloud control info");
         return r;
     }
-    return ok();
+    return Result::ok();
 }
 
 bool Control::isControlCtxFile(const std::string& name)
@@ -389,7 +375,7 @@ Result Control::cleanLocalControlCtx(const ControlCtx& keep) const
             CLOUD_ERR("failed to unlink file [%s], errno=[%m]", path.c_str());
         }
     }
-    return ok();
+    return Result::ok();
 }
 
 Result Control::cleanCloudControlCtx(const ControlCtx& keep)
@@ -410,20 +396,20 @@ Result Control::cleanCloudControlCtx(const ControlCtx& keep)
             CLOUD_ERR("failed to remove file [%s], %d", path.c_str(), removed.get());
         }
     }
-    return ok();
+    return Result::ok();
 }
 
 Result Control::checkControlFormat(const ControlCtx& local, const ControlCtx& cloud)
 {
     if (local.format.version > kHighestControlFormat) {
         CLOUD_ERR("local control format not compatible: %d < %d", kHighestControlFormat, local.format.version);
-        return failed(Result::RESULT_VERSION_NOT_SUPPORT);
+        return Result::of(Result::RESULT_VERSION_NOT_SUPPORT);
     }
     if (cloud.format.version > kHighestControlFormat) {
         CLOUD_ERR("cloud control format not compatible: %d < %d", kHighestControlFormat, cloud.format.version);
-        return failed(Result::RESULT_VERSION_NOT_SUPPORT);
+        return Result::of(Result::RESULT_VERSION_NOT_SUPPORT);
     }
-    return ok();
+    return Result::ok();
 }
 
 Result Control::checkControlInfoSeqID(const ControlInfo& local, const ControlInfo& cloud)
@@ -433,25 +419,25 @@ Result Control::checkControlInfoSeqID(const ControlInfo& local, const ControlInf
     if (cloud.serial > local.serial) {
         CLOUD_ERR("BUG: serial not match, cloud-serial [%lld], local-serial [%lld]",
                   static_cast<long long>(cloud.serial), static_cast<long long>(local.serial));
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     if (!isLegalSeq64(cloud.seqID) || !isLegalSeq64(local.seqID)) {
         CLOUD_ERR("BUG: seq-id not legal, cloud-seq-id [%lld], local-seq-id [%lld]", cloudSeq, localSeq);
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     if (cloudSeq == localSeq) {
-        return ok();
+        return Result::ok();
     }
     if (cloudSeq == localSeq + 1) {
         if (cloud.seqID == local.seqIDTmp) {
-            return ok();
+            return Result::ok();
         }
         CLOUD_ERR("BUG: seq-id not match, cloud-seq-id [%lld], local-seq-id-tmp [%lld]", cloudSeq,
                   static_cast<long long>(local.seqIDTmp));
-        return failed(Result::RESULT_REMOTE_NEWER);
+        return Result::of(Result::RESULT_REMOTE_NEWER);
     }
     CLOUD_ERR("BUG: seq-id not match, cloud-seq-id [%lld], local-seq-id [%lld]", cloudSeq, localSeq);
-    return failed(cloudSeq > localSeq ? Result::RESULT_REMOTE_NEWER : Result::RESULT_LOCAL_NEWER);
+    return Result::of(cloudSeq > localSeq ? Result::RESULT_REMOTE_NEWER : Result::RESULT_LOCAL_NEWER);
 }
 
 }  // namespace Cloud

@@ -24,39 +24,25 @@ namespace Cloud {
 
 namespace {
 
-Result ok()
-{
-    Result r;
-    r.set(Result::RESULT_OK);
-    return r;
-}
-
-Result failed(Result::RESULT code)
-{
-    Result r;
-    r.set(code);
-    return r;
-}
-
 Result ver_id_from_json(const Json::Value& value, std::vector<OVRE::Backup::VersionId>& versions)
 {
     if (!value.isObject() || !value["version_id"].isArray()) {
         CLOUD_ERR("BUG: value is not array");
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     for (const Json::Value& element : value["version_id"]) {
         if (!element.isString()) {
             CLOUD_ERR("BUG: version is not string");
-            return failed(Result::RESULT_ERROR);
+            return Result::of(Result::RESULT_ERROR);
         }
         const std::string text = Json::asString(element);
         if (!Utils::isNumber(text) || StrToInt(text) <= 0) {
             CLOUD_ERR("BUG: bad version id [%s]", text.c_str());
-            return failed(Result::RESULT_ERROR);
+            return Result::of(Result::RESULT_ERROR);
         }
         versions.emplace_back(text);
     }
-    return ok();
+    return Result::ok();
 }
 
 // A stage or status text: RESULT_OK only for a known name other than "none".
@@ -67,12 +53,12 @@ Result convertState(const std::string& text, T& value, bool (*toNum)(const std::
     if (toNum(text, parsed)) {
         value = parsed;
         if (parsed != 0) {
-            return ok();
+            return Result::ok();
         }
     } else {
         value = static_cast<T>(0);
     }
-    return failed(Result::RESULT_UNKNOWN_STATE);
+    return Result::of(Result::RESULT_UNKNOWN_STATE);
 }
 
 // The remote file through a temporary that never outlives the call.
@@ -87,7 +73,7 @@ void fetchRemote(const std::string& name, Control& control, FileTransfer& transf
     fetch.remotePath = control.getCloudStatusPath(name);
     if (fetch.remotePath.empty() || !fetch.temp.isValid()) {
         CLOUD_ERR("bad parameter");
-        fetch.result = failed(Result::RESULT_ERROR);
+        fetch.result = Result::of(Result::RESULT_ERROR);
         return;
     }
     fetch.result = transfer.download(fetch.remotePath, Utils::ProcessCtx::perm, fetch.temp.getPath(), nullptr);
@@ -111,14 +97,14 @@ Result download_read(const std::string& name, Control& control, FileTransfer& tr
         CLOUD_ERR("failed to read file [%s], errno: [%m]", fetch.temp.getPath().c_str());
         return r;
     }
-    return ok();
+    return Result::ok();
 }
 
 Result Control::getLocalSeqID(bool temp, std::string& seqId) const
 {
     if (!inited_) {
         CLOUD_ERR("bad parameter");
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     std::string path = getLocalStatusPath(seqIDFile_);
     if (temp) {
@@ -135,7 +121,7 @@ Result Control::getCloudSeqID(bool temp, std::string& seqId)
 {
     if (!inited_) {
         CLOUD_ERR("bad parameter");
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     const std::string name = temp ? seqIDFile_ + strTempSuffix_ : seqIDFile_;
     Result r = download_read(name, *this, transfer_, seqId);
@@ -149,14 +135,14 @@ Result Control::getLocalStage(STAGE& stage) const
 {
     if (!inited_) {
         CLOUD_ERR("bad parameter");
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     const std::string path = getLocalStatusPath(stageFile_);
     std::string text;
     Result r = Utils::readFile(path, text);
     if (r.get() == Result::RESULT_NOT_FOUND) {
         stage = STAGE_NONE;
-        return ok();
+        return Result::ok();
     }
     if (!r) {
         CLOUD_ERR("failed to read file [%s]", path.c_str());
@@ -169,13 +155,13 @@ Result Control::getCloudStage(STAGE& stage)
 {
     if (!inited_) {
         CLOUD_ERR("bad parameter");
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     std::string text;
     Result r = download_read(stageFile_, *this, transfer_, text);
     if (r.get() == Result::RESULT_NOT_FOUND) {
         stage = STAGE_NONE;
-        return ok();
+        return Result::ok();
     }
     if (!r) {
         CLOUD_ERR("Failed to download read [%s], errno:[%d]", stageFile_.c_str(), r.get());
@@ -188,14 +174,14 @@ Result Control::getLocalStatus(CLOUD_STATUS& status) const
 {
     if (!inited_) {
         CLOUD_ERR("bad parameter");
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     const std::string path = getLocalStatusPath(statusFile_);
     std::string text;
     Result r = Utils::readFile(path, text);
     if (r.get() == Result::RESULT_NOT_FOUND) {
         status = STATUS_NONE;
-        return ok();
+        return Result::ok();
     }
     if (!r) {
         CLOUD_ERR("failed to read file [%s]", path.c_str());
@@ -212,13 +198,13 @@ Result Control::getCloudStatus(CLOUD_STATUS& status)
 {
     if (!inited_) {
         CLOUD_ERR("bad parameter");
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     RemoteFetch fetch;
     fetchRemote(statusFile_, *this, transfer_, fetch);
     if (fetch.result.get() == Result::RESULT_NOT_FOUND) {
         status = STATUS_NONE;
-        return ok();
+        return Result::ok();
     }
     if (!fetch.result) {
         CLOUD_ERR("Failed to download from [%s] to [%s]", fetch.remotePath.c_str(), fetch.temp.getPath().c_str());
@@ -227,7 +213,7 @@ Result Control::getCloudStatus(CLOUD_STATUS& status)
     std::string text;
     if (!Utils::readFile(fetch.temp.getPath(), text)) {
         CLOUD_ERR("failed to read file [%s], errno: [%m]", fetch.temp.getPath().c_str());
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     Result r = convertState(text, status, &StrStatusToNum);
     if (!r) {
@@ -240,13 +226,13 @@ Result Control::getLocalActionVersionID(std::vector<OVRE::Backup::VersionId>& ve
 {
     if (!inited_) {
         CLOUD_ERR("bad parameter");
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     const std::string path = getLocalStatusPath(actionVersionIDFile_);
     Json::Value value;
     Result r = Utils::readJson(path, value);
     if (r.get() == Result::RESULT_NOT_FOUND) {
-        return ok();
+        return Result::ok();
     }
     if (!r) {
         CLOUD_ERR("failed to read file [%s], errno=[%d]", path.c_str(), r.get());
@@ -263,12 +249,12 @@ Result Control::getCloudActionVersionID(std::vector<OVRE::Backup::VersionId>& ve
 {
     if (!inited_) {
         CLOUD_ERR("bad parameter");
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     RemoteFetch fetch;
     fetchRemote(actionVersionIDFile_, *this, transfer_, fetch);
     if (fetch.result.get() == Result::RESULT_NOT_FOUND) {
-        return ok();
+        return Result::ok();
     }
     if (!fetch.result) {
         CLOUD_ERR("Failed to download from [%s] to [%s]", fetch.remotePath.c_str(), fetch.temp.getPath().c_str());
@@ -292,13 +278,13 @@ Result Control::getKeepAliveError(Result& error) const
     const std::string path = getLocalStatusPath(keepAliveErrorReportFile_);
     if (path.empty()) {
         CLOUD_ERR("failed to get local status path [%s]", keepAliveErrorReportFile_.c_str());
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     if (access(path.c_str(), F_OK) != 0) {
         const int err = errno;
         if (err == ENOENT) {
             error.set(Result::RESULT_OK);
-            return ok();
+            return Result::ok();
         }
         Result r;
         r.setErrno(err);
@@ -312,7 +298,7 @@ Result Control::getKeepAliveError(Result& error) const
     Json::Reader reader;
     if (!Utils::readFile(path, line) || !reader.parse(line, value, false) || !value.isObject()) {
         CLOUD_ERR("failed to parse json file [%s]", path.c_str());
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     // Written by a process outside this system: an "error" that is no integer
     // counts as a report that does not parse rather than ending the program.
@@ -326,10 +312,10 @@ Result Control::getKeepAliveError(Result& error) const
         number = StrToInt(Json::asString(code));
     } else {
         CLOUD_ERR("failed to parse json file [%s]", path.c_str());
-        return failed(Result::RESULT_ERROR);
+        return Result::of(Result::RESULT_ERROR);
     }
     error.set(static_cast<Result::RESULT>(number));
-    return ok();
+    return Result::ok();
 }
 
 }  // namespace Cloud

@@ -198,7 +198,7 @@ class Portal(BaseHTTPRequestHandler):
         return self.send(200, {"data": {"version_info_list": page}})
 
     def folder_page(self, target, version, arg):
-        if target["properties"].get("data_enc") and (arg("sess_key"), arg("sess_id")) != (
+        if target["properties"].get("data_enc") is True and (arg("sess_key"), arg("sess_id")) != (
                 target["session"]["sess_key"], target["session"]["sess_id"]):
             return self.fail(500, "ENCRYPT_VERIFY_FAIL")
         node = arg("node")

@@ -82,12 +82,12 @@ TEST_F(FileManagerCloudTest, ABoundTaskReadsTheCacheWithoutFetching)
     EXPECT_TRUE(info.isRegType());
     EXPECT_EQ(info.getSize(), 3);
 
-    // A target the cache lacks is not fetched either: the load fails.
+    // A target the cache lacks is not fetched either: the reading fails.
     FileManagerVevaDuvor lacking(cloudRepo(), "c2", "1");
     ASSERT_TRUE(lacking.setTransferOption(bound));
     LogTail tail;
     EXPECT_FALSE(lacking.stat("docs/a.txt", info));
-    EXPECT_TRUE(tail.has("load image version failed"));
+    EXPECT_TRUE(tail.has("1.db open failed"));
     EXPECT_FALSE(tail.has("failed to download lack files"));
 }
 

@@ -91,6 +91,10 @@ AuthInfo VersionManagerImageBrowseVevaDuvor::getAuthInfo() const
 bool VersionManagerImageBrowseVevaDuvor::listVersion(const ListOption& option, std::list<VersionInfo>* versions,
                                                      int& total)
 {
+    if (versions == nullptr) {
+        setError(ERR_INVALID_PARAM);
+        return false;
+    }
     // The cache is emptied only where it can be shown to be this target's own.
     if (!CloudCache::clean(cacheFolder_, targetId_.toStdString())) {
         API_LOG(kUnit, "Failed to clean cache [%s]", cacheFolder_.c_str());

@@ -13,6 +13,8 @@
 
 #include "base/enc_info.h"
 #include "cloud_fixture.h"
+#include "desktop/api/cloud_cache.h"
+#include "support/file_util.h"
 #include "desktop/api/browse_ovre_cloud_tm.h"
 #include "desktop/api/image_fm_browse_ovre_cloud.h"
 #include "desktop/api/image_vm_browse_ovre_cloud.h"
@@ -133,6 +135,43 @@ TEST_F(CloudManagers, VersionManagerAsksWithoutTimeWindowAndReadsStrictly)
         EXPECT_FALSE(refused[i]()) << i;
         EXPECT_EQ(lastError(), ERR_NOT_SUPPORT) << i;
     }
+}
+
+TEST_F(CloudManagers, VersionListingEmptiesOnlyACacheFolderBelowTheRoot)
+{
+    const std::string outside = home.path() + "/outside";
+    makeDirs(outside + "/t1");
+    writeFileBytes(outside + "/marker", "keep");
+    for (const std::string& folder : {outside, cacheRoot() + "/../outside", cacheRoot() + "/a/../../outside"}) {
+        SCOPED_TRACE(folder);
+        Repository repo = cloudRepo();
+        repo.setOption(Repository::SZK_CLOUD_CACHE, folder, false);
+        VersionManagerImageBrowseVevaDuvor vm(repo, "t1");
+        std::list<VersionInfo> versions;
+        int count = 0;
+        setError(ERR_NONE);
+        EXPECT_FALSE(vm.listVersion(ListOption(), &versions, count));
+        EXPECT_EQ(lastError(), ERR_INVALID_PARAM);
+        EXPECT_EQ(readFileBytes(outside + "/marker"), "keep");
+    }
+    EXPECT_EQ(journal().size(), 0) << "nothing asked after a refused clean";
+
+    // A link below the root that leads outside is no cache folder either.
+    ASSERT_FALSE(CloudCache::root().empty());
+    ASSERT_EQ(symlink(outside.c_str(), (cacheRoot() + "/proj-7_t1").c_str()), 0);
+    Repository repo = cloudRepo();
+    repo.setOption(Repository::SZK_CLOUD_CACHE, cacheRoot() + "/proj-7_t1", false);
+    VersionManagerImageBrowseVevaDuvor vm(repo, "t1");
+    std::list<VersionInfo> versions;
+    int count = 0;
+    EXPECT_FALSE(vm.listVersion(ListOption(), &versions, count));
+    EXPECT_EQ(readFileBytes(outside + "/marker"), "keep");
+
+    // Without a cache folder nothing is removed or made.
+    VersionManagerImageBrowseVevaDuvor bare(cloudRepo(), "t1");
+    EXPECT_TRUE(bare.listVersion(ListOption(), &versions, count));
+    EXPECT_FALSE(pathExists("/t1"));
+    EXPECT_FALSE(bare.listVersion(ListOption(), nullptr, count));
 }
 
 TEST_F(CloudManagers, BrowseManagerSendsTheListingOptionsAsTheirRulesSay)

@@ -2,6 +2,9 @@
 
 #include <QUrl>
 
+#include <cmath>
+#include <limits>
+
 using OVRE::Backup::Repository;
 
 namespace CloudPortal {
@@ -32,6 +35,26 @@ AuthInfo authInfoFromRepository(const Repository& repo)
         auth.region = QString::fromStdString(region);
     }
     return auth;
+}
+
+qint64 wholeNumber(const QJsonValue& value)
+{
+    if (!value.isDouble()) {
+        return 0;
+    }
+    const double number = std::trunc(value.toDouble());
+    if (std::isnan(number)) {
+        return 0;
+    }
+    // 2^63 is the first double past the range; casting it would be undefined.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (number >= kLimit) {
+        return std::numeric_limits<qint64>::max();
+    }
+    if (number < -kLimit) {
+        return std::numeric_limits<qint64>::min();
+    }
+    return static_cast<qint64>(number);
 }
 
 QString percentEncoded(const QString& text)

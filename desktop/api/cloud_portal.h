@@ -2,6 +2,7 @@
 // What the cloud managers share about the portal: the sign-in record kept in
 // a cloud repository's options, and the addresses of a target's resources.
 
+#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,10 @@ namespace CloudPortal {
 // project id, scoped token, endpoint URL and region ("eu" when absent); the
 // sign-in page's access token is never stored.
 AuthInfo authInfoFromRepository(const OVRE::Backup::Repository& repo);
+
+// A JSON number truncated toward zero; 0 for anything else, the int64 limits
+// for numbers beyond them.
+qint64 wholeNumber(const QJsonValue& value);
 
 // UTF-8 bytes other than A-Z a-z 0-9 - . _ ~ as "%XX".
 QString percentEncoded(const QString& text);

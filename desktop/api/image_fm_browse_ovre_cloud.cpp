@@ -71,8 +71,8 @@ FileInfo entryFrom(const QJsonObject& element)
     FileInfo info;
     const QJsonValue name = element.value(QStringLiteral("name"));
     info.setRpath(name.isString() ? name.toString().toStdString() : std::string());
-    info.setSize(static_cast<int64_t>(element.value(QStringLiteral("size")).toDouble(0)));
-    info.setMtime(static_cast<long>(element.value(QStringLiteral("mtime")).toDouble(0)));
+    info.setSize(CloudPortal::wholeNumber(element.value(QStringLiteral("size"))));
+    info.setMtime(static_cast<long>(CloudPortal::wholeNumber(element.value(QStringLiteral("mtime")))));
     const QJsonValue type = element.value(QStringLiteral("type"));
     if (type == QJsonValue(QStringLiteral("Folder"))) {
         info.setDirType();
@@ -160,7 +160,7 @@ bool FileManagerImageBrowseVevaDuvor::listDirEx(const std::string& path, const L
     for (const QJsonValue& element : data.value(QStringLiteral("files")).toArray()) {
         entries.push_back(entryFrom(element.toObject()));
     }
-    total = static_cast<long long>(data.value(QStringLiteral("total")).toDouble(0));
+    total = CloudPortal::wholeNumber(data.value(QStringLiteral("total")));
     return true;
 }
 

@@ -55,7 +55,7 @@ VersionInfo versionFrom(const QJsonObject& element)
     const QJsonValue id = element.value(QStringLiteral("version_id"));
     info.id = VersionId(id.isString() ? id.toString().toStdString() : std::string());
     info.status = VersionInfo::STATUS_COMPLETE;
-    info.time = static_cast<int64_t>(element.value(QStringLiteral("timestamp")).toDouble(0));
+    info.time = CloudPortal::wholeNumber(element.value(QStringLiteral("timestamp")));
     info.locked = element.value(QStringLiteral("locked")) == QJsonValue(QStringLiteral("true"));
     return info;
 }

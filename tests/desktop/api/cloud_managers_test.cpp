@@ -7,6 +7,8 @@
 #include <QDateTime>
 
 #include <functional>
+#include <limits>
+#include <utility>
 #include <list>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "base/enc_info.h"
 #include "cloud_fixture.h"
 #include "desktop/api/cloud_cache.h"
+#include "desktop/api/cloud_portal.h"
 #include "support/file_util.h"
 #include "desktop/api/browse_ovre_cloud_tm.h"
 #include "desktop/api/image_fm_browse_ovre_cloud.h"
@@ -297,6 +300,22 @@ TEST_F(CloudManagers, TargetManagerFillsOnlyThePortalsFieldsAndRefusesTheRest)
     EXPECT_FALSE(bare.isValid());
     EXPECT_EQ(lastError(), ERR_INVALID_PARAM);
     EXPECT_FALSE(bare.getTarget("t1", info, false));
+}
+
+TEST(CloudPortalNumbers, WholeNumbersAreTruncatedAndBounded)
+{
+    const std::vector<std::pair<QJsonValue, qint64>> cases = {
+        {QJsonValue(12.9), 12},
+        {QJsonValue(-3.7), -3},
+        {QJsonValue(1e300), std::numeric_limits<qint64>::max()},
+        {QJsonValue(-1e300), std::numeric_limits<qint64>::min()},
+        {QJsonValue(QStringLiteral("5")), 0},
+        {QJsonValue(true), 0},
+        {QJsonValue(), 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CloudPortal::wholeNumber(c.first), c.second) << c.first.toVariant().toString().toStdString();
+    }
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ bool download_file(const Dedup::Cloud::CLOUD_CONTEXT& ctx, const std::string& re
         return true;
     }
     const std::string tempPath = localPath + ".tmp";
-    const Dedup::Cloud::Result result =
-        Dedup::Cloud::TargetFileTransfer::downloadFileWithSeqID(ctx, remotePath, tempPath, localPath);
+    const Dedup::Cloud::Result result = Dedup::Cloud::TargetFileTransfer::downloadFileWithSeqID(ctx, remotePath,
+                                                                                                tempPath, localPath);
     if (result.get() != 0) {
         setError(result.getErrorCode());
         IMGERR(0, "Error: download file from [%s] to [%s]", remotePath.c_str(), localPath.c_str());

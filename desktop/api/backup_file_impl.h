@@ -13,9 +13,9 @@
 
 #include "backup/bkp_info.h"
 #include "backup/file_manager.h"
-#include "backup/task.h"
 #include "backup/manager_types.h"
 #include "backup/repository.h"
+#include "backup/task.h"
 #include "backup/version_info.h"
 #include "ovrededup/core/restore_key.h"
 

@@ -77,8 +77,7 @@ bool TargetManagerBrowseVevaDuvor::getTarget(const std::string& targetId, BkpInf
     }
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("action"), QStringLiteral("target_get"));
-    const QString path =
-        CloudPortal::resourcePath(api_->getAuthInfo().projectId, {QString::fromStdString(targetId)});
+    const QString path = CloudPortal::resourcePath(api_->getAuthInfo().projectId, {QString::fromStdString(targetId)});
     QJsonObject reply;
     if (!api_->apiRequest(QStringLiteral("GET"), path, query, QByteArray(), QJsonObject(), reply)) {
         API_LOG(kUnit, "get target failed");
@@ -105,8 +104,8 @@ bool TargetManagerBrowseVevaDuvor::verifyEncryptKey(const std::string& targetId,
     const QString path = CloudPortal::resourcePath(api_->getAuthInfo().projectId,
                                                    {QString::fromStdString(targetId), QStringLiteral("password")});
     QJsonObject reply;
-    if (!api_->apiRequest(QStringLiteral("POST"), path, QUrlQuery(), QJsonDocument(body).toJson(QJsonDocument::Compact),
-                          QJsonObject(), reply)) {
+    if (!api_->apiRequest(QStringLiteral("POST"), path, QUrlQuery(),
+                          QJsonDocument(body).toJson(QJsonDocument::Compact), QJsonObject(), reply)) {
         API_LOG(kUnit, "post password failed");
         return false;
     }
@@ -122,16 +121,34 @@ int TargetManagerBrowseVevaDuvor::getRepoStatus(const std::string& /*id*/, std::
     return 1;
 }
 
-bool TargetManagerBrowseVevaDuvor::setTransferOption(const Task& /*task*/) { return refuse(); }
-bool TargetManagerBrowseVevaDuvor::getTargetStatus(const std::string&, TargetStatus&, TargetIndexVer&) { return refuse(); }
-bool TargetManagerBrowseVevaDuvor::getTargetResumable(const std::string&, bool&, bool&, int&) { return refuse(); }
+bool TargetManagerBrowseVevaDuvor::setTransferOption(const Task& /*task*/)
+{
+    return refuse();
+}
+bool TargetManagerBrowseVevaDuvor::getTargetStatus(const std::string&, TargetStatus&, TargetIndexVer&)
+{
+    return refuse();
+}
+bool TargetManagerBrowseVevaDuvor::getTargetResumable(const std::string&, bool&, bool&, int&)
+{
+    return refuse();
+}
 bool TargetManagerBrowseVevaDuvor::getTargetResumable(const std::string&, bool&, bool&, int&, std::string&)
 {
     return refuse();
 }
-bool TargetManagerBrowseVevaDuvor::listTarget(unsigned int, TM_ACT, std::list<TargetProperty>&) { return refuse(); }
-bool TargetManagerBrowseVevaDuvor::getTargetSpace(const std::string&, long long&) { return refuse(); }
-bool TargetManagerBrowseVevaDuvor::checkTargetPermission(unsigned int, const std::string&, TM_ACT) { return refuse(); }
+bool TargetManagerBrowseVevaDuvor::listTarget(unsigned int, TM_ACT, std::list<TargetProperty>&)
+{
+    return refuse();
+}
+bool TargetManagerBrowseVevaDuvor::getTargetSpace(const std::string&, long long&)
+{
+    return refuse();
+}
+bool TargetManagerBrowseVevaDuvor::checkTargetPermission(unsigned int, const std::string&, TM_ACT)
+{
+    return refuse();
+}
 bool TargetManagerBrowseVevaDuvor::checkKeys(const std::string&, const std::string&, const std::string&)
 {
     return refuse();
@@ -145,9 +162,18 @@ bool TargetManagerBrowseVevaDuvor::checkRelinkable(unsigned int, const std::stri
 {
     return refuse();
 }
-bool TargetManagerBrowseVevaDuvor::checkRelinkable(const BkpInfo&, const std::string&) { return refuse(); }
-bool TargetManagerBrowseVevaDuvor::getTarget(const std::string&, TargetProperty&, bool) { return refuse(); }
-bool TargetManagerBrowseVevaDuvor::checkCapabilities(CAPABILITIES_TYPE, bool&) { return refuse(); }
+bool TargetManagerBrowseVevaDuvor::checkRelinkable(const BkpInfo&, const std::string&)
+{
+    return refuse();
+}
+bool TargetManagerBrowseVevaDuvor::getTarget(const std::string&, TargetProperty&, bool)
+{
+    return refuse();
+}
+bool TargetManagerBrowseVevaDuvor::checkCapabilities(CAPABILITIES_TYPE, bool&)
+{
+    return refuse();
+}
 int TargetManagerBrowseVevaDuvor::verifyPassword(const std::string&, const std::string&, const std::string&, EncInfo&)
 {
     return refuseInt();

@@ -121,8 +121,8 @@ bool VersionManagerImageBrowseVevaDuvor::listShare(const VersionId& id, std::lis
 {
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("node"), QStringLiteral("@pathRoot"));
-    const QString path =
-        CloudPortal::resourcePath(api_->getAuthInfo().projectId, {targetId_, QString::fromStdString(id.id)});
+    const QString path = CloudPortal::resourcePath(api_->getAuthInfo().projectId,
+                                                   {targetId_, QString::fromStdString(id.id)});
     QJsonObject reply;
     if (!api_->apiRequest(QStringLiteral("GET"), path, query, QByteArray(), QJsonObject(), reply)) {
         API_LOG(kUnit, "list shared failed");
@@ -140,14 +140,38 @@ bool VersionManagerImageBrowseVevaDuvor::listShare(const VersionId& id, std::lis
     return true;
 }
 
-bool VersionManagerImageBrowseVevaDuvor::setTransferOption(const Task& /*task*/) { return refuse(); }
-bool VersionManagerImageBrowseVevaDuvor::getVersion(const VersionId&, VersionInfo&) { return refuse(); }
-bool VersionManagerImageBrowseVevaDuvor::getSummary(VersionSummary&) { return refuse(); }
-bool VersionManagerImageBrowseVevaDuvor::lockVersion(const VersionId&, bool) { return refuse(); }
-bool VersionManagerImageBrowseVevaDuvor::removeVersion(const std::list<VersionId>&, unsigned int) { return refuse(); }
-bool VersionManagerImageBrowseVevaDuvor::rotateVersion() { return refuse(); }
-bool VersionManagerImageBrowseVevaDuvor::checkCapabilities(CAPABILITIES_TYPE, bool&) { return refuse(); }
-bool VersionManagerImageBrowseVevaDuvor::getAppShare(const VersionId&, ShareInfo&) { return refuse(); }
+bool VersionManagerImageBrowseVevaDuvor::setTransferOption(const Task& /*task*/)
+{
+    return refuse();
+}
+bool VersionManagerImageBrowseVevaDuvor::getVersion(const VersionId&, VersionInfo&)
+{
+    return refuse();
+}
+bool VersionManagerImageBrowseVevaDuvor::getSummary(VersionSummary&)
+{
+    return refuse();
+}
+bool VersionManagerImageBrowseVevaDuvor::lockVersion(const VersionId&, bool)
+{
+    return refuse();
+}
+bool VersionManagerImageBrowseVevaDuvor::removeVersion(const std::list<VersionId>&, unsigned int)
+{
+    return refuse();
+}
+bool VersionManagerImageBrowseVevaDuvor::rotateVersion()
+{
+    return refuse();
+}
+bool VersionManagerImageBrowseVevaDuvor::checkCapabilities(CAPABILITIES_TYPE, bool&)
+{
+    return refuse();
+}
+bool VersionManagerImageBrowseVevaDuvor::getAppShare(const VersionId&, ShareInfo&)
+{
+    return refuse();
+}
 
 }  // namespace Backup
 }  // namespace OVRE

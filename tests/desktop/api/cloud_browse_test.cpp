@@ -38,9 +38,10 @@ TargetLayout cloudTarget(const std::string& name, bool encrypted)
         VersionLayout v = VersionLayout::make(id, "Complete", kTimeBase + id * 86400);
         EntryLayout old = EntryLayout::file("a dir/old.log", std::string(10, 'o'));
         old.mtimeSec = kTimeBase - 400 * 86400;
-        v.shares = {ShareLayout::make("docs", {EntryLayout::folder("a dir"), EntryLayout::file("a dir/" + std::string(kOdd), "odd"),
-                                             EntryLayout::file("a dir/big.bin", std::string(5000, 'b')), old,
-                                             EntryLayout::folder("a dir/sub")}),
+        v.shares = {ShareLayout::make("docs", {EntryLayout::folder("a dir"),
+                                               EntryLayout::file("a dir/" + std::string(kOdd), "odd"),
+                                               EntryLayout::file("a dir/big.bin", std::string(5000, 'b')), old,
+                                               EntryLayout::folder("a dir/sub")}),
                     ShareLayout::make("photos")};
         v.shares[1].bad = id == 2;
         t.versions.push_back(v);
@@ -149,16 +150,39 @@ TEST_F(CloudBrowse, PlainTargetOpensListsVersionsSharesAndAFolderPage)
         return f;
     };
     const std::vector<Case> cases = {
-        {"paging", make([](ListFileFilter& f) { f.offset = 1; f.limit = 1; }), {"big.bin"}, 4},
-        {"keyword with odd bytes", make([](ListFileFilter& f) { f.keyword = QStringLiteral("50% what? #"); }),
-         {kOdd}, 1},
+        {"paging",
+         make([](ListFileFilter& f) {
+             f.offset = 1;
+             f.limit = 1;
+         }),
+         {"big.bin"},
+         4},
+        {"keyword with odd bytes",
+         make([](ListFileFilter& f) { f.keyword = QStringLiteral("50% what? #"); }),
+         {kOdd},
+         1},
         {"folders only", make([](ListFileFilter& f) { f.entryType = 1; }), {"sub"}, 1},
-        {"at least 100 bytes", make([](ListFileFilter& f) { f.sizeCompare = 2; f.sizeBytes = 100; }), {"big.bin"}, 1},
-        {"exactly 10 bytes", make([](ListFileFilter& f) { f.sizeCompare = 1; f.sizeBytes = 10; }), {"old.log"}, 1},
-        {"the last year", make([](ListFileFilter& f) {
+        {"at least 100 bytes",
+         make([](ListFileFilter& f) {
+             f.sizeCompare = 2;
+             f.sizeBytes = 100;
+         }),
+         {"big.bin"},
+         1},
+        {"exactly 10 bytes",
+         make([](ListFileFilter& f) {
+             f.sizeCompare = 1;
+             f.sizeBytes = 10;
+         }),
+         {"old.log"},
+         1},
+        {"the last year",
+         make([](ListFileFilter& f) {
              f.dateFrom = QDateTime::fromSecsSinceEpoch(kTimeBase - 30 * 86400).date();
              f.dateTo = QDateTime::fromSecsSinceEpoch(kTimeBase).date();
-         }), {"sub", "big.bin", kOdd}, 3},
+         }),
+         {"sub", "big.bin", kOdd},
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

@@ -36,14 +36,14 @@ inline QJsonObject portalTarget(const TestSupport::TargetLayout& t, const QStrin
             byFolder[s.name];
             for (const EntryLayout& e : s.entries) {
                 const std::string folder = e.parent.empty() ? s.name : s.name + "/" + e.parent;
-                const char* type = e.kind == EntryKind::Folder ? "Folder"
+                const char* type = e.kind == EntryKind::Folder    ? "Folder"
                                    : e.kind == EntryKind::Symlink ? "Symlink"
                                                                   : "File";
-                byFolder[folder].append(QJsonObject{
-                    {"name", QString::fromStdString(e.name)},
-                    {"size", e.kind == EntryKind::File ? static_cast<double>(e.content.size()) : 0.0},
-                    {"mtime", static_cast<double>(e.mtimeSec)},
-                    {"type", type}});
+                byFolder[folder].append(
+                    QJsonObject{{"name", QString::fromStdString(e.name)},
+                                {"size", e.kind == EntryKind::File ? static_cast<double>(e.content.size()) : 0.0},
+                                {"mtime", static_cast<double>(e.mtimeSec)},
+                                {"type", type}});
                 if (e.kind == EntryKind::Folder) {
                     byFolder[s.name + "/" + e.path()];
                 }

@@ -8,19 +8,19 @@
 
 #include <functional>
 #include <limits>
-#include <utility>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/enc_info.h"
 #include "cloud_fixture.h"
+#include "desktop/api/browse_ovre_cloud_tm.h"
 #include "desktop/api/cloud_cache.h"
 #include "desktop/api/cloud_portal.h"
-#include "support/file_util.h"
-#include "desktop/api/browse_ovre_cloud_tm.h"
 #include "desktop/api/image_fm_browse_ovre_cloud.h"
 #include "desktop/api/image_vm_browse_ovre_cloud.h"
+#include "support/file_util.h"
 
 using namespace OVRE::Backup;
 using namespace TestSupport;
@@ -42,8 +42,7 @@ protected:
         TargetLayout t;
         t.name = "t1";
         VersionLayout v = VersionLayout::make(7, "Complete", kTimeBase);
-        v.shares = {ShareLayout::make("zeta"), ShareLayout::make("alpha",
-                                                                 {EntryLayout::file("x.txt", "12345")})};
+        v.shares = {ShareLayout::make("zeta"), ShareLayout::make("alpha", {EntryLayout::file("x.txt", "12345")})};
         t.versions = {v};
         resolveVersions(t);
         QJsonObject target = portalTarget(t, QStringLiteral("h"));
@@ -52,8 +51,9 @@ protected:
         version.insert("timestamp", 12.9);
         version.insert("locked", true);
         QJsonObject folders = version.value("folders").toObject();
-        folders.insert("alpha", QJsonArray{QJsonObject{{"name", "lower"}, {"size", 3}, {"mtime", 5}, {"type", "folder"}},
-                                           QJsonObject{{"name", "ln"}, {"size", 1}, {"mtime", 5}, {"type", "Symlink"}}});
+        folders.insert("alpha",
+                       QJsonArray{QJsonObject{{"name", "lower"}, {"size", 3}, {"mtime", 5}, {"type", "folder"}},
+                                  QJsonObject{{"name", "ln"}, {"size", 1}, {"mtime", 5}, {"type", "Symlink"}}});
         version.insert("folders", folders);
         versions.replace(0, version);
         target.insert("versions", versions);
@@ -187,10 +187,18 @@ TEST_F(CloudManagers, BrowseManagerSendsTheListingOptionsAsTheirRulesSay)
         std::map<std::string, std::string> expected;
     };
     const std::vector<Case> cases = {
-        {"defaults", [](FileManager::ListOptions&) {},
-         {{"filter_keyword", ""}, {"filter_type", "any"}, {"start", "<absent>"}, {"limit", "<absent>"},
-          {"filter_size_option", "less"}, {"filter_size", "9223372036854775807"}, {"filter_date_to", "2147483647"},
-          {"filter_date_from", "0"}, {"abs_path", ""}, {"version_id", "7"}}},
+        {"defaults",
+         [](FileManager::ListOptions&) {},
+         {{"filter_keyword", ""},
+          {"filter_type", "any"},
+          {"start", "<absent>"},
+          {"limit", "<absent>"},
+          {"filter_size_option", "less"},
+          {"filter_size", "9223372036854775807"},
+          {"filter_date_to", "2147483647"},
+          {"filter_date_from", "0"},
+          {"abs_path", ""},
+          {"version_id", "7"}}},
         {"equal size, two patterns, a page",
          [](FileManager::ListOptions& o) {
              o.setFilterSizeLower(42);
@@ -200,8 +208,12 @@ TEST_F(CloudManagers, BrowseManagerSendsTheListingOptionsAsTheirRulesSay)
              o.setLimit(2);
              o.setFilterType(FileManager::ListOptions::TYPE_DIR);
          },
-         {{"filter_size_option", "equal"}, {"filter_size", "42"}, {"filter_keyword", "first one"}, {"start", "3"},
-          {"limit", "2"}, {"filter_type", "folder"}}},
+         {{"filter_size_option", "equal"},
+          {"filter_size", "42"},
+          {"filter_keyword", "first one"},
+          {"start", "3"},
+          {"limit", "2"},
+          {"filter_type", "folder"}}},
         {"at least, dates",
          [](FileManager::ListOptions& o) {
              o.setFilterSizeLower(7);
@@ -209,9 +221,13 @@ TEST_F(CloudManagers, BrowseManagerSendsTheListingOptionsAsTheirRulesSay)
              o.setFilterModifyTimeUpper(200);
              o.setFilterType(FileManager::ListOptions::TYPE_FILE);
          },
-         {{"filter_size_option", "greater"}, {"filter_size", "7"}, {"filter_date_from", "100"},
-          {"filter_date_to", "200"}, {"filter_type", "file"}}},
-        {"at most", [](FileManager::ListOptions& o) { o.setFilterSizeUpper(9); },
+         {{"filter_size_option", "greater"},
+          {"filter_size", "7"},
+          {"filter_date_from", "100"},
+          {"filter_date_to", "200"},
+          {"filter_type", "file"}}},
+        {"at most",
+         [](FileManager::ListOptions& o) { o.setFilterSizeUpper(9); },
          {{"filter_size_option", "less"}, {"filter_size", "9"}}},
     };
     for (const Case& c : cases) {

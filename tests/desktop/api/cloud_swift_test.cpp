@@ -77,11 +77,11 @@ QJsonObject foldersOf(const std::string& tree)
         const bool folder = e.is_directory() && !e.is_symlink();
         struct stat st {};
         lstat(e.path().c_str(), &st);
-        byFolder[parent.empty() ? "docs" : "docs/" + parent].append(QJsonObject{
-            {"name", QString::fromStdString(e.path().filename().string())},
-            {"size", folder ? 0.0 : static_cast<double>(st.st_size)},
-            {"mtime", static_cast<double>(st.st_mtime)},
-            {"type", folder ? "Folder" : (e.is_symlink() ? "Symlink" : "File")}});
+        byFolder[parent.empty() ? "docs" : "docs/" + parent].append(
+            QJsonObject{{"name", QString::fromStdString(e.path().filename().string())},
+                        {"size", folder ? 0.0 : static_cast<double>(st.st_size)},
+                        {"mtime", static_cast<double>(st.st_mtime)},
+                        {"type", folder ? "Folder" : (e.is_symlink() ? "Symlink" : "File")}});
         if (folder) {
             byFolder["docs/" + rel];
         }
@@ -167,8 +167,9 @@ protected:
                   0);
         stored.push_back(id);
         QJsonObject description = portalTarget(t, QStringLiteral("nas-01"));
-        description.insert("versions", QJsonArray{QJsonObject{
-                                           {"version_id", "1"},
+        description.insert("versions",
+                           QJsonArray{
+                               QJsonObject{{"version_id", "1"},
                                            {"timestamp", static_cast<double>(kTimeBase + 86400)},
                                            {"locked", "false"},
                                            {"shares", QJsonArray{QJsonObject{{"name", "docs"}, {"is_bad", false}}}},
@@ -198,10 +199,7 @@ protected:
         return file;
     }
 
-    std::string cacheTarget(const std::string& id) const
-    {
-        return cacheRoot() + "/proj-7_" + id + "/" + id;
-    }
+    std::string cacheTarget(const std::string& id) const { return cacheRoot() + "/proj-7_" + id + "/" + id; }
 
     std::vector<std::string> stored;
     std::string source;
@@ -292,19 +290,18 @@ TEST_F(CloudSwift, DISABLED_AFolderAndAFileAreCopiedByteForByteWithTheirTimes)
         SCOPED_TRACE(encrypted ? "encrypted" : "plain");
         const std::string id = storeTarget(encrypted ? "e2e-enc" : "e2e-plain", encrypted);
         BackupTarget target;
-        BackupVersion version =
-            openedVersion(target, id, encrypted ? QStringLiteral("Blue-Kettle-42") : QString());
+        BackupVersion version = openedVersion(target, id, encrypted ? QStringLiteral("Blue-Kettle-42") : QString());
         const std::string to = dest + "/" + id;
         makeDirs(to);
         Sink folderSink;
-        entry(version, QStringLiteral("docs"), QStringLiteral("sub")).copy(QString::fromStdString(to), false,
-                                                                           &folderSink);
+        entry(version, QStringLiteral("docs"), QStringLiteral("sub"))
+            .copy(QString::fromStdString(to), false, &folderSink);
         EXPECT_TRUE(folderSink.errors.isEmpty()) << folderSink.errors.join("; ").toStdString();
         EXPECT_EQ(folderSink.closes, 1);
         ManagerTest::expectSameTree(source + "/sub", to + "/sub", true);
         Sink fileSink;
-        entry(version, QStringLiteral("docs"), QStringLiteral("big.bin")).copy(QString::fromStdString(to), false,
-                                                                               &fileSink);
+        entry(version, QStringLiteral("docs"), QStringLiteral("big.bin"))
+            .copy(QString::fromStdString(to), false, &fileSink);
         EXPECT_EQ(fileSink.closes, 1);
         EXPECT_TRUE(readFileBytes(to + "/big.bin") == readFileBytes(source + "/big.bin"));
         EXPECT_EQ(mtimeOf(to + "/big.bin"), mtimeOf(source + "/big.bin"));

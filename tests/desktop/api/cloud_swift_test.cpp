@@ -284,8 +284,6 @@ TEST_F(CloudSwift, DISABLED_AnEncryptedCopyFetchesTheKeysOnceAndAWrongPasswordRe
 
 TEST_F(CloudSwift, DISABLED_AFolderAndAFileAreCopiedByteForByteWithTheirTimes)
 {
-    GTEST_SKIP() << "waits for the cloud restore controller (vantry and the restore schedule) of branch "
-                    "h-cloudrestore2; the restore controller refuses cloud sessions until it lands";
     for (bool encrypted : {false, true}) {
         SCOPED_TRACE(encrypted ? "encrypted" : "plain");
         const std::string id = storeTarget(encrypted ? "e2e-enc" : "e2e-plain", encrypted);

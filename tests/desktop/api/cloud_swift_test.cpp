@@ -4,7 +4,8 @@
 // through the test uploader; the stand-in passes the storage log-in on to it.
 // What a copy fetches into the cloud cache before it restores: the share
 // databases always, the key files only for encrypted data, and only when the
-// cache lacks them; a wrong password restores nothing.
+// cache lacks them; a wrong password restores nothing. A folder and a file
+// are copied through vantry byte for byte with their times.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -216,7 +217,9 @@ TEST_F(CloudSwift, DISABLED_APlainCopyFetchesTheShareDatabasesAndNoKeyFile)
     BackupFile file = entry(version, QStringLiteral("docs"), QStringLiteral("report.txt"));
     Sink sink;
     file.copy(QString::fromStdString(dest), false, &sink);
-    EXPECT_EQ(sink.closes + sink.errors.size(), 1) << "one end report";
+    EXPECT_TRUE(sink.errors.isEmpty()) << sink.errors.join("; ").toStdString();
+    EXPECT_EQ(sink.closes, 1);
+    EXPECT_TRUE(readFileBytes(dest + "/report.txt") == readFileBytes(source + "/report.txt"));
     EXPECT_TRUE(pathExists(cacheTarget(id) + "/Config/@Share/docs/1.db")) << "fetched for the restore";
     EXPECT_FALSE(pathExists(cacheTarget(id) + "/Config/encKeys"));
     EXPECT_FALSE(pathExists(cacheTarget(id) + "/Config/public.pem"));
@@ -270,16 +273,20 @@ TEST_F(CloudSwift, DISABLED_AnEncryptedCopyFetchesTheKeysOnceAndAWrongPasswordRe
     EXPECT_EQ(mtimeOf(config + "/encKeys"), 1000000000);
     EXPECT_TRUE(pathExists(config + "/public.pem"));
 
-    // The right password unlocks the keys; the restore goes on from there.
+    // The right password unlocks the keys and the restore runs.
     FileManagerVevaDuvor fm(version.getRepo(), id, "1");
+    Task task;
+    task.setTargetId(id);
+    task.setName("VWK_" + id);
+    task.setUniKey(version.getBkpInfo().uniKey);
+    task.setDataEnc(true);
+    ASSERT_TRUE(fm.setTransferOption(task));
     FileManager::RecvOptions options;
     setError(ERR_NONE);
     fm.setDataEnc(true);
-    const bool restored = fm.recvEx("docs/report.txt", dest, options, version.getBkpInfo().uniKey, "Blue-Kettle-42");
-    EXPECT_NE(lastError(), ERR_PASSWORD_INVALID);
-    if (restored) {
-        EXPECT_EQ(readFileBytes(dest + "/report.txt"), readFileBytes(source + "/report.txt"));
-    }
+    ASSERT_TRUE(fm.recvEx("docs/report.txt", dest, options, version.getBkpInfo().uniKey, "Blue-Kettle-42"))
+        << lastError();
+    EXPECT_TRUE(readFileBytes(dest + "/report.txt") == readFileBytes(source + "/report.txt"));
 }
 
 TEST_F(CloudSwift, DISABLED_AFolderAndAFileAreCopiedByteForByteWithTheirTimes)

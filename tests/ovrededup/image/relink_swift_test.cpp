@@ -21,10 +21,12 @@
 #include "support/image_writer.h"
 #include "support/key_writer.h"
 #include "support/temp_dir.h"
+#include "swift_target.h"
 #include "transfer/swift_settings.h"
 #include "transfer/transfer_agent_vevaduvor.h"
 
 using namespace OVRE::Dedup::Cloud;
+using RelinkTest::StoredTarget;
 using TransferTest::swiftRepo;
 using TransferTest::swiftSettings;
 namespace fs = std::filesystem;
@@ -32,15 +34,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const int kCommitted = 5;
-
-int runWithStore(const std::string& command)
-{
-    std::string env;
-    for (const auto& kv : swiftSettings()) {
-        env += kv.first + "='" + kv.second + "' ";
-    }
-    return std::system(("env " + env + command).c_str());
-}
 
 IMG_LOCAL_DB_INFO shareInfo(const std::string& name)
 {
@@ -50,56 +43,29 @@ IMG_LOCAL_DB_INFO shareInfo(const std::string& name)
     return db;
 }
 
+// A version with one share of a few files, in buckets of 64 KiB.
+TestSupport::TargetLayout smallLayout(bool encrypted)
+{
+    using namespace TestSupport;
+    TargetLayout t;
+    t.encrypted = encrypted;
+    VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase + 100);
+    v.shares = {ShareLayout::make("docs", {EntryLayout::folder("a"), EntryLayout::file("a/note.txt", "a short note\n"),
+                                         EntryLayout::file("a/random.bin", deterministicBytes(5, 150000)),
+                                         EntryLayout::folder("b"), EntryLayout::file("b/c", "c")})};
+    t.versions = {v};
+    DataLayout data;
+    data.bucketSize = 65536;
+    t.data = data;
+    return t;
+}
+
 // One writer-made target in the store for the whole run; removed at the end.
-class StoredTarget {
-public:
-    StoredTarget(const std::string& kind, bool encrypted) : id_("c2b-" + kind + "-" + std::to_string(getpid()))
-    {
-        using namespace TestSupport;
-        TargetLayout t;
-        t.id = id_;
-        t.name = id_;
-        t.encrypted = encrypted;
-        VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase + 100);
-        v.shares = {ShareLayout::make("docs", {EntryLayout::folder("a"), EntryLayout::file("a/note.txt", "a short note\n"),
-                                             EntryLayout::file("a/random.bin", deterministicBytes(5, 150000)),
-                                             EntryLayout::folder("b"), EntryLayout::file("b/c", "c")})};
-        t.versions = {v};
-        DataLayout data;
-        data.bucketSize = 65536;
-        t.data = data;
-        resolveVersions(t);
-        folder_ = ImageWriter(dir_.path()).writeTarget(t, written_);
-        ok_ = runWithStore(std::string(OVRE_TEST_PYTHON) + " " + OVRE_SWIFT_UPLOAD + " --seq " +
-                           std::to_string(kCommitted) + " --target-id " + id_ +
-                           " --also Pool/0/0/1.index=3 " + folder_ + " > /dev/null") == 0;
-    }
-    ~StoredTarget()
-    {
-        runWithStore(std::string(OVRE_TEST_PYTHON) +
-                     " -c \"from swiftclient import client as c; import os; "
-                     "k = c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
-                     "key=os.environ['ST_KEY']); [k.delete_object('_BACKUP_CONTAINER', o['name']) for o in "
-                     "k.get_container('_BACKUP_CONTAINER', prefix='" +
-                     id_ + "/', full_listing=True)[1]]\"");
-    }
-    bool ok() const { return ok_; }
-    const std::string& id() const { return id_; }
-    const std::string& folder() const { return folder_; }
-    const TestSupport::WrittenData& written() const { return written_; }
-
-private:
-    TestSupport::TempDir dir_;
-    std::string id_;
-    std::string folder_;
-    TestSupport::WrittenData written_;
-    bool ok_ = false;
-};
-
 StoredTarget& storedTarget(bool encrypted)
 {
-    static StoredTarget plain("plain", false);
-    static StoredTarget enc("enc", true);
+    const std::string pid = std::to_string(getpid());
+    static StoredTarget plain("c2b-plain-" + pid, smallLayout(false), kCommitted, "--also Pool/0/0/1.index=3");
+    static StoredTarget enc("c2b-enc-" + pid, smallLayout(true), kCommitted, "--also Pool/0/0/1.index=3");
     return encrypted ? enc : plain;
 }
 

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <list>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -207,6 +209,55 @@ TEST_F(RelinkSwift, DISABLED_SingleFileWithAndWithoutTheWritersMapping)
     // A path the writer's mapping does not know fails.
     EXPECT_TRUE(!TargetFileTransfer::downloadFileWithSeqID(contextFor(target), "Pool/0/0/2.index",
                                                             final2 + ".tmp", cache_.path() + "/out/2.index"));
+}
+
+// The agent of the cloud service, counting its folder listings by folder.
+class CountingAgent : public OVRE::Backup::TransferAgentVevaDuvor {
+public:
+    using TransferAgentVevaDuvor::listDir;
+    using TransferAgentVevaDuvor::TransferAgentVevaDuvor;
+    bool listDir(const std::string& remote, std::list<OVRE::Backup::FileInfo>& entries) override
+    {
+        ++listings[remote];
+        return TransferAgentVevaDuvor::listDir(remote, entries);
+    }
+    std::map<std::string, int> listings;
+};
+
+TEST_F(RelinkSwift, DISABLED_BrowseDirFilesIntoACacheImageNotYetMade)
+{
+    StoredTarget& target = storedTarget(false);
+    ASSERT_TRUE(target.ok());
+    // The desktop program's road before a listing: nothing of the target is local yet.
+    CLOUD_CONTEXT ctx = contextFor(target);
+    ASSERT_FALSE(fs::exists(cacheRoot(target)));
+    ASSERT_TRUE(Utils::downloadBrowseDirFiles(shareInfo("docs"), ctx.agent, ctx.repoPath, target.id(),
+                                              OVRE::Backup::VersionId("1"), ctx.task, ctx.repository));
+    VersionBrowser browser;
+    ASSERT_EQ(browser.init(cache_.path(), target.id(), 1), 0);
+    std::list<BROWSE_INFO> rows;
+    ASSERT_EQ(browser.FileInfoGet(shareInfo("docs"), "a", rows), 0);
+    EXPECT_EQ(rows.size(), 2u);
+
+    // Loading the version: the index version file and the target's databases
+    // come with one listing of Config.
+    auto counting = std::make_shared<CountingAgent>(swiftRepo(""));
+    ctx.agent = counting;
+    Relink::Relink relink;
+    Relink::Param param;
+    param.versionId = 1;
+    ASSERT_FALSE(!relink.init(ctx, param));
+    int committed = -1;
+    ASSERT_FALSE(!relink.downloadVersionIndex(false, committed));
+    EXPECT_EQ(counting->listings[target.id() + "/Config"] + counting->listings[target.id() + "/Config/"], 1);
+    const std::string indexVer = cacheRoot(target) + "/Config/index_ver.json";
+    EXPECT_EQ(TestSupport::readFileBytes(indexVer), TestSupport::readFileBytes(target.folder() + "/Config/index_ver.json"));
+    // Present already: kept as it is, the other files still come.
+    TestSupport::writeFileBytes(indexVer, "{\"kept\":1}");
+    fs::remove(cacheRoot(target) + "/Config/version_info.db");
+    ASSERT_FALSE(!relink.downloadVersionIndex(false, committed));
+    EXPECT_EQ(TestSupport::readFileBytes(indexVer), "{\"kept\":1}");
+    EXPECT_TRUE(fs::exists(cacheRoot(target) + "/Config/version_info.db"));
 }
 
 }  // namespace

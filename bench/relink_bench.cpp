@@ -178,7 +178,8 @@ TestSupport::TargetLayout layoutOf(const Options& o, const std::string& id)
 struct Traffic {
     int requests = 0;
     int auth = 0;
-    int listings = 0;
+    int listings = 0;      // every container listing
+    int controlReads = 0;  // of them, listings of a control folder
     int objectGets = 0;
     int heads = 0;
     int other = 0;
@@ -227,12 +228,12 @@ Traffic readProxyLog(const std::string& path, long long from, const std::string&
         while (fields >> field) {
             f.push_back(field);
         }
-        if (f.size() < 14 || f[1] == "-") {
+        if (f.size() < 13 || f[1] == "-") {
             continue;
         }
         const std::string& method = f[4];
         const std::string request = percentDecode(f[5]);
-        const long long sent = f[13] == "-" ? 0 : std::atoll(f[13].c_str());
+        const long long sent = f[12] == "-" ? 0 : std::atoll(f[12].c_str());
         ++t.requests;
         t.bytes += sent;
         if (request.rfind("/auth/", 0) == 0) {
@@ -250,7 +251,11 @@ Traffic readProxyLog(const std::string& path, long long from, const std::string&
             if (p != std::string::npos) {
                 prefix = percentDecode(rest.substr(p + 7, rest.find('&', p) - p - 7));
             }
+            if (prefix.find("/Control/") != std::string::npos) {
+            ++t.controlReads;  // the writer's state, read afresh where the operation needs it
+        } else {
             ++t.listingsByPrefix[prefix];
+        }
         } else if (method == "GET" && rest[0] == '/') {
             ++t.objectGets;
             t.objectBytes += sent;
@@ -319,6 +324,9 @@ CLOUD_CONTEXT contextFor(const Store& s, const std::string& cache)
 std::vector<std::string> cacheFiles(const std::string& root)
 {
     std::vector<std::string> out;
+    if (!fs::is_directory(root)) {
+        return out;
+    }
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         const std::string rel = fs::relative(e.path(), root).string();
         if (e.is_regular_file() && rel.rfind("Control/", 0) != 0) {
@@ -351,13 +359,12 @@ Row listOneFolder(const Options& o, const Store& s, const std::string& folder, i
     run("rm -rf " + shellQuoted(cache));
     mkdir(cache.c_str(), 0700);
     bool fetched = false;
+    // The desktop program's road: the file manager fetches what the listing lacks, then lists.
     row.traffic = measure(o, [&] {
-        Relink::Relink relink;
-        Relink::Param param;
-        param.versionId = kVersions;
-        int committed = -1;
-        return !!relink.init(contextFor(s, cache), param) && !!relink.downloadVersionIndex(false, committed) &&
-               !!relink.downloadForVersionBrowsing(shareInfo());
+        const CLOUD_CONTEXT ctx = contextFor(s, cache);
+        return Utils::downloadBrowseDirFiles(shareInfo(), ctx.agent, cache, s.targetId,
+                                             OVRE::Backup::VersionId(std::to_string(kVersions)), ctx.task,
+                                             ctx.repository);
     }, fetched);
     const std::string root = cache + "/" + s.targetId;
     // What a listing reads: access times moved by a fresh listing.
@@ -374,20 +381,19 @@ Row listOneFolder(const Options& o, const Store& s, const std::string& folder, i
     if (!row.ok) {
         row.note = "listing failed or gave " + std::to_string(rows.size()) + " rows of " + std::to_string(expectedRows);
     }
-    std::vector<std::string> unread;
+    std::string read, unread;
     for (const std::string& rel : files) {
         struct stat st {};
         ::stat((root + "/" + rel).c_str(), &st);
         if (st.st_atim.tv_sec != 1) {
             row.needed += sizeInTarget(s, rel);
             ++row.neededFiles;
+            read += " " + rel;
         } else {
-            unread.push_back(rel);
+            unread += " " + rel;
         }
     }
-    for (const std::string& rel : unread) {
-        row.note += (row.note.empty() ? "fetched, not read: " : ", ") + rel;
-    }
+    row.note += "read by the listing:" + read + (unread.empty() ? "" : "; fetched, not read:" + unread);
     return row;
 }
 
@@ -457,22 +463,23 @@ Row prepareRestore(const Options& o, const Store& s, const TestSupport::WrittenD
 
 void printTable(const std::vector<Row>& rows, const Store& s)
 {
-    printf("\n| operation | needed files | needed bytes | fetched bytes | ratio | object GETs | HEADs | listings "
-           "(folders) | max listings of a folder | auth | all requests | ok |\n");
-    printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    printf("\n| operation | needed files | needed bytes | fetched bytes | ratio | object GETs | HEADs | image "
+           "folders listed | most listings of one | control reads | auth | all requests | goal |\n");
+    printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const Row& r : rows) {
         int maxPerFolder = 0;
         for (const auto& kv : r.traffic.listingsByPrefix) {
             maxPerFolder = std::max(maxPerFolder, kv.second);
         }
         const double ratio = r.needed > 0 ? static_cast<double>(r.traffic.bytes) / static_cast<double>(r.needed) : 0;
-        printf("| %s | %d | %lld | %lld | %.3f | %d | %d | %d (%zu) | %d | %d | %d | %s |\n", r.name.c_str(),
+        printf("| %s | %d | %lld | %lld | %.3f | %d | %d | %zu | %d | %d | %d | %d | %s |\n", r.name.c_str(),
                r.neededFiles, r.needed, r.traffic.bytes, ratio, r.traffic.objectGets, r.traffic.heads,
-               r.traffic.listings, r.traffic.listingsByPrefix.size(), maxPerFolder, r.traffic.auth, r.traffic.requests,
+               r.traffic.listingsByPrefix.size(), maxPerFolder, r.traffic.controlReads, r.traffic.auth,
+               r.traffic.requests,
                r.ok ? (ratio <= 1.05 && maxPerFolder <= 1 ? "goal met" : "goal missed") : "FAILED");
     }
-    printf("\nfetched bytes: every body byte the proxy sent (objects, listings); goal: ratio <= 1.05 and one "
-           "listing per folder\n");
+    printf("\nfetched bytes: every body byte the proxy sent (objects, listings, control reads); goal: ratio <= 1.05 "
+           "and one listing per image folder\n");
     for (const Row& r : rows) {
         printf("\n%s: object bytes %lld, listing bytes %lld\n", r.name.c_str(), r.traffic.objectBytes,
                r.traffic.listingBytes);

@@ -220,9 +220,8 @@ Traffic readProxyLog(const std::string& path, long long from, const std::string&
     in.seekg(from);
     std::string line;
     while (std::getline(in, line)) {
-        std::istringstream fields(line.substr(line.find("proxy-server:") == std::string::npos
-                                                  ? line.size()
-                                                  : line.find("proxy-server:")));
+        std::istringstream fields(
+            line.substr(line.find("proxy-server:") == std::string::npos ? line.size() : line.find("proxy-server:")));
         std::vector<std::string> f;
         std::string field;
         while (fields >> field) {
@@ -252,10 +251,10 @@ Traffic readProxyLog(const std::string& path, long long from, const std::string&
                 prefix = percentDecode(rest.substr(p + 7, rest.find('&', p) - p - 7));
             }
             if (prefix.find("/Control/") != std::string::npos) {
-            ++t.controlReads;  // the writer's state, read afresh where the operation needs it
-        } else {
-            ++t.listingsByPrefix[prefix];
-        }
+                ++t.controlReads;  // the writer's state, read afresh where the operation needs it
+            } else {
+                ++t.listingsByPrefix[prefix];
+            }
         } else if (method == "GET" && rest[0] == '/') {
             ++t.objectGets;
             t.objectBytes += sent;
@@ -360,12 +359,15 @@ Row listOneFolder(const Options& o, const Store& s, const std::string& folder, i
     mkdir(cache.c_str(), 0700);
     bool fetched = false;
     // The desktop program's road: the file manager fetches what the listing lacks, then lists.
-    row.traffic = measure(o, [&] {
-        const CLOUD_CONTEXT ctx = contextFor(s, cache);
-        return Utils::downloadBrowseDirFiles(shareInfo(), ctx.agent, cache, s.targetId,
-                                             OVRE::Backup::VersionId(std::to_string(kVersions)), ctx.task,
-                                             ctx.repository);
-    }, fetched);
+    row.traffic = measure(
+        o,
+        [&] {
+            const CLOUD_CONTEXT ctx = contextFor(s, cache);
+            return Utils::downloadBrowseDirFiles(shareInfo(), ctx.agent, cache, s.targetId,
+                                                 OVRE::Backup::VersionId(std::to_string(kVersions)), ctx.task,
+                                                 ctx.repository);
+        },
+        fetched);
     const std::string root = cache + "/" + s.targetId;
     // What a listing reads: access times moved by a fresh listing.
     const std::vector<std::string> files = cacheFiles(root);
@@ -379,7 +381,8 @@ Row listOneFolder(const Options& o, const Store& s, const std::string& folder, i
                         browser.FileInfoGet(shareInfo(), folder, rows) == 0;
     row.ok = listed && static_cast<int>(rows.size()) == expectedRows;
     if (!row.ok) {
-        row.note = "listing failed or gave " + std::to_string(rows.size()) + " rows of " + std::to_string(expectedRows);
+        row.note = "listing failed or gave " + std::to_string(rows.size()) + " rows of " +
+                   std::to_string(expectedRows);
     }
     std::string read, unread;
     for (const std::string& rel : files) {
@@ -414,31 +417,34 @@ Row prepareRestore(const Options& o, const Store& s, const TestSupport::WrittenD
             buckets.insert(chunk.bucketId);
         }
     }
-    row.traffic = measure(o, [&] {
-        Relink::Relink relink;
-        Relink::Param param;
-        param.versionId = kVersions;
-        int committed = -1;
-        if (!relink.init(contextFor(s, cache), param) || !relink.downloadVersionIndex(false, committed)) {
-            return false;
-        }
-        for (const std::string& path : selected) {
-            if (!relink.downloadFileIndex(shareInfo(), path, true, false, committed)) {
+    row.traffic = measure(
+        o,
+        [&] {
+            Relink::Relink relink;
+            Relink::Param param;
+            param.versionId = kVersions;
+            int committed = -1;
+            if (!relink.init(contextFor(s, cache), param) || !relink.downloadVersionIndex(false, committed)) {
                 return false;
             }
-        }
-        if (!relink.startPrepareBucket(false, BrowseKey())) {
-            return false;
-        }
-        for (const std::string& path : chosen) {
-            if (!relink.prepareBucket(shareInfo(), path)) {
+            for (const std::string& path : selected) {
+                if (!relink.downloadFileIndex(shareInfo(), path, true, false, committed)) {
+                    return false;
+                }
+            }
+            if (!relink.startPrepareBucket(false, BrowseKey())) {
                 return false;
             }
-        }
-        return !!relink.endPrepareBucket() &&
-               !!relink.downloadBucketList(std::list<int>(buckets.begin(), buckets.end()), restoreCache, nullptr,
-                                           nullptr);
-    }, row.ok);
+            for (const std::string& path : chosen) {
+                if (!relink.prepareBucket(shareInfo(), path)) {
+                    return false;
+                }
+            }
+            return !!relink.endPrepareBucket() &&
+                   !!relink.downloadBucketList(std::list<int>(buckets.begin(), buckets.end()), restoreCache, nullptr,
+                                               nullptr);
+        },
+        row.ok);
     if (!row.ok) {
         row.note = "the fetch failed";
     }
@@ -463,8 +469,9 @@ Row prepareRestore(const Options& o, const Store& s, const TestSupport::WrittenD
 
 void printTable(const std::vector<Row>& rows, const Store& s)
 {
-    printf("\n| operation | needed files | needed bytes | fetched bytes | ratio | object GETs | HEADs | image "
-           "folders listed | most listings of one | control reads | auth | all requests | goal |\n");
+    printf(
+        "\n| operation | needed files | needed bytes | fetched bytes | ratio | object GETs | HEADs | image "
+        "folders listed | most listings of one | control reads | auth | all requests | goal |\n");
     printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const Row& r : rows) {
         int maxPerFolder = 0;
@@ -478,8 +485,9 @@ void printTable(const std::vector<Row>& rows, const Store& s)
                r.traffic.requests,
                r.ok ? (ratio <= 1.05 && maxPerFolder <= 1 ? "goal met" : "goal missed") : "FAILED");
     }
-    printf("\nfetched bytes: every body byte the proxy sent (objects, listings, control reads); goal: ratio <= 1.05 "
-           "and one listing per image folder\n");
+    printf(
+        "\nfetched bytes: every body byte the proxy sent (objects, listings, control reads); goal: ratio <= 1.05 "
+        "and one listing per image folder\n");
     for (const Row& r : rows) {
         printf("\n%s: object bytes %lld, listing bytes %lld\n", r.name.c_str(), r.traffic.objectBytes,
                r.traffic.listingBytes);
@@ -574,10 +582,11 @@ int main(int argc, char** argv)
                                   everyTenth, everyTenth));
     printTable(rows, s);
 
-    run("env " + env + "/usr/bin/python3 -c \"from swiftclient import client as c; import os; "
-                       "k = c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
-                       "key=os.environ['ST_KEY']); [k.delete_object('_BACKUP_CONTAINER', o['name']) for o in "
-                       "k.get_container('_BACKUP_CONTAINER', prefix='" +
+    run("env " + env +
+        "/usr/bin/python3 -c \"from swiftclient import client as c; import os; "
+        "k = c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
+        "key=os.environ['ST_KEY']); [k.delete_object('_BACKUP_CONTAINER', o['name']) for o in "
+        "k.get_container('_BACKUP_CONTAINER', prefix='" +
         s.targetId + "/', full_listing=True)[1]]\"");
     for (const Row& r : rows) {
         if (!r.ok) {

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,18 +49,18 @@ const char kRecorded[] = "37";
 StoredTarget& storedTarget()
 {
     using namespace TestSupport;
-    static StoredTarget target("c2r-" + std::to_string(getpid()),
-                               [] {
-                                   TargetLayout t;
-                                   VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase + 100);
-                                   v.shares = {ShareLayout::make(
-                                       "docs", {EntryLayout::file("big.bin", deterministicBytes(9, 3 << 20)),
-                                                EntryLayout::file("note.txt", "a short note\n")})};
-                                   t.versions = {v};
-                                   t.data = DataLayout();
-                                   return t;
-                               }(),
-                               std::stoi(kRecorded), "");
+    static StoredTarget target(
+        "c2r-" + std::to_string(getpid()),
+        [] {
+            TargetLayout t;
+            VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase + 100);
+            v.shares = {ShareLayout::make("docs", {EntryLayout::file("big.bin", deterministicBytes(9, 3 << 20)),
+                                                   EntryLayout::file("note.txt", "a short note\n")})};
+            t.versions = {v};
+            t.data = DataLayout();
+            return t;
+        }(),
+        std::stoi(kRecorded), "");
     return target;
 }
 
@@ -75,7 +76,8 @@ std::string indexPath()
 }
 
 // The fetcher's agent. Before serving a listing of the writer's control
-// folder it runs the test's step for that read; it records every object asked for.
+// folder it runs the test's step for that read; it records every image object
+// asked for (the writer's legacy control files are its state, not the image's).
 class WatchedAgent : public OVRE::Backup::TransferAgentVevaDuvor {
 public:
     using TransferAgentVevaDuvor::listDir;
@@ -95,7 +97,7 @@ public:
     bool recvFile(const std::string& remote, const std::string& local, ProgressCallback progress,
                   FileInfo& info) override
     {
-        if (!inList_) {
+        if (!inList_ && remote.find("/Control/") == std::string::npos) {
             asked.push_back(remote);
             cancelIfAsked();
         }
@@ -140,19 +142,36 @@ public:
         info_ = "v1." + std::string(kRecorded) + ".-1.1.0.none.none.cinfo";  // the uploader's
     }
 
-    // Replaces the control info by one of this name.
+    // Replaces the control info by one of this name, or, for a name
+    // "legacy/<status>/<seq>/<seq tmp>", by the legacy one-value files.
     void setInfo(const std::string& name)
     {
         if (name == info_) {
             return;
         }
         const std::string folder = storedTarget().id() + "/Control/@writer/";
-        ASSERT_TRUE(agent_.removeFile(folder + info_)) << info_;
-        const std::string empty = dir_.path() + "/empty";
-        TestSupport::writeFileBytes(empty, "");
-        FileInfo info;
-        ASSERT_TRUE(agent_.sendFile(empty, folder + name, nullptr, false, info)) << name;
+        if (info_.rfind("legacy/", 0) != 0) {
+            ASSERT_TRUE(agent_.removeFile(folder + info_)) << info_;
+        }
         info_ = name;
+        if (name.rfind("legacy/", 0) != 0) {
+            put(folder + name, "");
+            return;
+        }
+        std::vector<std::string> f;
+        std::istringstream fields(name);
+        for (std::string field; std::getline(fields, field, '/');) {
+            f.push_back(field);
+        }
+        ASSERT_EQ(f.size(), 4u) << name;
+        put(folder + "sequence_id", f[2]);
+        put(folder + "status", f[1]);
+        put(folder + "stage", "commit");
+        put(folder + "actioning_version", "{\"version_id\":[\"1\"]}\n");
+        agent_.removeFile(folder + "sequence_id.temp");  // absent before a commit too
+        if (f[3] != "-1") {
+            put(folder + "sequence_id.temp", f[3]);
+        }
     }
 
     // The target file lies in the store under exactly these sequence ids.
@@ -178,6 +197,14 @@ public:
     }
 
 private:
+    void put(const std::string& name, const std::string& body)
+    {
+        const std::string local = dir_.path() + "/body";
+        TestSupport::writeFileBytes(local, body);
+        FileInfo info;
+        ASSERT_TRUE(agent_.sendFile(local, name, nullptr, false, info)) << name;
+    }
+
     TestSupport::TempDir dir_;
     OVRE::Backup::TransferAgentVevaDuvor agent_;
     std::string info_;
@@ -194,6 +221,12 @@ RemoteWriter& remoteWriter()
 std::string info(const std::string& status, int seq, int seqTmp)
 {
     return "v1." + std::to_string(seq) + "." + std::to_string(seqTmp) + ".1.0." + status + ".none.cinfo";
+}
+
+// The same state in the legacy files of an older writer.
+std::string legacy(const std::string& status, int seq, int seqTmp)
+{
+    return "legacy/" + status + "/" + std::to_string(seq) + "/" + std::to_string(seqTmp);
 }
 
 // What the writer does just before the fetcher's k-th read of its state.
@@ -295,42 +328,190 @@ TEST_F(RelinkSwiftRetry, DISABLED_EveryRetryCaseFollowsTheWritersStateReadAfterT
     const std::string notChanged =
         "INFO: seq-id is not changed, which means download error is not caused by delete-version";
     const std::vector<Case> cases = {
-        {"idle writer: no second download", false, {"41"}, {}, {{info("none", 41, -1), {}}},
-         Result::RESULT_NOT_FOUND, 1, {"b37"}, "download failed, cloud relative path["},
-        {"writer relinking a browse: no second download", false, {"41"}, {}, {{info("relink_browsing", 41, -1), {}}},
-         Result::RESULT_NOT_FOUND, 1, {"b37"}, "download failed, cloud relative path["},
-        {"backup commit in progress: its temporary id", false, {"41"}, {}, {{info("backup", 40, 41), {}}},
-         Result::RESULT_OK, 1, {"b37", "b41"}, "download failed, cloud relative path["},
-        {"version deleted: the committed id", false, {"41"}, {}, {{info("delete_version", 41, -1), {}}},
-         Result::RESULT_OK, 1, {"b37", "b41"}, ""},
-        {"backup rolled back", false, {"41"}, {}, {{info("rollback_backup", 40, 41), {}}}, Result::RESULT_OK, 1,
-         {"b37", "b41"}, ""},
-        {"version deletion rolled back", false, {"41"}, {}, {{info("rollback_delete_version", 41, -1), {}}},
-         Result::RESULT_OK, 1, {"b37", "b41"}, ""},
-        {"backup but the id did not move", false, {"41"}, {}, {{info("backup", 37, -1), {}}},
-         Result::RESULT_NOT_FOUND, 1, {"b37"}, notChanged.c_str()},
-        {"backup behind the recorded id", false, {"41"}, {}, {{info("backup", 36, -1), {}}},
-         Result::RESULT_NOT_FOUND, 1, {"b37"}, notChanged.c_str()},
-        {"unreadable control info", false, {"41"}, {}, {{"v1.0.-1.1.0.backup.none.cinfo", {}}}, Result::RESULT_ERROR,
-         1, {"b37"}, "Failed to get cloud status: ret:["},
+        {"idle writer: no second download",
+         false,
+         {"41"},
+         {},
+         {{info("none", 41, -1), {}}},
+         Result::RESULT_NOT_FOUND,
+         1,
+         {"b37"},
+         "download failed, cloud relative path["},
+        {"writer relinking a browse: no second download",
+         false,
+         {"41"},
+         {},
+         {{info("relink_browsing", 41, -1), {}}},
+         Result::RESULT_NOT_FOUND,
+         1,
+         {"b37"},
+         "download failed, cloud relative path["},
+        {"backup commit in progress: its temporary id",
+         false,
+         {"41"},
+         {},
+         {{info("backup", 40, 41), {}}},
+         Result::RESULT_OK,
+         1,
+         {"b37", "b41"},
+         "download failed, cloud relative path["},
+        {"version deleted: the committed id",
+         false,
+         {"41"},
+         {},
+         {{info("delete_version", 41, -1), {}}},
+         Result::RESULT_OK,
+         1,
+         {"b37", "b41"},
+         ""},
+        {"backup rolled back",
+         false,
+         {"41"},
+         {},
+         {{info("rollback_backup", 40, 41), {}}},
+         Result::RESULT_OK,
+         1,
+         {"b37", "b41"},
+         ""},
+        {"version deletion rolled back",
+         false,
+         {"41"},
+         {},
+         {{info("rollback_delete_version", 41, -1), {}}},
+         Result::RESULT_OK,
+         1,
+         {"b37", "b41"},
+         ""},
+        {"backup but the id did not move",
+         false,
+         {"41"},
+         {},
+         {{info("backup", 37, -1), {}}},
+         Result::RESULT_NOT_FOUND,
+         1,
+         {"b37"},
+         notChanged.c_str()},
+        {"backup behind the recorded id",
+         false,
+         {"41"},
+         {},
+         {{info("backup", 36, -1), {}}},
+         Result::RESULT_NOT_FOUND,
+         1,
+         {"b37"},
+         notChanged.c_str()},
+        {"unreadable control info",
+         false,
+         {"41"},
+         {},
+         {{"v1.0.-1.1.0.backup.none.cinfo", {}}},
+         Result::RESULT_ERROR,
+         1,
+         {"b37"},
+         "Failed to get cloud status: ret:["},
         // The writer keeps moving: the first newer id is gone too by the time it is tried.
-        {"two retries as the writer commits again", false, {"43"}, {},
-         {{info("backup", 40, 41), {}}, {info("delete_version", 43, -1), {}}}, Result::RESULT_OK, 2,
-         {"b37", "b41", "b43"}, ""},
-        {"writer stands still after one retry", false, {"43"}, {},
-         {{info("backup", 40, 41), {}}, {info("backup", 40, 41), {}}}, Result::RESULT_NOT_FOUND, 2, {"b37", "b41"},
+        {"two retries as the writer commits again",
+         false,
+         {"43"},
+         {},
+         {{info("backup", 40, 41), {}}, {info("delete_version", 43, -1), {}}},
+         Result::RESULT_OK,
+         2,
+         {"b37", "b41", "b43"},
+         ""},
+        {"writer stands still after one retry",
+         false,
+         {"43"},
+         {},
+         {{info("backup", 40, 41), {}}, {info("backup", 40, 41), {}}},
+         Result::RESULT_NOT_FOUND,
+         2,
+         {"b37", "b41"},
          notChanged.c_str()},
         // The objects appear under the new id only as the writer's state says so.
-        {"objects move with the state", false, {}, {}, {{info("backup", 40, 41), {{"41"}, {"41"}}}},
-         Result::RESULT_OK, 1, {"b37", "b41"}, ""},
-        {"pair: the index vanished, both again under the new id", true, {"37", "41"}, {"41"},
-         {{info("backup", 40, 41), {}}}, Result::RESULT_OK, 1, {"b37", "i37", "b41", "i41"},
+        {"objects move with the state",
+         false,
+         {},
+         {},
+         {{info("backup", 40, 41), {{"41"}, {"41"}}}},
+         Result::RESULT_OK,
+         1,
+         {"b37", "b41"},
+         ""},
+        // An older writer keeps its state in one-value files.
+        {"legacy files: backup commit in progress",
+         false,
+         {"41"},
+         {},
+         {{legacy("backup", 40, 41), {}}},
+         Result::RESULT_OK,
+         1,
+         {"b37", "b41"},
+         ""},
+        {"legacy files: the committed id moved",
+         false,
+         {"41"},
+         {},
+         {{legacy("delete_version", 41, -1), {}}},
+         Result::RESULT_OK,
+         1,
+         {"b37", "b41"},
+         ""},
+        {"legacy files: the id did not move",
+         false,
+         {"41"},
+         {},
+         {{legacy("backup", 37, -1), {}}},
+         Result::RESULT_NOT_FOUND,
+         1,
+         {"b37"},
+         notChanged.c_str()},
+        {"legacy files, then names: the writer upgraded between reads",
+         false,
+         {"43"},
+         {},
+         {{legacy("backup", 40, 41), {}}, {info("backup", 43, -1), {}}},
+         Result::RESULT_OK,
+         2,
+         {"b37", "b41", "b43"},
+         ""},
+        {"legacy files, restore running: a bug",
+         false,
+         {"41"},
+         {},
+         {{legacy("restore", 40, 41), {}}},
+         Result::RESULT_ERROR,
+         1,
+         {"b37"},
+         "BUG: impossible case: since restore should not work with these actions "
+         "at the same time: status:[3]"},
+        {"pair: the index vanished, both again under the new id",
+         true,
+         {"37", "41"},
+         {"41"},
+         {{info("backup", 40, 41), {}}},
+         Result::RESULT_OK,
+         1,
+         {"b37", "i37", "b41", "i41"},
          "download failed, cloud relative path["},
-        {"pair: the bucket vanished, the index is not asked first", true, {"41"}, {"37", "41"},
-         {{info("delete_version", 41, -1), {}}}, Result::RESULT_OK, 1, {"b37", "b41", "i41"}, ""},
-        {"pair: the index lags one commit behind", true, {"37", "41", "43"}, {"43"},
-         {{info("backup", 40, 41), {}}, {info("backup", 42, 43), {}}}, Result::RESULT_OK, 2,
-         {"b37", "i37", "b41", "i41", "b43", "i43"}, ""},
+        {"pair: the bucket vanished, the index is not asked first",
+         true,
+         {"41"},
+         {"37", "41"},
+         {{info("delete_version", 41, -1), {}}},
+         Result::RESULT_OK,
+         1,
+         {"b37", "b41", "i41"},
+         ""},
+        {"pair: the index lags one commit behind",
+         true,
+         {"37", "41", "43"},
+         {"43"},
+         {{info("backup", 40, 41), {}}, {info("backup", 42, 43), {}}},
+         Result::RESULT_OK,
+         2,
+         {"b37", "i37", "b41", "i41", "b43", "i43"},
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,7 +521,8 @@ TEST_F(RelinkSwiftRetry, DISABLED_EveryRetryCaseFollowsTheWritersStateReadAfterT
         bind(f);
         play(f, c.steps);
         TestSupport::LogTail log;
-        const Result r = f.relink.robustDownload(bucketPath(), "", c.pair ? indexPath() : "", "", &f.mapping, nullptr);
+        const Result r = f.relink.robustDownload(bucketPath(), "", c.pair ? indexPath() : "", "", &f.mapping,
+                                                 nullptr);
         EXPECT_EQ(r.get(), c.result);
         EXPECT_EQ(f.agent->writerReads, c.reads);
         std::vector<std::string> asked;
@@ -374,7 +556,7 @@ TEST_F(RelinkSwiftRetry, DISABLED_EveryStatusTheRestoreCannotMeetIsABug)
 {
     remoteWriter().place(bucketPath(), {"41"});
     const std::vector<std::pair<std::string, int>> statuses = {
-        {"create_target", 1}, {"restore", 3},          {"delete_target", 5},         {"rollback_full_link", 6},
+        {"create_target", 1}, {"restore", 3},           {"delete_target", 5},         {"rollback_full_link", 6},
         {"error_detect", 7},  {"rollback_restore", 13}, {"rollback_control_only", 15}};
     for (const auto& status : statuses) {
         SCOPED_TRACE(status.first);
@@ -382,13 +564,13 @@ TEST_F(RelinkSwiftRetry, DISABLED_EveryStatusTheRestoreCannotMeetIsABug)
         bind(f);
         play(f, {{info(status.first, 40, 41), {}}});
         TestSupport::LogTail log;
-        EXPECT_EQ(f.relink.robustDownload(bucketPath(), "", "", "", &f.mapping, nullptr).get(),
-                  Result::RESULT_ERROR);
+        EXPECT_EQ(f.relink.robustDownload(bucketPath(), "", "", "", &f.mapping, nullptr).get(), Result::RESULT_ERROR);
         EXPECT_EQ(f.agent->writerReads, 1);
         EXPECT_EQ(f.agent->asked, std::vector<std::string>{f.remote(bucketPath(), kRecorded)});
-        EXPECT_TRUE(log.has("BUG: impossible case: since restore should not work with these actions at the same "
-                            "time: status:[" +
-                            std::to_string(status.second) + "]"))
+        EXPECT_TRUE(
+            log.has("BUG: impossible case: since restore should not work with these actions at the same "
+                    "time: status:[" +
+                    std::to_string(status.second) + "]"))
             << log.mine();
         EXPECT_TRUE(log.has("failed to check whether retry, cloud relative path[" + bucketPath() + "]"));
     }
@@ -403,7 +585,8 @@ TEST_F(RelinkSwiftRetry, DISABLED_LocalFailuresAreReturnedWithoutAskingTheWriter
         bind(f);
         const std::string blocked = f.cache.path() + "/plain-file";
         TestSupport::writeFileBytes(blocked, "x");
-        const Result r = f.relink.robustDownload(bucketPath(), blocked + "/sub/1.bucket", "", "", &f.mapping, nullptr);
+        const Result r = f.relink.robustDownload(bucketPath(), blocked + "/sub/1.bucket", "", "", &f.mapping,
+                                                 nullptr);
         EXPECT_TRUE(!r);
         bool fromServer = true;
         r.get(fromServer);
@@ -427,7 +610,8 @@ TEST_F(RelinkSwiftRetry, DISABLED_LocalFailuresAreReturnedWithoutAskingTheWriter
         EXPECT_TRUE(!r);
         EXPECT_NE(r.get(), Result::RESULT_NOT_FOUND);
         EXPECT_EQ(f.agent->writerReads, 1);
-        EXPECT_EQ(f.agent->asked, (std::vector<std::string>{f.remote(bucketPath(), "37"), f.remote(bucketPath(), "41")}));
+        EXPECT_EQ(f.agent->asked,
+                  (std::vector<std::string>{f.remote(bucketPath(), "37"), f.remote(bucketPath(), "41")}));
     }
 }
 
@@ -450,7 +634,8 @@ TEST_F(RelinkSwiftRetry, DISABLED_ACancelledDownloadReportsTheKeepAliveError)
         {"remote lock timed out", "{\"error\":14}\n", false, false, Result::RESULT_TIMEOUT, ""},
         {"target busy, as text", "{\"error\":\"13\"}", false, false, Result::RESULT_TARGET_BUSY, ""},
         {"a report of no error", "{}", false, false, Result::RESULT_CANCEL, ""},
-        {"unparsable report", "not json", false, false, Result::RESULT_CANCEL, "failed to getKeepAliveError, ret:[1]"},
+        {"unparsable report", "not json", false, false, Result::RESULT_CANCEL,
+         "failed to getKeepAliveError, ret:[1]"},
         {"cancelled in the retry", "{\"error\":14}", true, false, Result::RESULT_TIMEOUT, ""},
         {"late cancel", "{\"error\":14}", false, true, Result::RESULT_TIMEOUT, ""},
         {"late cancel in the retry", "{\"error\":13}", true, true, Result::RESULT_TARGET_BUSY, ""},

@@ -52,9 +52,10 @@ TestSupport::TargetLayout smallLayout(bool encrypted)
     TargetLayout t;
     t.encrypted = encrypted;
     VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase + 100);
-    v.shares = {ShareLayout::make("docs", {EntryLayout::folder("a"), EntryLayout::file("a/note.txt", "a short note\n"),
-                                         EntryLayout::file("a/random.bin", deterministicBytes(5, 150000)),
-                                         EntryLayout::folder("b"), EntryLayout::file("b/c", "c")})};
+    v.shares = {
+        ShareLayout::make("docs", {EntryLayout::folder("a"), EntryLayout::file("a/note.txt", "a short note\n"),
+                                   EntryLayout::file("a/random.bin", deterministicBytes(5, 150000)),
+                                   EntryLayout::folder("b"), EntryLayout::file("b/c", "c")})};
     t.versions = {v};
     DataLayout data;
     data.bucketSize = 65536;
@@ -251,7 +252,8 @@ TEST_F(RelinkSwift, DISABLED_BrowseDirFilesIntoACacheImageNotYetMade)
     ASSERT_FALSE(!relink.downloadVersionIndex(false, committed));
     EXPECT_EQ(counting->listings[target.id() + "/Config"] + counting->listings[target.id() + "/Config/"], 1);
     const std::string indexVer = cacheRoot(target) + "/Config/index_ver.json";
-    EXPECT_EQ(TestSupport::readFileBytes(indexVer), TestSupport::readFileBytes(target.folder() + "/Config/index_ver.json"));
+    EXPECT_EQ(TestSupport::readFileBytes(indexVer),
+              TestSupport::readFileBytes(target.folder() + "/Config/index_ver.json"));
     // Present already: kept as it is, the other files still come.
     TestSupport::writeFileBytes(indexVer, "{\"kept\":1}");
     fs::remove(cacheRoot(target) + "/Config/version_info.db");

@@ -661,7 +661,7 @@ Result Relink::downloadLackFile(int commitSeqId, const std::set<std::string>& fi
         return resultOf(Result::RESULT_OK);
     }
     // The generator works in the reader's folder, which a fresh cache image lacks.
-    Result base = reader_.prepareLocalBaseDir();
+    Result base = prepareReaderFolder();
     if (!base) {
         CLOUD_ERR("failed to pre-start cloud action");
         return base;
@@ -732,9 +732,17 @@ Result Relink::downloadLackFile(int commitSeqId, const std::set<std::string>& fi
     }, "download failed");
 }
 
+Result Relink::prepareReaderFolder()
+{
+    // A cache image never fetched into has no folder yet; the control
+    // folders are made inside it.
+    Result r = makeParents(reader_.getLocalStatusPath(""));
+    return !r ? r : reader_.prepareLocalBaseDir();
+}
+
 Result Relink::lockAndDownload(const std::set<std::string>& files)
 {
-    Result r = reader_.prepareLocalBaseDir();
+    Result r = prepareReaderFolder();
     if (!r) {
         CLOUD_ERR("failed to pre-start cloud action");
         return r;
@@ -802,23 +810,21 @@ Result Relink::downloadVersionIndex(bool dataEncrypted, int& commitSeqId)
     if (!Control::isLegalSeqID(commitSeqId)) {
         return resultOf(Result::RESULT_OK);
     }
+    std::set<std::string> files;
+    if (::Version::enumVersionLoadLackFile(ctx_.repoPath, ctx_.targetId, files) < 0) {
+        CLOUD_ERR("Failed to enum lack file for loading version [%s], [%s]", ctx_.repoPath.c_str(),
+                  ctx_.targetId.c_str());
+        return resultOf(Result::RESULT_ERROR);
+    }
+    // The index version file lies in Config beside the target's databases:
+    // one schedule for all of them lists Config once.
     const std::string indexVer = TargetIndexVerPath(ctx_.repoPath, ctx_.targetId);
     if (access(indexVer.c_str(), F_OK) != 0) {
         if (errno != ENOENT) {
             CLOUD_ERR("failed to access[%s]", indexVer.c_str());
             return resultOf(Result::RESULT_ERROR);
         }
-        r = downloadLackFile(commitSeqId, {indexVer}, false);
-        if (!r) {
-            CLOUD_ERR("Failed to download basic cloud guard db");
-            return r;
-        }
-    }
-    std::set<std::string> files;
-    if (::Version::enumVersionLoadLackFile(ctx_.repoPath, ctx_.targetId, files) < 0) {
-        CLOUD_ERR("Failed to enum lack file for loading version [%s], [%s]", ctx_.repoPath.c_str(),
-                  ctx_.targetId.c_str());
-        return resultOf(Result::RESULT_ERROR);
+        files.insert(indexVer);
     }
     r = downloadLackFile(commitSeqId, files, false);
     if (!r) {

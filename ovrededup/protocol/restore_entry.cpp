@@ -41,15 +41,15 @@ bool RestoreController::IsFolder(const FILE_INFO& record)
     return (record.mode & kModeTypeMask) == kModeFolder;
 }
 
+// A full disk or an exhausted quota is not among these: every later entry
+// would fail the same way, and a "partial" result would hide the cause.
 bool RestoreController::IsToleratedResult(Header_Result result)
 {
     switch (result) {
     case Header::ST_UNKNOWN:
     case Header::ST_DB_BROKEN:
     case Header::ST_NOT_COMPLETE:
-    case Header::ST_SPACE_NOT_ENOUGH:
     case Header::ST_TARGET_BROKEN:
-    case Header::ST_QUOTA_NOT_ENOUGH:
     case Header::ST_NO_FILE_PERMISSION:
     case Header::ST_FILE_NOT_EXIST:
     case Header::ST_NAME_TOO_LONG:

@@ -37,6 +37,39 @@ protected:
         p.enablePartial = partial;
         return p;
     }
+
+    // Restores into a tmpfs mounted on the destination with `options`, in a
+    // child with a mount namespace of its own; -1 when there is none here.
+    int restoreOnTmpfs(const TargetLayout& t, const Protocol::RestoreParameter& p, unsigned long flags, const char* options)
+    {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) {
+            return -2;
+        }
+        const pid_t child = fork();
+        if (child < 0) {
+            return -2;
+        }
+        if (child == 0) {
+            close(pipeFds[0]);
+            int answer = -1;
+            if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                mount("tmpfs", dest.c_str(), "tmpfs", flags, options) == 0) {
+                answer = static_cast<int>(restore(t, 1, p));
+            }
+            if (::write(pipeFds[1], &answer, sizeof(answer)) != static_cast<ssize_t>(sizeof(answer))) {
+                _exit(2);
+            }
+            _exit(0);
+        }
+        close(pipeFds[1]);
+        int answer = -2;
+        const ssize_t n = read(pipeFds[0], &answer, sizeof(answer));
+        close(pipeFds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        return n == static_cast<ssize_t>(sizeof(answer)) ? answer : -2;
+    }
 };
 
 }  // namespace
@@ -162,34 +195,32 @@ TEST_F(LocalRestoreDamageTest, AReadOnlyDestinationGivesTheReadOnlyResult)
 {
     const TargetLayout t = dataTarget({EntryLayout::folder("in"), EntryLayout::file("in/a.txt", "a\n")}, 1, false);
     write(t);
-    // A read-only mount needs a mount namespace of our own: in a child.
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(pipeFds[0]);
-        int answer = -1;
-        if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-            mount("tmpfs", dest.c_str(), "tmpfs", MS_RDONLY, nullptr) == 0) {
-            answer = static_cast<int>(restore(t, 1, share(true)));
-        }
-        if (::write(pipeFds[1], &answer, sizeof(answer)) != static_cast<ssize_t>(sizeof(answer))) {
-            _exit(2);
-        }
-        _exit(0);
-    }
-    close(pipeFds[1]);
-    int answer = -2;
-    const ssize_t n = read(pipeFds[0], &answer, sizeof(answer));
-    close(pipeFds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_EQ(n, static_cast<ssize_t>(sizeof(answer)));
+    const int answer = restoreOnTmpfs(t, share(true), MS_RDONLY, nullptr);
+    ASSERT_NE(answer, -2);
     if (answer == -1) {
         GTEST_SKIP() << "no mount namespace here";
     }
     EXPECT_EQ(answer, static_cast<int>(Header::ST_FS_READ_ONLY));
+}
+
+TEST_F(LocalRestoreDamageTest, AFullDiskIsAFailureEvenWithThePartialOption)
+{
+    // A full disk is the user's own trouble, not damage of the target: going
+    // on would fail every later file too, and "partial" would hide it.
+    const TargetLayout t = dataTarget({EntryLayout::folder("in"), EntryLayout::file("in/a.txt", "a\n"),
+                                       EntryLayout::file("in/big.bin", textLike(3, 512 * 1024)),
+                                       EntryLayout::file("in/z.txt", "z\n")},
+                                      1, false);
+    write(t);
+    for (bool partial : {false, true}) {
+        SCOPED_TRACE(partial);
+        const int answer = restoreOnTmpfs(t, share(partial), 0, "size=128k");
+        ASSERT_NE(answer, -2);
+        if (answer == -1) {
+            GTEST_SKIP() << "no mount namespace here";
+        }
+        EXPECT_EQ(answer, static_cast<int>(Header::ST_SPACE_NOT_ENOUGH));
+    }
 }
 
 TEST_F(LocalRestoreDamageTest, DamageInAWholeFileNamesTheEntryBeingRestoredToo)

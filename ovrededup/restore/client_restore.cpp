@@ -115,20 +115,36 @@ void ClientRestore::dropHeldFolder()
     _heldPath.clear();
 }
 
+// The held folder is still the one at its path: every folder on the way from
+// the destination is a folder (not a link) and the last one has its identity.
+// Each check is one stat relative to the destination, cheaper than the open
+// and close of a walk.
+bool ClientRestore::heldFolderStillThere() const
+{
+    const size_t prefix = _destRoot == "/" ? 1 : _destRoot.size() + 1;
+    if (_heldPath.size() <= prefix) {
+        return false;
+    }
+    const std::string below = _heldPath.substr(prefix);
+    struct stat st;
+    for (size_t slash = below.find('/'); slash != std::string::npos; slash = below.find('/', slash + 1)) {
+        if (fstatat(_rootFd.get(), below.substr(0, slash).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(st.st_mode)) {
+            return false;
+        }
+    }
+    return fstatat(_rootFd.get(), below.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+           static_cast<unsigned long long>(st.st_dev) == _heldDev &&
+           static_cast<unsigned long long>(st.st_ino) == _heldIno;
+}
+
 int ClientRestore::openParentOf(const std::string& path, std::string& name)
 {
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && _heldFd.valid() && path.compare(0, slash, _heldPath) == 0 &&
         _heldPath.size() == slash) {
         name = path.substr(slash + 1);
-        // The held folder still is the one at its path (checked relative to the
-        // destination, a link on the way gives another identity).
-        const size_t prefix = _destRoot == "/" ? 1 : _destRoot.size() + 1;
-        const std::string below = _heldPath.size() > prefix ? _heldPath.substr(prefix) : ".";
-        struct stat st;
-        if (RestoreDest::isSafeName(name) && fstatat(_rootFd.get(), below.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISDIR(st.st_mode) && static_cast<unsigned long long>(st.st_dev) == _heldDev &&
-            static_cast<unsigned long long>(st.st_ino) == _heldIno) {
+        if (RestoreDest::isSafeName(name) && heldFolderStillThere()) {
             _dirFd = _heldFd.get();
             return RestoreDest::RESOLVE_OK;
         }

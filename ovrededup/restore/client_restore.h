@@ -103,6 +103,7 @@ private:
     // `path` lies in it, else a fresh walk from the destination.
     int openParentOf(const std::string& path, std::string& name);
     void dropHeldFolder();
+    bool heldFolderStillThere() const;
     int openExisting();
     int createTemp();
     int createFolder();
@@ -126,8 +127,8 @@ private:
     std::string _destRoot;
     OVRE::Backup::UniqueFd _rootFd;  // the destination, opened once
     int _dirFd = -1;                // the open item's parent folder (the held one)
-    // The folder of the latest item, kept open for the next items in it; its
-    // identity is checked before each use, so a folder swapped since is walked to again.
+    // The folder of the latest item, kept open for the next items in it; it is
+    // checked before each use, and a folder swapped since is walked to again.
     OVRE::Backup::UniqueFd _heldFd;
     std::string _heldPath;
     unsigned long long _heldDev = 0;

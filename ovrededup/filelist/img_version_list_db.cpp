@@ -102,9 +102,6 @@ int ImgVersionListDb::open(const std::string& repoPath, const std::string& targe
     path_ = path;
     readOnly_ = true;
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    // A version's file list never changes once written: its shared lock is
-    // kept, instead of a lock, a journal check and a header read per lookup.
-    sqlite3_exec(db_, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
     if (probeColumns() != 0 || prepareReadStmt() != 0) {
         ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, path);
         return -1;

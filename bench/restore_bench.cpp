@@ -4,12 +4,17 @@
 //                                       DIR/tree/ (20,000 files of 1 to 64 KiB,
 //                                       half text-like, half random) and DIR/small/
 //                                       (100,000 files of 1 KiB in one folder);
-//                                       only the sets missing are made
+//                                       DIR/tree-v2/ and DIR/tree-v3/ (the tree with
+//                                       a tenth of its files changed, and a further
+//                                       tenth); only the sets missing are made
 //   restore_bench target SRC REPO KIND  a target of the folder SRC in REPO:
 //                                       KIND "lz4" (plain, LZ4 buckets) or "enc"
-//                                       (encrypted, LZ4 buckets)
-//   restore_bench restore REPO KIND DEST  restores the whole share into DEST in a
-//                                       child process; prints "seconds peak_kib result
+//                                       (encrypted, LZ4 buckets); SRC may list
+//                                       several folders joined by ":", one version
+//                                       each, oldest first
+//   restore_bench restore REPO KIND DEST [VERSION]  restores the whole share of
+//                                       VERSION (default 1) into DEST in a child
+//                                       process; prints "seconds peak_kib result
 //                                       cpu_seconds"
 //
 // Every chunk is verified on the way (length, decompressed length, MD5).
@@ -21,6 +26,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -49,6 +55,36 @@ std::string textLike(uint32_t seed, size_t size)
     return out;
 }
 
+// The tree's file i in version v: a tenth of the files change in version 2,
+// another tenth in version 3, so that the last version's chunks lie in the
+// buckets of all three.
+std::string treeFileBytes(int i, int version)
+{
+    uint32_t seed = static_cast<uint32_t>(i);
+    if ((version >= 2 && i % 10 == 3) || (version >= 3 && i % 10 == 7)) {
+        seed += 1000003u * static_cast<uint32_t>(version);
+    }
+    const size_t size = 1024 + (static_cast<size_t>(i) * 7919u) % (63 * 1024);
+    return (i % 2) ? deterministicBytes(seed, size) : textLike(seed, size);
+}
+
+int makeTree(const std::string& dir, int version)
+{
+    struct stat st;
+    if (::stat(dir.c_str(), &st) == 0) {
+        return 0;
+    }
+    const std::string part = dir + ".part";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string folder = part + "/d" + std::to_string(i / 500);
+        if (i % 500 == 0) {
+            makeDirs(folder);
+        }
+        writeFileBytes(folder + "/f" + std::to_string(i), treeFileBytes(i, version));
+    }
+    return rename(part.c_str(), dir.c_str()) == 0 ? 0 : 1;
+}
+
 int makeSource(const std::string& dir)
 {
     struct stat st;
@@ -60,6 +96,11 @@ int makeSource(const std::string& dir)
             writeFileBytes(dir + "/small.part/s" + std::to_string(i), bytes);
         }
         if (rename((dir + "/small.part").c_str(), (dir + "/small").c_str()) != 0) {
+            return 1;
+        }
+    }
+    for (int version = 2; version <= 3; ++version) {
+        if (makeTree(dir + "/tree-v" + std::to_string(version), version) != 0) {
             return 1;
         }
     }
@@ -78,16 +119,7 @@ int makeSource(const std::string& dir)
         }
         fclose(f);
     }
-    for (int i = 0; i < 20000; ++i) {
-        const std::string folder = dir + "/tree/d" + std::to_string(i / 500);
-        if (i % 500 == 0) {
-            makeDirs(folder);
-        }
-        const size_t size = 1024 + (static_cast<size_t>(i) * 7919u) % (63 * 1024);
-        const std::string bytes = (i % 2) ? deterministicBytes(static_cast<uint32_t>(i), size) : textLike(static_cast<uint32_t>(i), size);
-        writeFileBytes(folder + "/f" + std::to_string(i), bytes);
-    }
-    return 0;
+    return makeTree(dir + "/tree", 1);
 }
 
 TargetLayout targetOf(const std::string& kind)
@@ -101,19 +133,31 @@ TargetLayout targetOf(const std::string& kind)
     return t;
 }
 
-int makeTarget(const std::string& src, const std::string& repo, const std::string& kind)
+int makeTarget(const std::string& sources, const std::string& repo, const std::string& kind)
 {
-    ImageWriter(repo).writeTargetFromTree(src, targetOf(kind), kShare);
+    TargetLayout target = targetOf(kind);
+    int id = 0;
+    size_t start = 0;
+    while (start <= sources.size()) {
+        const size_t colon = sources.find(':', start);
+        const size_t end = colon == std::string::npos ? sources.size() : colon;
+        VersionLayout version;
+        version.id = ++id;
+        version.shares = {ImageWriter::shareFromTree(kShare, sources.substr(start, end - start))};
+        target.versions.push_back(std::move(version));
+        start = end + 1;
+    }
+    ImageWriter(repo).writeTarget(target);
     return 0;
 }
 
-int restoreOnce(const std::string& repo, const std::string& kind, const std::string& dest)
+int restoreOnce(const std::string& repo, const std::string& kind, const std::string& dest, int versionId)
 {
     const TargetLayout t = targetOf(kind);
     Protocol::RestoreContext ctx;
     ctx.task.setTargetId(t.id);
     ctx.task.setDataEnc(t.encrypted);
-    ctx.versionId = 1;
+    ctx.versionId = versionId;
     ctx.repoInfo.kind = Protocol::ImgRepoInfo::KIND_ABS_PATH;
     ctx.repoInfo.path = repo;
     if (t.encrypted) {
@@ -139,13 +183,13 @@ int restoreOnce(const std::string& repo, const std::string& kind, const std::str
     return static_cast<int>(controller.GetErr());
 }
 
-int timedRestore(const std::string& repo, const std::string& kind, const std::string& dest)
+int timedRestore(const std::string& repo, const std::string& kind, const std::string& dest, int versionId)
 {
     makeDirs(dest);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        _exit(restoreOnce(repo, kind, dest));
+        _exit(restoreOnce(repo, kind, dest, versionId));
     }
     int status = 0;
     struct rusage usage;
@@ -173,9 +217,10 @@ int main(int argc, char** argv)
     if (cmd == "target" && argc == 5) {
         return makeTarget(argv[2], argv[3], argv[4]);
     }
-    if (cmd == "restore" && argc == 5) {
-        return timedRestore(argv[2], argv[3], argv[4]);
+    if (cmd == "restore" && (argc == 5 || argc == 6)) {
+        return timedRestore(argv[2], argv[3], argv[4], argc == 6 ? atoi(argv[5]) : 1);
     }
-    fprintf(stderr, "usage: %s source DIR | target SRC REPO lz4|enc | restore REPO lz4|enc DEST\n", argv[0]);
+    fprintf(stderr, "usage: %s source DIR | target SRC[:SRC...] REPO lz4|enc | restore REPO lz4|enc DEST [VERSION]\n",
+            argv[0]);
     return 2;
 }

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Restore benchmark: (a) one 1 GiB file of incompressible data, (b) 20,000
-# files of 1 to 64 KiB and (c) 100,000 files of 1 KiB in one folder, each restored from a plain LZ4 target and from an
-# encrypted target, against `cp -a` of the source (the copy floor) and, when
-# Debian's restic is there, `restic restore` from a local restic repository of
-# the same source. Everything lies in one work folder on one disk (~5 GiB).
+# files of 1 to 64 KiB, (c) 100,000 files of 1 KiB in one folder and (d) the
+# tree of (b) backed up as three versions, each changing a tenth of the files,
+# the last one restored (its chunks lie in the buckets of all three). Each is
+# restored from a plain LZ4 target and from an encrypted target, against `cp -a`
+# of the source (the copy floor) and, when Debian's restic is there, `restic
+# restore` from a local restic repository of the same source (the same three
+# snapshots for (d)). Everything lies in one work folder on one disk (~7 GiB).
 #
-#   scripts/bench-restore.sh [WORK_DIR]     (default: build/bench-restore)
+#   scripts/bench-restore.sh [WORK_DIR] [SET...]  (default: build/bench-restore;
+#                                                  sets big tree small multi)
 #
 # Prints throughput ratios (ours / baseline; above 1 is faster), peak
 # resident memory and the cores used (CPU time over wall time). Not run by CI.
@@ -13,6 +17,8 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${OVRE_BUILD_DIR:-$top/build}
 work=${1:-$build/bench-restore}
+shift || true
+sets=${*:-big tree small multi}
 
 if [ ! -x "$build/bench/restore_bench" ]; then
   cmake --build "$build" -j2 --target restore_bench
@@ -29,7 +35,7 @@ command -v restic >/dev/null 2>&1 && have_restic=1
 
 mkdir -p "$work"
 src=$work/source
-if [ ! -d "$src/tree" ] || [ ! -d "$src/small" ]; then
+if [ ! -d "$src/tree" ] || [ ! -d "$src/small" ] || [ ! -d "$src/tree-v3" ]; then
   echo "making the source data ..."
   "$bench" source "$src"
 fi
@@ -46,22 +52,32 @@ timed() {
 }
 
 export RESTIC_PASSWORD=bench-password
-for set in big tree small; do
-  bytes=$(du -sb "$src/$set" | cut -f1)
+for set in $sets; do
+  # The folders backed up, oldest first; the last one is restored.
+  folders=$src/$set
+  version=1
+  if [ "$set" = multi ]; then
+    folders="$src/tree $src/tree-v2 $src/tree-v3"
+    version=3
+  fi
+  last=${folders##* }
+  bytes=$(du -sb "$last" | cut -f1)
   for kind in lz4 enc; do
     repo=$work/repo-$set-$kind
     if [ ! -d "$repo" ]; then
       echo "writing the $kind target of $set ..."
-      "$bench" target "$src/$set" "$repo" "$kind"
+      "$bench" target "${folders// /:}" "$repo" "$kind"
     fi
   done
   if [ "$have_restic" = 1 ] && [ ! -d "$work/restic-$set" ]; then
     restic init -q --repo "$work/restic-$set" >/dev/null
-    (cd "$src/$set" && restic backup -q --repo "$work/restic-$set" . >/dev/null)
+    for folder in $folders; do
+      (cd "$folder" && restic backup -q --repo "$work/restic-$set" . >/dev/null)
+    done
   fi
 
   rm -rf "$work/cp-$set"; drop_caches
-  read -r cp_s cp_kib < <(timed cp -a "$src/$set" "$work/cp-$set")
+  read -r cp_s cp_kib < <(timed cp -a "$last" "$work/cp-$set")
   rm -rf "$work/cp-$set"
 
   restic_s=""
@@ -73,12 +89,12 @@ for set in big tree small; do
 
   for kind in lz4 enc; do
     rm -rf "$work/out"; drop_caches
-    read -r ours_s ours_kib result ours_cpu < <("$bench" restore "$work/repo-$set-$kind" "$kind" "$work/out")
+    read -r ours_s ours_kib result ours_cpu < <("$bench" restore "$work/repo-$set-$kind" "$kind" "$work/out" "$version")
     if [ "$result" != 0 ]; then
       echo "restore of $set ($kind) failed with result $result" >&2
       exit 1
     fi
-    if ! diff -r -q "$src/$set" "$work/out" >/dev/null; then
+    if ! diff -r -q "$last" "$work/out" >/dev/null; then
       echo "restore of $set ($kind) differs from the source" >&2
       exit 1
     fi

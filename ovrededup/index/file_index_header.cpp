@@ -64,13 +64,11 @@ int FileIndexHeader::Load(PrivateIO* io)
         return -1;
     }
     InfoClear();
-    mapper_.reset(io->io->CreateMemMap(0, HEADER_SIZE));
-    if (!mapper_ || !mapper_->address()) {
-        mapper_.reset();
-        IMGERR(0, "Error: mapping index header failed");
+    if (io->io->Read(bytes_, HEADER_SIZE, 0) != 0) {
+        IMGERR(0, "Error: reading index header failed");
         return -1;
     }
-    mapped_ = static_cast<const unsigned char*>(mapper_->address());
+    mapped_ = bytes_;
     if (decodeLE<uint32_t>(mapped_ + kMagicPos) != MAGIC) {
         ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, io->io->PathGet());
         IMGERR(0, "Error: header magic not match\n");
@@ -309,9 +307,7 @@ int FileIndexHeader::setNotUpgradeHeaderCRC()
 
 void FileIndexHeader::InfoClear()
 {
-    // Only a dirty header would be flushed, and nothing here makes one dirty
-    // through a mapping.
-    mapper_.reset();
+    // Only a dirty header would be flushed, and nothing here makes one dirty.
     mapped_ = nullptr;
     ioRef_->io = nullptr;
     dirty_ = false;

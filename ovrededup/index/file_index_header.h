@@ -86,8 +86,10 @@ private:
 
     PrivateIO* ioRef_;                   // the IO the header was loaded through; not owned
     PrivateIO* tempIo_;                  // the IO of the descriptor forms; owned
-    std::unique_ptr<MemMapper> mapper_;
-    const unsigned char* mapped_ = nullptr;
+    // The header's bytes, read once with a positioned read: a mapping per open
+    // cost a map, an unmap and a TLB flush on every bucket reopened.
+    unsigned char bytes_[HEADER_SIZE] = {};
+    const unsigned char* mapped_ = nullptr;  // bytes_ once loaded
     bool dirty_ = false;
     bool notUpgradeCrc_ = false;
 };

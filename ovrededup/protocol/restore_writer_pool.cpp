@@ -180,33 +180,32 @@ RestoreWriterPool::Outcome RestoreWriterPool::run(Job& job, ClientHelper& writer
         out.inconsistent = true;
         commit = false;
     }
+    if (commit && !setOwnMeta(job, writer)) {
+        discard();
+        return fail(Outcome::FATAL, Header::ST_UNKNOWN, job.dest);
+    }
     result = Header::ST_UNKNOWN;
     if (writer.RestoreClose(commit, job.record, result) != 0) {
         PROTO_IMGERR("failed to restore close");
         return fail(Outcome::FAILED, result, job.dest);
     }
-    if (!commit) {
-        return out;
-    }
-    if (job.metaData) {
-        result = Header::ST_UNKNOWN;
-        bool ok = writer.RestoreOpen(job.dest, IMG_OVERWRITE_META, FILE_TYPE_REG, result) == 0;
-        if (ok && writer.RestoreWriteMeta(job.record, result) < 0) {
-            discard();
-            ok = false;
-        } else if (ok && writer.RestoreClose(true, job.record, result) < 0) {
-            ok = false;
-        }
-        if (!ok) {
-            PROTO_IMGERR("failed to restore meta to [%s]", job.dest.c_str());
-            return fail(Outcome::FATAL, result, job.dest);
-        }
-    }
-    if (writer.GetWriter().SetMetaAt(job.dest, job.record, kTimeMask) != 0) {
-        PROTO_IMGERR("Restore file timestamp failed. path[%s]", job.dest.c_str());
-        return fail(Outcome::FATAL, Header::ST_UNKNOWN, job.dest);
-    }
     return out;
+}
+
+// Owner, mode and times go on through the file's own descriptor before its
+// rename: no second walk to it, and nothing swapped in at its name is touched.
+bool RestoreWriterPool::setOwnMeta(const Job& job, ClientHelper& writer)
+{
+    Header_Result result = Header::ST_UNKNOWN;
+    if (job.metaData && writer.RestoreWriteMeta(job.record, result) < 0) {
+        PROTO_IMGERR("failed to restore meta to [%s]", job.dest.c_str());
+        return false;
+    }
+    if (writer.GetWriter().SetOwnMeta(job.record, kTimeMask) != 0) {
+        PROTO_IMGERR("Restore file timestamp failed. path[%s]", job.dest.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool RestoreWriterPool::writeChunks(const Job& job, ClientHelper& writer, const Settings& settings, Outcome& out)

@@ -4,7 +4,8 @@
 // ones. The restore's own thread reads an entry's stored chunks whole and
 // hands them over as a job; a helper verifies every chunk (chunk_verify.h),
 // writes the file through a writer of its own (same destination folder, same
-// name checks), checks its size, commits it, and sets metadata and times.
+// name checks), checks its size, sets metadata and times through its
+// descriptor, and commits it.
 // Outcomes go back to the restore's thread, which alone records results and
 // progress.
 
@@ -96,6 +97,7 @@ private:
     void workerMain();
     Outcome run(Job& job, ClientHelper& writer, std::string& root, const Settings& settings);
     bool writeChunks(const Job& job, ClientHelper& writer, const Settings& settings, Outcome& out);
+    bool setOwnMeta(const Job& job, ClientHelper& writer);
 
     const size_t maxBytes_;
     std::mutex mutex_;

@@ -105,12 +105,70 @@ int ClientRestore::SetDestRoot(const std::string& folder)
     }
     _destRoot = root;
     _rootFd = std::move(rootFd);
+    dropHeldFolder();
     return 0;
+}
+
+void ClientRestore::dropHeldFolder()
+{
+    _heldFd.reset();
+    _heldPath.clear();
+}
+
+// The held folder is still the one at its path: every folder on the way from
+// the destination is a folder (not a link) and the last one has its identity.
+// Each check is one stat relative to the destination, cheaper than the open
+// and close of a walk.
+bool ClientRestore::heldFolderStillThere() const
+{
+    const size_t prefix = _destRoot == "/" ? 1 : _destRoot.size() + 1;
+    if (_heldPath.size() <= prefix) {
+        return false;
+    }
+    const std::string below = _heldPath.substr(prefix);
+    struct stat st;
+    for (size_t slash = below.find('/'); slash != std::string::npos; slash = below.find('/', slash + 1)) {
+        if (fstatat(_rootFd.get(), below.substr(0, slash).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISDIR(st.st_mode)) {
+            return false;
+        }
+    }
+    return fstatat(_rootFd.get(), below.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+           static_cast<unsigned long long>(st.st_dev) == _heldDev &&
+           static_cast<unsigned long long>(st.st_ino) == _heldIno;
+}
+
+int ClientRestore::openParentOf(const std::string& path, std::string& name)
+{
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0 && _heldFd.valid() && path.compare(0, slash, _heldPath) == 0 &&
+        _heldPath.size() == slash) {
+        name = path.substr(slash + 1);
+        if (RestoreDest::isSafeName(name) && heldFolderStillThere()) {
+            _dirFd = _heldFd.get();
+            return RestoreDest::RESOLVE_OK;
+        }
+    }
+    dropHeldFolder();
+    UniqueFd parent;
+    const RestoreDest::ResolveStatus status = RestoreDest::openParent(_rootFd.get(), _destRoot, path, parent, name);
+    if (status != RestoreDest::RESOLVE_OK) {
+        return status;
+    }
+    struct stat st;
+    if (slash != std::string::npos && fstat(parent.get(), &st) == 0) {
+        _heldDev = static_cast<unsigned long long>(st.st_dev);
+        _heldIno = static_cast<unsigned long long>(st.st_ino);
+        _heldPath = path.substr(0, slash);
+    }
+    _heldFd = std::move(parent);
+    _dirFd = _heldFd.get();
+    return RestoreDest::RESOLVE_OK;
 }
 
 void ClientRestore::forgetItem()
 {
-    _dirFd.reset();
+    _dirFd = -1;
     _workPath.clear();
     _finalPath.clear();
     _linkTarget.clear();
@@ -122,10 +180,10 @@ void ClientRestore::forgetItem()
 
 void ClientRestore::removeTemp()
 {
-    if (!_dirFd.valid() || inPlace()) {
+    if (_dirFd < 0 || inPlace()) {
         return;
     }
-    if (RestoreDest::removeTreeAt(_dirFd.get(), _workName) != 0) {
+    if (RestoreDest::removeTreeAt(_dirFd, _workName) != 0) {
         IMGERR(1, "Error: removing %s failed", _workPath.c_str());
     }
 }
@@ -133,6 +191,7 @@ void ClientRestore::removeTemp()
 int ClientRestore::Open(std::string path, IMG_OVERWRITE_OPT opt, FileType type)
 {
     _written = 0;
+    _endsSparse = false;
     if (type == FILE_TYPE_NONE || path.empty() || opt < IMG_OVERWRITE_ALL || opt > IMG_OVERWRITE_SKIP) {
         IMGERR(0, "Invalid parameters[%s][%d]", path.c_str(), (int)type);
         return -1;
@@ -150,9 +209,8 @@ int ClientRestore::Open(std::string path, IMG_OVERWRITE_OPT opt, FileType type)
         return -1;
     }
 
-    UniqueFd parent;
     std::string name;
-    switch (RestoreDest::openParent(_rootFd.get(), _destRoot, path, parent, name)) {
+    switch (openParentOf(path, name)) {
     case RestoreDest::RESOLVE_OK:
         break;
     case RestoreDest::RESOLVE_OUTSIDE:
@@ -171,7 +229,7 @@ int ClientRestore::Open(std::string path, IMG_OVERWRITE_OPT opt, FileType type)
     struct stat st;
     bool exists = false;
     bool isFolder = false;
-    if (fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (fstatat(_dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         exists = true;
         isFolder = S_ISDIR(st.st_mode);
     } else if (errno != ENOENT && errno != ENOTDIR) {
@@ -186,7 +244,6 @@ int ClientRestore::Open(std::string path, IMG_OVERWRITE_OPT opt, FileType type)
     _finalPath = path;
     _opt = opt;
     _type = type;
-    _dirFd = std::move(parent);
     _finalName = name;
 
     int rc;
@@ -217,7 +274,7 @@ int ClientRestore::openExisting()
     case FILE_TYPE_REG:
     case FILE_TYPE_DIR:
         // Never through a link: a link found here is refused.
-        _fd.reset(openat(_dirFd.get(), _finalName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        _fd.reset(openat(_dirFd, _finalName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
         if (!_fd.valid()) {
             setErrorFromErrno(errno);
             IMGERR(1, "Error: fopening %s failed\n", _finalPath.c_str());
@@ -240,14 +297,14 @@ int ClientRestore::createTemp()
     const std::string folder = _finalPath.substr(0, _finalPath.size() - _finalName.size());
     std::string tempName;
     if (_type == FILE_TYPE_DIR) {
-        if (RestoreDest::createTempFolderAt(_dirFd.get(), _finalName, tempName) != 0) {
+        if (RestoreDest::createTempFolderAt(_dirFd, _finalName, tempName) != 0) {
             setErrorFromErrno(errno);
             IMGERR(1, "Error: creating temporal directory %s failed\n", (_finalPath + kFolderTemplateTail).c_str());
             return -1;
         }
         _workName = tempName;
         _workPath = folder + tempName;
-        _fd.reset(openat(_dirFd.get(), tempName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        _fd.reset(openat(_dirFd, tempName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!_fd.valid()) {
             setErrorFromErrno(errno);
             IMGERR(1, "Error: opening temporal directory %s failed\n", _workPath.c_str());
@@ -256,7 +313,7 @@ int ClientRestore::createTemp()
         return 0;
     }
 
-    UniqueFd fd(RestoreDest::createTempFileAt(_dirFd.get(), _finalName, tempName));
+    UniqueFd fd(RestoreDest::createTempFileAt(_dirFd, _finalName, tempName));
     if (!fd.valid()) {
         setErrorFromErrno(errno);
         IMGERR(1, "Error: creating temp file for %s failed", _finalPath.c_str());
@@ -275,12 +332,12 @@ int ClientRestore::createFolder()
 {
     _workPath = _finalPath;
     _workName = _finalName;
-    if (mkdirat(_dirFd.get(), _finalName.c_str(), 0755) != 0) {
+    if (mkdirat(_dirFd, _finalName.c_str(), 0755) != 0) {
         setErrorFromErrno(errno);
         IMGERR(1, "Error: creating directory %s failed\n", _finalPath.c_str());
         return -1;
     }
-    _fd.reset(openat(_dirFd.get(), _finalName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    _fd.reset(openat(_dirFd, _finalName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!_fd.valid()) {
         setErrorFromErrno(errno);
         IMGERR(1, "Error: opening dir %s failed\n", _finalPath.c_str());
@@ -334,12 +391,13 @@ int ClientRestore::DataWrite(const char* buf, int len, bool sparse)
         return -1;
     }
     _written += len;
+    _endsSparse = sparse;
     return len;
 }
 
 int ClientRestore::EndWrite()
 {
-    if (_type != FILE_TYPE_REG || !_fd.valid() || _opt == IMG_OVERWRITE_META || _written <= 0) {
+    if (_type != FILE_TYPE_REG || !_fd.valid() || _opt == IMG_OVERWRITE_META || _written <= 0 || !_endsSparse) {
         return 0;
     }
     // Seeking past the end does not extend a file: rewrite the last byte, a zero
@@ -359,6 +417,7 @@ int ClientRestore::EndWrite()
         IMGERR(1, "Error: writing the last byte failed");
         return -1;
     }
+    _endsSparse = false;
     return 0;
 }
 
@@ -396,7 +455,7 @@ int ClientRestore::Close(CLOSE_TYPE type)
     case CLOSE_LEAVE:
         break;
     case CLOSE_DISCARD:
-        if (RestoreDest::removeTreeAt(_dirFd.get(), _workName) != 0) {
+        if (RestoreDest::removeTreeAt(_dirFd, _workName) != 0) {
             IMGERR(1, "Error: removing %s failed", _workPath.c_str());
             rc = -1;
         }
@@ -424,12 +483,12 @@ int ClientRestore::commit()
             removeTemp();
             return -1;
         }
-        if (unlinkat(_dirFd.get(), _workName.c_str(), 0) != 0 && errno != ENOENT) {
+        if (unlinkat(_dirFd, _workName.c_str(), 0) != 0 && errno != ENOENT) {
             setErrorFromErrno(errno);
             IMGERR(1, "failed to unlink temp file[%s]", _workPath.c_str());
             return -1;
         }
-        if (symlinkat(_linkTarget.c_str(), _dirFd.get(), _workName.c_str()) != 0) {
+        if (symlinkat(_linkTarget.c_str(), _dirFd, _workName.c_str()) != 0) {
             setErrorFromErrno(errno);
             IMGERR(1, "failed to create symlink[%s]", _workPath.c_str());
             return -1;
@@ -438,7 +497,7 @@ int ClientRestore::commit()
 
     RestoreDest::RenameStep step;
     std::string aside;
-    if (RestoreDest::replaceAt(_dirFd.get(), _workName, _finalName, step, aside) == 0) {
+    if (RestoreDest::replaceAt(_dirFd, _workName, _finalName, step, aside) == 0) {
         return 0;
     }
     const int err = errno;
@@ -478,11 +537,11 @@ int ClientRestore::MetaWrite(const FILE_INFO& info)
         return 0;
     }
     if (_type == FILE_TYPE_SYMLINK) {
-        if (_finalPath.empty() || !_dirFd.valid()) {
+        if (_finalPath.empty() || _dirFd < 0) {
             IMGERR(0, "Error: invalid usage");
             return -1;
         }
-        if (!restoreTimeAt(_dirFd.get(), _finalName, _finalPath, info, RESTORE_TIME_ATIME | RESTORE_TIME_MTIME)) {
+        if (!restoreTimeAt(_dirFd, _finalName, _finalPath, info, RESTORE_TIME_ATIME | RESTORE_TIME_MTIME)) {
             IMGERR(1, "Error: failed to restore symbolic link file timestamp [%s]\n", _finalPath.c_str());
             return -1;
         }
@@ -496,9 +555,9 @@ int ClientRestore::MetaSet(int, const FILE_INFO& info)
     bool ok;
     if (_fd.valid()) {
         ok = restoreFdTime(_fd.get(), _workPath, info, all);
-    } else if (_dirFd.valid()) {
+    } else if (_dirFd >= 0) {
         // An item without descriptor is a link or a reserved name: never followed.
-        ok = restoreTimeAt(_dirFd.get(), _workName, _workPath, info, all);
+        ok = restoreTimeAt(_dirFd, _workName, _workPath, info, all);
     } else {
         ok = restoreFileTime(_workPath, info, all);
     }
@@ -516,8 +575,8 @@ int64_t ClientRestore::getFileSize()
             return static_cast<int64_t>(_linkTarget.size());
         }
         struct stat st;
-        if (!_dirFd.valid() || fstatat(_dirFd.get(), _workName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            setErrorFromErrno(!_dirFd.valid() ? ENOENT : errno);
+        if (_dirFd < 0 || fstatat(_dirFd, _workName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            setErrorFromErrno(_dirFd < 0 ? ENOENT : errno);
             IMGERR(1, "Error: lstat failed");
             return -1;
         }
@@ -591,4 +650,28 @@ int ClientRestore::SetMetaAt(const std::string& path, const FILE_INFO& info, uns
         return -1;
     }
     return restoreTimeAt(parent.get(), name, item, info, mask) ? 0 : -1;
+}
+
+int ClientRestore::SetOwnMeta(const FILE_INFO& info, unsigned mask)
+{
+    if (_type != FILE_TYPE_REG || !_fd.valid()) {
+        IMGERR(0, "Error: no regular file open to set the metadata of");
+        return -1;
+    }
+    // A sparse tail is written first: a write after the times would change them.
+    if (EndWrite() != 0) {
+        return -1;
+    }
+    // The owner first: a change of owner may clear mode bits.
+    if (geteuid() == 0 && fchown(_fd.get(), info.uid, info.gid) != 0) {
+        setErrorFromErrno(errno);
+        IMGERR(1, "Error: setting the owner of %s failed", _finalPath.c_str());
+        return -1;
+    }
+    if (fchmod(_fd.get(), static_cast<mode_t>(info.mode) & kRestoredModeBits) != 0) {
+        setErrorFromErrno(errno);
+        IMGERR(1, "Error: setting the mode of %s failed", _finalPath.c_str());
+        return -1;
+    }
+    return restoreFdTime(_fd.get(), _finalPath, info, mask) ? 0 : -1;
 }

@@ -74,6 +74,9 @@ public:
     // of a link) and the times of `mask` from `info`, on the item at `path`
     // itself, never following a link. 0, or -1 (logged).
     int SetMetaAt(const std::string& path, const FILE_INFO& info, unsigned mask);
+    // The same on the open regular file through its own descriptor, before it
+    // is committed: no walk, no link to follow. 0, or -1 (logged).
+    int SetOwnMeta(const FILE_INFO& info, unsigned mask);
 
     int Open(std::string path, IMG_OVERWRITE_OPT opt, FileType type);
     // The length written (sparse blocks are skipped over), or -1.
@@ -96,6 +99,11 @@ public:
     FileType GetType() const { return _type; }
 
 private:
+    // The open parent folder of `path` and its last name: the held folder when
+    // `path` lies in it, else a fresh walk from the destination.
+    int openParentOf(const std::string& path, std::string& name);
+    void dropHeldFolder();
+    bool heldFolderStillThere() const;
     int openExisting();
     int createTemp();
     int createFolder();
@@ -113,11 +121,18 @@ private:
     FileType _type = FILE_TYPE_NONE;
     IMG_OVERWRITE_OPT _opt = IMG_OVERWRITE_SKIP;
     int64_t _written = 0;
+    bool _endsSparse = false;  // the last write skipped a sparse block
     Error _error = ERR_OTHER;
 
     std::string _destRoot;
     OVRE::Backup::UniqueFd _rootFd;  // the destination, opened once
-    OVRE::Backup::UniqueFd _dirFd;  // the open item's parent folder
+    int _dirFd = -1;                // the open item's parent folder (the held one)
+    // The folder of the latest item, kept open for the next items in it; it is
+    // checked before each use, and a folder swapped since is walked to again.
+    OVRE::Backup::UniqueFd _heldFd;
+    std::string _heldPath;
+    unsigned long long _heldDev = 0;
+    unsigned long long _heldIno = 0;
     std::string _finalName;         // the item's name in that folder
     std::string _workName;          // the temporary's name there, or _finalName in place
 };

@@ -27,9 +27,12 @@ const char kFolderTail[] = ".restore_";
 std::string randomSuffix()
 {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string out(6, 'X');
-    for (char& c : out) {
-        c = alphabet[arc4random_uniform(sizeof(alphabet) - 1)];
+    // One draw for the six characters: each draw of its own was a system call.
+    unsigned char bytes[6];
+    arc4random_buf(bytes, sizeof(bytes));
+    std::string out(sizeof(bytes), 'X');
+    for (size_t i = 0; i < sizeof(bytes); ++i) {
+        out[i] = alphabet[bytes[i] % (sizeof(alphabet) - 1)];
     }
     return out;
 }

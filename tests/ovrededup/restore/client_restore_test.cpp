@@ -453,6 +453,81 @@ std::map<std::string, std::string> snapshot(const std::string& folder)
     return out;
 }
 
+// The folder of the previous file is kept open for the next one: a folder
+// swapped since, for a link or for another folder, is never written through.
+TEST_F(ClientRestoreTest, HeldFolderSwappedBetweenFilesIsWalkedToAgain)
+{
+    const std::string outside = tmp.path() + "/outside";
+    ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(at("d").c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(at("d/e").c_str(), 0755), 0);
+    struct Case {
+        const char* swap;  // what stands where the folder of the first file stood
+        bool opens;        // the second file is written (into the new folder)
+    };
+    const Case cases[] = {{"folder", true}, {"link", false}, {"parent link", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.swap);
+        ASSERT_EQ(writer.Open(at("d/e/a"), IMG_OVERWRITE_ALL, FILE_TYPE_REG), 0);
+        ASSERT_EQ(writer.DataWrite("a", 1, false), 1);
+        ASSERT_EQ(writer.Close(ClientRestore::CLOSE_COMMIT), 0);
+        const std::string moved = tmp.path() + "/moved";
+        if (std::string(c.swap) == "parent link") {
+            ASSERT_EQ(rename(at("d").c_str(), moved.c_str()), 0);
+            ASSERT_EQ(symlink(moved.c_str(), at("d").c_str()), 0);
+        } else {
+            ASSERT_EQ(rename(at("d/e").c_str(), moved.c_str()), 0);
+            ASSERT_EQ(std::string(c.swap) == "link" ? symlink(outside.c_str(), at("d/e").c_str())
+                                                    : mkdir(at("d/e").c_str(), 0755),
+                      0);
+        }
+        EXPECT_EQ(writer.Open(at("d/e/b"), IMG_OVERWRITE_ALL, FILE_TYPE_REG) == 0, c.opens);
+        if (c.opens) {
+            ASSERT_EQ(writer.DataWrite("b", 1, false), 1);
+            ASSERT_EQ(writer.Close(ClientRestore::CLOSE_COMMIT), 0);
+            EXPECT_EQ(readFile(at("d/e/b")), "b");
+        }
+        EXPECT_EQ(listing(outside), std::set<std::string>());
+        EXPECT_EQ(listing(moved), std::set<std::string>({std::string(c.swap) == "parent link" ? "e" : "a"}));
+        // Back to d/e as a plain folder for the next case.
+        ASSERT_EQ(system(("rm -rf '" + moved + "' '" + at("d") + "'").c_str()), 0);
+        ASSERT_EQ(mkdir(at("d").c_str(), 0755), 0);
+        ASSERT_EQ(mkdir(at("d/e").c_str(), 0755), 0);
+    }
+}
+
+// Owner, mode and times through the open file, before it reaches its name; a
+// sparse tail is written before the times, so they stay as set.
+TEST_F(ClientRestoreTest, OwnMetaIsSetBeforeTheCommit)
+{
+    FILE_INFO info;
+    info.mode = 0100640 | 04000;
+    info.uid = geteuid();
+    info.gid = getegid();
+    info.mtime_sec = 1500000000;
+    info.mtime_nsec = 123456000;
+    for (const bool sparseTail : {false, true}) {
+        SCOPED_TRACE(sparseTail);
+        const std::string name = sparseTail ? "sparse" : "plain";
+        ASSERT_EQ(writer.Open(at(name), IMG_OVERWRITE_ALL, FILE_TYPE_REG), 0);
+        ASSERT_EQ(writer.DataWrite("data", 4, false), 4);
+        if (sparseTail) {
+            ASSERT_EQ(writer.DataWrite(nullptr, 8192, true), 8192);
+        }
+        ASSERT_EQ(writer.SetOwnMeta(info, RESTORE_TIME_CRTIME | RESTORE_TIME_MTIME), 0);
+        EXPECT_FALSE(exists(at(name)));
+        ASSERT_EQ(writer.Close(ClientRestore::CLOSE_COMMIT), 0);
+        struct stat st;
+        ASSERT_EQ(lstat(at(name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(st.st_size, sparseTail ? 4 + 8192 : 4);
+        EXPECT_EQ(st.st_mtim.tv_sec, 1500000000);
+        EXPECT_EQ(st.st_mtim.tv_nsec, 123456000);
+    }
+    // Only an open regular file.
+    EXPECT_EQ(writer.SetOwnMeta(info, RESTORE_TIME_MTIME), -1);
+}
+
 TEST_F(ClientRestoreTest, HostileNamesNeverWriteOutsideTheDestination)
 {
     const std::string outside = tmp.path() + "/outside";

@@ -299,7 +299,8 @@ TEST_F(PoolCacheTest, OpenBucketsHoldDescriptorsAndMappingsOnlyUntilFreed)
                     EXPECT_TRUE(closeOnExec(fd.first)) << fd.second;
                 }
             }
-            EXPECT_GT(mappingsBelow(tmp_.path()), 0);
+            // Index headers are read, never mapped: an open bucket holds no mapping.
+            EXPECT_EQ(mappingsBelow(tmp_.path()), 0);
 
             ASSERT_EQ(pool.FreeAll(), 0);
             EXPECT_EQ(pool.openBucket(), -1);

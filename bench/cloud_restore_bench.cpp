@@ -69,7 +69,8 @@ TargetLayout benchTarget(const std::string& work, size_t dataMib)
     const std::string common = deterministicBytes(43, 400000);
     std::vector<EntryLayout> entries{EntryLayout::folder("shared"), EntryLayout::emptyFile("empty")};
     for (int i = 0; i < 20; ++i) {
-        entries.push_back(EntryLayout::file("shared/f" + std::to_string(i), common + deterministicBytes(50 + i, 30000)));
+        entries.push_back(
+            EntryLayout::file("shared/f" + std::to_string(i), common + deterministicBytes(50 + i, 30000)));
     }
     EntryLayout big = EntryLayout::file("sparse.bin", "");
     big.contentPath = sparse;
@@ -232,12 +233,13 @@ int main(int argc, char** argv)
         arrived += kv.second;
     }
 
-    std::system((std::string(OVRE_BENCH_PYTHON) +
-                 " -c \"from swiftclient import client as c; import os; k = c.Connection(authurl=os.environ['ST_AUTH'],"
-                 " user=os.environ['ST_USER'], key=os.environ['ST_KEY']); [k.delete_object('_BACKUP_CONTAINER',"
-                 " o['name']) for o in k.get_container('_BACKUP_CONTAINER', prefix='" +
-                 target.id + "/', full_listing=True)[1]]\"")
-                    .c_str());
+    std::system(
+        (std::string(OVRE_BENCH_PYTHON) +
+         " -c \"from swiftclient import client as c; import os; k = c.Connection(authurl=os.environ['ST_AUTH'],"
+         " user=os.environ['ST_USER'], key=os.environ['ST_KEY']); [k.delete_object('_BACKUP_CONTAINER',"
+         " o['name']) for o in k.get_container('_BACKUP_CONTAINER', prefix='" +
+         target.id + "/', full_listing=True)[1]]\"")
+            .c_str());
     printf("selection: 20 files sharing buckets, an empty file, 101 MiB mostly empty, %s MiB of data in %d files\n",
            argv[2], kDataFiles);
     printf("local restore:  %.2f s (result %d)\n", local.seconds, static_cast<int>(local.result));

@@ -1,5 +1,5 @@
 // Cloud restore benchmark: one selection (a folder of files that share
-// buckets, an empty file, a large mostly-empty file and a large file of data)
+// buckets, an empty file, a large mostly-empty file and a folder of data files)
 // restored from the test Swift through vantry and, in the same run, from the
 // same target on the local disk. Prints the time ratio (cloud / local), the
 // bytes that arrived in the restore cache against the bytes the selection
@@ -24,6 +24,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ovrededup/protocol/local_restore_controller.h"
 #include "support/file_util.h"
@@ -34,6 +35,8 @@ namespace fs = std::filesystem;
 using namespace TestSupport;
 
 namespace {
+
+const int kDataFiles = 32;
 
 std::string env(const char* name)
 {
@@ -58,8 +61,6 @@ OVRE::Backup::Repository storeRepo()
 
 TargetLayout benchTarget(const std::string& work, size_t dataMib)
 {
-    const std::string data = work + "/data.bin";
-    writeFileBytes(data, deterministicBytes(41, dataMib << 20));
     const std::string sparse = work + "/sparse.bin";
     writeFileBytes(sparse, deterministicBytes(42, 100000));
     if (truncate(sparse.c_str(), 101ll << 20) != 0) {
@@ -68,14 +69,22 @@ TargetLayout benchTarget(const std::string& work, size_t dataMib)
     const std::string common = deterministicBytes(43, 400000);
     std::vector<EntryLayout> entries{EntryLayout::folder("shared"), EntryLayout::emptyFile("empty")};
     for (int i = 0; i < 20; ++i) {
-        entries.push_back(EntryLayout::file("shared/f" + std::to_string(i), common + deterministicBytes(50 + i, 30000)));
+        entries.push_back(
+            EntryLayout::file("shared/f" + std::to_string(i), common + deterministicBytes(50 + i, 30000)));
     }
     EntryLayout big = EntryLayout::file("sparse.bin", "");
     big.contentPath = sparse;
-    EntryLayout large = EntryLayout::file("data.bin", "");
-    large.contentPath = data;
     entries.push_back(big);
-    entries.push_back(large);
+    // The data as kDataFiles files of their own buckets: released buckets
+    // can leave the cache as the restore goes.
+    entries.push_back(EntryLayout::folder("data"));
+    for (int i = 0; i < kDataFiles; ++i) {
+        const std::string path = work + "/data" + std::to_string(i);
+        writeFileBytes(path, deterministicBytes(100 + static_cast<uint32_t>(i), (dataMib << 20) / kDataFiles));
+        EntryLayout file = EntryLayout::file("data/d" + std::to_string(i), "");
+        file.contentPath = path;
+        entries.push_back(file);
+    }
 
     TargetLayout t;
     t.id = "bench-" + std::to_string(getpid());
@@ -93,7 +102,7 @@ TargetLayout benchTarget(const std::string& work, size_t dataMib)
 Protocol::RestoreParameter selection(const std::string& dest)
 {
     Protocol::RestoreParameter p;
-    for (const char* path : {"shared", "empty", "sparse.bin", "data.bin"}) {
+    for (const char* path : {"shared", "empty", "sparse.bin", "data"}) {
         Protocol::RestorePathInfo e;
         e.path.db.type = IMG_LOCAL_DB_INFO::TYPE_SHARE;
         e.path.db.share = OVRE::Backup::ShareInfo("docs");
@@ -147,7 +156,11 @@ int main(int argc, char** argv)
 
     // Bytes the selection needs: every bucket its files name, with its index.
     std::set<int> buckets;
-    for (const char* path : {"empty", "sparse.bin", "data.bin"}) {
+    std::vector<std::string> files{"empty", "sparse.bin"};
+    for (int i = 0; i < kDataFiles; ++i) {
+        files.push_back("data/d" + std::to_string(i));
+    }
+    for (const std::string& path : files) {
         for (const auto& chunk : written.entry(1, "docs", path).chunks) {
             buckets.insert(chunk.bucketId);
         }
@@ -220,13 +233,15 @@ int main(int argc, char** argv)
         arrived += kv.second;
     }
 
-    std::system((std::string(OVRE_BENCH_PYTHON) +
-                 " -c \"from swiftclient import client as c; import os; k = c.Connection(authurl=os.environ['ST_AUTH'],"
-                 " user=os.environ['ST_USER'], key=os.environ['ST_KEY']); [k.delete_object('_BACKUP_CONTAINER',"
-                 " o['name']) for o in k.get_container('_BACKUP_CONTAINER', prefix='" +
-                 target.id + "/', full_listing=True)[1]]\"")
-                    .c_str());
-    printf("selection: 20 files sharing buckets, an empty file, 101 MiB mostly empty, %s MiB of data\n", argv[2]);
+    std::system(
+        (std::string(OVRE_BENCH_PYTHON) +
+         " -c \"from swiftclient import client as c; import os; k = c.Connection(authurl=os.environ['ST_AUTH'],"
+         " user=os.environ['ST_USER'], key=os.environ['ST_KEY']); [k.delete_object('_BACKUP_CONTAINER',"
+         " o['name']) for o in k.get_container('_BACKUP_CONTAINER', prefix='" +
+         target.id + "/', full_listing=True)[1]]\"")
+            .c_str());
+    printf("selection: 20 files sharing buckets, an empty file, 101 MiB mostly empty, %s MiB of data in %d files\n",
+           argv[2], kDataFiles);
     printf("local restore:  %.2f s (result %d)\n", local.seconds, static_cast<int>(local.result));
     printf("cloud restore:  %.2f s (result %d)\n", cloud.seconds, static_cast<int>(cloud.result));
     printf("time ratio cloud/local: %.2f\n", local.seconds > 0 ? cloud.seconds / local.seconds : 0.0);

@@ -9,7 +9,6 @@
 #include "backup/target_path.h"
 #include "base/crypt.h"
 #include "base/path/path_util.h"
-#include "base/system_query.h"
 #include "ovrededup/protocol/img_log.h"
 #include "ovrededup/protocol/restore_util.h"
 
@@ -18,13 +17,16 @@ namespace Protocol {
 namespace {
 
 const char* const kActorName = "RestoreCtrl";
-const size_t kBucketCachePerCore = 100;
+// Released buckets kept in the restore cache for a later file that needs them
+// again: one batch's worth, so the cache stays near the buckets in flight
+// instead of growing to hundreds of buckets per core.
+const size_t kReleasedBucketsKept = 16;
 
 }  // namespace
 
 RestoreController::RestoreController(backup_type kind) : ClientBase(kind)
 {
-    bucketCache.setCacheSize(static_cast<size_t>(GetMaxWorkers(OVRE::Backup::GetCoreNum())) * kBucketCachePerCore);
+    bucketCache.setCacheSize(kReleasedBucketsKept);
 }
 
 RestoreController::~RestoreController() = default;

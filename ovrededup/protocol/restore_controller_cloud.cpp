@@ -40,8 +40,7 @@ RestoreController* controllerOf(void* cbArg)
     return arg ? static_cast<RestoreController*>(arg->context) : nullptr;
 }
 
-template <typename Response,
-          int (RestoreController::*Handler)(CloudDownloadHeader*, Response*, bool, Header_Result)>
+template <typename Response, int (RestoreController::*Handler)(CloudDownloadHeader*, Response*, bool, Header_Result)>
 int answerOf(Message* header, void* body, int ret, bool isErr, void* cbArg)
 {
     RestoreController* controller = controllerOf(cbArg);

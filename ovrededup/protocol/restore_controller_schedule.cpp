@@ -371,8 +371,7 @@ bool RestoreController::CloudScheduleOne(bool final, ScheduleBatch& batch, const
 }
 
 bool RestoreController::CloudExecCommand(int action, const std::string& file, const std::string& dest,
-                                         const RestoreParameter& param, RestoreSchedulerReader& reader,
-                                         FileDB& meta)
+                                         const RestoreParameter& param, RestoreSchedulerReader& reader, FileDB& meta)
 {
     if (gDebugLvl >= 0) {
         PROTO_IMGERR("restore file or dir: action=[%s], act: [%d], file: [%s], dest: [%s]", StrAction(action).c_str(),
@@ -503,8 +502,7 @@ bool RestoreController::CloudRestoreFileDir(const std::string& file, const std::
     if (context.progress && db.type == IMG_LOCAL_DB_INFO::TYPE_SHARE) {
         context.progress->SetCurData(file, countedTotal);
     }
-    if (skipped ||
-        (db.type != IMG_LOCAL_DB_INFO::TYPE_SHARE && db.type != IMG_LOCAL_DB_INFO::TYPE_APP_SHARE)) {
+    if (skipped || (db.type != IMG_LOCAL_DB_INFO::TYPE_SHARE && db.type != IMG_LOCAL_DB_INFO::TYPE_APP_SHARE)) {
         return true;
     }
     if (IsFolder(record)) {

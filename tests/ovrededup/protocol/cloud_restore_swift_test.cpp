@@ -48,7 +48,8 @@ std::string storeEnv()
 
 int runPython(const std::string& code)
 {
-    return std::system((storeEnv() + OVRE_TEST_PYTHON + " -c \"from swiftclient import client as c; import os; "
+    return std::system((storeEnv() + OVRE_TEST_PYTHON +
+                        " -c \"from swiftclient import client as c; import os; "
                         "k = c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
                         "key=os.environ['ST_KEY']); " +
                         code + "\"")
@@ -111,9 +112,10 @@ public:
     }
     ~StoredTarget()
     {
-        runPython("[k.delete_object('_BACKUP_CONTAINER', o['name']) for o in "
-                  "k.get_container('_BACKUP_CONTAINER', prefix='" +
-                  id_ + "/', full_listing=True)[1]]");
+        runPython(
+            "[k.delete_object('_BACKUP_CONTAINER', o['name']) for o in "
+            "k.get_container('_BACKUP_CONTAINER', prefix='" +
+            id_ + "/', full_listing=True)[1]]");
     }
     bool ok() const { return ok_; }
     const std::string& id() const { return id_; }
@@ -184,8 +186,7 @@ protected:
         return ctx;
     }
 
-    Protocol::RestoreParameter selection(const std::vector<std::string>& paths = {"shared", "empty",
-                                                                                   "big.bin"}) const
+    Protocol::RestoreParameter selection(const std::vector<std::string>& paths = {"shared", "empty", "big.bin"}) const
     {
         Protocol::RestoreParameter p;
         for (const std::string& path : paths) {
@@ -194,7 +195,10 @@ protected:
         return p;
     }
 
-    std::string restoreCacheRoot(const StoredTarget& target) const { return cache + "/" + target.id() + "/.restore_dir"; }
+    std::string restoreCacheRoot(const StoredTarget& target) const
+    {
+        return cache + "/" + target.id() + "/.restore_dir";
+    }
 
     // The three phases with the restore cache's size sampled meanwhile.
     Header_Result restoreFromCloud(const StoredTarget& target, const Protocol::RestoreParameter& param,

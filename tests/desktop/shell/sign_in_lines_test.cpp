@@ -91,7 +91,7 @@ TEST_F(SignInLinesTest, PageAddressChangesOnlyItsHostUnderTheTestMarker)
 
 TEST_F(SignInLinesTest, TestMarkerCountsAsADanglingLinkToo)
 {
-    TempDir dir;
+    TestSupport::TempDir dir;
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir.path())));
     EXPECT_FALSE(loginTestEnv());

@@ -1,12 +1,14 @@
 // The welcome page on its own: the open dialog and the request it sends, the
-// page switch after a good open, the cloud choice saying it is not available,
+// page switch after a good open, the sign-in answers and the target wizard,
 // the about and help buttons reaching the bus; and how it looks in English,
 // Japanese, Thai, Russian and German.
 
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
+#include <QAbstractButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -15,7 +17,10 @@
 #include "base/error_code.h"
 #include "desktop/shell/core/error_messages.h"
 #include "desktop/shell/core/global_connector.h"
+#include "desktop/shell/cloud_wizard.h"
+#include "desktop/shell/login_view.h"
 #include "desktop/shell/welcome_widget.h"
+#include "desktop/widgets/kit/ovre_message_sheet.h"
 #include "desktop/widgets/kit/ovre_icon_button.h"
 #include "shell_fixture.h"
 #include "support/temp_dir.h"
@@ -100,23 +105,71 @@ TEST_F(WelcomeTest, OnlyAGoodOpenShowsTheBrowsePage)
     EXPECT_EQ(pages.takeFirst().at(0).toInt(), 1);
 }
 
-TEST_F(WelcomeTest, TheCloudChoiceSaysItIsNotAvailable)
+TEST_F(WelcomeTest, ShortOrEmptySignInAnswersShowAnErrorAndDropTheMask)
+{
+    WelcomeWidget page;
+    GlobalConnector* bus = GlobalConnector::getInstance();
+    QSignalSpy errors(bus, SIGNAL(sigRaiseError(QString, int)));
+    QSignalSpy unmasks(bus, SIGNAL(sigUnMaskWindow()));
+    QSignalSpy wizards(bus, SIGNAL(sigLaunchTargetWizard(AuthInfo)));
+    const QStringList answers = {"", "token", "token;project;key", "t;p;k;s;evil.example.com"};
+    for (const QString& answer : answers) {
+        emit page.loginLauncher()->authDone(answer);
+    }
+    ASSERT_EQ(errors.size(), answers.size());
+    for (const QList<QVariant>& error : errors) {
+        EXPECT_EQ(error.at(0).toString(), getErrorString(OVRE::Backup::ERR_INVALID_PARAM));
+    }
+    EXPECT_EQ(unmasks.size(), answers.size());
+    EXPECT_EQ(wizards.size(), 0);
+}
+
+TEST_F(WelcomeTest, AGoodAnswerOpensTheWizardWhoseApplyWantsATarget)
 {
     WelcomeWidget page;
     page.show();
     GlobalConnector* bus = GlobalConnector::getInstance();
-    QSignalSpy errors(bus, SIGNAL(sigRaiseError(QString, int)));
-    QSignalSpy masks(bus, SIGNAL(sigMaskWindow()));
-    QTest::mouseClick(page.cloudButton(), Qt::LeftButton);
-    emit bus->sigCloudBtnPressed();
-    emit bus->sigLaunchTargetWizard(AuthInfo());
-    ASSERT_EQ(errors.size(), 3);
-    for (const QList<QVariant>& error : errors) {
-        EXPECT_EQ(error.at(0).toString(), getErrorString(OVRE::Backup::ERR_NOT_SUPPORT));
-        EXPECT_EQ(error.at(1).toInt(), static_cast<int>(OVRE::Backup::ERR_NOT_SUPPORT));
-    }
-    // No wait is started for a sign-in that cannot come.
-    EXPECT_EQ(masks.size(), 0);
+    QSignalSpy wizards(bus, SIGNAL(sigLaunchTargetWizard(AuthInfo)));
+    QSignalSpy unmasks(bus, SIGNAL(sigUnMaskWindow()));
+    QSignalSpy picks(bus, SIGNAL(sigTargetSelected(AuthInfo, TargetInfo)));
+    QString shownError;
+    bool applied = false;
+    // Apply on a wizard whose list could not be read shows an error and keeps it open.
+    auto answerSheet = whenShown<OvreMessageSheet>(
+        []() -> OvreMessageSheet* {
+            CloudWizard* wizard = visibleTopLevel<CloudWizard>();
+            return wizard ? visibleChild<OvreMessageSheet>(wizard) : nullptr;
+        },
+        [&shownError](OvreMessageSheet* sheet) {
+            for (QLabel* label : sheet->findChildren<QLabel*>()) {
+                if (label->text() == getErrorString(OVRE::Backup::ERR_GENERAL)) {
+                    shownError = label->text();
+                }
+            }
+            sheet->done(OvreMessageSheet::kOkOrSkip);
+        });
+    auto answerWizard = whenShown<CloudWizard>(visibleTopLevel<CloudWizard>, [&applied](CloudWizard* wizard) {
+        if (!applied) {
+            applied = true;
+            ovre_test::saveScreenshot(wizard, "cloud_wizard");
+            wizard->button(QWizard::FinishButton)->click();
+            return;
+        }
+        wizard->reject();
+    });
+    emit page.loginLauncher()->authDone("tok;proj;key;secret;us-west");
+    ASSERT_EQ(wizards.size(), 1);
+    const auto auth = wizards.at(0).at(0).value<AuthInfo>();
+    EXPECT_EQ(auth.accessToken, QString("tok"));
+    EXPECT_EQ(auth.projectId, QString("proj"));
+    EXPECT_EQ(auth.remoteKey, QString("key"));
+    EXPECT_EQ(auth.remoteSecret, QString("secret"));
+    EXPECT_EQ(auth.region, QString("us-west"));
+    EXPECT_TRUE(applied);
+    EXPECT_EQ(shownError, getErrorString(OVRE::Backup::ERR_GENERAL));
+    EXPECT_EQ(picks.size(), 0);
+    // The wizard's end takes the wait mask down.
+    EXPECT_GE(unmasks.size(), 1);
 }
 
 TEST_F(WelcomeTest, AboutAndHelpButtonsAskTheBus)

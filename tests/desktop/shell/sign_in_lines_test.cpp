@@ -6,10 +6,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 
 #include <unistd.h>
 
 #include "desktop/shell/login_address.h"
+#include "desktop/shell/login_view.h"
 #include "desktop/shell/sign_in_answer.h"
 #include "desktop/shell/target_lines.h"
 #include "desktop/widgets/kit/strtable.h"
@@ -69,6 +71,24 @@ TEST_F(SignInLinesTest, RegionMustBeOneDnsLabel)
     }
     EXPECT_TRUE(isDnsLabel(QString(63, QChar('a'))));
     EXPECT_FALSE(isDnsLabel(QString(64, QChar('a'))));
+}
+
+TEST_F(SignInLinesTest, PublishedObjectJoinsTheListAndHearsOnlyTheSignInOrigin)
+{
+    bool onSignInPage = true;
+    LoginObject object([&onSignInPage]() { return onSignInPage; });
+    QSignalSpy answers(&object, SIGNAL(authDone(QString)));
+    object.oauth({"tok", "proj", "key", "sec", "eu"});
+    object.oauth({});
+    object.oauth({"a;b", "c"});
+    ASSERT_EQ(answers.size(), 3);
+    EXPECT_EQ(answers.at(0).at(0).toString(), QString("tok;proj;key;sec;eu"));
+    EXPECT_EQ(answers.at(1).at(0).toString(), QString());
+    EXPECT_EQ(answers.at(2).at(0).toString(), QString("a;b;c"));
+
+    onSignInPage = false;
+    object.oauth({"tok", "proj", "key", "sec"});
+    EXPECT_EQ(answers.size(), 3);
 }
 
 TEST_F(SignInLinesTest, PageAddressChangesOnlyItsHostUnderTheTestMarker)

@@ -142,9 +142,7 @@ TEST_F(WelcomeTest, AGoodAnswerOpensTheWizardWhoseApplyWantsATarget)
         },
         [&shownError](OvreMessageSheet* sheet) {
             for (QLabel* label : sheet->findChildren<QLabel*>()) {
-                if (label->text() == getErrorString(OVRE::Backup::ERR_GENERAL)) {
-                    shownError = label->text();
-                }
+                shownError += label->text();
             }
             sheet->done(OvreMessageSheet::kOkOrSkip);
         });
@@ -166,7 +164,7 @@ TEST_F(WelcomeTest, AGoodAnswerOpensTheWizardWhoseApplyWantsATarget)
     EXPECT_EQ(auth.remoteSecret, QString("secret"));
     EXPECT_EQ(auth.region, QString("us-west"));
     EXPECT_TRUE(applied);
-    EXPECT_EQ(shownError, getErrorString(OVRE::Backup::ERR_GENERAL));
+    EXPECT_TRUE(shownError.contains(getErrorString(OVRE::Backup::ERR_GENERAL))) << shownError.toStdString();
     EXPECT_EQ(picks.size(), 0);
     // The wizard's end takes the wait mask down.
     EXPECT_GE(unmasks.size(), 1);

@@ -219,17 +219,17 @@ void sqliteFloor(const std::string& db, const std::string& sqlFile, double& stat
     processMs = median(processes);
 }
 
-TestSupport::TargetSpec targetWith(const std::string& id, int entries)
+TestSupport::TargetLayout targetWith(const std::string& id, int entries)
 {
-    TestSupport::TargetSpec t;
+    TestSupport::TargetLayout t;
     t.id = id;
-    TestSupport::VersionSpec v;
+    TestSupport::VersionLayout v;
     v.id = kVersion;
-    std::vector<TestSupport::EntrySpec> list = {TestSupport::EntrySpec::folder(kFolder)};
-    for (TestSupport::EntrySpec& e : TestSupport::manyEntries(kFolder, entries)) {
+    std::vector<TestSupport::EntryLayout> list = {TestSupport::EntryLayout::folder(kFolder)};
+    for (TestSupport::EntryLayout& e : TestSupport::manyEntries(kFolder, entries)) {
         list.push_back(std::move(e));
     }
-    v.shares = {TestSupport::ShareSpec::make(kShare, std::move(list))};
+    v.shares = {TestSupport::ShareLayout::make(kShare, std::move(list))};
     t.versions = {v};
     return t;
 }
@@ -254,8 +254,8 @@ int main(int argc, char** argv)
 
     TestSupport::TempDir dir;
     TestSupport::ImageWriter writer(dir.path() + "/repo");
-    const TestSupport::TargetSpec big = targetWith("big", entries);
-    const TestSupport::TargetSpec small = targetWith("small", 1000);
+    const TestSupport::TargetLayout big = targetWith("big", entries);
+    const TestSupport::TargetLayout small = targetWith("small", 1000);
     double start = nowMs();
     writer.writeTarget(big);
     writer.writeTarget(small);

@@ -1,13 +1,16 @@
 // Restore benchmark. Subcommands, driven by scripts/bench-restore.sh:
 //
-//   restore_bench source DIR            DIR/big/big.bin (1 GiB, incompressible) and
+//   restore_bench source DIR            DIR/big/big.bin (1 GiB, incompressible),
 //                                       DIR/tree/ (20,000 files of 1 to 64 KiB,
-//                                       half text-like, half random)
+//                                       half text-like, half random) and DIR/small/
+//                                       (100,000 files of 1 KiB in one folder);
+//                                       only the sets missing are made
 //   restore_bench target SRC REPO KIND  a target of the folder SRC in REPO:
 //                                       KIND "lz4" (plain, LZ4 buckets) or "enc"
 //                                       (encrypted, LZ4 buckets)
 //   restore_bench restore REPO KIND DEST  restores the whole share into DEST in a
-//                                       child process; prints "seconds peak_kib result"
+//                                       child process; prints "seconds peak_kib result
+//                                       cpu_seconds"
 //
 // Every chunk is verified on the way (length, decompressed length, MD5).
 
@@ -48,6 +51,21 @@ std::string textLike(uint32_t seed, size_t size)
 
 int makeSource(const std::string& dir)
 {
+    struct stat st;
+    if (::stat((dir + "/small").c_str(), &st) != 0) {
+        makeDirs(dir + "/small.part");
+        for (int i = 0; i < 100000; ++i) {
+            const std::string bytes = (i % 2) ? deterministicBytes(static_cast<uint32_t>(i), 1024)
+                                              : textLike(static_cast<uint32_t>(i), 1024);
+            writeFileBytes(dir + "/small.part/s" + std::to_string(i), bytes);
+        }
+        if (rename((dir + "/small.part").c_str(), (dir + "/small").c_str()) != 0) {
+            return 1;
+        }
+    }
+    if (::stat((dir + "/tree").c_str(), &st) == 0) {
+        return 0;
+    }
     makeDirs(dir + "/big");
     {
         FILE* f = fopen((dir + "/big/big.bin").c_str(), "wb");
@@ -72,11 +90,11 @@ int makeSource(const std::string& dir)
     return 0;
 }
 
-TargetSpec targetOf(const std::string& kind)
+TargetLayout targetOf(const std::string& kind)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.encrypted = kind == "enc";
-    DataSpec data;
+    DataLayout data;
     data.compression = 1;
     data.recordLayout = false;
     t.data = data;
@@ -91,7 +109,7 @@ int makeTarget(const std::string& src, const std::string& repo, const std::strin
 
 int restoreOnce(const std::string& repo, const std::string& kind, const std::string& dest)
 {
-    const TargetSpec t = targetOf(kind);
+    const TargetLayout t = targetOf(kind);
     Protocol::RestoreContext ctx;
     ctx.task.setTargetId(t.id);
     ctx.task.setDataEnc(t.encrypted);
@@ -137,7 +155,9 @@ int timedRestore(const std::string& repo, const std::string& kind, const std::st
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const int result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    printf("%.3f %ld %d\n", seconds, usage.ru_maxrss, result);
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    printf("%.3f %ld %d %.3f\n", seconds, usage.ru_maxrss, result, cpu);
     return result == 0 ? 0 : 1;
 }
 

@@ -63,15 +63,15 @@ std::string nameOf(int n, bool longNames)
     return *extension == '\0' ? name : name + "." + extension;
 }
 
-TestSupport::TargetSpec targetWith(const std::string& id, int entries, bool longNames)
+TestSupport::TargetLayout targetWith(const std::string& id, int entries, bool longNames)
 {
     using TestSupport::EntryKind;
-    using TestSupport::EntrySpec;
-    std::vector<EntrySpec> list = {EntrySpec::folder(kFolder)};
+    using TestSupport::EntryLayout;
+    std::vector<EntryLayout> list = {EntryLayout::folder(kFolder)};
     list.reserve(static_cast<size_t>(entries) + 1);
     for (int n = 0; n < entries; ++n) {
         const EntryKind kind = n % 10 == 0 ? EntryKind::Folder : (n % 10 == 1 ? EntryKind::Symlink : EntryKind::File);
-        EntrySpec e = EntrySpec::named(kind, kFolder, nameOf(n, longNames));
+        EntryLayout e = EntryLayout::named(kind, kFolder, nameOf(n, longNames));
         if (kind == EntryKind::Symlink) {
             e.content = "target-" + std::to_string(n);
         } else if (kind == EntryKind::File) {
@@ -80,10 +80,10 @@ TestSupport::TargetSpec targetWith(const std::string& id, int entries, bool long
         e.mtimeSec = TestSupport::kTimeBase - (static_cast<int64_t>(n) * 7727) % 5000000;
         list.push_back(std::move(e));
     }
-    TestSupport::TargetSpec t;
+    TestSupport::TargetLayout t;
     t.id = id;
-    TestSupport::VersionSpec v = TestSupport::VersionSpec::make(1, "Complete", TestSupport::kTimeBase);
-    v.shares = {TestSupport::ShareSpec::make(kShare, std::move(list))};
+    TestSupport::VersionLayout v = TestSupport::VersionLayout::make(1, "Complete", TestSupport::kTimeBase);
+    v.shares = {TestSupport::ShareLayout::make(kShare, std::move(list))};
     t.versions = {v};
     return t;
 }

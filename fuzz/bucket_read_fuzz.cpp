@@ -35,7 +35,7 @@ std::vector<int64_t>& chunkIndexOffsets()
 void writeChunkIndex()
 {
     using TestSupport::ChunkIndexEntry;
-    TestSupport::ChunkIndexSpec layout;
+    TestSupport::ChunkIndexLayout layout;
     layout.version = TestSupport::ChunkIndexVersion::V10;
     for (int recordLen : {12, 28, 32}) {
         for (int k = 0; k < kRecordsPerGrid; ++k) {

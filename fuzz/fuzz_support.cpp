@@ -144,12 +144,12 @@ void expectOnlyDamage(long long ret, const char* what)
     ImgErrorCode::clearError();
 }
 
-TestSupport::TargetSpec keyedTarget()
+TestSupport::TargetLayout keyedTarget()
 {
-    TestSupport::TargetSpec target;
+    TestSupport::TargetLayout target;
     target.encrypted = true;
     for (int id = 1; id <= 4; ++id) {
-        target.versions.push_back(TestSupport::VersionSpec::make(id, "Complete", TestSupport::kTimeBase + id));
+        target.versions.push_back(TestSupport::VersionLayout::make(id, "Complete", TestSupport::kTimeBase + id));
     }
     TestSupport::resolveVersions(target);
     return target;

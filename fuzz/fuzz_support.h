@@ -63,7 +63,7 @@ void expectOnlyDamage(long long ret, const char* what);
 
 // The encrypted target whose keys the targets that decrypt hold: RSA-wrapped,
 // versions 1 to 4. Seeds are encrypted under the same keys.
-TestSupport::TargetSpec keyedTarget();
+TestSupport::TargetLayout keyedTarget();
 const TestSupport::TargetKeys& keyedTargetKeys();
 // A restore key with every version key of keyedTarget unwrapped.
 const RestoreKey& keyedRestoreKey();

@@ -17,7 +17,7 @@ namespace {
 void useTargetCopy(const std::string& folder)
 {
     using namespace OVRE::Backup;
-    const TestSupport::TargetSpec target = Fuzz::keyedTarget();
+    const TestSupport::TargetLayout target = Fuzz::keyedTarget();
     EncInfo info;
     if (!info.loadFromTarget(folder)) {
         return;
@@ -40,7 +40,7 @@ void useTargetCopy(const std::string& folder)
 void useClientCopy(const std::string& folder)
 {
     using namespace OVRE::Backup;
-    const TestSupport::TargetSpec target = Fuzz::keyedTarget();
+    const TestSupport::TargetLayout target = Fuzz::keyedTarget();
     EncInfo info;
     if (!info.loadFromClient(folder)) {
         return;

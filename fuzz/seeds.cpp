@@ -19,41 +19,41 @@ namespace {
 
 struct Variant {
     std::string name;
-    TargetSpec target;
+    TargetLayout target;
 };
 
-std::vector<EntrySpec> entries()
+std::vector<EntryLayout> entries()
 {
-    std::vector<EntrySpec> out = {
-        EntrySpec::file("notes.txt", "meeting at noon\n"),
-        EntrySpec::folder("docs"),
-        EntrySpec::file("docs/report.ods", deterministicBytes(7, 5000)),
-        EntrySpec::file("docs/repeat.txt", std::string(3000, 'r') + deterministicBytes(8, 300)),
-        EntrySpec::emptyFile("docs/empty"),
-        EntrySpec::symlink("latest", "docs/report.ods"),
+    std::vector<EntryLayout> out = {
+        EntryLayout::file("notes.txt", "meeting at noon\n"),
+        EntryLayout::folder("docs"),
+        EntryLayout::file("docs/report.ods", deterministicBytes(7, 5000)),
+        EntryLayout::file("docs/repeat.txt", std::string(3000, 'r') + deterministicBytes(8, 300)),
+        EntryLayout::emptyFile("docs/empty"),
+        EntryLayout::symlink("latest", "docs/report.ods"),
     };
     out[2].chunkSizes = {1000, 1500};
     return out;
 }
 
-Variant variant(const std::string& name, TargetSpec target, int compression, int bucketVersion, int chunkMajor,
+Variant variant(const std::string& name, TargetLayout target, int compression, int bucketVersion, int chunkMajor,
                 int chunkMinor, int vfMinor, int fileChunkMajor, int fileChunkCrc)
 {
-    TargetSpec t = std::move(target);
+    TargetLayout t = std::move(target);
     if (t.versions.empty()) {
-        t.versions.push_back(VersionSpec::make(1, "Complete", kTimeBase + 1));
-        t.versions.push_back(VersionSpec::make(2, "Complete", kTimeBase + 2));
+        t.versions.push_back(VersionLayout::make(1, "Complete", kTimeBase + 1));
+        t.versions.push_back(VersionLayout::make(2, "Complete", kTimeBase + 2));
     }
-    t.versions[0].shares = {ShareSpec::make("share", entries())};
-    std::vector<EntrySpec> later = entries();
+    t.versions[0].shares = {ShareLayout::make("share", entries())};
+    std::vector<EntryLayout> later = entries();
     later[1].content = "meeting moved\n";
-    t.versions[1].shares = {ShareSpec::make("share", later)};
-    IndexFilesSpec indexes;
+    t.versions[1].shares = {ShareLayout::make("share", later)};
+    IndexFilesLayout indexes;
     indexes.chunkIndexMajor = chunkMajor;
     indexes.chunkIndexMinor = chunkMinor;
     indexes.virtualFileMinor = vfMinor;
     t.indexFiles = indexes;
-    DataSpec data;
+    DataLayout data;
     data.compression = compression;
     data.bucketVersion = bucketVersion;
     data.citeRepeats = chunkMajor == 1;
@@ -67,12 +67,12 @@ Variant variant(const std::string& name, TargetSpec target, int compression, int
 
 std::vector<Variant> variants()
 {
-    TargetSpec keyed = Fuzz::keyedTarget();
+    TargetLayout keyed = Fuzz::keyedTarget();
     keyed.versions.resize(2);
     return {
-        variant("plain-lz4", TargetSpec(), 1, 20, 1, 0, 2, 1, 1),
+        variant("plain-lz4", TargetLayout(), 1, 20, 1, 0, 2, 1, 1),
         variant("keyed-zlib", keyed, 4, 21, 0, 2, 1, 0, 2),
-        variant("plain-old", TargetSpec(), 0, 1, 0, 1, 1, 1, 3),
+        variant("plain-old", TargetLayout(), 0, 1, 0, 1, 1, 1, 3),
         variant("keyed-lz4hc", keyed, 2, 10, 1, 0, 2, 1, 0),
     };
 }
@@ -137,11 +137,11 @@ void fromTarget(Seeds& seeds, const std::string& repo, const Variant& v)
 // checksums ahead of the bytes, chunks stored other than as their original.
 void handMadeBuckets(Seeds& seeds)
 {
-    BucketSpec old;
+    BucketLayout old;
     old.id = 2049;
     old.version = BucketVersion::V01;
     old.chunks = {BucketChunk::plain("alpha"), BucketChunk::plain(deterministicBytes(1, 40))};
-    BucketSpec tail;
+    BucketLayout tail;
     tail.id = 2049;
     tail.version = BucketVersion::V21;
     tail.entryTail = true;
@@ -149,7 +149,7 @@ void handMadeBuckets(Seeds& seeds)
     tail.chunks = {BucketChunk::zeros(32768, 24, 3), BucketChunk::stored_as("stored", "original bytes"),
                    BucketChunk::plain(deterministicBytes(2, 30))};
     int n = 0;
-    for (const BucketSpec& layout : {old, tail}) {
+    for (const BucketLayout& layout : {old, tail}) {
         const WrittenBucket b = PoolWriter::buildBucket(layout);
         const std::string name = "hand-" + std::to_string(n++);
         seeds.add("bucket_index", name, b.index.bytes);

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Restore benchmark: (a) one 1 GiB file of incompressible data and (b) 20,000
-# files of 1 to 64 KiB, each restored from a plain LZ4 target and from an
+# Restore benchmark: (a) one 1 GiB file of incompressible data, (b) 20,000
+# files of 1 to 64 KiB and (c) 100,000 files of 1 KiB in one folder, each restored from a plain LZ4 target and from an
 # encrypted target, against `cp -a` of the source (the copy floor) and, when
 # Debian's restic is there, `restic restore` from a local restic repository of
 # the same source. Everything lies in one work folder on one disk (~5 GiB).
 #
 #   scripts/bench-restore.sh [WORK_DIR]     (default: build/bench-restore)
 #
-# Prints throughput ratios (ours / baseline; above 1 is faster) and peak
-# resident memory. Not run by CI.
+# Prints throughput ratios (ours / baseline; above 1 is faster), peak
+# resident memory and the cores used (CPU time over wall time). Not run by CI.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${OVRE_BUILD_DIR:-$top/build}
@@ -29,7 +29,7 @@ command -v restic >/dev/null 2>&1 && have_restic=1
 
 mkdir -p "$work"
 src=$work/source
-if [ ! -d "$src/tree" ]; then
+if [ ! -d "$src/tree" ] || [ ! -d "$src/small" ]; then
   echo "making the source data ..."
   "$bench" source "$src"
 fi
@@ -46,7 +46,7 @@ timed() {
 }
 
 export RESTIC_PASSWORD=bench-password
-for set in big tree; do
+for set in big tree small; do
   bytes=$(du -sb "$src/$set" | cut -f1)
   for kind in lz4 enc; do
     repo=$work/repo-$set-$kind
@@ -73,7 +73,7 @@ for set in big tree; do
 
   for kind in lz4 enc; do
     rm -rf "$work/out"; drop_caches
-    read -r ours_s ours_kib result < <("$bench" restore "$work/repo-$set-$kind" "$kind" "$work/out")
+    read -r ours_s ours_kib result ours_cpu < <("$bench" restore "$work/repo-$set-$kind" "$kind" "$work/out")
     if [ "$result" != 0 ]; then
       echo "restore of $set ($kind) failed with result $result" >&2
       exit 1
@@ -90,6 +90,7 @@ for set in big tree; do
       vs_restic=$(awk -v a="$restic_s" -v b="$ours_s" 'BEGIN { printf "%.2f", a / b }')
       line="$line, ${vs_restic}x restic restore (restic peak $((restic_kib / 1024)) MiB)"
     fi
-    echo "$line; peak memory $((ours_kib / 1024)) MiB"
+    cores=$(awk -v c="$ours_cpu" -v s="$ours_s" 'BEGIN { printf "%.1f", c / s }')
+    echo "$line; peak memory $((ours_kib / 1024)) MiB, $cores cores"
   done
 done

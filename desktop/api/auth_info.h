@@ -16,6 +16,16 @@ struct AuthInfo {
 
     // Six empty texts and the region "eu" again.
     void clear();
+
+    // "https://<label>.<region>.<domain>"; empty when the region is not one
+    // DNS label, so no request can go to a host the sign-in answer made up.
+    QString getUrl() const;
 };
+
+// True while the file "@Cumulo_TEST" exists in the working folder.
+bool isTestEnv();
+
+// One DNS label: 1 to 63 letters, digits or '-', no '-' at either end.
+bool isDnsLabel(const QString& text);
 
 Q_DECLARE_METATYPE(AuthInfo)

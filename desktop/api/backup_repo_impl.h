@@ -1,15 +1,17 @@
 #pragma once
-// The account side of the portal. Until the portal client is part of this
-// build, both operations refuse with the cloud's "not available" error.
+// The signed-in cloud account seen through the portal: its targets and its
+// account information.
 
 #include <QList>
-#include <QObject>
 
 #include "backup/manager_types.h"
 #include "desktop/api/auth_info.h"
+#include "desktop/api/backup_api.h"
 #include "desktop/api/target_info.h"
 
-class BackupRepoImpl : public QObject {
+class BackupRepoImpl : public BackupApi {
+    Q_OBJECT
+
 public:
     explicit BackupRepoImpl(QObject* parent = nullptr);
     BackupRepoImpl(AuthInfo authInfo, QObject* parent);
@@ -17,7 +19,4 @@ public:
 
     virtual bool listTarget(QList<TargetInfo>& targets);
     virtual bool getAccountInfo(OVRE::Backup::AccountInfo& info);
-
-private:
-    AuthInfo authInfo_;
 };

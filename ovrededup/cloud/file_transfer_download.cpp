@@ -21,13 +21,6 @@ namespace Cloud {
 
 namespace {
 
-Result ok()
-{
-    Result r;
-    r.set(Result::RESULT_OK);
-    return r;
-}
-
 // chmod of a downloaded file; the errno result on failure.
 Result giveMode(const std::string& path, int mode)
 {
@@ -37,7 +30,7 @@ Result giveMode(const std::string& path, int mode)
         CLOUD_ERR("failed to chmod [%s] with perm [%d], errno=[%m]", path.c_str(), mode);
         return r;
     }
-    return ok();
+    return Result::ok();
 }
 
 }  // namespace
@@ -111,7 +104,7 @@ Result FileTransfer::download(const std::string& rel, int mode, SeqIDMapping& ma
                   ret.get());
         return ret;
     }
-    return ok();
+    return Result::ok();
 }
 
 Result FileTransfer::download(const std::string& rel, const std::string& tempPath, const std::string& finalPath,
@@ -144,7 +137,7 @@ Result FileTransfer::download(const std::string& rel, const std::string& tempPat
         CLOUD_ERR("failed to rename [%s] to local path [%s], errno=[%m]", tempPath.c_str(), finalPath.c_str());
         return ret;
     }
-    return ok();
+    return Result::ok();
 }
 
 Result FileTransfer::download(const std::string& rel, const std::string& tempPath, int mode, SeqIDMapping& mapping,
@@ -166,7 +159,7 @@ Result FileTransfer::download(const std::string& rel, const std::string& tempPat
         CLOUD_ERR("failed to download [%s] to local path [%s]", remoteName.c_str(), tempPath.c_str());
         return ret;
     }
-    return ok();
+    return Result::ok();
 }
 
 Result FileTransfer::download(const std::list<DownloadPair>& pairs, int mode, ProgressCallback progress)
@@ -179,7 +172,7 @@ Result FileTransfer::download(const std::list<DownloadPair>& pairs, int mode, Pr
         CLOUD_ERR("download file list");
     }
     if (pairs.empty()) {
-        return ok();
+        return Result::ok();
     }
     return guarded(
         [&]() -> Result {
@@ -191,7 +184,7 @@ Result FileTransfer::download(const std::list<DownloadPair>& pairs, int mode, Pr
                         return moded;
                     }
                 }
-                return ok();
+                return Result::ok();
             }
             Result r = agentFailure();
             if (r.get() != Result::RESULT_NOT_FOUND) {
@@ -217,7 +210,7 @@ Result FileTransfer::stat(const std::string& remoteName, FileInfo& info)
     return guarded(
         [&]() -> Result {
             if (ctx_.agent->stat(remoteName, info)) {
-                return ok();
+                return Result::ok();
             }
             const Result r = agentFailure();
             if (r.get() != Result::RESULT_NOT_FOUND) {
@@ -246,7 +239,7 @@ Result FileTransfer::fileExist(const std::string& remoteName, bool& exists)
     }
     if (r.get() == Result::RESULT_NOT_FOUND) {
         exists = false;
-        return ok();
+        return Result::ok();
     }
     CLOUD_ERR("failed to stat [%s], error = [%d]", remoteName.c_str(), getError());
     return r;
@@ -255,7 +248,7 @@ Result FileTransfer::fileExist(const std::string& remoteName, bool& exists)
 Result FileTransfer::isDirExist(const std::string& name, bool& exists)
 {
     exists = knownDirs_.count(name) != 0;
-    return ok();
+    return Result::ok();
 }
 
 Result FileTransfer::listDir(const std::string& remoteName, std::list<FileInfo>& entries)
@@ -270,7 +263,7 @@ Result FileTransfer::listDir(const std::string& remoteName, std::list<FileInfo>&
     return guarded(
         [&]() -> Result {
             if (ctx_.agent->listDir(remoteName, entries)) {
-                return ok();
+                return Result::ok();
             }
             const Result r = agentFailure();
             if (r.get() != Result::RESULT_NOT_FOUND) {
@@ -344,7 +337,7 @@ Result FileTransfer::traverse(const std::string& dir, FileHandler fileHandler, D
             return Result();
         }
     }
-    return ok();
+    return Result::ok();
 }
 
 Result FileTransfer::traverse(const std::string& dir, FileHandler fileHandler, DirHandler dirHandler, void* user)

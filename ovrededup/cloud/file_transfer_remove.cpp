@@ -14,17 +14,6 @@ namespace OVRE {
 namespace Dedup {
 namespace Cloud {
 
-namespace {
-
-Result ok()
-{
-    Result r;
-    r.set(Result::RESULT_OK);
-    return r;
-}
-
-}  // namespace
-
 Result FileTransfer::remotePathAppendSeqID(const std::string& rel, const std::string& seqId, std::string& out)
 {
     if (!bound_) {
@@ -42,7 +31,7 @@ Result FileTransfer::remotePathAppendSeqID(const std::string& rel, const std::st
         return Result();
     }
     out = name;
-    return ok();
+    return Result::ok();
 }
 
 Result FileTransfer::remove(const std::string& rel, const std::string& seqId)
@@ -67,7 +56,7 @@ Result FileTransfer::remove(const std::string& name)
     return guarded(
         [&]() -> Result {
             if (ctx_.agent->removeFile(name)) {
-                return ok();
+                return Result::ok();
             }
             const Result r = agentFailure();
             CLOUD_ERR("failed to removeFile [%s], error = [%d]", name.c_str(), getError());
@@ -89,7 +78,7 @@ Result FileTransfer::removeFileList(const std::list<std::string>& names)
     return guarded(
         [&]() -> Result {
             if (ctx_.agent->removeFileList(names)) {
-                return ok();
+                return Result::ok();
             }
             const Result r = agentFailure();
             CLOUD_ERR("failed to removeFilelist error = [%d]", getError());
@@ -112,7 +101,7 @@ Result FileTransfer::sendFileList(const std::string& src, const std::string& dst
     return guarded(
         [&]() -> Result {
             if (ctx_.agent->sendDirRecursive(src, dst, progress, renameMap)) {
-                return ok();
+                return Result::ok();
             }
             const Result r = agentFailure();
             CLOUD_ERR("failed to send file, error = [%d]", getError());
@@ -134,7 +123,7 @@ Result FileTransfer::removeDir(const std::string& name)
     return guarded(
         [&]() -> Result {
             if (ctx_.agent->removeDirRecursive(name)) {
-                return ok();
+                return Result::ok();
             }
             const Result r = agentFailure();
             CLOUD_ERR("failed to removeDirRecursive() [%s], error = [%d]", name.c_str(), getError());
@@ -156,7 +145,7 @@ Result FileTransfer::checkQuota(const std::string& name, const unsigned long lon
     return guarded(
         [&]() -> Result {
             if (ctx_.agent->checkQuota(name, size)) {
-                return ok();
+                return Result::ok();
             }
             const Result r = agentFailure();
             CLOUD_ERR("failed to checkQuota [%s] [%llu], error = [%d]", name.c_str(), size, getError());
@@ -179,7 +168,7 @@ Result FileTransfer::setMeta(const std::string& name, const Json::Value& value)
     return guarded(
         [&]() -> Result {
             if (ctx_.agent->setMeta(name, value)) {
-                return ok();
+                return Result::ok();
             }
             const Result r = agentFailure();
             CLOUD_ERR("failed to setMeta [%s] [%s], error = [%d]", name.c_str(), text.c_str(), getError());
@@ -213,7 +202,7 @@ Result FileTransfer::getServiceInfo(Json::Value& value)
     return guarded(
         [&]() -> Result {
             if (ctx_.agent->getServiceInfo(value)) {
-                return ok();
+                return Result::ok();
             }
             const Result r = agentFailure();
             CLOUD_ERR("failed to getServiceInfo, error = [%d]", getError());

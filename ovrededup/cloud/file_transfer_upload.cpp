@@ -22,13 +22,6 @@ namespace Cloud {
 
 namespace {
 
-Result ok()
-{
-    Result r;
-    r.set(Result::RESULT_OK);
-    return r;
-}
-
 Result unlinkUploaded(const std::string& path)
 {
     if (unlink(path.c_str()) != 0) {
@@ -37,7 +30,7 @@ Result unlinkUploaded(const std::string& path)
         CLOUD_ERR("failed to unlink: [%s], errno=[%m]", path.c_str());
         return r;
     }
-    return ok();
+    return Result::ok();
 }
 
 }  // namespace
@@ -55,12 +48,12 @@ Result FileTransfer::createDir(const std::string& name, bool isGuarded)
         if (debugOn(1)) {
             CLOUD_ERR("dir [%s] exists", name.c_str());
         }
-        return ok();
+        return Result::ok();
     }
     const auto call = [&]() -> Result {
         if (ctx_.agent->createDir(name)) {
             knownDirs_.insert(name);
-            return ok();
+            return Result::ok();
         }
         const Result r = agentFailure();
         CLOUD_ERR("failed to create Dir [%s], error = [%d]", name.c_str(), getError());
@@ -102,7 +95,7 @@ Result FileTransfer::prepareRemoteDir(const std::string& rel)
         CLOUD_ERR("failed to createDir [%s], ret = [%d], error = [%d]", folder.c_str(), last.get(), getError());
         return last;
     }
-    return ok();
+    return Result::ok();
 }
 
 Result FileTransfer::sendOnce(const std::string& src, const std::string& dst, bool dataHot, bool synchronous,
@@ -110,13 +103,13 @@ Result FileTransfer::sendOnce(const std::string& src, const std::string& dst, bo
 {
     const bool sent = synchronous ? ctx_.agent->sendFileSync(src, dst, ProgressCallback(), dataHot, info)
                                   : ctx_.agent->sendFile(src, dst, ProgressCallback(), dataHot, info);
-    return sent ? ok() : agentFailure();
+    return sent ? Result::ok() : agentFailure();
 }
 
 Result FileTransfer::onUploaded(const ImgGuard::FileKey& key, const FileInfo& info)
 {
     if (key.type == ImgGuard::FILE_TYPE_NONE) {
-        return ok();
+        return Result::ok();
     }
     if (!guardHook_.isLoaded() &&
         !guardHook_.load(ctx_.repoPath, ctx_.targetId, SeqIdQueryFunc(), ImgGuard::MODE_GUARD)) {
@@ -127,7 +120,7 @@ Result FileTransfer::onUploaded(const ImgGuard::FileKey& key, const FileInfo& in
         CLOUD_ERR("failed to do onUploadDone [%s]", key.toString().c_str());
         return Result();
     }
-    return ok();
+    return Result::ok();
 }
 
 Result FileTransfer::upload(const std::string& src, const std::string& dst, STORAGE_CLASS storageClass,
@@ -215,13 +208,13 @@ Result FileTransfer::preUpload(const std::string& rel, const std::string& seqId,
         return Result();
     }
     knownDirs_.insert(dirname(rel));
-    return ok();
+    return Result::ok();
 }
 
 Result FileTransfer::postUpload(const std::string& path, bool remove)
 {
     if (!remove) {
-        return ok();
+        return Result::ok();
     }
     if (debugOn(0)) {
         CLOUD_ERR("unlink file after upload [%s]", path.c_str());
@@ -249,7 +242,7 @@ Result FileTransfer::upload(const std::string& localFile, const std::string& rel
                   removeAfterUpload, ret.get());
         return ret;
     }
-    return ok();
+    return Result::ok();
 }
 
 Result FileTransfer::beginAsync(unsigned processes, std::list<int>& descriptors)
@@ -266,7 +259,7 @@ Result FileTransfer::beginAsync(unsigned processes, std::list<int>& descriptors)
         [&]() -> Result {
             if (ctx_.agent->sendFileAsyncStart(processes, descriptors)) {
                 asyncMode_ = true;
-                return ok();
+                return Result::ok();
             }
             const Result r = agentFailure();
             CLOUD_ERR("failed to async start procNum[%u] and get fd from TA, error = [%d]", processes, getError());
@@ -299,7 +292,7 @@ Result FileTransfer::asyncUpload(const std::string& /*localPath*/, const std::st
     return guarded(
         [&]() -> Result {
             if (ctx_.agent->sendFileAsync(local, remoteName, ProgressCallback(), dataHot, handle)) {
-                return ok();
+                return Result::ok();
             }
             const Result r = agentFailure();
             CLOUD_ERR("failed to sendfile to [%s] from [%s], data_hot=[%d], error = [%d]", remoteName.c_str(),
@@ -322,7 +315,7 @@ Result FileTransfer::asyncUploadCB(int descriptor, const std::string& localPath,
                 return r;
             }
             if (!done) {
-                return ok();
+                return Result::ok();
             }
             Result r = onUploaded(key, info);
             if (!r) {
@@ -349,7 +342,7 @@ Result FileTransfer::endAsync()
         [&]() -> Result {
             if (ctx_.agent->sendFileAsyncFinish()) {
                 asyncMode_ = false;
-                return ok();
+                return Result::ok();
             }
             const Result r = agentFailure();
             CLOUD_ERR("failed to async finish of TA, error = [%d]", getError());
@@ -398,7 +391,7 @@ Result FileTransfer::beforeBatchUpload(const std::vector<FilePath>& files, const
             keyMap[suffixed] = file.key;
         }
     }
-    return ok();
+    return Result::ok();
 }
 
 Result FileTransfer::batchUpload(const std::string& src, const std::string& dst, std::string seqId,
@@ -445,7 +438,7 @@ Result FileTransfer::batchUpload(const std::string& src, const std::string& dst,
                 CLOUD_ERR("failed to end batch file path for [%s] to remote path [%s]", src.c_str(), dst.c_str());
                 return after;
             }
-            return ok();
+            return Result::ok();
         },
         [&](const Result&) {
             CLOUD_ERR("failed to pre_action for [%s] to remote path [%s]", src.c_str(), dst.c_str());
@@ -470,7 +463,7 @@ Result after_batch_upload(int debugLevel, const std::vector<FileTransfer::FilePa
             return r;
         }
     }
-    return ok();
+    return Result::ok();
 }
 
 void FileTransfer::checkCache(const Utils::Path& path)

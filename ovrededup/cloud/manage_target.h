@@ -15,8 +15,8 @@ int getLocalCommitedSeqId(const std::string& repoPath, const std::string& target
 
 // Whether the target is a remote-format image kept on a local disk: its writer
 // has committed a sequence id and left no local mapping file
-// (Control/@writer/seq_mapping). A failure only when the mapping file cannot
-// be probed.
+// (Control/@writer/seq_mapping). A failure when the control files or the
+// mapping file cannot be read.
 Result isCloudImageInLocal(const std::string& repoPath, const std::string& targetId, bool& inLocal);
 
 }  // namespace Cloud

@@ -62,6 +62,15 @@ public:
 
     Result() = default;
 
+    // A result holding `result`, as set() makes it.
+    static Result of(RESULT result)
+    {
+        Result r;
+        r.set(result);
+        return r;
+    }
+    static Result ok() { return of(RESULT_OK); }
+
     // True on failure: callers test a returned value with `if (!result)`.
     bool operator!() const { return result_ != RESULT_OK; }
 

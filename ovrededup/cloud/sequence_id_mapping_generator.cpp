@@ -10,6 +10,7 @@
 #include "ovrededup/cloud/cloud_log.h"
 #include "ovrededup/cloud/manage_target.h"
 #include "ovrededup/cloud/sequence_id_mapping.h"
+#include "ovrededup/core/img_layout.h"
 
 namespace OVRE {
 namespace Dedup {
@@ -36,12 +37,289 @@ long long seqValue(const std::string& digits)
     return errno == ERANGE ? LLONG_MAX : v;
 }
 
-std::string seqPath(const std::string& folder, const std::string& name, int seq)
+std::string seqPath(const std::string& folder, const std::string& name, const std::string& seqText)
 {
-    return OVRE::Backup::Path::join(folder, name) + "." + std::to_string(seq);
+    std::string real;
+    SeqIDMapping::appendSeqID(OVRE::Backup::Path::join(folder, name), seqText, real);
+    return real;
 }
 
 }  // namespace
+
+bool SeqIDMappingGenerator::init(const CLOUD_CONTEXT& ctx, const std::string& folder)
+{
+    agent_ = ctx.agent;
+    repository_ = ctx.repository;
+    task_ = ctx.task;
+    repoPath_ = ctx.repoPath;
+    targetId_ = ctx.targetId;
+    targetName_ = ctx.targetName;
+    taskId_ = ctx.taskId;
+    debugLevel_ = ctx.debugLevel;
+    if (!Utils::checkCloudCtx(ctx)) {
+        CLOUD_ERR("Parameter error");
+        return false;
+    }
+    if (!transfer_.init(ctx)) {
+        CLOUD_ERR("failed to init file transfer [%s]", repoPath_.c_str());
+        return false;
+    }
+    if (!path_.init(Utils::Path::ToPathContext(ctx))) {
+        CLOUD_ERR("failed to init path [%s]", repoPath_.c_str());
+        return false;
+    }
+    return vdir_.init(folder, debugLevel_);
+}
+
+bool SeqIDMappingGenerator::startSchedule(int versionId)
+{
+    return startSchedule(versionId, false, BrowseKey());
+}
+
+bool SeqIDMappingGenerator::startSchedule(int versionId, bool encrypted, const BrowseKey& key)
+{
+    if (versionId > 0) {
+        if (!version_ || version_->load(repoPath_, targetId_, versionId, encrypted) < 0) {
+            CLOUD_ERR("Error: failed to load version db [%s], [%s], ver_id:[%d]", repoPath_.c_str(),
+                      targetId_.c_str(), versionId);
+            return false;
+        }
+    }
+    if (!vdir_.remove(false)) {
+        CLOUD_ERR("failed to remove previous virtual dir");
+        return false;
+    }
+    if (!vdir_.open()) {
+        CLOUD_ERR("failed to open virtual dir");
+        return false;
+    }
+    if (encrypted) {
+        nameEncrypted_ = true;
+        browseKey_ = key;
+    }
+    return true;
+}
+
+bool SeqIDMappingGenerator::addFile(const std::string& path)
+{
+    const std::string folder = OVRE::Backup::Path::dirname(path);
+    const std::string name = OVRE::Backup::Path::basename(path);
+    if (!vdir_.addPath(folder, name)) {
+        CLOUD_ERR("virtual dir ==> add file [%s] file: [%s] failed", folder.c_str(), name.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool SeqIDMappingGenerator::addRelativePaths(const std::list<std::string>& paths)
+{
+    for (const std::string& absolute : paths) {
+        if (!addFile(version_->getTargetRelativePath(absolute))) {
+            CLOUD_ERR("Failed to add trg relative path [%s]", absolute.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SeqIDMappingGenerator::addBuckets(const std::set<int>& ids, const std::string& shareName,
+                                       const std::string& path)
+{
+    for (int id : ids) {
+        if (id < 0) {
+            CLOUD_ERR("Failed to get bucket file [%d]", id);
+            return false;
+        }
+        const std::string bucket = BucketRelPath(id);
+        if (debugLevel_ >= 0) {
+            CLOUD_ERR("Add bucket ==> share name:[%s], relative path:[%s], bucket_path:[%s], bucket_id:[%d]",
+                      shareName.c_str(), path.c_str(), bucket.c_str(), id);
+        }
+        for (const std::string& suffix : {STR_IMG_BUCKET_DATA_POSTFIX, STR_IMG_BUCKET_INDEX_POSTFIX}) {
+            if (!addFile(bucket + suffix)) {
+                CLOUD_ERR("Failed to add trg relative path [%s]", (bucket + suffix).c_str());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool SeqIDMappingGenerator::addFile(const IMG_LOCAL_DB_INFO& entry, const std::string& path)
+{
+    const std::string shareName = entry.share.getName();
+    if (!version_) {
+        CLOUD_ERR("failed to open  version db for bucket fetching [%s]([%s])", path.c_str(), shareName.c_str());
+        return false;
+    }
+    // The version's file list stores encrypted names.
+    std::string queryPath = path;
+    if (nameEncrypted_ && !browseKey_.encryptPath(queryPath)) {
+        CLOUD_ERR("failed to encrypt file name [%s]", path.c_str());
+        return false;
+    }
+    int cursor = -1;
+    int kind = -1;
+    if (version_->prepareDataRestoreLackQuery(entry, queryPath, lackQueryBatch_, cursor, kind) < 0) {
+        CLOUD_ERR("failed to open  version db for bucket fetching [%s]([%s])", path.c_str(), shareName.c_str());
+        return false;
+    }
+    if (kind == VersionLackQuery::LACK_POOL_FILE) {
+        while (true) {
+            std::list<std::string> files;
+            std::list<std::string> more;
+            if (version_->getDataRestoreLackFile(files, more) < 0) {
+                CLOUD_ERR("failed to read file");
+                return false;
+            }
+            if (!addRelativePaths(files) || !addRelativePaths(more)) {
+                return false;
+            }
+            if (files.empty()) {
+                return true;
+            }
+        }
+    }
+    if (kind != VersionLackQuery::LACK_BUCKET) {
+        return false;
+    }
+    while (true) {
+        std::set<int> ids;
+        std::list<std::string> paths;
+        if (version_->getDataRestoreLackBucket(ids, cursor, paths) < 0) {
+            CLOUD_ERR("failed to read bucket [%s]([%s])", path.c_str(), shareName.c_str());
+            return false;
+        }
+        if (!addBuckets(ids, shareName, path) || !addRelativePaths(paths)) {
+            return false;
+        }
+        if (ids.empty()) {
+            return true;
+        }
+    }
+}
+
+// The listing of one remote folder, walked once per wanted name.
+bool SeqIDMappingGenerator::resolveFolder(const std::string& folder, int committedSeqId, SeqIDMapping& mapping)
+{
+    const std::string remote = path_.getCloudPath(folder);
+    if (remote.empty()) {
+        CLOUD_ERR("failed to get cloud path by [%s]", folder.c_str());
+        return false;
+    }
+    std::list<OVRE::Backup::FileInfo> listing;
+    if (!transfer_.listDir(remote, listing)) {
+        CLOUD_ERR("failed to list files under dir [%s]", remote.c_str());
+        return false;
+    }
+    if (!vdir_.openDir(folder)) {
+        CLOUD_ERR("failed to start read child of dir [%s]", folder.c_str());
+        return false;
+    }
+    while (true) {
+        std::string wanted;
+        bool hasRow = false;
+        if (!vdir_.readDir(wanted, hasRow)) {
+            CLOUD_ERR("failed to read child");
+            return false;
+        }
+        if (!hasRow) {
+            if (!vdir_.closeDir()) {
+                CLOUD_ERR("failed to end read child of dir");
+                return false;
+            }
+            return true;
+        }
+        std::string best;
+        long long bestValue = -1;
+        for (const OVRE::Backup::FileInfo& entry : listing) {
+            std::string name;
+            std::string seq;
+            if (!SeqIDMapping::parseSeqID(entry.getRelativePath(), name, seq)) {
+                continue;
+            }
+            const long long value = seqValue(seq);
+            if (value > committedSeqId) {
+                if (debugLevel_ >= 0) {
+                    CLOUD_ERR("file [%s][%lld] is in not in commited state, skip it", name.c_str(), value);
+                }
+                continue;
+            }
+            if (name != wanted) {
+                continue;
+            }
+            if (!best.empty() && bestValue >= value) {
+                if (debugLevel_ >= 0) {
+                    CLOUD_ERR("file [%s][%lld] is not max seq id, skip it", name.c_str(), value);
+                }
+                continue;
+            }
+            best = seq;
+            bestValue = value;
+        }
+        if (best.empty()) {
+            CLOUD_ERR("BUG: file [%s]'s pattern is not correct or not found on the cloud", wanted.c_str());
+            return false;
+        }
+        std::string existing;
+        if (!mapping.add(OVRE::Backup::Path::join(folder, wanted), best, existing)) {
+            CLOUD_ERR("failed to add seq_id [%s] for dir [%s], file [%s]", best.c_str(), folder.c_str(),
+                      wanted.c_str());
+            return false;
+        }
+    }
+}
+
+bool SeqIDMappingGenerator::endSchedule(int committedSeqId, SeqIDMapping& mapping, VirtualDir** set)
+{
+    if (!vdir_.close()) {
+        CLOUD_ERR("failed to close virtual dir");
+        return false;
+    }
+    bool done = false;
+    if (!mapping.open(true)) {
+        CLOUD_ERR("failed to open sequence mapping table");
+    } else if (!vdir_.open()) {
+        CLOUD_ERR("failed to open vidr");
+    } else {
+        while (true) {
+            std::string folder;
+            bool hasRow = false;
+            if (!vdir_.enumDir(folder, hasRow)) {
+                CLOUD_ERR("failed to enum parent dir");
+                break;
+            }
+            if (!hasRow) {
+                done = true;
+                break;
+            }
+            if (!resolveFolder(folder, committedSeqId, mapping)) {
+                break;
+            }
+        }
+    }
+    bool ok = done;
+    if (!vdir_.closeDir()) {
+        CLOUD_ERR("failed to end read child of dir");
+        ok = false;
+    }
+    if (!vdir_.close()) {
+        CLOUD_ERR("failed to close virtual dir");
+        ok = false;
+    }
+    if (!mapping.close()) {
+        CLOUD_ERR("failed to close seq-id mapping");
+        ok = false;
+    }
+    if (!ok) {
+        CLOUD_ERR("failed to generate seq id");
+        return false;
+    }
+    if (set) {
+        *set = &vdir_;
+    }
+    return true;
+}
 
 std::shared_ptr<SeqIdFolderMap> SeqIdLRUCache::get(const std::string& folder)
 {
@@ -64,8 +342,7 @@ void SeqIdLRUCache::put(const std::string& folder, std::shared_ptr<SeqIdFolderMa
     ++count_;
 }
 
-SequenceIdMapCache::SequenceIdMapCache(int committedSeqId)
-    : committedSeqId_(committedSeqId), cache_(kFolderCapacity)
+SequenceIdMapCache::SequenceIdMapCache(int committedSeqId) : committedSeqId_(committedSeqId), cache_(kFolderCapacity)
 {
 }
 
@@ -82,8 +359,8 @@ int SequenceIdMapCache::getFileSeqID(const std::string& path, std::string& realP
     if (cached) {
         auto hit = cached->find(name);
         if (hit != cached->end()) {
-            realPath = seqPath(folder, name, hit->second);
-            return hit->second;
+            realPath = seqPath(folder, name, hit->second.text);
+            return hit->second.value;
         }
     }
 
@@ -114,9 +391,9 @@ int SequenceIdMapCache::getFileSeqID(const std::string& path, std::string& realP
         }
         auto it = listing->find(base);
         if (it == listing->end()) {
-            listing->emplace(base, static_cast<int>(value));
-        } else if (it->second < value) {
-            it->second = static_cast<int>(value);
+            listing->emplace(base, SeqIdFolderEntry{static_cast<int>(value), seq});
+        } else if (it->second.value < value) {
+            it->second = SeqIdFolderEntry{static_cast<int>(value), seq};
         }
     }
 
@@ -126,8 +403,8 @@ int SequenceIdMapCache::getFileSeqID(const std::string& path, std::string& realP
         CLOUD_ERR("Error: failed to find seq_id for [%s]", path.c_str());
         notExist = true;
     } else {
-        result = found->second;
-        realPath = seqPath(folder, name, result);
+        result = found->second.value;
+        realPath = seqPath(folder, name, found->second.text);
         cache_.put(folder, listing);
     }
     if (closedir(dir.release()) != 0) {

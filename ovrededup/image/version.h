@@ -97,7 +97,25 @@ public:
                           std::list<CHUNK_RESTORE_INFO>& chunks, std::list<RSA_ENC_VKEY>& keys, bool& compressed);
     long long RestoreSeekCur(VirtualFile::SEEK_TYPE type, long long distance);
 
+    // Which files a cloud cache image lacks for restoring a selection
+    // (version_restore_relink.cpp): prepare with whole shares or one entry,
+    // then call enumRestoreLackFile, fetch what it names, and call again while
+    // more is true. The first call names the file-list databases (and, with
+    // withKeys, the key database); later calls the index parts.
+    int prepareRestoreRelink(const std::list<IMG_LOCAL_DB_INFO>& shares);
+    int prepareRestoreRelink(const IMG_LOCAL_DB_INFO& share, const std::string& path, bool recursive);
+    int enumRestoreLackFile(bool withKeys, std::set<std::string>& result, bool& more);
+    int setRestoreRelinkVirtualFileOffset();
+    // One entry's data: the buckets of its chunks, lastBucket apart, at most
+    // limit per call, or the file-pool file it lies in.
+    int prepareDataRestoreLackQuery(const IMG_LOCAL_DB_INFO& share, const std::string& path, int limit,
+                                    int& lastBucket, DataRestoreLackType& lackType);
+    int getDataRestoreLackBucket(std::set<int>& buckets, int& lastBucket, std::list<std::string>& unused);
+    int getDataRestoreLackFile(std::list<std::string>& files, std::list<std::string>& other);
+
 private:
+    int traverse_folder(const std::string& path, const ImgNameId& nameId, ImgVersionListDb& db);
+    int collectShareOffsets(const std::string& share);
     int loadFail(VersionError error);
     // Probes an optional column of version_info; -1 when the probe fails.
     int probeVersionColumn(const char* column, bool& found);
@@ -121,6 +139,10 @@ private:
     ParentIdCache parentIdCache2_;
     std::shared_ptr<ImgGuard::FileHook> fileHook_;
     std::unique_ptr<ImgVersionListDb> doneFileDb_;
+    std::list<std::string> relinkShares_;
+    std::string relinkPath_;
+    bool relinkRecursive_ = false;
+    int relinkStage_ = 0;  // 0 none, 1 file lists, 2 collect offsets, 3 the store's stages
 };
 
 // The index-version check of a loader: an unreadable index_ver.json, a newer

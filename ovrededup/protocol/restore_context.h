@@ -12,7 +12,7 @@
 #include "backup/task.h"
 #include "backup/transfer_agent.h"
 #include "ovrededup/cloud/cloud_context.h"
-#include "ovrededup/cloud/relink.h"
+#include "ovrededup/image/relink.h"
 #include "ovrededup/cloud/restore_cache.h"
 #include "ovrededup/cloud/restore_scheduler.h"
 #include "ovrededup/core/img_local_db_info.h"

@@ -1,6 +1,7 @@
 #include "ovrededup/restore/pool.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -350,6 +351,22 @@ bool Pool::unchanged(const OpenBucket& bucket) const
            stampFile(bucket.fd.get(), "", now) && now.sameAs(bucket.dataStamp);
 }
 
+size_t Pool::maxOpenBuckets()
+{
+    static const size_t limit = [] {
+        struct rlimit rl;
+        if (getrlimit(RLIMIT_NOFILE, &rl) != 0) {
+            return kMaxOpenBuckets;
+        }
+        if (rl.rlim_cur == RLIM_INFINITY) {
+            return kMaxOpenBucketsCap;
+        }
+        const size_t byLimit = static_cast<size_t>(rl.rlim_cur) / 4 / 3;
+        return std::min(kMaxOpenBucketsCap, std::max(kMaxOpenBuckets, byLimit));
+    }();
+    return limit;
+}
+
 Pool::OpenBucket* Pool::useBucket(int id)
 {
     if (!checkBucketId(id)) {
@@ -369,7 +386,7 @@ Pool::OpenBucket* Pool::useBucket(int id)
         }
         openBuckets.erase(it);
     }
-    if (openBuckets.size() >= kMaxOpenBuckets) {
+    if (openBuckets.size() >= maxOpenBuckets()) {
         openBuckets.pop_back();  // the least recently used
     }
     std::unique_ptr<OpenBucket> bucket(new OpenBucket());

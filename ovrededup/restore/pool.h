@@ -17,9 +17,10 @@
 //   none (0.1)          MD5 of the chunk (16), then the stored bytes
 //
 // Every entry lies wholly inside the data file; one that does not is damage.
-// The pool keeps the last kMaxOpenBuckets buckets it read from open (index
+// The pool keeps the last maxOpenBuckets() buckets it read from open (index
 // reader and data file): a restore walks files in another order than they were
-// backed up, so its chunks hop between a few buckets, each opened once.
+// backed up, and after a few versions its chunks hop between many buckets, so
+// the cache grows with the descriptor limit and each bucket is opened once.
 
 #include <cstddef>
 #include <list>
@@ -48,9 +49,13 @@ public:
         int bucketId = -1;
     };
 
-    // The most buckets kept open at once; each holds three descriptors (its data
-    // file and two of its index) and maps its index.
+    // The fewest and the most buckets kept open at once; each holds three
+    // descriptors (its data file and two of its index) and maps its index.
     static constexpr size_t kMaxOpenBuckets = 8;
+    static constexpr size_t kMaxOpenBucketsCap = 128;
+    // The buckets kept open at once: a quarter of the soft descriptor limit at
+    // three descriptors each, between the two bounds above.
+    static size_t maxOpenBuckets();
 
     Pool();
     ~Pool();

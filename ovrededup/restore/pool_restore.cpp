@@ -13,7 +13,7 @@
 #include "ovrededup/restore/chunk_param.h"
 #include "ovrededup/restore/pool.h"
 
-using OVRE::Backup::readFull;
+using OVRE::Backup::preadFull;
 
 namespace {
 
@@ -48,15 +48,10 @@ void Pool::recordDataError(int bucketId) const
 
 int Pool::readBucketData(int bucketId, long long pos, char* buf, long long len)
 {
-    // A failed read closes the bucket: the next read opens it afresh.
+    // A failed read closes the bucket: the next read opens it afresh. One
+    // positioned read per range spares a seek per chunk.
     const int bucketFd = openBuckets.front()->fd.get();
-    if (lseek(bucketFd, static_cast<off_t>(pos), SEEK_SET) != static_cast<off_t>(pos)) {
-        recordDataError(bucketId);
-        IMGERR(1, "Error: seeking file %d offset %lld failed\n", bucketId, pos);
-        dropOpenBucket();
-        return -1;
-    }
-    const long long done = readFull(bucketFd, buf, len);
+    const long long done = preadFull(bucketFd, buf, len, pos);
     if (done < 0) {
         recordDataError(bucketId);
         IMGERR(1, "Error: reading bucket file %d failed\n", bucketId);

@@ -1,4 +1,5 @@
 #include "ovrededup/restore/virtual_file.h"
+#include "ovrededup/cloud/filedb.h"
 
 #include "backup/target_path.h"
 #include "base/path/path_util.h"
@@ -72,11 +73,15 @@ bool isFileChunkIndexPath(const std::string& path)
            path.find(STR_FILE_CHUNK_INDEX_NAME_EXTENSION) != std::string::npos;
 }
 
-VirtualFile::VirtualFile() : filePool_(new FilePool()) {}
+VirtualFile::VirtualFile() : filePool_(new FilePool())
+{
+    newRestoreRelinkOffset();
+}
 
 VirtualFile::~VirtualFile()
 {
     FreeAll();
+    delRestoreRelinkOffset();
 }
 
 int VirtualFile::FileChunkIndexIdParse(long long position)
@@ -170,6 +175,9 @@ int VirtualFile::FreeAll()
     fileChunkId_ = -1;
     fileChunkAdapter_.close();
     RestoreReset();
+    lackQuery_ = false;
+    relinkStage_ = 0;
+    resetRestoreRelinkOffset(false);
     filePool_->unload();
     if (chunkPool_.FreeAll() != 0) {
         IMGERR(0, "failed to FreeAll chunk pool");

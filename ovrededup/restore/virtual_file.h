@@ -20,6 +20,16 @@
 #include "ovrededup/restore/file_pool.h"
 #include "ovrededup/restore/pool.h"
 
+namespace OVRE {
+namespace Dedup {
+namespace Cloud {
+namespace Utils {
+class FileDB;
+}  // namespace Utils
+}  // namespace Cloud
+}  // namespace Dedup
+}  // namespace OVRE
+
 // {repo}/{target}/Config/virtual_file.index; empty for an invalid pair.
 std::string VirtualFileIndexPath(const std::string& repoPath, const std::string& targetId);
 // Absolute; empty for a negative id or an invalid pair.
@@ -106,7 +116,39 @@ public:
     int AclGet(long long position, std::string& text);
     int FileChunkOpen(int id, int& openId, FileChunkAdapter& reader);
 
+    // ---- files a cloud cache image lacks (virtual_file_relink.cpp) ----------
+    // The offsets of a selection go into private record files; each
+    // enumRestoreLackFile call then names the next stage's missing index
+    // parts, as absolute paths, until more comes back false.
+    int newRestoreRelinkOffset();
+    int delRestoreRelinkOffset();
+    int resetRestoreRelinkOffset(bool closeOnly);
+    int addRestoreRelinkOffset(long long vfOffset);
+    int prepareRestoreRelink();
+    int enumRestoreLackFile(std::set<std::string>& result, bool& more);
+    // The buckets (or the file-pool file) that one entry's data needs.
+    int prepareDataRestoreLackQuery(long long vfOffset, int bucketLimit, int& lastBucket,
+                                    DataRestoreLackType& lackType);
+    int getDataRestoreLackBucket(std::set<int>& buckets, int& lastBucket, std::list<std::string>& unused);
+    int getDataRestoreLackFile(std::list<std::string>& files, std::list<std::string>& other);
+
 private:
+    // One offset store: whether the holder exists, and its record file.
+    struct RelinkStore {
+        bool held = false;
+        std::unique_ptr<OVRE::Dedup::Cloud::Utils::FileDB> db;
+    };
+
+    int parseNeedVirtualFileIndexPath(std::set<std::string>& result);
+    int parseNeedFileChunkOffset(std::set<std::string>& result);
+    int parseNeedFileChunkIndexHeadPath(std::set<std::string>& result);
+    int parseNeedFileChunkIndexBodyPath(std::set<std::string>& result);
+    int parseNeedChunkIndexPath(std::set<std::string>& result);
+    int getChunkIndexPathFromPool(std::set<std::string>& result, size_t bound);
+    int parseNeedCiteChunkIndexPath(std::set<std::string>& result, bool& more);
+    // Stages 3 and 4: the parts under each file-chunk record's head or whole body.
+    int parseNeedFileChunkIndexPaths(std::set<std::string>& result, bool wholeRecord);
+
     // The next chunk-index offset of the open list into curChunkIndexOffset_:
     // 8, 0 when the list has ended, -1.
     int nextChunk();
@@ -131,4 +173,13 @@ private:
     long long chunkReadOffset_ = 0;
     long long curChunkIndexOffset_ = 0;
     std::shared_ptr<ImgGuard::FileHook> fileHook_;
+
+    RelinkStore relinkVfOffset_;  // one virtual-file offset per record
+    RelinkStore relinkFcOffset_;  // file-chunk index id, offset, kind (0 list, 1 ACL)
+    RelinkStore relinkCiOffset_;  // one chunk-index offset of a chunk list per record
+    int relinkStage_ = 0;
+    FileChunkAdapter relinkFileChunkAdapter_;
+    int relinkFileChunkId_ = -1;
+    bool relinkListOpen_ = false;
+    std::string relinkLastPath_;
 };

@@ -31,7 +31,7 @@ Rows readRows(const std::string& path, const char* sql)
 class BackupInfoDbTest : public ::testing::Test {
 protected:
     // A target folder written by the test-image writer; returns its store's path.
-    std::string writeStore(const TestSupport::TargetSpec& target)
+    std::string writeStore(const TestSupport::TargetLayout& target)
     {
         TestSupport::ImageWriter writer(dir_.path() + "/repo");
         writer.writeLayout(target);
@@ -55,7 +55,7 @@ TEST(BackupInfoDbPath, JoinsTheFileName)
 
 TEST_F(BackupInfoDbTest, ReadsEveryKeyOfAWrittenStore)
 {
-    TestSupport::TargetSpec target;
+    TestSupport::TargetLayout target;
     target.encrypted = true;
     target.bkpInfo.bkpVersion = "3.0.0-2058";
     target.bkpInfo.hostName = "nas";
@@ -91,7 +91,7 @@ TEST_F(BackupInfoDbTest, ReadsEveryKeyOfAWrittenStore)
 
 TEST_F(BackupInfoDbTest, EmptyLinkTableAndMissingKeys)
 {
-    TestSupport::TargetSpec target;
+    TestSupport::TargetLayout target;
     target.bkpInfo.omit = {"task_id", "hostName", "enableXattr"};
     const std::string path = writeStore(target);
     BackupInfoDb db;
@@ -106,7 +106,7 @@ TEST_F(BackupInfoDbTest, EmptyLinkTableAndMissingKeys)
 
 TEST_F(BackupInfoDbTest, OpenedStoreIsReadOnly)
 {
-    const std::string path = writeStore(TestSupport::TargetSpec());
+    const std::string path = writeStore(TestSupport::TargetLayout());
     const std::string before = TestSupport::readFileBytes(path);
 
     BackupInfoDb db;
@@ -127,8 +127,8 @@ TEST_F(BackupInfoDbTest, OpenedStoreIsReadOnly)
 
 TEST_F(BackupInfoDbTest, ReopeningReadsTheNewFile)
 {
-    TestSupport::TargetSpec first;
-    TestSupport::TargetSpec second;
+    TestSupport::TargetLayout first;
+    TestSupport::TargetLayout second;
     second.id = "target2";
     second.uniKey = "uni-second";
     const std::string a = writeStore(first);
@@ -146,7 +146,7 @@ TEST_F(BackupInfoDbTest, ReopeningReadsTheNewFile)
 TEST_F(BackupInfoDbTest, DamagedFilesFailTheReads)
 {
     // Flipped header bytes make the file no database; a zero-length file has no tables.
-    const std::string flipped = writeStore(TestSupport::TargetSpec());
+    const std::string flipped = writeStore(TestSupport::TargetLayout());
     for (off_t offset = 0; offset < 16; ++offset) {
         TestSupport::flipByte(flipped, offset);
     }
@@ -167,7 +167,7 @@ TEST_F(BackupInfoDbTest, DamagedFilesFailTheReads)
 TEST_F(BackupInfoDbTest, CreateWritesTheSchemaAndQuotesTheLinkKey)
 {
     // The schema of a created store is the writer's, table for table.
-    const std::string written = writeStore(TestSupport::TargetSpec());
+    const std::string written = writeStore(TestSupport::TargetLayout());
     const std::string created = dir_.path() + "/created.db";
     const std::string hostile = "it's'); DROP TABLE backup_info_tb; --";
     {

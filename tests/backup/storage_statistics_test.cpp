@@ -79,7 +79,7 @@ protected:
     void SetUp() override
     {
         TestSupport::ImageWriter writer(dir_.path() + "/repo");
-        folder_ = writer.writeTarget(TestSupport::TargetSpec());
+        folder_ = writer.writeTarget(TestSupport::TargetLayout());
         db_ = folder_ + "/storage_statistics.db";
     }
 

@@ -35,7 +35,7 @@ class TargetFolderTest : public ::testing::Test {
 protected:
     TargetFolderTest() : writer_(dir_.path() + "/repo") {}
 
-    std::string write(const TestSupport::TargetSpec& target) { return writer_.writeTarget(target); }
+    std::string write(const TestSupport::TargetLayout& target) { return writer_.writeTarget(target); }
 
     // A filled record, so a test sees that a failure leaves it alone.
     static BkpInfo sentinelInfo()
@@ -67,7 +67,7 @@ protected:
 
 TEST_F(TargetFolderTest, InformationOfAWrittenTarget)
 {
-    TestSupport::TargetSpec target;
+    TestSupport::TargetLayout target;
     target.encrypted = true;
     target.compressed = false;
     target.bkpInfo.bkpVersion = "3.0.0-2058";
@@ -97,32 +97,32 @@ TEST_F(TargetFolderTest, StoreValueTable)
 {
     struct Case {
         const char* what;
-        std::function<void(TestSupport::BkpInfoSpec&)> edit;
+        std::function<void(TestSupport::BkpInfoLayout&)> edit;
         const char* formatType;
         const char* bkpType;
         bool multiVersion, dataEnc, dataComp, enableXattr;
     };
-    using Spec = TestSupport::BkpInfoSpec;
+    using Layout = TestSupport::BkpInfoLayout;
     const Case cases[] = {
-        {"types absent", [](Spec& s) { s.omit = {"formatType", "bkpType"}; }, "single", "cloudbkp", false, false, true,
+        {"types absent", [](Layout& s) { s.omit = {"formatType", "bkpType"}; }, "single", "cloudbkp", false, false, true,
          false},
-        {"types empty", [](Spec& s) { s.values = {{"formatType", ""}, {"bkpType", ""}}; }, "single", "cloudbkp", false,
+        {"types empty", [](Layout& s) { s.values = {{"formatType", ""}, {"bkpType", ""}}; }, "single", "cloudbkp", false,
          false, true, false},
-        {"cloud image", [](Spec& s) { s.formatType = "cloud_image"; s.bkpType = "cloud"; }, "cloud_image", "cloud",
+        {"cloud image", [](Layout& s) { s.formatType = "cloud_image"; s.bkpType = "cloud"; }, "cloud_image", "cloud",
          true, false, true, false},
-        {"single", [](Spec& s) { s.formatType = "single"; s.bkpType = "localbkp"; }, "single", "localbkp", false, false,
+        {"single", [](Layout& s) { s.formatType = "single"; s.bkpType = "localbkp"; }, "single", "localbkp", false, false,
          true, false},
-        {"enc lower t", [](Spec& s) { s.values = {{"dataEnc", "t"}}; }, "image", "image", true, false, true, false},
-        {"enc TRUE", [](Spec& s) { s.values = {{"dataEnc", "TRUE"}, {"dataComp", "T "}}; }, "image", "image", true,
+        {"enc lower t", [](Layout& s) { s.values = {{"dataEnc", "t"}}; }, "image", "image", true, false, true, false},
+        {"enc TRUE", [](Layout& s) { s.values = {{"dataEnc", "TRUE"}, {"dataComp", "T "}}; }, "image", "image", true,
          false, false, false},
-        {"enc T", [](Spec& s) { s.values = {{"dataEnc", "T"}}; }, "image", "image", true, true, true, false},
-        {"no xattr key", [](Spec& s) { s.omit = {"enableXattr"}; }, "image", "image", true, false, true, false},
-        {"xattr T", [](Spec& s) { s.enableXattr = true; }, "image", "image", true, false, true, true},
-        {"flags absent", [](Spec& s) { s.omit = {"dataEnc", "dataComp"}; }, "image", "image", true, false, false,
+        {"enc T", [](Layout& s) { s.values = {{"dataEnc", "T"}}; }, "image", "image", true, true, true, false},
+        {"no xattr key", [](Layout& s) { s.omit = {"enableXattr"}; }, "image", "image", true, false, true, false},
+        {"xattr T", [](Layout& s) { s.enableXattr = true; }, "image", "image", true, false, true, true},
+        {"flags absent", [](Layout& s) { s.omit = {"dataEnc", "dataComp"}; }, "image", "image", true, false, false,
          false},
     };
     for (const Case& c : cases) {
-        TestSupport::TargetSpec target;
+        TestSupport::TargetLayout target;
         target.id = std::string("t") + std::to_string(&c - cases);
         c.edit(target.bkpInfo);
         const std::string folder = write(target);
@@ -139,24 +139,24 @@ TEST_F(TargetFolderTest, StoreValueTable)
 
 TEST_F(TargetFolderTest, MissingAndBrokenTargets)
 {
-    TestSupport::TargetSpec noStore;
+    TestSupport::TargetLayout noStore;
     noStore.id = "nostore";
     noStore.bkpInfo.present = false;
     const std::string noStoreFolder = write(noStore);
 
-    TestSupport::TargetSpec flipped;
+    TestSupport::TargetLayout flipped;
     flipped.id = "flipped";
     const std::string flippedFolder = write(flipped);
     for (off_t offset = 0; offset < 16; ++offset) {
         TestSupport::flipByte(flippedFolder + "/ovrebkpinfo.db", offset);
     }
 
-    TestSupport::TargetSpec noTables;
+    TestSupport::TargetLayout noTables;
     noTables.id = "notables";
     const std::string noTablesFolder = write(noTables);
     TestSupport::writeFileBytes(noTablesFolder + "/ovrebkpinfo.db", "");
 
-    TestSupport::TargetSpec storeIsFolder;
+    TestSupport::TargetLayout storeIsFolder;
     storeIsFolder.id = "storefolder";
     storeIsFolder.bkpInfo.present = false;
     const std::string storeIsFolderPath = write(storeIsFolder);
@@ -198,17 +198,17 @@ TEST_F(TargetFolderTest, UnreadableTargetsAsAPlainUser)
     TestSupport::handToNobody(dir_.path());
     TestSupport::handToNobody(dir_.path() + "/repo");
 
-    TestSupport::TargetSpec closedFolder;
+    TestSupport::TargetLayout closedFolder;
     closedFolder.id = "closedfolder";
     const std::string closedFolderPath = write(closedFolder);
     ASSERT_EQ(chmod(closedFolderPath.c_str(), 0700), 0);
 
-    TestSupport::TargetSpec closedStore;
+    TestSupport::TargetLayout closedStore;
     closedStore.id = "closedstore";
     const std::string closedStorePath = write(closedStore);
     ASSERT_EQ(chmod((closedStorePath + "/ovrebkpinfo.db").c_str(), 0), 0);
 
-    TestSupport::TargetSpec closedRepo;
+    TestSupport::TargetLayout closedRepo;
     closedRepo.id = "inner";
     TestSupport::ImageWriter innerWriter(dir_.path() + "/closedrepo");
     const std::string innerPath = innerWriter.writeTarget(closedRepo);
@@ -245,7 +245,7 @@ TEST_F(TargetFolderTest, UnreadableTargetsAsAPlainUser)
 
 TEST_F(TargetFolderTest, PropertiesWithTheTaskConfiguration)
 {
-    TestSupport::TargetSpec target;
+    TestSupport::TargetLayout target;
     target.name = "daily";
     target.task.ip = "10.0.0.7";
     target.task.hostName = "office-nas";
@@ -285,29 +285,29 @@ TEST_F(TargetFolderTest, PropertiesWithTheTaskConfiguration)
 
 TEST_F(TargetFolderTest, IncompleteTaskConfigurationIsOnlyLogged)
 {
-    using Spec = TestSupport::TaskConfigSpec;
+    using Layout = TestSupport::TaskConfigLayout;
     struct Case {
         const char* what;
-        std::function<void(Spec&)> edit;
+        std::function<void(Layout&)> edit;
         const char* name;
         const char* folders;
         const char* apps;
         const char* logText;
     };
     const Case cases[] = {
-        {"no apps", [](Spec& s) { s.backupFolders = std::vector<std::string>{"/a"}; }, "task1", "a", "",
+        {"no apps", [](Layout& s) { s.backupFolders = std::vector<std::string>{"/a"}; }, "task1", "a", "",
          "get backup_apps failed"},
-        {"no folders", [](Spec& s) { s.omit = {"backup_folders"}; s.backupApps = std::vector<std::string>{"x"}; },
+        {"no folders", [](Layout& s) { s.omit = {"backup_folders"}; s.backupApps = std::vector<std::string>{"x"}; },
          "task1", "", "", "get backup_folders failed"},
-        {"no file", [](Spec& s) { s.present = false; }, "", "", "", "load _Ovre_TaskConfig ["},
-        {"other section", [](Spec& s) { s.sectionName = "other"; }, "", "", "", "load _Ovre_TaskConfig ["},
-        {"no name", [](Spec& s) { s.omit = {"name"}; s.backupFolders = std::vector<std::string>{};
+        {"no file", [](Layout& s) { s.present = false; }, "", "", "", "load _Ovre_TaskConfig ["},
+        {"other section", [](Layout& s) { s.sectionName = "other"; }, "", "", "", "load _Ovre_TaskConfig ["},
+        {"no name", [](Layout& s) { s.omit = {"name"}; s.backupFolders = std::vector<std::string>{};
                                   s.backupApps = std::vector<std::string>{}; }, "", "", "", nullptr},
-        {"value not JSON", [](Spec& s) { s.extra = {{"name", "daily"}}; s.backupApps = std::vector<std::string>{}; },
+        {"value not JSON", [](Layout& s) { s.extra = {{"name", "daily"}}; s.backupApps = std::vector<std::string>{}; },
          "", "", "", nullptr},
     };
     for (const Case& c : cases) {
-        TestSupport::TargetSpec target;
+        TestSupport::TargetLayout target;
         target.id = std::string("t") + std::to_string(&c - cases);
         c.edit(target.task);
         const std::string folder = write(target);
@@ -339,7 +339,7 @@ TEST_F(TargetFolderTest, DamagedTaskConfigurationIsABrokenTarget)
         {"backup_apps", R"([["x"]])"},
     };
     for (const Case& c : cases) {
-        TestSupport::TargetSpec target;
+        TestSupport::TargetLayout target;
         target.id = std::string("t") + std::to_string(&c - cases);
         target.task.backupApps = std::vector<std::string>{"app"};
         target.task.extra = {{c.key, c.value}};
@@ -354,7 +354,7 @@ TEST_F(TargetFolderTest, DamagedTaskConfigurationIsABrokenTarget)
         EXPECT_TRUE(log.has(std::string("damaged value of [") + c.key + "] in _Ovre_TaskConfig")) << log.mine();
     }
 
-    TestSupport::TargetSpec target;
+    TestSupport::TargetLayout target;
     target.id = "iptype";
     target.task.extra = {{"ip", R"({"v4":"10.0.0.1"})"}};
     const std::string folder = write(target);
@@ -376,7 +376,7 @@ TEST_F(TargetFolderTest, BackupTypeRefinedByTheTaskConfiguration)
         {"local stays", "localbkp", "", false, "localbkp"},
     };
     for (const Case& c : cases) {
-        TestSupport::TargetSpec target;
+        TestSupport::TargetLayout target;
         target.id = std::string("t") + std::to_string(&c - cases);
         target.bkpInfo.bkpType = c.bkpType;
         target.task.ip = c.ip;

@@ -23,14 +23,14 @@ protected:
     {
         setClientKeyRoot(joinPath({temp.path(), "enc_keys"}));
         target.encrypted = true;
-        target.versions = {VersionSpec()};
+        target.versions = {VersionLayout()};
         task.setUniKey(target.uniKey);
         task.setDataEnc(true);
     }
     void TearDown() override { setClientKeyRoot(""); }
 
     TempDir temp;
-    TargetSpec target;
+    TargetLayout target;
     Task task;
 };
 

@@ -31,12 +31,12 @@ void PrintTo(KeyWrap wrap, std::ostream* os)
 
 namespace {
 
-TargetSpec encryptedTarget(KeyWrap wrap)
+TargetLayout encryptedTarget(KeyWrap wrap)
 {
-    TargetSpec target;
+    TargetLayout target;
     target.encrypted = true;
     target.encryption.wrap = wrap;
-    target.versions = {VersionSpec(), VersionSpec()};
+    target.versions = {VersionLayout(), VersionLayout()};
     return target;
 }
 
@@ -56,7 +56,7 @@ protected:
     }
 
     TempDir temp;
-    TargetSpec target;
+    TargetLayout target;
     TargetKeys keys;
     std::string config;
 };
@@ -164,7 +164,7 @@ protected:
     // Writes the target's key file as the case shapes it and loads it.
     bool load(const BadKeyFileCase& c, EncInfo& info)
     {
-        TargetSpec target = encryptedTarget(c.wrap);
+        TargetLayout target = encryptedTarget(c.wrap);
         ImageWriter writer(temp.path());
         const std::string config = joinPath({writer.writeTarget(target), "Config"});
         KeyFileLayout layout = KeyWriter::targetKeyFile(target, ImageWriter::targetKeys(target));
@@ -231,7 +231,7 @@ TEST_F(KeyFileDamage, EachDamageGivesItsCode)
 
 TEST_F(KeyFileDamage, ShortOversizedAndMissingFiles)
 {
-    TargetSpec target = encryptedTarget(KeyWrap::Ecc);
+    TargetLayout target = encryptedTarget(KeyWrap::Ecc);
     ImageWriter writer(temp.path());
     const std::string config = joinPath({writer.writeTarget(target), "Config"});
     const std::string keyPath = joinPath({config, "encKeys"});
@@ -297,7 +297,7 @@ protected:
     // Writes the file's bytes with the right public key beside them; returns the folder.
     std::string folderFor(const WholeKeyFile& f, std::string& bytes)
     {
-        TargetSpec target = encryptedTarget(f.wrap);
+        TargetLayout target = encryptedTarget(f.wrap);
         const TargetKeys keys = ImageWriter::targetKeys(target);
         const std::string folder = joinPath({temp.path(), f.name});
         makeDirs(folder);
@@ -339,7 +339,7 @@ TEST_F(KeyFileCuts, EveryTruncationIsRefusedAsDamage)
     }
 
     // A target ECC file is its header: cut inside the first nine bytes it is refused.
-    TargetSpec target = encryptedTarget(KeyWrap::Ecc);
+    TargetLayout target = encryptedTarget(KeyWrap::Ecc);
     ImageWriter writer(temp.path());
     const std::string config = joinPath({writer.writeTarget(target), "Config"});
     const std::string header = KeyWriter::targetKeyFile(target, ImageWriter::targetKeys(target)).bytes();
@@ -384,7 +384,7 @@ TEST_F(KeyFileCuts, FlippedBytesFailOrLoadWithTheirValue)
     std::string whole;
     const std::string folder = folderFor(f, whole);
     ASSERT_EQ(whole.size(), 152u);
-    const TargetSpec target = encryptedTarget(f.wrap);
+    const TargetLayout target = encryptedTarget(f.wrap);
     auto inRange = [](size_t at, size_t from, size_t to) { return at >= from && at < to; };
 
     for (size_t at = 0; at < whole.size(); ++at) {
@@ -429,7 +429,7 @@ TEST_F(KeyFileDamage, KeyFileThatIsAFifoOrFolderFailsAtOnce)
 TEST(EncInfoChecks, EccPrivateKeyOfWrongSizeIsAMismatchWithoutCode)
 {
     TempDir temp;
-    TargetSpec target = encryptedTarget(KeyWrap::Ecc);
+    TargetLayout target = encryptedTarget(KeyWrap::Ecc);
     ImageWriter writer(temp.path());
     const std::string config = joinPath({writer.writeTarget(target), "Config"});
     EncInfo info;
@@ -461,7 +461,7 @@ TEST(EncInfoChecks, RsaChecksNeedTheirRecords)
 TEST(EncInfoChecks, ClientFileNameKeyOfWrongShape)
 {
     TempDir temp;
-    TargetSpec target = encryptedTarget(KeyWrap::Ecc);
+    TargetLayout target = encryptedTarget(KeyWrap::Ecc);
     const TargetKeys keys = ImageWriter::targetKeys(target);
     const std::string folder = joinPath({temp.path(), "client"});
     makeDirs(folder);
@@ -482,7 +482,7 @@ TEST(EncInfoChecks, ClientFileNameKeyOfWrongShape)
         EXPECT_TRUE(log.has("Invalid fnKey")) << log.mine();
     }
 
-    TargetSpec other = target;
+    TargetLayout other = target;
     other.uniKey = "uni-other";
     KeyFileLayout layout = KeyWriter::clientKeyFile(target, keys);
     const std::vector<Case> cases = {

@@ -49,9 +49,9 @@ protected:
     // The source tree as share "docs" of version 1.
     void writeFromSource(bool encrypted)
     {
-        target = TargetSpec();
+        target = TargetLayout();
         target.encrypted = encrypted;
-        target.data = DataSpec();
+        target.data = DataLayout();
         target.data->compression = 1;
         ImageWriter(repo).writeTargetFromTree(source, target, "docs");
     }
@@ -88,7 +88,7 @@ protected:
         options.setOverWrite(overwrite);
     }
 
-    TargetSpec target;
+    TargetLayout target;
     std::string source;
     std::string dest;
 };
@@ -208,14 +208,14 @@ TEST_F(FileManagerDataTest, ProgressHookSeesEveryFile)
 
 TEST_F(FileManagerDataTest, PartialAndDamagedRestores)
 {
-    TargetSpec t;
-    t.data = DataSpec();
-    VersionSpec v = VersionSpec::make(1, "Complete", 100);
-    EntrySpec good = EntrySpec::file("f/good.txt", "good bytes");
-    EntrySpec other = EntrySpec::file("f/other.bin", deterministicBytes(3, 70000));
-    EntrySpec incon = EntrySpec::file("f/incon.txt", "half written");
+    TargetLayout t;
+    t.data = DataLayout();
+    VersionLayout v = VersionLayout::make(1, "Complete", 100);
+    EntryLayout good = EntryLayout::file("f/good.txt", "good bytes");
+    EntryLayout other = EntryLayout::file("f/other.bin", deterministicBytes(3, 70000));
+    EntryLayout incon = EntryLayout::file("f/incon.txt", "half written");
     incon.inconsistent = true;
-    v.shares = {ShareSpec::make("docs", {EntrySpec::folder("f"), good, other, incon})};
+    v.shares = {ShareLayout::make("docs", {EntryLayout::folder("f"), good, other, incon})};
     t.versions = {v};
     WrittenData written;
     ImageWriter(repo).writeTarget(t, written);

@@ -44,24 +44,24 @@ class FileManagerListTest : public ManagerTest::RepoTest {
 protected:
     // Share "docs" of version 1:
     //   Alpha/ sub/ sub/inner.txt  C.log(100) a.txt(5) b.txt(3) bad.bin (inconsistent) lnk -> a.txt
-    static TargetSpec docsTarget(bool encrypted)
+    static TargetLayout docsTarget(bool encrypted)
     {
-        TargetSpec t;
+        TargetLayout t;
         t.encrypted = encrypted;
-        VersionSpec v = VersionSpec::make(1, "Complete", 100);
-        EntrySpec a = EntrySpec::file("a.txt", "alpha");
+        VersionLayout v = VersionLayout::make(1, "Complete", 100);
+        EntryLayout a = EntryLayout::file("a.txt", "alpha");
         a.mtimeSec = kTimeBase + 20;
-        EntrySpec b = EntrySpec::file("b.txt", "bee");
+        EntryLayout b = EntryLayout::file("b.txt", "bee");
         b.mtimeSec = kTimeBase + 10;
-        EntrySpec c = EntrySpec::file("C.log", std::string(100, 'c'));
+        EntryLayout c = EntryLayout::file("C.log", std::string(100, 'c'));
         c.mtimeSec = kTimeBase + 30;
-        EntrySpec bad = EntrySpec::file("bad.bin", "xx");
+        EntryLayout bad = EntryLayout::file("bad.bin", "xx");
         bad.inconsistent = true;
-        v.shares = {ShareSpec::make("docs", {EntrySpec::folder("sub"), EntrySpec::folder("Alpha"), a, b, c, bad,
-                                             EntrySpec::symlink("lnk", "a.txt"),
-                                             EntrySpec::file("sub/inner.txt", "inner")}),
-                    ShareSpec::make("@AppConfig", {EntrySpec::file("app.conf", "cfg")}),
-                    ShareSpec::make("@AppShare_db", {EntrySpec::file("dump.sql", "sql")})};
+        v.shares = {ShareLayout::make("docs", {EntryLayout::folder("sub"), EntryLayout::folder("Alpha"), a, b, c, bad,
+                                             EntryLayout::symlink("lnk", "a.txt"),
+                                             EntryLayout::file("sub/inner.txt", "inner")}),
+                    ShareLayout::make("@AppConfig", {EntryLayout::file("app.conf", "cfg")}),
+                    ShareLayout::make("@AppShare_db", {EntryLayout::file("dump.sql", "sql")})};
         t.versions = {v};
         return t;
     }
@@ -72,7 +72,7 @@ protected:
     }
 
     // An encrypted target's manager with its file-name key.
-    std::unique_ptr<FileManagerImageBrowseLocal> encryptedManager(const TargetSpec& t,
+    std::unique_ptr<FileManagerImageBrowseLocal> encryptedManager(const TargetLayout& t,
                                                                   const std::string& version = "1")
     {
         auto fm = std::make_unique<FileManagerImageBrowseLocal>(ManagerTest::browseLocalRepo(repo), t.id, version);
@@ -272,8 +272,8 @@ TEST_F(FileManagerListTest, BadPathsAndUnboundManagers)
 
 TEST_F(FileManagerListTest, EntryOfAnUnknownKind)
 {
-    TargetSpec t = docsTarget(false);
-    EntrySpec fifo = EntrySpec::file("pipe", "");
+    TargetLayout t = docsTarget(false);
+    EntryLayout fifo = EntryLayout::file("pipe", "");
     fifo.storedMode = 0010644;
     t.versions[0].shares[0].entries.push_back(fifo);
     write(t);
@@ -291,8 +291,8 @@ TEST_F(FileManagerListTest, EntryOfAnUnknownKind)
 
 TEST_F(FileManagerListTest, VersionLoadFailuresMapByForm)
 {
-    TargetSpec t = docsTarget(false);
-    t.indexVersion = VersionFileSpec::of(1, 0, 0);
+    TargetLayout t = docsTarget(false);
+    t.indexVersion = VersionFileLayout::of(1, 0, 0);
     write(t);
     std::list<FileInfo> entries;
     LogTail tail;
@@ -342,7 +342,7 @@ TEST_F(FileManagerListTest, WritingOperationsRefuse)
 
 TEST_F(FileManagerListTest, EncryptedNames)
 {
-    TargetSpec t = docsTarget(true);
+    TargetLayout t = docsTarget(true);
     write(t);
     auto encrypted = encryptedManager(t);
     FileManagerImageBrowseLocal& fm = *encrypted;
@@ -406,7 +406,7 @@ TEST_F(FileManagerListTest, ATrailingSlashNamesTheSameFolderOnBothKindsOfTargets
     for (bool encrypted : {false, true}) {
         SCOPED_TRACE(encrypted);
         TempDir::removeTree(repo);
-        const TargetSpec t = docsTarget(encrypted);
+        const TargetLayout t = docsTarget(encrypted);
         write(t);
         auto owned = encryptedManager(t);
         FileManagerImageBrowseLocal plain = manager();
@@ -431,14 +431,14 @@ TEST_F(FileManagerListTest, NamesThatCanNeverBeRestoredAreListedAsDamaged)
     for (bool encrypted : {false, true}) {
         SCOPED_TRACE(encrypted);
         TempDir::removeTree(repo);
-        TargetSpec t;
+        TargetLayout t;
         t.encrypted = encrypted;
-        VersionSpec v = VersionSpec::make(1, "Complete", 100);
-        std::vector<EntrySpec> entries = {EntrySpec::folder("in"), EntrySpec::file("in/good.txt", "good")};
+        VersionLayout v = VersionLayout::make(1, "Complete", 100);
+        std::vector<EntryLayout> entries = {EntryLayout::folder("in"), EntryLayout::file("in/good.txt", "good")};
         for (const std::string& name : hostile) {
-            entries.push_back(EntrySpec::named(EntryKind::File, "in", name, "evil"));
+            entries.push_back(EntryLayout::named(EntryKind::File, "in", name, "evil"));
         }
-        v.shares = {ShareSpec::make("docs", entries)};
+        v.shares = {ShareLayout::make("docs", entries)};
         t.versions = {v};
         write(t);
         auto owned = encryptedManager(t);
@@ -464,9 +464,9 @@ TEST_F(FileManagerListTest, NamesThatCanNeverBeRestoredAreListedAsDamaged)
 
 TEST_F(FileManagerListTest, AnUndecryptableNameIsOneDamagedEntry)
 {
-    TargetSpec t = docsTarget(true);
+    TargetLayout t = docsTarget(true);
     // Stored encrypted, far longer than a name the reader decrypts.
-    t.versions[0].shares[0].entries.push_back(EntrySpec::file("sub/" + std::string(5000, 'n'), "long"));
+    t.versions[0].shares[0].entries.push_back(EntryLayout::file("sub/" + std::string(5000, 'n'), "long"));
     write(t);
     auto fm = encryptedManager(t);
     std::list<FileInfo> listed;
@@ -487,7 +487,7 @@ TEST_F(FileManagerListTest, AnUndecryptableNameIsOneDamagedEntry)
 
 TEST_F(FileManagerListTest, BrowseKeysFollowDataEncryption)
 {
-    TargetSpec t = docsTarget(true);
+    TargetLayout t = docsTarget(true);
     write(t);
     const TargetKeys keys = ImageWriter::targetKeys(t);
     FileManagerImageBrowseLocal fm = manager();
@@ -545,12 +545,12 @@ TEST_F(FileManagerListTest, LargeEncryptedFolders)
 {
     // 99999 matching entries are paged in memory by their plain names;
     // 100000 come as the page of the stored (encrypted) names.
-    TargetSpec t;
+    TargetLayout t;
     t.encrypted = true;
-    VersionSpec small = VersionSpec::make(1, "Complete", 100);
-    small.shares = {ShareSpec::make("s", manyEntries("", 99999))};
-    VersionSpec large = VersionSpec::make(2, "Complete", 200);
-    large.shares = {ShareSpec::make("s", manyEntries("", 100000))};
+    VersionLayout small = VersionLayout::make(1, "Complete", 100);
+    small.shares = {ShareLayout::make("s", manyEntries("", 99999))};
+    VersionLayout large = VersionLayout::make(2, "Complete", 200);
+    large.shares = {ShareLayout::make("s", manyEntries("", 100000))};
     t.versions = {small, large};
     write(t);
 

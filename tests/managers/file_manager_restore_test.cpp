@@ -44,16 +44,16 @@ protected:
     }
 
     // Share "docs" of version 1 with folders only: a/b/c and a/d.
-    static TargetSpec foldersTarget()
+    static TargetLayout foldersTarget()
     {
-        TargetSpec t;
-        VersionSpec v = VersionSpec::make(1, "Complete", 100);
-        EntrySpec a = EntrySpec::folder("a");
+        TargetLayout t;
+        VersionLayout v = VersionLayout::make(1, "Complete", 100);
+        EntryLayout a = EntryLayout::folder("a");
         a.mtimeSec = kTimeBase - 3600;
-        v.shares = {ShareSpec::make("docs", {a, EntrySpec::folder("a/b"), EntrySpec::folder("a/b/c"),
-                                             EntrySpec::folder("a/d")})};
+        v.shares = {ShareLayout::make("docs", {a, EntryLayout::folder("a/b"), EntryLayout::folder("a/b/c"),
+                                             EntryLayout::folder("a/d")})};
         t.versions = {v};
-        t.indexFiles = IndexFilesSpec();
+        t.indexFiles = IndexFilesLayout();
         return t;
     }
 
@@ -190,7 +190,7 @@ TEST_F(FileManagerRestoreTest, ContextAndParameterOfARestore)
     EXPECT_FALSE(fm.initDownloadContext(options, nullptr, context, parameter, RestoreKey()));
     EXPECT_EQ(getError(), ERR_INVALID_PARAM);
     EXPECT_TRUE(tail.contains("Incomplete restore keys"));
-    TargetSpec t;
+    TargetLayout t;
     t.encrypted = true;
     const TargetKeys keys = ImageWriter::targetKeys(t);
     RestoreKey key;
@@ -412,7 +412,7 @@ TEST_F(FileManagerRestoreTest, ADestinationChosenAsALinkToAFolder)
 
 TEST_F(FileManagerRestoreTest, AVersionNotFitToRestoreLeavesNothingBehind)
 {
-    TargetSpec t = foldersTarget();
+    TargetLayout t = foldersTarget();
     t.versions[0].status = "Incomplete";
     write(t);
     FileManagerImageBrowseLocal fm = manager();

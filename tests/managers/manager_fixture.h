@@ -35,7 +35,7 @@ protected:
         ImgErrorCode::clearError();
     }
 
-    std::string write(const TestSupport::TargetSpec& target) { return TestSupport::ImageWriter(repo).writeTarget(target); }
+    std::string write(const TestSupport::TargetLayout& target) { return TestSupport::ImageWriter(repo).writeTarget(target); }
 
     // Lets a plain user reach the repository folder (the scratch folder is 0700).
     void openScratchToAll() { ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0); }

@@ -33,14 +33,14 @@ class TargetManagerTest : public ManagerTest::RepoTest {
 protected:
     TargetManagerBrowseLocal manager() { return TargetManagerBrowseLocal(ManagerTest::browseLocalRepo(repo)); }
 
-    static TargetSpec plainTarget(const std::string& id = "target1")
+    static TargetLayout plainTarget(const std::string& id = "target1")
     {
-        TargetSpec t;
+        TargetLayout t;
         t.id = id;
         t.task.hostName = "host-7";
         t.task.ip = "10.0.0.7";
-        t.versions = {VersionSpec::make(1, "Complete", 100), VersionSpec::make(2, "Complete", 200)};
-        t.versions[0].shares = {ShareSpec::make("docs"), ShareSpec::make("photos")};
+        t.versions = {VersionLayout::make(1, "Complete", 100), VersionLayout::make(2, "Complete", 200)};
+        t.versions[0].shares = {ShareLayout::make("docs"), ShareLayout::make("photos")};
         return t;
     }
 
@@ -193,10 +193,10 @@ TEST_F(TargetManagerTest, RepositoryWithoutItsFolderOption)
 TEST_F(TargetManagerTest, RepositoryStatus)
 {
     write(plainTarget());
-    TargetSpec damaged = plainTarget("damaged");
+    TargetLayout damaged = plainTarget("damaged");
     damaged.info.status = "bad-vf-count";
     write(damaged);
-    TargetSpec rollingBack = plainTarget("rolling");
+    TargetLayout rollingBack = plainTarget("rolling");
     rollingBack.info.status = "backup-rolling-back";
     write(rollingBack);
     TargetManagerBrowseLocal tm = manager();
@@ -216,8 +216,8 @@ TEST_F(TargetManagerTest, RepositoryStatus)
 
 TEST_F(TargetManagerTest, TargetStateAndIndexVersion)
 {
-    TargetSpec t = plainTarget();
-    t.indexVersion = VersionFileSpec::of(0, 9, 1);
+    TargetLayout t = plainTarget();
+    t.indexVersion = VersionFileLayout::of(0, 9, 1);
     write(t);
     TargetManagerBrowseLocal tm = manager();
     TargetStatus status = TARGET_STATUS_NULL;
@@ -243,14 +243,14 @@ TEST_F(TargetManagerTest, TargetStateAndIndexVersion)
 
 TEST_F(TargetManagerTest, Resumability)
 {
-    TargetSpec done = plainTarget("done");
+    TargetLayout done = plainTarget("done");
     write(done);
-    TargetSpec suspended = plainTarget("suspended");
-    suspended.versions.push_back(VersionSpec::make(3, "Suspend", 300));
+    TargetLayout suspended = plainTarget("suspended");
+    suspended.versions.push_back(VersionLayout::make(3, "Suspend", 300));
     write(suspended);
-    TargetSpec encrypted = plainTarget("encrypted");
+    TargetLayout encrypted = plainTarget("encrypted");
     encrypted.encrypted = true;
-    encrypted.versions.push_back(VersionSpec::make(3, "Suspend", 300));
+    encrypted.versions.push_back(VersionLayout::make(3, "Suspend", 300));
     write(encrypted);
 
     TargetManagerBrowseLocal tm = manager();
@@ -300,7 +300,7 @@ TEST_F(TargetManagerTest, TargetFoldersOfTheRepository)
     }
     write(plainTarget(".hidden"));
     write(plainTarget("@system"));
-    TargetSpec noInfo = plainTarget("no_info");
+    TargetLayout noInfo = plainTarget("no_info");
     noInfo.bkpInfo.present = false;
     write(noInfo);
     writeFileBytes(repo + "/file", "x");
@@ -385,7 +385,7 @@ TEST_F(TargetManagerTest, KeyAndRelinkChecks)
 
 TEST_F(TargetManagerTest, PasswordAndPrivateKeyOfAnEncryptedTarget)
 {
-    TargetSpec t = plainTarget();
+    TargetLayout t = plainTarget();
     t.encrypted = true;
     write(t);
     TargetManagerBrowseLocal tm = manager();

@@ -173,27 +173,27 @@ TEST_F(RepoTest, TargetStateOfWriterMadeTargets)
     struct Case {
         const char* name;
         std::string status;
-        std::vector<VersionSpec> versions;
+        std::vector<VersionLayout> versions;
         bool ok;
         int expected;
     };
     const std::vector<Case> cases = {
-        {"ready", "ready", {VersionSpec::make(1, "Complete", 100)}, true, TARGET_STATUS_NORMAL},
+        {"ready", "ready", {VersionLayout::make(1, "Complete", 100)}, true, TARGET_STATUS_NORMAL},
         {"ready, newest version suspended", "ready",
-         {VersionSpec::make(1, "Complete", 100), VersionSpec::make(2, "Suspend", 200)}, true,
+         {VersionLayout::make(1, "Complete", 100), VersionLayout::make(2, "Suspend", 200)}, true,
          TARGET_STATUS_RESUMABLE},
-        {"backing up", "backing-up", {VersionSpec::make(1, "Complete", 100)}, true, TARGET_STATUS_BUSY},
-        {"damaged", "bad-vf-count", {VersionSpec::make(1, "Complete", 100)}, true, TARGET_STATUS_BROKEN},
-        {"detecting", "detect-bad", {VersionSpec::make(1, "Complete", 100)}, true, TARGET_STATUS_DETECTING},
-        {"unknown text", "no-such-status", {VersionSpec::make(1, "Complete", 100)}, false, TARGET_STATUS_NULL},
+        {"backing up", "backing-up", {VersionLayout::make(1, "Complete", 100)}, true, TARGET_STATUS_BUSY},
+        {"damaged", "bad-vf-count", {VersionLayout::make(1, "Complete", 100)}, true, TARGET_STATUS_BROKEN},
+        {"detecting", "detect-bad", {VersionLayout::make(1, "Complete", 100)}, true, TARGET_STATUS_DETECTING},
+        {"unknown text", "no-such-status", {VersionLayout::make(1, "Complete", 100)}, false, TARGET_STATUS_NULL},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TargetSpec t;
+        TargetLayout t;
         t.id = std::string("t_") + std::to_string(&c - &cases[0]);
         t.info.status = c.status;
         t.versions = c.versions;
-        t.indexVersion = VersionFileSpec::of(0, 9, 3);
+        t.indexVersion = VersionFileLayout::of(0, 9, 3);
         write(t);
         TargetStatus status = TARGET_STATUS_BUSY_OTHER;
         TargetIndexVer ver;
@@ -214,8 +214,8 @@ TEST_F(RepoTest, TargetStateOfWriterMadeTargets)
 
 TEST_F(RepoTest, TargetStateFailures)
 {
-    TargetSpec t;
-    t.indexVersion = VersionFileSpec::missing();
+    TargetLayout t;
+    t.indexVersion = VersionFileLayout::missing();
     write(t);
     TargetStatus status = TARGET_STATUS_NULL;
     TargetIndexVer ver;
@@ -237,11 +237,11 @@ TEST_F(RepoTest, TargetStateFailures)
 
 TEST_F(RepoTest, LoadTargetTurnsEngineFailuresIntoErrors)
 {
-    TargetSpec good;
+    TargetLayout good;
     write(good);
-    TargetSpec future;
+    TargetLayout future;
     future.id = "future";
-    future.dbVersion = VersionFileSpec::of(1, 0, 0);
+    future.dbVersion = VersionFileLayout::of(1, 0, 0);
     write(future);
 
     ImgTarget target;
@@ -261,17 +261,17 @@ TEST_F(RepoTest, LoadTargetTurnsEngineFailuresIntoErrors)
 TEST_F(RepoTest, ListDirectoryFindsOnlyUsableTargetFolders)
 {
     for (const char* id : {"b_target", "A_target", "a_target"}) {
-        TargetSpec t;
+        TargetLayout t;
         t.id = id;
         write(t);
     }
-    TargetSpec hidden;
+    TargetLayout hidden;
     hidden.id = ".hidden";
     write(hidden);
-    TargetSpec at;
+    TargetLayout at;
     at.id = "@internal";
     write(at);
-    TargetSpec noInfo;
+    TargetLayout noInfo;
     noInfo.id = "no_info";
     noInfo.bkpInfo.present = false;
     write(noInfo);
@@ -301,9 +301,9 @@ TEST_F(RepoTest, ListDirectoryFindsOnlyUsableTargetFolders)
 
 TEST_F(RepoTest, ListDirectoryAsAPlainUser)
 {
-    TargetSpec t;
+    TargetLayout t;
     write(t);
-    TargetSpec unreadable;
+    TargetLayout unreadable;
     unreadable.id = "unreadable";
     const std::string folder = write(unreadable);
     openScratchToAll();
@@ -384,11 +384,11 @@ TEST_F(RepoTest, PasswordAndPrivateKeyChecks)
 {
     for (KeyWrap wrap : {KeyWrap::Rsa, KeyWrap::Ecc}) {
         SCOPED_TRACE(wrap == KeyWrap::Rsa ? "rsa" : "ecc");
-        TargetSpec t;
+        TargetLayout t;
         t.id = wrap == KeyWrap::Rsa ? "rsa" : "ecc";
         t.encrypted = true;
         t.encryption.wrap = wrap;
-        t.versions = {VersionSpec::make(1, "Complete", 100)};
+        t.versions = {VersionLayout::make(1, "Complete", 100)};
         const std::string folder = write(t);
         const std::string config = folder + "/Config";
         const TargetKeys keys = ImageWriter::targetKeys(t);
@@ -420,9 +420,9 @@ TEST_F(RepoTest, PasswordAndPrivateKeyChecks)
 
 TEST_F(RepoTest, UnreadableKeyFileIsTheTargetsPermission)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.encrypted = true;
-    t.versions = {VersionSpec::make(1, "Complete", 100)};
+    t.versions = {VersionLayout::make(1, "Complete", 100)};
     const std::string folder = write(t);
     openScratchToAll();
     ASSERT_EQ(chown((folder + "/Config/encKeys").c_str(), 0, 0), 0);

@@ -22,22 +22,22 @@ namespace {
 class VersionManagerTest : public ManagerTest::RepoTest {
 protected:
     // Six versions whose id order and time order differ.
-    static TargetSpec sixVersions()
+    static TargetLayout sixVersions()
     {
-        TargetSpec t;
-        VersionSpec v1 = VersionSpec::make(1, "Complete", 1000);
+        TargetLayout t;
+        VersionLayout v1 = VersionLayout::make(1, "Complete", 1000);
         v1.locked = true;
         v1.source = "host-a";
         v1.statistics.unchChunkSize = 111;
-        VersionSpec v2 = VersionSpec::make(2, "Complete", 3000);
+        VersionLayout v2 = VersionLayout::make(2, "Complete", 3000);
         v2.missingSrc = "/gone";
         v2.source = "host-b";
         v2.fileLogZip = std::string(777, 'L');
-        VersionSpec v3 = VersionSpec::make(3, "Incomplete", 2000);
-        VersionSpec v4 = VersionSpec::make(4, "Suspend", 5000);
-        VersionSpec v5 = VersionSpec::make(5, "Failure", 4000);
+        VersionLayout v3 = VersionLayout::make(3, "Incomplete", 2000);
+        VersionLayout v4 = VersionLayout::make(4, "Suspend", 5000);
+        VersionLayout v5 = VersionLayout::make(5, "Failure", 4000);
         v5.statisticsText = "";
-        VersionSpec v6 = VersionSpec::make(6, "Complete", 6000);
+        VersionLayout v6 = VersionLayout::make(6, "Complete", 6000);
         t.versions = {v1, v2, v3, v4, v5, v6};
         return t;
     }
@@ -184,7 +184,7 @@ TEST_F(VersionManagerTest, TargetStateGate)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
-        TargetSpec t = sixVersions();
+        TargetLayout t = sixVersions();
         t.info.status = c.status;
         write(t);
         VersionManagerImageBrowseLocal vm = manager();
@@ -230,11 +230,11 @@ TEST_F(VersionManagerTest, OneVersion)
 
 TEST_F(VersionManagerTest, SummarySharesAndChangeLogs)
 {
-    TargetSpec t = sixVersions();
-    t.versions[0].shares = {ShareSpec::make("b"), ShareSpec::make("alpha"), ShareSpec::make("Zed"),
-                            ShareSpec::make("Beta"), ShareSpec::make("@AppConfig")};
+    TargetLayout t = sixVersions();
+    t.versions[0].shares = {ShareLayout::make("b"), ShareLayout::make("alpha"), ShareLayout::make("Zed"),
+                            ShareLayout::make("Beta"), ShareLayout::make("@AppConfig")};
     t.versions[0].shares[2].bad = true;
-    t.versions[1].shares = {ShareSpec::make("x"), ShareSpec::make("y")};
+    t.versions[1].shares = {ShareLayout::make("x"), ShareLayout::make("y")};
     t.versions[1].shares[0].meta = "meta-one";
     t.versions[1].shares[1].meta = "meta-two";
     write(t);

@@ -37,13 +37,13 @@ TEST(WholeRoad, OpenPickListBrowseRestoreCompare)
         makeDirs(dest);
 
         // An older version without the folder, and the tree as the newest one.
-        TargetSpec desc;
+        TargetLayout desc;
         desc.id = "my_backup";
         desc.encrypted = encrypted;
-        desc.versions = {VersionSpec::make(1, "Complete", 1000)};
-        desc.versions[0].shares = {ShareSpec::make("docs", {EntrySpec::file("old.txt", "old")})};
+        desc.versions = {VersionLayout::make(1, "Complete", 1000)};
+        desc.versions[0].shares = {ShareLayout::make("docs", {EntryLayout::file("old.txt", "old")})};
         ImageWriter(repoPath).writeTargetFromTree(source, desc, "docs");
-        TargetSpec other;
+        TargetLayout other;
         other.id = "another";
         ImageWriter(repoPath).writeTarget(other);
 

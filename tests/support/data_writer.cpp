@@ -105,7 +105,7 @@ BucketVersion bucketVersionOf(int number)
     }
 }
 
-ChunkIndexVersion chunkIndexVersionOf(const IndexFilesSpec& desc)
+ChunkIndexVersion chunkIndexVersionOf(const IndexFilesLayout& desc)
 {
     if (desc.chunkIndexMajor == 0 && desc.chunkIndexMinor == 1) {
         return ChunkIndexVersion::V01;
@@ -121,7 +121,7 @@ ChunkIndexVersion chunkIndexVersionOf(const IndexFilesSpec& desc)
 }
 
 // The entry's bytes, piece by piece, from its content or its file on disk.
-void forEachPiece(const EntrySpec& e, const std::function<void(const char*, size_t)>& fn)
+void forEachPiece(const EntryLayout& e, const std::function<void(const char*, size_t)>& fn)
 {
     if (e.contentPath.empty()) {
         if (!e.content.empty()) {
@@ -146,7 +146,7 @@ void forEachPiece(const EntrySpec& e, const std::function<void(const char*, size
     }
 }
 
-int64_t contentSize(const EntrySpec& e)
+int64_t contentSize(const EntryLayout& e)
 {
     if (e.contentPath.empty()) {
         return static_cast<int64_t>(e.content.size());
@@ -182,10 +182,10 @@ void removeStoredData(const std::string& root)
 
 class Writer {
 public:
-    Writer(const std::string& root, const TargetSpec& target, const TargetKeys* keys)
+    Writer(const std::string& root, const TargetLayout& target, const TargetKeys* keys)
         : root_(root),
           data_(*target.data),
-          files_(target.indexFiles.value_or(IndexFilesSpec())),
+          files_(target.indexFiles.value_or(IndexFilesLayout())),
           keys_(keys),
           bucketVersion_(bucketVersionOf(data_.bucketVersion)),
           chunkIndexVersion_(chunkIndexVersionOf(files_))
@@ -200,24 +200,24 @@ public:
             throw std::invalid_argument("citations need chunk index 1.0");
         }
         removeStoredData(root_);
-        IndexFileSpec vf;
+        IndexFileLayout vf;
         vf.major = 0;
         vf.minor = files_.virtualFileMinor;
         vf.fixedLength = 56;
         vf.partSize = files_.partSize;
         virtualFile_.reset(new IndexStreamWriter(root_ + "/Config/virtual_file.index", vf));
-        ChunkIndexSpec ci;
+        ChunkIndexLayout ci;
         ci.version = chunkIndexVersion_;
         ci.partSize = files_.partSize;
-        chunkIndex_.reset(new IndexStreamWriter(root_ + "/Pool/chunk_index", PoolWriter::chunkIndexFileSpec(ci)));
+        chunkIndex_.reset(new IndexStreamWriter(root_ + "/Pool/chunk_index", PoolWriter::chunkIndexFileLayout(ci)));
     }
 
-    WrittenData run(TargetSpec& target)
+    WrittenData run(TargetLayout& target)
     {
-        for (VersionSpec& v : target.versions) {
+        for (VersionLayout& v : target.versions) {
             citations_.clear();
-            for (ShareSpec& s : v.shares) {
-                for (EntrySpec& e : s.entries) {
+            for (ShareLayout& s : v.shares) {
+                for (EntryLayout& e : s.entries) {
                     writeEntry(v.id, s.name, e);
                 }
             }
@@ -254,7 +254,7 @@ public:
 
 private:
     struct OpenBucket {
-        BucketSpec desc;
+        BucketLayout desc;
         int64_t dataSize = 0;
     };
     // A distinct chunk, kept small: the table grows with the distinct chunks.
@@ -283,7 +283,7 @@ private:
         }
     };
 
-    int compressionOf(const EntrySpec& e, size_t chunk) const
+    int compressionOf(const EntryLayout& e, size_t chunk) const
     {
         if (e.chunkCompression.empty()) {
             return data_.compression;
@@ -297,7 +297,7 @@ private:
         if (found != fileChunk_.end()) {
             return *found->second;
         }
-        IndexFileSpec fc;
+        IndexFileLayout fc;
         fc.major = data_.fileChunkMajor == 0 ? 0 : 1;
         fc.minor = data_.fileChunkMajor == 0 ? 1 : 0;
         fc.fixedLength = 0;
@@ -434,7 +434,7 @@ private:
         return w;
     }
 
-    void writeEntry(int versionId, const std::string& share, EntrySpec& e)
+    void writeEntry(int versionId, const std::string& share, EntryLayout& e)
     {
         WrittenEntry we;
         we.versionId = versionId;
@@ -476,7 +476,7 @@ private:
         written_.entries.push_back(std::move(we));
     }
 
-    int64_t writeChunkList(int versionId, int fcId, const EntrySpec& e, int64_t size, WrittenEntry& we)
+    int64_t writeChunkList(int versionId, int fcId, const EntryLayout& e, int64_t size, WrittenEntry& we)
     {
         IndexStreamWriter& index = fileChunkIndex(fcId);
         const int64_t offset = index.begin();
@@ -498,7 +498,7 @@ private:
         return fileChunkPosition(fcId, offset);
     }
 
-    int64_t writePoolFile(int versionId, const EntrySpec& e)
+    int64_t writePoolFile(int versionId, const EntryLayout& e)
     {
         Md5Stream sum;
         forEachPiece(e, [&](const char* bytes, size_t len) { sum.add(bytes, len); });
@@ -511,7 +511,7 @@ private:
         const int64_t id = nextPoolFileId_++;
         poolFiles_.emplace(checksum, std::make_pair(id, int64_t(1)));
         const int compression = compressionOf(e, 0);
-        PoolFileSpec desc;
+        PoolFileLayout desc;
         desc.imgVerId = versionId;
         desc.compType = static_cast<uint8_t>(compression);
         desc.headerCrc = data_.filePoolCrc;
@@ -572,8 +572,8 @@ private:
     }
 
     std::string root_;
-    DataSpec data_;
-    IndexFilesSpec files_;
+    DataLayout data_;
+    IndexFilesLayout files_;
     const TargetKeys* keys_;
     BucketVersion bucketVersion_;
     ChunkIndexVersion chunkIndexVersion_;
@@ -643,7 +643,7 @@ std::string compress(int type, const std::string& original)
     throw std::invalid_argument("compression type " + std::to_string(type));
 }
 
-WrittenData write(const std::string& targetRoot, TargetSpec& target, const TargetKeys* keys)
+WrittenData write(const std::string& targetRoot, TargetLayout& target, const TargetKeys* keys)
 {
     if (!target.data) {
         throw std::invalid_argument("the target describes no stored data");

@@ -51,7 +51,7 @@ struct WrittenEntry {
     int64_t aclPosition = 0;
     int64_t poolFileId = 0;         // stored whole in the file pool
     int64_t size = 0;               // original bytes
-    std::vector<WrittenChunk> chunks;  // with DataSpec::recordLayout
+    std::vector<WrittenChunk> chunks;  // with DataLayout::recordLayout
 };
 
 struct WrittenData {
@@ -75,7 +75,7 @@ namespace DataWriter {
 // Writes the stored data of every version of a resolved target into its
 // folder, replacing what an earlier write left; sets every stored entry's
 // offVirtualFile (and size when unset). keys: the target's keys when encrypted.
-WrittenData write(const std::string& targetRoot, TargetSpec& target, const TargetKeys* keys);
+WrittenData write(const std::string& targetRoot, TargetLayout& target, const TargetKeys* keys);
 
 // A chunk as a bucket of that compression type stores it (before encryption).
 std::string compress(int type, const std::string& original);

@@ -19,9 +19,9 @@ void splitPath(const std::string& path, std::string& parent, std::string& name)
     }
 }
 
-EntrySpec fromPath(EntryKind kind, const std::string& path, std::string content)
+EntryLayout fromPath(EntryKind kind, const std::string& path, std::string content)
 {
-    EntrySpec e;
+    EntryLayout e;
     e.kind = kind;
     splitPath(path, e.parent, e.name);
     e.content = std::move(content);
@@ -30,12 +30,12 @@ EntrySpec fromPath(EntryKind kind, const std::string& path, std::string content)
 
 }  // namespace
 
-std::string EntrySpec::path() const
+std::string EntryLayout::path() const
 {
     return parent.empty() ? name : parent + "/" + name;
 }
 
-uint32_t EntrySpec::permissions() const
+uint32_t EntryLayout::permissions() const
 {
     if (mode != 0) {
         return mode;
@@ -51,29 +51,29 @@ uint32_t EntrySpec::permissions() const
     return 0644;
 }
 
-EntrySpec EntrySpec::file(const std::string& path, std::string content)
+EntryLayout EntryLayout::file(const std::string& path, std::string content)
 {
     return fromPath(EntryKind::File, path, std::move(content));
 }
 
-EntrySpec EntrySpec::emptyFile(const std::string& path)
+EntryLayout EntryLayout::emptyFile(const std::string& path)
 {
     return fromPath(EntryKind::File, path, std::string());
 }
 
-EntrySpec EntrySpec::folder(const std::string& path)
+EntryLayout EntryLayout::folder(const std::string& path)
 {
     return fromPath(EntryKind::Folder, path, std::string());
 }
 
-EntrySpec EntrySpec::symlink(const std::string& path, std::string target)
+EntryLayout EntryLayout::symlink(const std::string& path, std::string target)
 {
     return fromPath(EntryKind::Symlink, path, std::move(target));
 }
 
-EntrySpec EntrySpec::named(EntryKind kind, std::string parent, std::string name, std::string content)
+EntryLayout EntryLayout::named(EntryKind kind, std::string parent, std::string name, std::string content)
 {
-    EntrySpec e;
+    EntryLayout e;
     e.kind = kind;
     e.parent = std::move(parent);
     e.name = std::move(name);
@@ -81,17 +81,17 @@ EntrySpec EntrySpec::named(EntryKind kind, std::string parent, std::string name,
     return e;
 }
 
-ShareSpec ShareSpec::make(std::string name, std::vector<EntrySpec> entries)
+ShareLayout ShareLayout::make(std::string name, std::vector<EntryLayout> entries)
 {
-    ShareSpec s;
+    ShareLayout s;
     s.name = std::move(name);
     s.entries = std::move(entries);
     return s;
 }
 
-std::vector<EntrySpec> manyEntries(const std::string& folder, int count)
+std::vector<EntryLayout> manyEntries(const std::string& folder, int count)
 {
-    std::vector<EntrySpec> out;
+    std::vector<EntryLayout> out;
     out.reserve(count > 0 ? static_cast<size_t>(count) : 0);
     // A stride prime to the count writes the rows out of name order.
     const int64_t stride = count % 7919 == 0 ? 1 : 7919;
@@ -99,7 +99,7 @@ std::vector<EntrySpec> manyEntries(const std::string& folder, int count)
         const int64_t n = (static_cast<int64_t>(i) * stride) % count;
         char name[32];
         snprintf(name, sizeof(name), "e%06lld", static_cast<long long>(n));
-        EntrySpec e;
+        EntryLayout e;
         e.kind = n % 10 == 0 ? EntryKind::Folder : (n % 10 == 1 ? EntryKind::Symlink : EntryKind::File);
         e.parent = folder;
         e.name = name;
@@ -115,41 +115,41 @@ std::vector<EntrySpec> manyEntries(const std::string& folder, int count)
     return out;
 }
 
-VersionSpec VersionSpec::make(int id, std::string status, int64_t timestamp)
+VersionLayout VersionLayout::make(int id, std::string status, int64_t timestamp)
 {
-    VersionSpec v;
+    VersionLayout v;
     v.id = id;
     v.status = std::move(status);
     v.timestamp = timestamp;
     return v;
 }
 
-VersionFileSpec VersionFileSpec::of(int major, int minor, int subMinor)
+VersionFileLayout VersionFileLayout::of(int major, int minor, int subMinor)
 {
-    VersionFileSpec f;
+    VersionFileLayout f;
     f.major = major;
     f.minor = minor;
     f.subMinor = subMinor;
     return f;
 }
 
-VersionFileSpec VersionFileSpec::missing()
+VersionFileLayout VersionFileLayout::missing()
 {
-    VersionFileSpec f;
+    VersionFileLayout f;
     f.present = false;
     return f;
 }
 
-VersionFileSpec VersionFileSpec::raw(std::string bytes)
+VersionFileLayout VersionFileLayout::raw(std::string bytes)
 {
-    VersionFileSpec f;
+    VersionFileLayout f;
     f.rawText = std::move(bytes);
     return f;
 }
 
-GuardRecordSpec GuardRecordSpec::make(int64_t type, std::string name, int64_t idx, int64_t size)
+GuardRecordLayout GuardRecordLayout::make(int64_t type, std::string name, int64_t idx, int64_t size)
 {
-    GuardRecordSpec r;
+    GuardRecordLayout r;
     r.type = type;
     r.name = std::move(name);
     r.idx = idx;
@@ -157,14 +157,14 @@ GuardRecordSpec GuardRecordSpec::make(int64_t type, std::string name, int64_t id
     return r;
 }
 
-GuardDbSpec GuardDbSpec::with(std::vector<GuardRecordSpec> records)
+GuardDbLayout GuardDbLayout::with(std::vector<GuardRecordLayout> records)
 {
-    GuardDbSpec db;
+    GuardDbLayout db;
     db.records = std::move(records);
     return db;
 }
 
-bool GuardDataSpec::empty() const
+bool GuardDataLayout::empty() const
 {
     return !localFile && !localBucket && !localFileDup && !localBucketDup && cloudFile.empty() &&
            cloudBucket.empty() && !uploadLog && cloudOther.empty() && !cloudFolder;
@@ -178,10 +178,10 @@ VersionColumns VersionColumns::oldest()
     return c;
 }
 
-void resolveVersions(TargetSpec& target)
+void resolveVersions(TargetLayout& target)
 {
     int previous = 0;
-    for (VersionSpec& v : target.versions) {
+    for (VersionLayout& v : target.versions) {
         if (v.id == 0) {
             v.id = previous + 1;
         }

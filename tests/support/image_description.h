@@ -27,7 +27,7 @@ enum class EntryKind { File, Folder, Symlink };
 // One entry of a share as a version holds it. The stored name is `name`, byte
 // for byte; `parent` is the share-relative folder ("" for the share's root,
 // names joined by "/"), so a hostile name ("..", "a/b", "") can be described.
-struct EntrySpec {
+struct EntryLayout {
     EntryKind kind = EntryKind::File;
     std::string parent;
     std::string name;
@@ -58,7 +58,7 @@ struct EntrySpec {
     uint64_t device = 0;
     std::string fsUuid;
 
-    // The stored data, written when the target sets `data` (DataSpec): the
+    // The stored data, written when the target sets `data` (DataLayout): the
     // bytes of a file (the target text of a link) are cut into chunks and
     // deduplicated; the entry gets a virtual-file record whose offset goes
     // into offVirtualFile, and its size into `size` when unset.
@@ -80,12 +80,12 @@ struct EntrySpec {
     uint32_t permissions() const;
 
     // Factories split the path at its last "/" into parent and name.
-    static EntrySpec file(const std::string& path, std::string content);
-    static EntrySpec emptyFile(const std::string& path);
-    static EntrySpec folder(const std::string& path);
-    static EntrySpec symlink(const std::string& path, std::string target);
+    static EntryLayout file(const std::string& path, std::string content);
+    static EntryLayout emptyFile(const std::string& path);
+    static EntryLayout folder(const std::string& path);
+    static EntryLayout symlink(const std::string& path, std::string target);
     // For names that a path cannot carry.
-    static EntrySpec named(EntryKind kind, std::string parent, std::string name, std::string content = {});
+    static EntryLayout named(EntryKind kind, std::string parent, std::string name, std::string content = {});
 };
 
 // How a database lies on disk.
@@ -98,7 +98,7 @@ enum class DbFile {
 
 // The file-list database Config/@Share/{share}/{version}.db of one share of
 // one version: which schema generation wrote it and how it lies on disk.
-struct FileListSpec {
+struct FileListLayout {
     int nameIdGeneration = 2;         // 1: name_id/pname_id, 16 bytes; 2: name_id_v2/pname_id_v2, 20 bytes
     bool bothNameIdColumns = false;   // generation 2 that still carries name_id and pname_id
     bool inodeTag = true;             // column group 1: inode, tag, cr_time
@@ -114,21 +114,21 @@ struct FileListSpec {
 // One share of a version. Its name is also the name of its folder under
 // Config/@Share ("@AppConfig" for the application configuration, "@AppShare_..."
 // for an application share).
-struct ShareSpec {
+struct ShareLayout {
     std::string name;
     std::string meta;         // this share's part of "share_info"; a version's shares all have the same size
     bool bad = false;         // listed in "bad_share"
-    std::vector<EntrySpec> entries;
+    std::vector<EntryLayout> entries;
 
-    FileListSpec fileList;
+    FileListLayout fileList;
 
-    static ShareSpec make(std::string name, std::vector<EntrySpec> entries = {});
+    static ShareLayout make(std::string name, std::vector<EntryLayout> entries = {});
 };
 
 // count entries in `folder` ("" for the share's root), named "e000000" on:
 // a deterministic mix of files (sizes and times spread out), folders and
 // links, for listings of many entries.
-std::vector<EntrySpec> manyEntries(const std::string& folder, int count);
+std::vector<EntryLayout> manyEntries(const std::string& folder, int count);
 
 // ---------------------------------------------------------------------------
 // Versions
@@ -149,7 +149,7 @@ struct VersionStatistics {
 };
 
 // One row of "version_info" and what the version holds.
-struct VersionSpec {
+struct VersionLayout {
     int id = 0;                            // 0: one above the previous version's id (the first is 1)
     std::string name;
     std::string status = "Complete";       // stored as is: "Complete", "Incomplete", "Suspend", ...
@@ -166,7 +166,7 @@ struct VersionSpec {
     int64_t deposeTime = 0;
     std::string tagDbMagic;
     int64_t tagDbFileSizeThr = 0;
-    std::vector<ShareSpec> shares;
+    std::vector<ShareLayout> shares;
     std::vector<std::string> internalShares;    // "internal_share", joined by ","
     std::optional<std::string> shareText;       // "share" as stored, instead of the names joined by ","
     std::optional<std::string> shareInfo;       // "share_info" as stored, instead of the metas end to end
@@ -174,23 +174,23 @@ struct VersionSpec {
     std::optional<std::string> fileLogZip;      // Versionlog/log_{id}.zip, written when set
     std::optional<std::string> fileLog;         // Versionlog/log_{id}, written when set
 
-    static VersionSpec make(int id, std::string status, int64_t timestamp);
+    static VersionLayout make(int id, std::string status, int64_t timestamp);
 };
 
 // ---------------------------------------------------------------------------
 // Catalogue files
 
 // A format version file, Config/target_ver.json or Config/index_ver.json.
-struct VersionFileSpec {
+struct VersionFileLayout {
     bool present = true;
     int major = 0;
     int minor = 0;
     int subMinor = 0;
     std::optional<std::string> rawText;    // written byte for byte instead of the JSON line
 
-    static VersionFileSpec of(int major, int minor, int subMinor);
-    static VersionFileSpec missing();
-    static VersionFileSpec raw(std::string bytes);
+    static VersionFileLayout of(int major, int minor, int subMinor);
+    static VersionFileLayout missing();
+    static VersionFileLayout raw(std::string bytes);
 };
 
 // The columns of "version_info" that older writers lacked. Readers probe for
@@ -213,10 +213,10 @@ struct VersionColumns {
 
 // The target's index files and file pool as a version load needs them: the
 // virtual-file index and the chunk index, each a folder of parts, and the file
-// pool's map database and id counter. Without TargetSpec::data the indexes
+// pool's map database and id counter. Without TargetLayout::data the indexes
 // hold only the 64-byte header (no version has stored a chunk yet); with it
 // they hold the records of the stored data.
-struct IndexFilesSpec {
+struct IndexFilesLayout {
     bool virtualFileIndex = true;   // Config/virtual_file.index/0.idx
     int virtualFileMinor = 2;       // record format 0.1 or 0.2 (56 bytes)
     bool chunkIndex = true;         // Pool/chunk_index/0.idx
@@ -226,13 +226,13 @@ struct IndexFilesSpec {
     bool filePool = true;           // Pool/file_pool/file_pool_map.db and file_id.counter
 };
 
-// How the stored data of a target is written (TargetSpec::data): every
+// How the stored data of a target is written (TargetLayout::data): every
 // version's files in chunks, deduplicated across files and versions, in
 // buckets of one version and one compression type each; the chunk index, the
 // virtual-file index and the file-chunk indexes with their records; the file
 // pool for entries stored whole. Record formats of the virtual-file and chunk
-// index and the part size come from TargetSpec::indexFiles.
-struct DataSpec {
+// index and the part size come from TargetLayout::indexFiles.
+struct DataLayout {
     int compression = 0;              // 0 none, 1 LZ4, 2 LZ4 high compression (level 9), 3 zlib 1, 4 zlib 6
     int64_t bucketSize = 4194304;     // a bucket is closed once its data file reaches this size
     int bucketVersion = 20;           // bucket record format: 1 (0.1), 10 (1.0), 20 (2.0), 21 (2.1)
@@ -247,7 +247,7 @@ struct DataSpec {
 
 // The integrity guard's folder and its state file Guard/config.json, one JSON
 // line {"state":text,"version":n}.
-struct GuardSpec {
+struct GuardLayout {
     bool folder = true;                     // the Guard folder exists
     std::optional<int> version;             // config.json written when version or state is set
     std::optional<std::string> state;
@@ -255,7 +255,7 @@ struct GuardSpec {
 };
 
 // One record of a guard database's table file_info.
-struct GuardRecordSpec {
+struct GuardRecordLayout {
     int64_t type = 1;  // the key's file kind; stored as is, also unknown kinds
     std::string name;  // the key's name
     int64_t idx = -1;  // the key's index
@@ -266,40 +266,40 @@ struct GuardRecordSpec {
     int64_t status = 0;
     int64_t checkStatus = 0;  // time of the last check
 
-    static GuardRecordSpec make(int64_t type, std::string name, int64_t idx, int64_t size);
+    static GuardRecordLayout make(int64_t type, std::string name, int64_t idx, int64_t size);
 };
 
 // A guard database: table file_info, with the unique key index and the status
 // index unless tableOnly (the cloud upload log).
-struct GuardDbSpec {
+struct GuardDbLayout {
     DbFile file = DbFile::Normal;
     bool table = true;            // false: a SQLite database without file_info
     bool mtimeNsecColumn = true;  // older writers lacked mtime_nsec
     bool tableOnly = false;
     std::set<std::string> omitColumns;  // columns left out (broken schemas)
-    std::vector<GuardRecordSpec> records;
+    std::vector<GuardRecordLayout> records;
 
-    static GuardDbSpec with(std::vector<GuardRecordSpec> records);
+    static GuardDbLayout with(std::vector<GuardRecordLayout> records);
 };
 
-// The integrity guard's databases below the Guard folder (GuardSpec::folder
+// The integrity guard's databases below the Guard folder (GuardLayout::folder
 // must be set when any is described).
-struct GuardDataSpec {
-    std::optional<GuardDbSpec> localFile;           // Guard/local_file.db
-    std::optional<GuardDbSpec> localBucket;         // Guard/local_bucket.db
-    std::optional<GuardDbSpec> localFileDup;        // Guard/local_file.db_dup
-    std::optional<GuardDbSpec> localBucketDup;      // Guard/local_bucket.db_dup
-    std::map<int, GuardDbSpec> cloudFile;           // Guard/cloud/{id}_file.db
-    std::map<int, GuardDbSpec> cloudBucket;         // Guard/cloud/{id}_bucket.db
-    std::optional<GuardDbSpec> uploadLog;           // Guard/cloud/temp.log, written table-only
-    std::map<std::string, GuardDbSpec> cloudOther;  // Guard/cloud/{name}: "_det" and last-version copies
+struct GuardDataLayout {
+    std::optional<GuardDbLayout> localFile;           // Guard/local_file.db
+    std::optional<GuardDbLayout> localBucket;         // Guard/local_bucket.db
+    std::optional<GuardDbLayout> localFileDup;        // Guard/local_file.db_dup
+    std::optional<GuardDbLayout> localBucketDup;      // Guard/local_bucket.db_dup
+    std::map<int, GuardDbLayout> cloudFile;           // Guard/cloud/{id}_file.db
+    std::map<int, GuardDbLayout> cloudBucket;         // Guard/cloud/{id}_bucket.db
+    std::optional<GuardDbLayout> uploadLog;           // Guard/cloud/temp.log, written table-only
+    std::map<std::string, GuardDbLayout> cloudOther;  // Guard/cloud/{name}: "_det" and last-version copies
     bool cloudFolder = false;                       // Guard/cloud even when no cloud database is described
 
     bool empty() const;
 };
 
 // The one row of "target_info".
-struct TargetInfoSpec {
+struct TargetInfoLayout {
     bool hasRow = true;                    // false: the table is empty
     std::optional<std::string> name;       // unset: the target's name
     std::string apps;
@@ -318,7 +318,7 @@ struct TargetInfoSpec {
 
 // The task configuration "_Ovre_TaskConfig" in the target folder: one section
 // whose keys the writer derives from the target, then `extra`, minus `omit`.
-struct TaskConfigSpec {
+struct TaskConfigLayout {
     bool present = true;
     std::string sectionName = "task_config";
     std::string ip;                        // written when not empty
@@ -332,7 +332,7 @@ struct TaskConfigSpec {
 };
 
 // The backup information store "ovrebkpinfo.db" in the target folder.
-struct BkpInfoSpec {
+struct BkpInfoLayout {
     bool present = true;
     std::string bkpVersion;                // "bkpVersion", written when not empty
     std::string bkpType = "image";
@@ -354,7 +354,7 @@ enum class KeyWrap { Rsa = 0, Ecc = 1 };
 
 // The key database Pool/vkey.db: one row per version with its data key and IV,
 // each wrapped with the target's key pair, and a checksum of both.
-struct VKeyDbSpec {
+struct VKeyDbLayout {
     bool present = true;
     bool ivColumn = true;                  // false: the oldest schema, (version_id, rsa_vkey) only
     std::set<int> missingRows;             // versions without a row
@@ -365,53 +365,53 @@ struct VKeyDbSpec {
 };
 
 // The key files Config/encKeys and Config/public.pem and the key database.
-struct EncryptionSpec {
+struct EncryptionLayout {
     KeyWrap wrap = KeyWrap::Rsa;
     uint16_t keyFileVersion = 2;           // stored as is, also unsupported values
     bool publicKeyFile = true;             // false: no Config/public.pem
-    VKeyDbSpec vkeyDb;
+    VKeyDbLayout vkeyDb;
 };
 
 // ---------------------------------------------------------------------------
 // Targets and repositories
 
-struct TargetSpec {
+struct TargetLayout {
     std::string id = "target1";            // the folder name inside the repository
     std::string name = "task1";            // the task's and the target's name
     bool encrypted = false;                // key files, vkey.db and encrypted names (encryption, password)
     std::string password = "Blue-Kettle-42";
-    EncryptionSpec encryption;
+    EncryptionLayout encryption;
     bool compressed = true;
     std::string linkKey = "link-0123456789abcdef";
     std::string uniKey = "uni-0123456789abcdef";
     std::optional<std::string> bkpiName;   // unset: "<id>.bkpi"; empty: no .bkpi file
 
-    VersionFileSpec dbVersion = VersionFileSpec::of(0, 3, 0);
-    VersionFileSpec indexVersion = VersionFileSpec::of(0, 9, 0);
+    VersionFileLayout dbVersion = VersionFileLayout::of(0, 3, 0);
+    VersionFileLayout indexVersion = VersionFileLayout::of(0, 9, 0);
     DbFile targetDb = DbFile::Normal;
     DbFile versionDb = DbFile::Normal;
-    TargetInfoSpec info;
+    TargetInfoLayout info;
     VersionColumns versionColumns;
     bool timeIndex = true;                 // "time_index" on version_info (timestamp)
     std::optional<int> lastSequence;       // "sqlite_sequence" value, instead of the highest id written
-    TaskConfigSpec task;
-    BkpInfoSpec bkpInfo;
-    std::vector<VersionSpec> versions;
-    std::optional<IndexFilesSpec> indexFiles;   // unset: no index files, no file pool (with data: the defaults)
-    std::optional<DataSpec> data;               // set: the versions' data is stored, indexes hold their records
-    GuardSpec guard;
-    GuardDataSpec guardData;
+    TaskConfigLayout task;
+    BkpInfoLayout bkpInfo;
+    std::vector<VersionLayout> versions;
+    std::optional<IndexFilesLayout> indexFiles;   // unset: no index files, no file pool (with data: the defaults)
+    std::optional<DataLayout> data;               // set: the versions' data is stored, indexes hold their records
+    GuardLayout guard;
+    GuardDataLayout guardData;
     // Set: a cloud image kept on a local disk, whose files under Config and
     // Pool are stored as {name}.{cacheSeqId}.
     std::optional<int> cacheSeqId;
 };
 
-struct RepositorySpec {
-    std::vector<TargetSpec> targets;
+struct RepositoryLayout {
+    std::vector<TargetLayout> targets;
 };
 
 // Fills every version's id and timestamp the way the writer does, so that a
 // test knows them before it writes.
-void resolveVersions(TargetSpec& target);
+void resolveVersions(TargetLayout& target);
 
 }  // namespace TestSupport

@@ -83,29 +83,29 @@ struct VersionColumn {
     const char* name;
     const char* decl;
     bool VersionColumns::*present;  // null: always there
-    std::function<Value(const VersionSpec&)> value;
-    std::function<bool(const VersionSpec&)> isDefault;
+    std::function<Value(const VersionLayout&)> value;
+    std::function<bool(const VersionLayout&)> isDefault;
 };
 
-std::string shareColumn(const VersionSpec& v)
+std::string shareColumn(const VersionLayout& v)
 {
     if (v.shareText) {
         return *v.shareText;
     }
     std::vector<std::string> names;
-    for (const ShareSpec& s : v.shares) {
+    for (const ShareLayout& s : v.shares) {
         names.push_back(s.name);
     }
     return joinNames(names);
 }
 
-std::string shareInfoColumn(const VersionSpec& v)
+std::string shareInfoColumn(const VersionLayout& v)
 {
     if (v.shareInfo) {
         return *v.shareInfo;
     }
     std::string out;
-    for (const ShareSpec& s : v.shares) {
+    for (const ShareLayout& s : v.shares) {
         if (s.meta.size() != v.shares.front().meta.size()) {
             throw std::invalid_argument("version " + std::to_string(v.id) +
                                         ": share metas differ in size; set shareInfo to store uneven bytes");
@@ -115,10 +115,10 @@ std::string shareInfoColumn(const VersionSpec& v)
     return out;
 }
 
-std::string badShareColumn(const VersionSpec& v)
+std::string badShareColumn(const VersionLayout& v)
 {
     std::vector<std::string> names;
-    for (const ShareSpec& s : v.shares) {
+    for (const ShareLayout& s : v.shares) {
         if (s.bad) {
             names.push_back(s.name);
         }
@@ -130,50 +130,50 @@ const std::vector<VersionColumn>& versionColumns()
 {
     static const std::vector<VersionColumn> columns = {
         {"id", "INTEGER PRIMARY KEY AUTOINCREMENT", nullptr,
-         [](const VersionSpec& v) { return Value::integer(v.id); }, nullptr},
-        {"name", "TEXT", nullptr, [](const VersionSpec& v) { return Value::text(v.name); }, nullptr},
-        {"status", "TEXT", nullptr, [](const VersionSpec& v) { return Value::text(v.status); }, nullptr},
+         [](const VersionLayout& v) { return Value::integer(v.id); }, nullptr},
+        {"name", "TEXT", nullptr, [](const VersionLayout& v) { return Value::text(v.name); }, nullptr},
+        {"status", "TEXT", nullptr, [](const VersionLayout& v) { return Value::text(v.status); }, nullptr},
         {"statistics", "TEXT", nullptr,
-         [](const VersionSpec& v) {
+         [](const VersionLayout& v) {
              return Value::text(v.statisticsText ? *v.statisticsText : ImageWriter::statisticsText(v.statistics));
          },
          nullptr},
-        {"timestamp", "INTEGER", nullptr, [](const VersionSpec& v) { return Value::integer(*v.timestamp); }, nullptr},
-        {"diff_size", "INTEGER", nullptr, [](const VersionSpec& v) { return Value::integer(v.diffSize); }, nullptr},
-        {"source", "TEXT", nullptr, [](const VersionSpec& v) { return Value::text(v.source); }, nullptr},
-        {"share", "TEXT", nullptr, [](const VersionSpec& v) { return Value::text(shareColumn(v)); }, nullptr},
-        {"share_info", "BLOB", nullptr, [](const VersionSpec& v) { return Value::blob(shareInfoColumn(v)); },
+        {"timestamp", "INTEGER", nullptr, [](const VersionLayout& v) { return Value::integer(*v.timestamp); }, nullptr},
+        {"diff_size", "INTEGER", nullptr, [](const VersionLayout& v) { return Value::integer(v.diffSize); }, nullptr},
+        {"source", "TEXT", nullptr, [](const VersionLayout& v) { return Value::text(v.source); }, nullptr},
+        {"share", "TEXT", nullptr, [](const VersionLayout& v) { return Value::text(shareColumn(v)); }, nullptr},
+        {"share_info", "BLOB", nullptr, [](const VersionLayout& v) { return Value::blob(shareInfoColumn(v)); },
          nullptr},
         {"tag_db_magic", "BLOB", &VersionColumns::tagDb,
-         [](const VersionSpec& v) { return Value::blob(v.tagDbMagic); },
-         [](const VersionSpec& v) { return v.tagDbMagic.empty(); }},
+         [](const VersionLayout& v) { return Value::blob(v.tagDbMagic); },
+         [](const VersionLayout& v) { return v.tagDbMagic.empty(); }},
         {"tag_db_file_size_thr", "INTEGER", &VersionColumns::tagDb,
-         [](const VersionSpec& v) { return Value::integer(v.tagDbFileSizeThr); },
-         [](const VersionSpec& v) { return v.tagDbFileSizeThr == 0; }},
+         [](const VersionLayout& v) { return Value::integer(v.tagDbFileSizeThr); },
+         [](const VersionLayout& v) { return v.tagDbFileSizeThr == 0; }},
         {"locked", "INTEGER NOT NULL default 0", &VersionColumns::locked,
-         [](const VersionSpec& v) { return Value::integer(v.locked ? 1 : 0); },
-         [](const VersionSpec& v) { return !v.locked; }},
+         [](const VersionLayout& v) { return Value::integer(v.locked ? 1 : 0); },
+         [](const VersionLayout& v) { return !v.locked; }},
         {"missing_src", "TEXT", &VersionColumns::missingSrc,
-         [](const VersionSpec& v) { return Value::text(v.missingSrc); },
-         [](const VersionSpec& v) { return v.missingSrc.empty(); }},
+         [](const VersionLayout& v) { return Value::text(v.missingSrc); },
+         [](const VersionLayout& v) { return v.missingSrc.empty(); }},
         {"has_suspend_dup", "INTEGER NOT NULL default 0", &VersionColumns::hasSuspendDup,
-         [](const VersionSpec& v) { return Value::integer(v.hasSuspendDup ? 1 : 0); },
-         [](const VersionSpec& v) { return !v.hasSuspendDup; }},
+         [](const VersionLayout& v) { return Value::integer(v.hasSuspendDup ? 1 : 0); },
+         [](const VersionLayout& v) { return !v.hasSuspendDup; }},
         {"suspend_history", "TEXT", &VersionColumns::suspendHistory,
-         [](const VersionSpec& v) { return Value::text(v.suspendHistory); },
-         [](const VersionSpec& v) { return v.suspendHistory.empty(); }},
+         [](const VersionLayout& v) { return Value::text(v.suspendHistory); },
+         [](const VersionLayout& v) { return v.suspendHistory.empty(); }},
         {"enc_cksum", "BLOB", &VersionColumns::encCksum,
-         [](const VersionSpec& v) { return Value::blob(v.encCksum); },
-         [](const VersionSpec& v) { return v.encCksum.empty(); }},
+         [](const VersionLayout& v) { return Value::blob(v.encCksum); },
+         [](const VersionLayout& v) { return v.encCksum.empty(); }},
         {"depose_time", "INTEGER", &VersionColumns::deposeTime,
-         [](const VersionSpec& v) { return Value::integer(v.deposeTime); },
-         [](const VersionSpec& v) { return v.deposeTime == 0; }},
+         [](const VersionLayout& v) { return Value::integer(v.deposeTime); },
+         [](const VersionLayout& v) { return v.deposeTime == 0; }},
         {"bad_share", "TEXT", &VersionColumns::badShare,
-         [](const VersionSpec& v) { return Value::text(badShareColumn(v)); },
-         [](const VersionSpec& v) { return badShareColumn(v).empty(); }},
+         [](const VersionLayout& v) { return Value::text(badShareColumn(v)); },
+         [](const VersionLayout& v) { return badShareColumn(v).empty(); }},
         {"internal_share", "TEXT", &VersionColumns::internalShare,
-         [](const VersionSpec& v) { return Value::text(joinNames(v.internalShares)); },
-         [](const VersionSpec& v) { return v.internalShares.empty(); }},
+         [](const VersionLayout& v) { return Value::text(joinNames(v.internalShares)); },
+         [](const VersionLayout& v) { return v.internalShares.empty(); }},
     };
     return columns;
 }
@@ -198,9 +198,9 @@ void checkNullColumns(const std::set<std::string>& nulls, const std::vector<std:
 }
 
 // The ordered key lines of the task configuration, value texts as written.
-std::map<std::string, std::string> taskConfigValues(const TargetSpec& t)
+std::map<std::string, std::string> taskConfigValues(const TargetLayout& t)
 {
-    const TaskConfigSpec& task = t.task;
+    const TaskConfigLayout& task = t.task;
     std::map<std::string, std::string> values;
     values["name"] = compactJson(t.name);
     values["target_dir"] = compactJson(t.id);
@@ -212,8 +212,8 @@ std::map<std::string, std::string> taskConfigValues(const TargetSpec& t)
         values["backup_folders"] = compactJson(stringArray(*task.backupFolders));
     } else {
         std::vector<std::string> folders;
-        for (const VersionSpec& v : t.versions) {
-            for (const ShareSpec& s : v.shares) {
+        for (const VersionLayout& v : t.versions) {
+            for (const ShareLayout& s : v.shares) {
                 std::string folder = "/" + s.name;
                 bool seen = false;
                 for (const std::string& f : folders) {
@@ -254,7 +254,7 @@ ImageWriter::ImageWriter(std::string repoPath) : repoPath_(std::move(repoPath))
     makeDirs(repoPath_);
 }
 
-std::string ImageWriter::targetPath(const TargetSpec& target) const
+std::string ImageWriter::targetPath(const TargetLayout& target) const
 {
     if (!isPlainComponent(target.id)) {
         throw std::invalid_argument("target id must be one plain path component: [" + target.id + "]");
@@ -267,27 +267,27 @@ bool ImageWriter::isPlainName(const std::string& name)
     return isPlainComponent(name);
 }
 
-std::string ImageWriter::configPath(const TargetSpec& target) const
+std::string ImageWriter::configPath(const TargetLayout& target) const
 {
     return joinPath({targetPath(target), "Config"});
 }
 
-void ImageWriter::writeRepository(const RepositorySpec& repo)
+void ImageWriter::writeRepository(const RepositoryLayout& repo)
 {
-    for (const TargetSpec& target : repo.targets) {
+    for (const TargetLayout& target : repo.targets) {
         writeTarget(target);
     }
 }
 
-std::string ImageWriter::writeTarget(const TargetSpec& desc)
+std::string ImageWriter::writeTarget(const TargetLayout& desc)
 {
     WrittenData data;
     return writeTarget(desc, data);
 }
 
-std::string ImageWriter::writeTarget(const TargetSpec& desc, WrittenData& data)
+std::string ImageWriter::writeTarget(const TargetLayout& desc, WrittenData& data)
 {
-    TargetSpec target = desc;
+    TargetLayout target = desc;
     resolveVersions(target);
     writeLayout(target);
     writeBkpiFile(target);
@@ -309,7 +309,7 @@ std::string ImageWriter::writeTarget(const TargetSpec& desc, WrittenData& data)
     return targetPath(target);
 }
 
-void ImageWriter::writeLayout(const TargetSpec& target)
+void ImageWriter::writeLayout(const TargetLayout& target)
 {
     const std::string root = targetPath(target);
     for (const char* folder : {"", "Config", "Config/@Share", "Pool", "Control", "Versionlog", "Guard"}) {
@@ -317,7 +317,7 @@ void ImageWriter::writeLayout(const TargetSpec& target)
     }
 }
 
-void ImageWriter::writeBkpiFile(const TargetSpec& target)
+void ImageWriter::writeBkpiFile(const TargetLayout& target)
 {
     std::string name = target.bkpiName ? *target.bkpiName : target.id + ".bkpi";
     if (name.empty()) {
@@ -326,7 +326,7 @@ void ImageWriter::writeBkpiFile(const TargetSpec& target)
     writeFileBytes(joinPath({targetPath(target), name}), std::string());
 }
 
-std::string ImageWriter::versionFileText(const VersionFileSpec& file)
+std::string ImageWriter::versionFileText(const VersionFileLayout& file)
 {
     if (file.rawText) {
         return *file.rawText;
@@ -341,7 +341,7 @@ std::string ImageWriter::versionFileText(const VersionFileSpec& file)
 
 namespace {
 
-void writeVersionFile(const std::string& path, const VersionFileSpec& file)
+void writeVersionFile(const std::string& path, const VersionFileLayout& file)
 {
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
         throw std::runtime_error("cannot replace " + path);
@@ -353,12 +353,12 @@ void writeVersionFile(const std::string& path, const VersionFileSpec& file)
 
 }  // namespace
 
-void ImageWriter::writeTargetDbVersionFile(const TargetSpec& target)
+void ImageWriter::writeTargetDbVersionFile(const TargetLayout& target)
 {
     writeVersionFile(joinPath({configPath(target), "target_ver.json"}), target.dbVersion);
 }
 
-void ImageWriter::writeIndexVersionFile(const TargetSpec& target)
+void ImageWriter::writeIndexVersionFile(const TargetLayout& target)
 {
     writeVersionFile(joinPath({configPath(target), "index_ver.json"}), target.indexVersion);
 }
@@ -385,14 +385,14 @@ const char* ImageWriter::bkpInfoSchema()
     return kBkpInfoSchema;
 }
 
-void ImageWriter::writeTargetInfoDb(const TargetSpec& target)
+void ImageWriter::writeTargetInfoDb(const TargetLayout& target)
 {
     const std::string path = joinPath({configPath(target), "target_info.db"});
     if (target.targetDb != DbFile::Normal) {
         writeDbFileState(path, target.targetDb);
         return;
     }
-    const TargetInfoSpec& info = target.info;
+    const TargetInfoLayout& info = target.info;
     const std::vector<std::string> names = {"name", "apps", "option", "status", "pcmd", "save_pcmd",
                                             "file_chunk_index_size", "ovreeabkp", "auth_user", "pid",
                                             "save_pid", "privilege"};
@@ -443,14 +443,14 @@ std::string ImageWriter::versionInfoSchema(const VersionColumns& present)
     return sql + ");";
 }
 
-void ImageWriter::writeVersionInfoDb(const TargetSpec& desc)
+void ImageWriter::writeVersionInfoDb(const TargetLayout& desc)
 {
     const std::string path = joinPath({configPath(desc), "version_info.db"});
     if (desc.versionDb != DbFile::Normal) {
         writeDbFileState(path, desc.versionDb);
         return;
     }
-    TargetSpec target = desc;
+    TargetLayout target = desc;
     resolveVersions(target);
 
     std::vector<const VersionColumn*> columns;
@@ -475,7 +475,7 @@ void ImageWriter::writeVersionInfoDb(const TargetSpec& desc)
         db.exec("CREATE INDEX time_index ON version_info (timestamp);");
     }
     db.exec("BEGIN;");
-    for (const VersionSpec& v : target.versions) {
+    for (const VersionLayout& v : target.versions) {
         const std::string where = "version " + std::to_string(v.id);
         for (const VersionColumn& column : versionColumns()) {
             if (!hasColumn(column, target.versionColumns) && !column.isDefault(v)) {
@@ -499,13 +499,13 @@ void ImageWriter::writeVersionInfoDb(const TargetSpec& desc)
     db.close();
 }
 
-void ImageWriter::writeShareFolders(const TargetSpec& target)
+void ImageWriter::writeShareFolders(const TargetLayout& target)
 {
     const std::string shareRoot = joinPath({configPath(target), "@Share"});
     makeDirs(shareRoot);
-    for (const VersionSpec& v : target.versions) {
+    for (const VersionLayout& v : target.versions) {
         std::vector<std::string> names = v.internalShares;
-        for (const ShareSpec& s : v.shares) {
+        for (const ShareLayout& s : v.shares) {
             names.push_back(s.name);
         }
         for (const std::string& name : names) {
@@ -516,7 +516,7 @@ void ImageWriter::writeShareFolders(const TargetSpec& target)
     }
 }
 
-std::string ImageWriter::taskConfigText(const TargetSpec& target)
+std::string ImageWriter::taskConfigText(const TargetLayout& target)
 {
     if (target.task.rawText) {
         return *target.task.rawText;
@@ -528,7 +528,7 @@ std::string ImageWriter::taskConfigText(const TargetSpec& target)
     return text;
 }
 
-void ImageWriter::writeTaskConfig(const TargetSpec& target)
+void ImageWriter::writeTaskConfig(const TargetLayout& target)
 {
     const std::string path = joinPath({targetPath(target), "_Ovre_TaskConfig"});
     if (unlink(path.c_str()) != 0 && errno != ENOENT) {
@@ -539,10 +539,10 @@ void ImageWriter::writeTaskConfig(const TargetSpec& target)
     }
 }
 
-void ImageWriter::writeBkpInfoDb(const TargetSpec& target)
+void ImageWriter::writeBkpInfoDb(const TargetLayout& target)
 {
     const std::string path = joinPath({targetPath(target), "ovrebkpinfo.db"});
-    const BkpInfoSpec& info = target.bkpInfo;
+    const BkpInfoLayout& info = target.bkpInfo;
     if (!info.present) {
         writeDbFileState(path, DbFile::Missing);
         return;

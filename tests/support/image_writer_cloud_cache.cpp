@@ -27,7 +27,7 @@ std::string baseName(const std::string& rel)
 
 }  // namespace
 
-void ImageWriter::writeCloudCacheNames(const TargetSpec& target)
+void ImageWriter::writeCloudCacheNames(const TargetLayout& target)
 {
     if (!target.cacheSeqId) {
         return;

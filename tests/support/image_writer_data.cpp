@@ -45,7 +45,7 @@ std::string readLink(const std::string& path, size_t size)
     return target;
 }
 
-void addTree(const std::string& folder, const std::string& parent, std::vector<EntrySpec>& out)
+void addTree(const std::string& folder, const std::string& parent, std::vector<EntryLayout>& out)
 {
     for (const std::string& name : sortedNames(folder)) {
         const std::string path = folder + "/" + name;
@@ -53,7 +53,7 @@ void addTree(const std::string& folder, const std::string& parent, std::vector<E
         if (lstat(path.c_str(), &st) != 0) {
             throw std::runtime_error("cannot lstat " + path);
         }
-        EntrySpec e;
+        EntryLayout e;
         e.parent = parent;
         e.name = name;
         if (S_ISDIR(st.st_mode)) {
@@ -91,13 +91,13 @@ void addTree(const std::string& folder, const std::string& parent, std::vector<E
 
 }  // namespace
 
-WrittenData ImageWriter::writeData(TargetSpec& target)
+WrittenData ImageWriter::writeData(TargetLayout& target)
 {
     if (!target.data) {
         throw std::invalid_argument("the target describes no stored data");
     }
     if (!target.indexFiles) {
-        target.indexFiles = IndexFilesSpec();
+        target.indexFiles = IndexFilesLayout();
     }
     std::optional<TargetKeys> keys;
     if (target.encrypted) {
@@ -106,28 +106,28 @@ WrittenData ImageWriter::writeData(TargetSpec& target)
     return DataWriter::write(targetPath(target), target, keys ? &*keys : nullptr);
 }
 
-ShareSpec ImageWriter::shareFromTree(const std::string& shareName, const std::string& folder)
+ShareLayout ImageWriter::shareFromTree(const std::string& shareName, const std::string& folder)
 {
-    ShareSpec share;
+    ShareLayout share;
     share.name = shareName;
     addTree(folder, "", share.entries);
     return share;
 }
 
-std::string ImageWriter::writeTargetFromTree(const std::string& folder, TargetSpec target, const std::string& shareName)
+std::string ImageWriter::writeTargetFromTree(const std::string& folder, TargetLayout target, const std::string& shareName)
 {
     WrittenData data;
     return writeTargetFromTree(folder, std::move(target), shareName, data);
 }
 
-std::string ImageWriter::writeTargetFromTree(const std::string& folder, TargetSpec target, const std::string& shareName,
+std::string ImageWriter::writeTargetFromTree(const std::string& folder, TargetLayout target, const std::string& shareName,
                                              WrittenData& data)
 {
     if (!target.data) {
-        target.data = DataSpec();
+        target.data = DataLayout();
     }
     resolveVersions(target);
-    VersionSpec version;
+    VersionLayout version;
     version.id = target.versions.empty() ? 1 : target.versions.back().id + 1;
     version.shares = {shareFromTree(shareName, folder)};
     target.versions.push_back(std::move(version));

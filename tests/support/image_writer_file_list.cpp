@@ -74,7 +74,7 @@ struct Column {
     std::string decl;
 };
 
-std::vector<Column> fileListColumns(const FileListSpec& desc)
+std::vector<Column> fileListColumns(const FileListLayout& desc)
 {
     for (const std::string& name : desc.omitColumns) {
         if (!kOptionalColumns.count(name)) {
@@ -126,7 +126,7 @@ uint32_t typeBits(EntryKind kind)
     return S_IFREG;
 }
 
-int64_t entrySize(const EntrySpec& e)
+int64_t entrySize(const EntryLayout& e)
 {
     if (e.size) {
         return *e.size;
@@ -134,7 +134,7 @@ int64_t entrySize(const EntrySpec& e)
     return e.kind == EntryKind::Folder ? 0 : static_cast<int64_t>(e.content.size());
 }
 
-std::string storedPath(const EntrySpec& e, const TargetKeys* keys)
+std::string storedPath(const EntryLayout& e, const TargetKeys* keys)
 {
     if (keys == nullptr) {
         return e.path();
@@ -144,7 +144,7 @@ std::string storedPath(const EntrySpec& e, const TargetKeys* keys)
     return parent.empty() ? name : parent + "/" + name;
 }
 
-std::string storedName(const EntrySpec& e, const TargetKeys* keys)
+std::string storedName(const EntryLayout& e, const TargetKeys* keys)
 {
     return keys == nullptr ? e.name : KeyWriter::encryptName(*keys, e.name);
 }
@@ -155,17 +155,17 @@ Value blobOrNull(const std::string& bytes)
 }
 
 // The file systems of the entries in order of first use, keyed from 1 up.
-std::map<std::pair<uint64_t, std::string>, int64_t> fileSystems(const ShareSpec& share)
+std::map<std::pair<uint64_t, std::string>, int64_t> fileSystems(const ShareLayout& share)
 {
     std::map<std::pair<uint64_t, std::string>, int64_t> ids;
-    for (const EntrySpec& e : share.entries) {
+    for (const EntryLayout& e : share.entries) {
         if (e.device == 0 && e.fsUuid.empty()) {
             continue;
         }
         ids.emplace(std::make_pair(e.device, e.fsUuid), 0);
     }
     int64_t next = 1;
-    for (const EntrySpec& e : share.entries) {
+    for (const EntryLayout& e : share.entries) {
         auto it = ids.find(std::make_pair(e.device, e.fsUuid));
         if (it != ids.end() && it->second == 0) {
             it->second = next++;
@@ -174,10 +174,10 @@ std::map<std::pair<uint64_t, std::string>, int64_t> fileSystems(const ShareSpec&
     return ids;
 }
 
-void writeOneFileList(const std::string& path, const VersionSpec& version, const ShareSpec& share,
+void writeOneFileList(const std::string& path, const VersionLayout& version, const ShareLayout& share,
                       const TargetKeys* keys)
 {
-    const FileListSpec& desc = share.fileList;
+    const FileListLayout& desc = share.fileList;
     const std::vector<Column> columns = fileListColumns(desc);
     std::string insert = "INSERT INTO version_list (";
     std::string params;
@@ -190,7 +190,7 @@ void writeOneFileList(const std::string& path, const VersionSpec& version, const
     const auto fsIds = fileSystems(share);
     std::vector<std::vector<Value>> rows;
     rows.reserve(share.entries.size());
-    for (const EntrySpec& e : share.entries) {
+    for (const EntryLayout& e : share.entries) {
         const std::string p = storedPath(e, keys);
         const std::string d = posixDirname(p);
         auto fs = fsIds.find(std::make_pair(e.device, e.fsUuid));
@@ -286,7 +286,7 @@ std::string ImageWriter::fileListNameId(const std::string& path, int generation)
     throw std::invalid_argument("name-id generation must be 1 or 2");
 }
 
-std::string ImageWriter::fileListSchema(const FileListSpec& desc)
+std::string ImageWriter::fileListSchema(const FileListLayout& desc)
 {
     const std::vector<Column> columns = fileListColumns(desc);
     std::string sql = "CREATE TABLE version_list (";
@@ -312,7 +312,7 @@ std::string ImageWriter::fileListSchema(const FileListSpec& desc)
     return sql;
 }
 
-std::string ImageWriter::fileListStoredPath(const TargetSpec& target, const EntrySpec& entry)
+std::string ImageWriter::fileListStoredPath(const TargetLayout& target, const EntryLayout& entry)
 {
     if (!target.encrypted) {
         return storedPath(entry, nullptr);
@@ -321,7 +321,7 @@ std::string ImageWriter::fileListStoredPath(const TargetSpec& target, const Entr
     return storedPath(entry, &keys);
 }
 
-std::string ImageWriter::fileListStoredName(const TargetSpec& target, const EntrySpec& entry)
+std::string ImageWriter::fileListStoredName(const TargetLayout& target, const EntryLayout& entry)
 {
     if (!target.encrypted) {
         return storedName(entry, nullptr);
@@ -330,14 +330,14 @@ std::string ImageWriter::fileListStoredName(const TargetSpec& target, const Entr
     return storedName(entry, &keys);
 }
 
-std::string ImageWriter::fileListPath(const TargetSpec& target, const std::string& share, int versionId) const
+std::string ImageWriter::fileListPath(const TargetLayout& target, const std::string& share, int versionId) const
 {
     return joinPath({configPath(target), "@Share", share, std::to_string(versionId) + ".db"});
 }
 
-void ImageWriter::writeFileList(const TargetSpec& desc, const VersionSpec& version, const ShareSpec& share)
+void ImageWriter::writeFileList(const TargetLayout& desc, const VersionLayout& version, const ShareLayout& share)
 {
-    TargetSpec target = desc;
+    TargetLayout target = desc;
     resolveVersions(target);
     makeDirs(joinPath({configPath(target), "@Share", share.name}));
     const std::string path = fileListPath(target, share.name, version.id);
@@ -353,16 +353,16 @@ void ImageWriter::writeFileList(const TargetSpec& desc, const VersionSpec& versi
     writeOneFileList(path, version, share, &keys);
 }
 
-void ImageWriter::writeFileLists(const TargetSpec& desc)
+void ImageWriter::writeFileLists(const TargetLayout& desc)
 {
-    TargetSpec target = desc;
+    TargetLayout target = desc;
     resolveVersions(target);
     std::optional<TargetKeys> keys;
     if (target.encrypted) {
         keys = KeyWriter::keysFor(target);
     }
-    for (const VersionSpec& v : target.versions) {
-        for (const ShareSpec& s : v.shares) {
+    for (const VersionLayout& v : target.versions) {
+        for (const ShareLayout& s : v.shares) {
             if (!isPlainName(s.name)) {
                 continue;
             }

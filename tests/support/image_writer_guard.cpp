@@ -38,7 +38,7 @@ const std::pair<const char*, const char*> kGuardColumns[] = {
     {"mtime_nsec", "INTEGER"},
 };
 
-Value recordValue(const GuardRecordSpec& r, const std::string& column)
+Value recordValue(const GuardRecordLayout& r, const std::string& column)
 {
     if (column == "type")
         return Value::integer(r.type);
@@ -59,7 +59,7 @@ Value recordValue(const GuardRecordSpec& r, const std::string& column)
     return Value::integer(r.mtimeNsec);
 }
 
-void writeGuardDb(const std::string& path, const GuardDbSpec& description)
+void writeGuardDb(const std::string& path, const GuardDbLayout& description)
 {
     if (description.file != DbFile::Normal) {
         ImageWriter::writeDbFileState(path, description.file);
@@ -95,7 +95,7 @@ void writeGuardDb(const std::string& path, const GuardDbSpec& description)
     }
     insert += ") VALUES (" + marks + ");";
     std::vector<std::vector<Value>> rows;
-    for (const GuardRecordSpec& record : description.records) {
+    for (const GuardRecordLayout& record : description.records) {
         std::vector<Value> row;
         for (const std::string& column : columns) {
             row.push_back(recordValue(record, column));
@@ -108,7 +108,7 @@ void writeGuardDb(const std::string& path, const GuardDbSpec& description)
     db.close();
 }
 
-void writeConfig(const GuardSpec& guard, const std::string& folder)
+void writeConfig(const GuardLayout& guard, const std::string& folder)
 {
     std::string text;
     if (guard.configText) {
@@ -129,9 +129,9 @@ void writeConfig(const GuardSpec& guard, const std::string& folder)
     writeFileBytes(joinPath({folder, "config.json"}), text);
 }
 
-void writeGuardData(const GuardDataSpec& data, const std::string& folder)
+void writeGuardData(const GuardDataLayout& data, const std::string& folder)
 {
-    const std::pair<const std::optional<GuardDbSpec>*, const char*> locals[] = {
+    const std::pair<const std::optional<GuardDbLayout>*, const char*> locals[] = {
         {&data.localFile, "local_file.db"},
         {&data.localBucket, "local_bucket.db"},
         {&data.localFileDup, "local_file.db_dup"},
@@ -155,7 +155,7 @@ void writeGuardData(const GuardDataSpec& data, const std::string& folder)
         writeGuardDb(joinPath({cloud, std::to_string(entry.first) + "_bucket.db"}), entry.second);
     }
     if (data.uploadLog) {
-        GuardDbSpec log = *data.uploadLog;
+        GuardDbLayout log = *data.uploadLog;
         log.tableOnly = true;
         writeGuardDb(joinPath({cloud, "temp.log"}), log);
     }
@@ -166,9 +166,9 @@ void writeGuardData(const GuardDataSpec& data, const std::string& folder)
 
 }  // namespace
 
-void ImageWriter::writeGuard(const TargetSpec& target)
+void ImageWriter::writeGuard(const TargetLayout& target)
 {
-    const GuardSpec& guard = target.guard;
+    const GuardLayout& guard = target.guard;
     const std::string folder = joinPath({targetPath(target), "Guard"});
     std::filesystem::remove_all(folder);
     if (!guard.folder) {

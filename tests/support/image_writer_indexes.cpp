@@ -26,7 +26,7 @@ const char kFilePoolSchema[] =
 void writeHeaderOnly(const std::string& path, int major, int minor, int64_t fixedLength, int64_t partSize)
 {
     std::filesystem::remove_all(path);  // the artefact is replaced as a whole
-    IndexFileSpec desc;
+    IndexFileLayout desc;
     desc.major = major;
     desc.minor = minor;
     desc.fixedLength = fixedLength;
@@ -48,12 +48,12 @@ int64_t chunkIndexRecordLength(int major, int minor)
 
 }  // namespace
 
-void ImageWriter::writeIndexFiles(const TargetSpec& target)
+void ImageWriter::writeIndexFiles(const TargetLayout& target)
 {
     if (!target.indexFiles || target.data) {
         return;  // with data, writeData wrote the indexes with their records
     }
-    const IndexFilesSpec& desc = *target.indexFiles;
+    const IndexFilesLayout& desc = *target.indexFiles;
     if (desc.partSize <= 0) {
         throw std::invalid_argument("the version's indexes are folders of parts: partSize must be above 0");
     }

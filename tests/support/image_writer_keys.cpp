@@ -33,12 +33,12 @@ void writeKeyPair(const std::string& folder, const KeyFileLayout& layout, const 
 
 }  // namespace
 
-TargetKeys ImageWriter::targetKeys(const TargetSpec& target)
+TargetKeys ImageWriter::targetKeys(const TargetLayout& target)
 {
     return KeyWriter::keysFor(target);
 }
 
-void ImageWriter::writeKeyFiles(const TargetSpec& target)
+void ImageWriter::writeKeyFiles(const TargetLayout& target)
 {
     const std::string config = configPath(target);
     if (!target.encrypted) {
@@ -50,7 +50,7 @@ void ImageWriter::writeKeyFiles(const TargetSpec& target)
     writeKeyPair(config, KeyWriter::targetKeyFile(target, keys), keys, target.encryption.publicKeyFile);
 }
 
-void ImageWriter::writeVKeyDb(const TargetSpec& target)
+void ImageWriter::writeVKeyDb(const TargetLayout& target)
 {
     const std::string path = joinPath({targetPath(target), "Pool", "vkey.db"});
     if (!target.encrypted) {
@@ -61,7 +61,7 @@ void ImageWriter::writeVKeyDb(const TargetSpec& target)
     KeyWriter::writeVKeyDb(path, target, KeyWriter::keysFor(target));
 }
 
-void ImageWriter::writeClientKeyFiles(const TargetSpec& target, const std::string& folder)
+void ImageWriter::writeClientKeyFiles(const TargetLayout& target, const std::string& folder)
 {
     const TargetKeys keys = KeyWriter::keysFor(target);
     writeKeyPair(folder, KeyWriter::clientKeyFile(target, keys), keys, target.encryption.publicKeyFile);

@@ -6,12 +6,12 @@
 
 namespace TestSupport {
 
-void ImageWriter::writeVersionLogs(const TargetSpec& desc)
+void ImageWriter::writeVersionLogs(const TargetLayout& desc)
 {
-    TargetSpec target = desc;
+    TargetLayout target = desc;
     resolveVersions(target);
     const std::string folder = joinPath({targetPath(target), "Versionlog"});
-    for (const VersionSpec& v : target.versions) {
+    for (const VersionLayout& v : target.versions) {
         const std::string base = joinPath({folder, "log_" + std::to_string(v.id)});
         if (v.fileLogZip) {
             writeFileBytes(base + ".zip", *v.fileLogZip);

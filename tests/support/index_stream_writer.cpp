@@ -32,10 +32,10 @@ void pwriteAll(int fd, const char* bytes, size_t len, off_t pos, const std::stri
 
 }  // namespace
 
-IndexStreamWriter::IndexStreamWriter(std::string path, IndexFileSpec desc) : path_(std::move(path)), spec_(std::move(desc))
+IndexStreamWriter::IndexStreamWriter(std::string path, IndexFileLayout desc) : path_(std::move(path)), layout_(std::move(desc))
 {
-    spec_.records.clear();
-    if (spec_.partSize > 0) {
+    layout_.records.clear();
+    if (layout_.partSize > 0) {
         makeDirs(path_);
     } else {
         makeDirs(path_.substr(0, path_.rfind('/')));
@@ -57,19 +57,19 @@ IndexStreamWriter::~IndexStreamWriter()
 
 int64_t IndexStreamWriter::framingSize() const
 {
-    return (spec_.divider ? kDividerSize : 0) + (spec_.fixedLength == 0 ? kLengthSize : 0);
+    return (layout_.divider ? kDividerSize : 0) + (layout_.fixedLength == 0 ? kLengthSize : 0);
 }
 
 std::string IndexStreamWriter::framing(uint8_t status0, uint8_t status1, uint32_t length) const
 {
     std::string out;
-    if (spec_.divider) {
+    if (layout_.divider) {
         out.push_back(static_cast<char>(IndexWriter::kDividerMagic & 0xFF));
         out.push_back(static_cast<char>(IndexWriter::kDividerMagic >> 8));
         out.push_back(static_cast<char>(status0));
         out.push_back(static_cast<char>(status1));
     }
-    if (spec_.fixedLength == 0) {
+    if (layout_.fixedLength == 0) {
         for (int shift = 24; shift >= 0; shift -= 8) {
             out.push_back(static_cast<char>((length >> shift) & 0xFF));
         }
@@ -82,7 +82,7 @@ int64_t IndexStreamWriter::append(const std::string& stored, uint8_t status0, ui
     if (finished_ || recordStart_ >= 0) {
         throw std::logic_error("index " + path_ + ": append outside a record boundary");
     }
-    if (spec_.fixedLength != 0 && static_cast<int64_t>(stored.size()) != spec_.fixedLength) {
+    if (layout_.fixedLength != 0 && static_cast<int64_t>(stored.size()) != layout_.fixedLength) {
         throw std::invalid_argument("fixed-length record of the wrong size");
     }
     pending_ += framing(status0, status1, static_cast<uint32_t>(stored.size()));
@@ -94,7 +94,7 @@ int64_t IndexStreamWriter::append(const std::string& stored, uint8_t status0, ui
 
 int64_t IndexStreamWriter::begin()
 {
-    if (finished_ || recordStart_ >= 0 || spec_.fixedLength != 0) {
+    if (finished_ || recordStart_ >= 0 || layout_.fixedLength != 0) {
         throw std::logic_error("index " + path_ + ": a record in pieces needs variable-length records");
     }
     recordStart_ = size();
@@ -136,7 +136,7 @@ void IndexStreamWriter::finish()
         throw std::logic_error("index " + path_ + ": finished inside a record");
     }
     const int64_t end = size();
-    writeAt(0, IndexWriter::header(spec_, spec_.endOffset.value_or(end)));
+    writeAt(0, IndexWriter::header(layout_, layout_.endOffset.value_or(end)));
     // Everything, however little is left.
     const std::string rest = std::move(pending_);
     pending_.clear();
@@ -176,15 +176,15 @@ std::string IndexStreamWriter::partPath(int64_t part) const
 
 void IndexStreamWriter::writeToDisk(int64_t pos, const char* bytes, size_t len)
 {
-    if (spec_.partSize <= 0) {
+    if (layout_.partSize <= 0) {
         pwriteAll(fd_, bytes, len, static_cast<off_t>(pos), path_);
         return;
     }
     while (len > 0) {
-        const int64_t part = pos / spec_.partSize;
-        const int64_t inPart = pos % spec_.partSize;
-        const size_t piece = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(len), spec_.partSize - inPart));
-        if (!spec_.absentParts.count(part)) {
+        const int64_t part = pos / layout_.partSize;
+        const int64_t inPart = pos % layout_.partSize;
+        const size_t piece = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(len), layout_.partSize - inPart));
+        if (!layout_.absentParts.count(part)) {
             const std::string path = partPath(part);
             makeDirs(path.substr(0, path.rfind('/')));
             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);

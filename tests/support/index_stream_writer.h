@@ -18,7 +18,7 @@ namespace TestSupport {
 class IndexStreamWriter {
 public:
     // desc gives the header fields and the framing; its records are ignored.
-    IndexStreamWriter(std::string path, IndexFileSpec desc);
+    IndexStreamWriter(std::string path, IndexFileLayout desc);
     ~IndexStreamWriter();
     IndexStreamWriter(const IndexStreamWriter&) = delete;
     IndexStreamWriter& operator=(const IndexStreamWriter&) = delete;
@@ -47,7 +47,7 @@ private:
     std::string partPath(int64_t part) const;
 
     std::string path_;
-    IndexFileSpec spec_;
+    IndexFileLayout layout_;
     std::string pending_;
     int64_t pendingStart_ = 0;
     int64_t recordStart_ = -1;  // framing of the record under way

@@ -80,7 +80,7 @@ uint32_t IndexWriter::crc(const std::string& bytes)
     return crcOf(bytes, 0, bytes.size());
 }
 
-std::string IndexWriter::header(const IndexFileSpec& desc, int64_t endOffset)
+std::string IndexWriter::header(const IndexFileLayout& desc, int64_t endOffset)
 {
     std::string h(kHeaderSize, '\0');
     const uint8_t le[4] = {0x70, 0x53, 0xA8, 0x6E};
@@ -108,12 +108,12 @@ std::string IndexWriter::header(const IndexFileSpec& desc, int64_t endOffset)
     return h;
 }
 
-IndexImage IndexWriter::build(const IndexFileSpec& desc)
+IndexImage IndexWriter::build(const IndexFileLayout& desc)
 {
     IndexImage image;
     std::string body;
     int64_t pos = kHeaderSize;
-    for (const IndexRecordSpec& rec : desc.records) {
+    for (const IndexRecordLayout& rec : desc.records) {
         if (desc.divider) {
             body.push_back(static_cast<char>(kDividerMagic & 0xFF));
             body.push_back(static_cast<char>(kDividerMagic >> 8));
@@ -153,7 +153,7 @@ void IndexWriter::writeBytes(const std::string& path, const std::string& bytes, 
     }
 }
 
-IndexImage IndexWriter::write(const std::string& path, const IndexFileSpec& desc)
+IndexImage IndexWriter::write(const std::string& path, const IndexFileLayout& desc)
 {
     IndexImage image = build(desc);
     writeBytes(path, image.bytes, desc.partSize, desc.absentParts);
@@ -220,10 +220,10 @@ std::string chunkListPayload(const std::vector<int64_t>& chunkIndexOffsets)
     return out;
 }
 
-IndexRecordSpec fileChunkRecord(const std::string& payload, FileChunkCrc crc)
+IndexRecordLayout fileChunkRecord(const std::string& payload, FileChunkCrc crc)
 {
     uint32_t c = IndexWriter::crc(payload);
-    IndexRecordSpec rec = IndexRecordSpec::of(payload);
+    IndexRecordLayout rec = IndexRecordLayout::of(payload);
     bool statusByte = crc == FileChunkCrc::StatusByte || crc == FileChunkCrc::Both;
     bool tail = crc == FileChunkCrc::Tail || crc == FileChunkCrc::Both;
     if (statusByte) {

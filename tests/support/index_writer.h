@@ -30,16 +30,16 @@ namespace TestSupport {
 
 // One record as stored: its bytes after the framing, and its status bytes
 // (written only with a divider).
-struct IndexRecordSpec {
+struct IndexRecordLayout {
     std::string stored;
     uint8_t status0 = 0;
     uint8_t status1 = 0;
     std::optional<uint32_t> storedLength;  // a variable record's length field instead of stored.size()
 
-    static IndexRecordSpec of(std::string bytes) { return IndexRecordSpec{std::move(bytes), 0, 0, {}}; }
+    static IndexRecordLayout of(std::string bytes) { return IndexRecordLayout{std::move(bytes), 0, 0, {}}; }
 };
 
-struct IndexFileSpec {
+struct IndexFileLayout {
     int32_t major = 0;
     int32_t minor = 1;
     int64_t fixedLength = 0;               // 0: variable-length records
@@ -53,7 +53,7 @@ struct IndexFileSpec {
     std::optional<int64_t> headerFixedLength;  // header field instead of fixedLength
     int64_t partSize = 0;                  // 0: one file; else a folder of parts
     std::set<int64_t> absentParts;         // parts not written
-    std::vector<IndexRecordSpec> records;
+    std::vector<IndexRecordLayout> records;
 };
 
 // The whole byte space of an index and where its records lie.
@@ -70,12 +70,12 @@ public:
     static constexpr int kHeaderSize = 64;
 
     // The 64 header bytes.
-    static std::string header(const IndexFileSpec& desc, int64_t endOffset);
+    static std::string header(const IndexFileLayout& desc, int64_t endOffset);
     // Header and records, end to end.
-    static IndexImage build(const IndexFileSpec& desc);
+    static IndexImage build(const IndexFileLayout& desc);
     // Writes the index at `path`: one file, or with a part size a folder of
     // parts (absent parts left out, the last part only as long as its bytes).
-    static IndexImage write(const std::string& path, const IndexFileSpec& desc);
+    static IndexImage write(const std::string& path, const IndexFileLayout& desc);
     // Writes prepared bytes the same way.
     static void writeBytes(const std::string& path, const std::string& bytes, int64_t partSize,
                            const std::set<int64_t>& absentParts = {});
@@ -126,7 +126,7 @@ enum class FileChunkCrc {
     Both,        // 0x03: status byte as for 0x01, tail present but not read
 };
 std::string chunkListPayload(const std::vector<int64_t>& chunkIndexOffsets);
-IndexRecordSpec fileChunkRecord(const std::string& payload, FileChunkCrc crc);
+IndexRecordLayout fileChunkRecord(const std::string& payload, FileChunkCrc crc);
 
 // Chunk index: 0.1 (16 bytes, modify version), 0.2 (16, CRC of 0-7),
 // 1.0 (29: mode, bucket id, bucket offset, intra-cite count, direct refs, CRC of 0-8).

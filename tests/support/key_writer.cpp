@@ -273,7 +273,7 @@ std::string passwordKey(const std::string& password)
     return sha256(kSaltPasswdKey + password);
 }
 
-std::string encryptedFnKey(const TargetSpec& target, const TargetKeys& keys)
+std::string encryptedFnKey(const TargetLayout& target, const TargetKeys& keys)
 {
     return KeyWriter::aesEncrypt(keys.fileNameKey, sha256(kSaltTargetMagic + target.uniKey), recordIv(target.uniKey));
 }
@@ -313,9 +313,9 @@ std::string aesEncrypt(const std::string& plain, const std::string& key, const s
     return out;
 }
 
-TargetKeys keysFor(const TargetSpec& desc)
+TargetKeys keysFor(const TargetLayout& desc)
 {
-    TargetSpec target = desc;
+    TargetLayout target = desc;
     resolveVersions(target);
     const std::string& unikey = target.uniKey;
     TargetKeys keys;
@@ -330,8 +330,8 @@ TargetKeys keysFor(const TargetSpec& desc)
     keys.fileNameKey = sha256(keys.privateKey + unikey);
     keys.fileNameIv = md5(unikey + kSaltFnKeyIV);
     keys.legacyVKeyIv = md5(unikey + kSaltVKeyIV);
-    const VKeyDbSpec& db = target.encryption.vkeyDb;
-    for (const VersionSpec& v : target.versions) {
+    const VKeyDbLayout& db = target.encryption.vkeyDb;
+    for (const VersionLayout& v : target.versions) {
         const std::string id = std::to_string(v.id);
         TargetKeys::VersionKey& vk = keys.versionKeys[v.id];
         vk.key = sha256("version key " + unikey + " " + id);
@@ -340,7 +340,7 @@ TargetKeys keysFor(const TargetSpec& desc)
     return keys;
 }
 
-KeyFileLayout targetKeyFile(const TargetSpec& target, const TargetKeys& keys)
+KeyFileLayout targetKeyFile(const TargetLayout& target, const TargetKeys& keys)
 {
     KeyFileLayout layout;
     layout.kind = "tar";
@@ -357,7 +357,7 @@ KeyFileLayout targetKeyFile(const TargetSpec& target, const TargetKeys& keys)
     return layout;
 }
 
-KeyFileLayout clientKeyFile(const TargetSpec& target, const TargetKeys& keys)
+KeyFileLayout clientKeyFile(const TargetLayout& target, const TargetKeys& keys)
 {
     KeyFileLayout layout;
     layout.kind = "cli";
@@ -381,23 +381,23 @@ std::string vkeyChecksum(const std::string& wrappedKey, const std::string& wrapp
     return md5(wrappedKey + kSaltVKeyChecksum + wrappedIv);
 }
 
-void writeVKeyDb(const std::string& path, const TargetSpec& desc, const TargetKeys& keys)
+void writeVKeyDb(const std::string& path, const TargetLayout& desc, const TargetKeys& keys)
 {
-    const VKeyDbSpec& db = desc.encryption.vkeyDb;
+    const VKeyDbLayout& db = desc.encryption.vkeyDb;
     if (!desc.encrypted || !db.present) {
         if (unlink(path.c_str()) != 0 && errno != ENOENT) {
             fail("cannot remove " + path);
         }
         return;
     }
-    TargetSpec target = desc;
+    TargetLayout target = desc;
     resolveVersions(target);
     Db out(path);
     out.exec(db.ivColumn ? "CREATE TABLE vkey (version_id INTEGER PRIMARY KEY, rsa_vkey BLOB, rsa_vkey_iv BLOB, "
                            "checksum BLOB);"
                          : "CREATE TABLE vkey (version_id INTEGER PRIMARY KEY, rsa_vkey BLOB);");
     out.exec("BEGIN;");
-    for (const VersionSpec& v : target.versions) {
+    for (const VersionLayout& v : target.versions) {
         if (db.missingRows.count(v.id)) {
             continue;
         }

@@ -59,11 +59,11 @@ struct KeyFileLayout {
 namespace KeyWriter {
 
 // The keys of an encrypted target (versions resolved as the writer does).
-TargetKeys keysFor(const TargetSpec& target);
+TargetKeys keysFor(const TargetLayout& target);
 
 // The target copy ("tar") and the client copy ("cli") of the key file.
-KeyFileLayout targetKeyFile(const TargetSpec& target, const TargetKeys& keys);
-KeyFileLayout clientKeyFile(const TargetSpec& target, const TargetKeys& keys);
+KeyFileLayout targetKeyFile(const TargetLayout& target, const TargetKeys& keys);
+KeyFileLayout clientKeyFile(const TargetLayout& target, const TargetKeys& keys);
 
 // A version key or IV wrapped for the target: RSA PKCS #1 v1.5 (256 bytes) or
 // a sealed box (48 bytes longer).
@@ -71,7 +71,7 @@ std::string wrap(const TargetKeys& keys, const std::string& plain);
 // The checksum column of a key-database row.
 std::string vkeyChecksum(const std::string& wrappedKey, const std::string& wrappedIv);
 // Writes Pool/vkey.db at path from the description, or removes it when absent.
-void writeVKeyDb(const std::string& path, const TargetSpec& target, const TargetKeys& keys);
+void writeVKeyDb(const std::string& path, const TargetLayout& target, const TargetKeys& keys);
 
 // A name as an encrypted target stores it: AES-256-CBC under the file-name key
 // and IV, then Base64 with "_" for the 64th character. A path component by component.

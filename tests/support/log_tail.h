@@ -47,7 +47,9 @@ private:
     {
         std::istringstream in(all());
         const std::string pid = std::to_string(getpid());
-        std::string line, out, owner;
+        // Text before the first stamp is the end of a line another write began
+        // before this object was made: nobody's here, so it is left out.
+        std::string line, out, owner = kBeforeFirstStamp;
         while (std::getline(in, line)) {
             if (hasStamp(line)) {
                 owner = ownerOf(line);
@@ -58,6 +60,8 @@ private:
         }
         return out;
     }
+
+    static constexpr const char* kBeforeFirstStamp = "-";
 
     static bool hasStamp(const std::string& line)
     {

@@ -57,7 +57,7 @@ const char* PoolFileWriter::mapSchema()
            "count INTEGER);";
 }
 
-std::string PoolFileWriter::header(const PoolFileSpec& desc)
+std::string PoolFileWriter::header(const PoolFileLayout& desc)
 {
     std::string h(kHeaderSize, '\0');
     h[0] = static_cast<char>(0xE2);
@@ -121,7 +121,7 @@ std::string PoolFileWriter::divider(const std::string& stored, int32_t origLengt
     return d;
 }
 
-PoolFileWriter::PoolFileWriter(std::string path, const PoolFileSpec& desc)
+PoolFileWriter::PoolFileWriter(std::string path, const PoolFileLayout& desc)
     : path_(std::move(path)), blockCrc_(desc.blockCrc)
 {
     makeDirs(path_.substr(0, path_.rfind('/')));

@@ -28,7 +28,7 @@
 
 namespace TestSupport {
 
-struct PoolFileSpec {
+struct PoolFileLayout {
     int32_t imgVerId = 1;
     uint8_t compType = 0;
     int32_t major = 0;
@@ -49,7 +49,7 @@ public:
     static constexpr int kDividerSize = 12;
 
     // Creates the file (and its folders) and writes the header.
-    PoolFileWriter(std::string path, const PoolFileSpec& desc);
+    PoolFileWriter(std::string path, const PoolFileLayout& desc);
     ~PoolFileWriter();
     PoolFileWriter(const PoolFileWriter&) = delete;
     PoolFileWriter& operator=(const PoolFileWriter&) = delete;
@@ -58,7 +58,7 @@ public:
     void close();
 
     // The header and the bytes that follow it before the first block.
-    static std::string header(const PoolFileSpec& desc);
+    static std::string header(const PoolFileLayout& desc);
     static std::string divider(const std::string& stored, int32_t origLength, bool blockCrc);
     // "Pool/file_pool/{layers}/{id}.file"
     static std::string relativePath(int64_t id);

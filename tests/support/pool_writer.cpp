@@ -104,13 +104,13 @@ std::string PoolWriter::bucketRelativePath(int32_t id)
     return "Pool/" + bucketLevels(id);
 }
 
-WrittenBucket PoolWriter::buildBucket(const BucketSpec& desc)
+WrittenBucket PoolWriter::buildBucket(const BucketLayout& desc)
 {
     if (desc.entryTail && desc.version != BucketVersion::V21) {
         throw std::invalid_argument("entry tails belong to 2.1");
     }
     WrittenBucket out;
-    IndexFileSpec index;
+    IndexFileLayout index;
     index.major = bucketVersionMajor(desc.version);
     index.minor = bucketVersionMinor(desc.version);
     index.fixedLength = bucketRecordLength(desc.version);
@@ -133,7 +133,7 @@ WrittenBucket PoolWriter::buildBucket(const BucketSpec& desc)
                                                                static_cast<uInt>(chunk.stored.size()))));
         }
         index.records.push_back(
-            IndexRecordSpec::of(bucketRecord(desc.version, entry.writeLeng, entry.bucketOffset, chunk)));
+            IndexRecordLayout::of(bucketRecord(desc.version, entry.writeLeng, entry.bucketOffset, chunk)));
         out.entries.push_back(entry);
     }
     out.index = IndexWriter::build(index);
@@ -143,7 +143,7 @@ WrittenBucket PoolWriter::buildBucket(const BucketSpec& desc)
     return out;
 }
 
-WrittenBucket PoolWriter::writeBucket(const std::string& poolFolder, const BucketSpec& desc)
+WrittenBucket PoolWriter::writeBucket(const std::string& poolFolder, const BucketLayout& desc)
 {
     WrittenBucket out = buildBucket(desc);
     const std::string base = poolFolder + "/" + bucketLevels(desc.id);
@@ -192,9 +192,9 @@ std::string PoolWriter::chunkIndexRecord(ChunkIndexVersion version, const ChunkI
     throw std::invalid_argument("chunk index version");
 }
 
-IndexFileSpec PoolWriter::chunkIndexFileSpec(const ChunkIndexSpec& desc)
+IndexFileLayout PoolWriter::chunkIndexFileLayout(const ChunkIndexLayout& desc)
 {
-    IndexFileSpec index;
+    IndexFileLayout index;
     index.major = desc.version == ChunkIndexVersion::V10 ? 1 : 0;
     index.minor = desc.version == ChunkIndexVersion::V01 ? 1 : desc.version == ChunkIndexVersion::V02 ? 2 : 0;
     index.fixedLength = desc.version == ChunkIndexVersion::V10 ? 29 : 16;
@@ -202,16 +202,16 @@ IndexFileSpec PoolWriter::chunkIndexFileSpec(const ChunkIndexSpec& desc)
     index.partSize = desc.partSize;
     index.absentParts = desc.absentParts;
     for (const ChunkIndexEntry& e : desc.entries) {
-        index.records.push_back(IndexRecordSpec::of(chunkIndexRecord(desc.version, e)));
+        index.records.push_back(IndexRecordLayout::of(chunkIndexRecord(desc.version, e)));
     }
     return index;
 }
 
-IndexImage PoolWriter::writeChunkIndex(const std::string& targetPath, const ChunkIndexSpec& desc)
+IndexImage PoolWriter::writeChunkIndex(const std::string& targetPath, const ChunkIndexLayout& desc)
 {
     const std::string path = targetPath + "/Pool/chunk_index";
     makeDirs(targetPath + "/Pool");
-    return IndexWriter::write(path, chunkIndexFileSpec(desc));
+    return IndexWriter::write(path, chunkIndexFileLayout(desc));
 }
 
 }  // namespace TestSupport

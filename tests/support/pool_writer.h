@@ -46,7 +46,7 @@ struct BucketChunk {
     static BucketChunk zeros(int32_t origLength, size_t storedLength, uint32_t seed);
 };
 
-struct BucketSpec {
+struct BucketLayout {
     int32_t id = 0;
     BucketVersion version = BucketVersion::V21;
     int32_t imgVerId = 1;
@@ -87,7 +87,7 @@ struct ChunkIndexEntry {
 
 enum class ChunkIndexVersion { V01, V02, V10 };
 
-struct ChunkIndexSpec {
+struct ChunkIndexLayout {
     ChunkIndexVersion version = ChunkIndexVersion::V10;
     bool divider = false;
     int64_t partSize = 0;            // 0: one file; else a folder of parts
@@ -103,13 +103,13 @@ public:
     static std::string bucketLevels(int32_t id);
 
     // Both files of the bucket below poolFolder ({target}/Pool or an isolated folder).
-    static WrittenBucket writeBucket(const std::string& poolFolder, const BucketSpec& desc);
+    static WrittenBucket writeBucket(const std::string& poolFolder, const BucketLayout& desc);
     // The bucket index and data bytes without writing them.
-    static WrittenBucket buildBucket(const BucketSpec& desc);
+    static WrittenBucket buildBucket(const BucketLayout& desc);
 
     // {target}/Pool/chunk_index; the image gives each entry's record offset.
-    static IndexImage writeChunkIndex(const std::string& targetPath, const ChunkIndexSpec& desc);
-    static IndexFileSpec chunkIndexFileSpec(const ChunkIndexSpec& desc);
+    static IndexImage writeChunkIndex(const std::string& targetPath, const ChunkIndexLayout& desc);
+    static IndexFileLayout chunkIndexFileLayout(const ChunkIndexLayout& desc);
     static std::string chunkIndexRecord(ChunkIndexVersion version, const ChunkIndexEntry& entry);
 
     // The MD5 of the bytes, 16 raw bytes.

@@ -13,6 +13,12 @@ Remote layout, below the target id (the folder's name unless given):
                                  the writer's control info: committed N, no
                                  commit in progress, serial 1, idle
   <id>/Control/@writer/v1.cformat  the control folder's format
+With --legacy-control the writer's folder holds the legacy one-value files
+instead: sequence_id (N), status "backup", stage "commit" and
+actioning_version {"version_id":["1"]}.
+With --also PATH=SEQ (repeatable) the file at PATH is stored once more under
+the sequence suffix SEQ, taken as text ("007" stays "007"), beside its copy
+under N: a file the writer rewrote, or one of a commit not yet done.
 A file above 104857600 bytes becomes a dynamic large object: segments of
 104857600 bytes at <object>/<time stamp>/<total size>/104857600/<index> and
 a zero-size manifest at <object>.
@@ -97,7 +103,12 @@ def put_file(conn, container, name, path):
         return [name] + names
 
 
-def upload(conn, container, folder, target_id, seq):
+def legacy_control_files(seq):
+    return [("sequence_id", b"%d" % seq), ("status", b"backup"), ("stage", b"commit"),
+            ("actioning_version", b'{"version_id":["1"]}\n')]
+
+
+def upload(conn, container, folder, target_id, seq, legacy=False, also=()):
     try:
         conn.head_container(container)
     except ClientException as e:
@@ -107,9 +118,12 @@ def upload(conn, container, folder, target_id, seq):
     stored = []
     for rel in target_files(folder):
         stored += put_file(conn, container, "%s/%s.%d" % (target_id, rel, seq), os.path.join(folder, rel))
+    for rel, extra_seq in also:
+        stored += put_file(conn, container, "%s/%s.%s" % (target_id, rel, extra_seq), os.path.join(folder, rel))
     writer = "%s/%s/%s" % (target_id, CONTROL_FOLDER, WRITER_FOLDER)
-    for name in (control_info_name(seq), "v1.cformat"):
-        conn.put_object(container, "%s/%s" % (writer, name), contents=b"", content_length=0)
+    files = legacy_control_files(seq) if legacy else [(control_info_name(seq), b""), ("v1.cformat", b"")]
+    for name, body in files:
+        conn.put_object(container, "%s/%s" % (writer, name), contents=body, content_length=len(body))
         stored.append("%s/%s" % (writer, name))
     return stored
 
@@ -120,7 +134,16 @@ def main():
     parser.add_argument("--container", default="_BACKUP_CONTAINER")
     parser.add_argument("--seq", type=int, default=1, help="the writer's committed sequence id (above 0)")
     parser.add_argument("--target-id", help="the target id (default: the folder's name)")
+    parser.add_argument("--legacy-control", action="store_true", help="legacy control files instead of names")
+    parser.add_argument("--also", action="append", default=[], metavar="PATH=SEQ",
+                        help="store PATH once more under the suffix SEQ")
     args = parser.parse_args()
+    also = []
+    for item in args.also:
+        rel, _, extra_seq = item.rpartition("=")
+        if not rel or not extra_seq.isdigit():
+            parser.error("--also wants PATH=SEQ")
+        also.append((rel, extra_seq))
     if args.seq <= 0:
         parser.error("--seq must be above 0")
     missing = [v for v in ("ST_AUTH", "ST_USER", "ST_KEY") if not os.environ.get(v)]
@@ -130,7 +153,7 @@ def main():
     target_id = args.target_id or os.path.basename(folder)
     conn = swift.Connection(authurl=os.environ["ST_AUTH"], user=os.environ["ST_USER"], key=os.environ["ST_KEY"],
                             retries=2, timeout=60)
-    for name in upload(conn, args.container, folder, target_id, args.seq):
+    for name in upload(conn, args.container, folder, target_id, args.seq, args.legacy_control, also):
         print(name)
     return 0
 

@@ -21,22 +21,6 @@ namespace {
 class PlainAgent : public TransferAgentOpenStack {
 public:
     using TransferAgentOpenStack::TransferAgentOpenStack;
-    bool sendFile(const std::string&, const std::string&, ProgressCallback, bool, FileInfo&) override
-    {
-        return false;
-    }
-    bool recvFile(const std::string&, const std::string&, ProgressCallback, FileInfo&) override { return false; }
-    bool isExist(const std::string&) override { return false; }
-    bool isFileExist(const std::string&) override { return false; }
-    bool stat(const std::string&, FileInfo&) override { return false; }
-    bool removeFile(const std::string&) override { return false; }
-    bool createDir(const std::string&) override { return false; }
-    bool removeDirRecursive(const std::string&) override { return false; }
-    bool listDir(const std::string&, std::list<FileInfo>&) override { return false; }
-    bool listDirRecursive(const std::string&, std::function<bool(const FileInfo&, void*)>, void*) override
-    {
-        return false;
-    }
     size_t poolSize() const { return openstackClients.size(); }
 };
 
@@ -44,22 +28,6 @@ class CloudAgent : public TransferAgentVevaDuvor {
 public:
     using TransferAgentVevaDuvor::refreshAuthInfo;
     using TransferAgentVevaDuvor::TransferAgentVevaDuvor;
-    bool sendFile(const std::string&, const std::string&, ProgressCallback, bool, FileInfo&) override
-    {
-        return false;
-    }
-    bool recvFile(const std::string&, const std::string&, ProgressCallback, FileInfo&) override { return false; }
-    bool isExist(const std::string&) override { return false; }
-    bool isFileExist(const std::string&) override { return false; }
-    bool stat(const std::string&, FileInfo&) override { return false; }
-    bool removeFile(const std::string&) override { return false; }
-    bool createDir(const std::string&) override { return false; }
-    bool removeDirRecursive(const std::string&) override { return false; }
-    bool listDir(const std::string&, std::list<FileInfo>&) override { return false; }
-    bool listDirRecursive(const std::string&, std::function<bool(const FileInfo&, void*)>, void*) override
-    {
-        return false;
-    }
     std::string cachedEndpoint() const { return preAuthEndpoint; }
     std::string cachedToken() const { return preAuthToken; }
 };

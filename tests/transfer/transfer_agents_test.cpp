@@ -21,19 +21,6 @@ public:
     using TransferAgentVevaDuvor::TransferAgentVevaDuvor;
     using TransferAgentVevaDuvor::refreshAuthInfo;
 
-    bool sendFile(const std::string&, const std::string&, ProgressCallback, bool, FileInfo&) override { return false; }
-    bool recvFile(const std::string&, const std::string&, ProgressCallback, FileInfo&) override { return false; }
-    bool isExist(const std::string&) override { return false; }
-    bool isFileExist(const std::string&) override { return false; }
-    bool stat(const std::string&, FileInfo&) override { return false; }
-    bool removeFile(const std::string&) override { return false; }
-    bool createDir(const std::string&) override { return false; }
-    bool removeDirRecursive(const std::string&) override { return false; }
-    bool listDir(const std::string&, std::list<FileInfo>&) override { return false; }
-    bool listDirRecursive(const std::string&, std::function<bool(const FileInfo&, void*)>, void*) override
-    {
-        return false;
-    }
 
     Repository& repo() { return repository; }
     std::string cachedEndpoint() const { return preAuthEndpoint; }

@@ -485,7 +485,7 @@
     </message>
     <message>
         <source>Browse Local Backup</source>
-        <translation>Просмотреть локальную резервную копию</translation>
+        <translation>Обзор локальной резервной копии</translation>
     </message>
     <message>
         <source>hours</source>
@@ -601,7 +601,7 @@
     </message>
     <message>
         <source>Browse backup in Ovrelle Cumulo Storage</source>
-        <translation>Просмотреть резервную копию в Ovrelle Cumulo Storage</translation>
+        <translation>Обзор резервных копий в Ovrelle Cumulo Storage</translation>
     </message>
     <message>
         <source>Cumulo Storage</source>

@@ -601,7 +601,7 @@
     </message>
     <message>
         <source>Browse backup in Ovrelle Cumulo Storage</source>
-        <translation>เรียกดู ข้อมูลสำรองใน Ovrelle Cumulo Storage</translation>
+        <translation>ข้อมูลสำรอง ใน Ovrelle Cumulo Storage</translation>
     </message>
     <message>
         <source>Cumulo Storage</source>

@@ -25,7 +25,7 @@ protected:
     }
 
     // Writes the target and gives back its folder, as the open dialog would.
-    QString write(const TestSupport::TargetSpec& target)
+    QString write(const TestSupport::TargetLayout& target)
     {
         return QString::fromStdString(TestSupport::ImageWriter(repo).writeTarget(target));
     }

@@ -78,10 +78,10 @@ protected:
     // The source tree as share "docs" of a target with stored data.
     QString writeSource(bool encrypted, const std::string& id = "target1")
     {
-        TargetSpec t;
+        TargetLayout t;
         t.id = id;
         t.encrypted = encrypted;
-        t.data = DataSpec();
+        t.data = DataLayout();
         t.data->compression = 1;
         return QString::fromStdString(ImageWriter(repo).writeTargetFromTree(source, t, "docs"));
     }
@@ -252,12 +252,12 @@ TEST_F(CopyTest, AReadOnlyDestinationFailsWithItsError)
 
 TEST_F(CopyTest, DamagedDataIsAPartialCopyOrAFailureNeverASuccess)
 {
-    TargetSpec t;
-    t.data = DataSpec();
-    VersionSpec v = VersionSpec::make(1, "Complete", kTimeBase);
+    TargetLayout t;
+    t.data = DataLayout();
+    VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
     // A folder name that is markup: the message must show it as text.
-    v.shares = {ShareSpec::make("docs", {EntrySpec::folder("<b>x"), EntrySpec::file("<b>x/good.txt", "good bytes"),
-                                         EntrySpec::file("<b>x/other.bin", deterministicBytes(3, 70000))})};
+    v.shares = {ShareLayout::make("docs", {EntryLayout::folder("<b>x"), EntryLayout::file("<b>x/good.txt", "good bytes"),
+                                         EntryLayout::file("<b>x/other.bin", deterministicBytes(3, 70000))})};
     t.versions = {v};
     WrittenData written;
     const QString folder = QString::fromStdString(ImageWriter(repo).writeTarget(t, written));

@@ -17,6 +17,7 @@
 #include "api_fixture.h"
 #include "desktop/api/backup_repo.h"
 #include "desktop/api/backup_target.h"
+#include "desktop/api/portal_settings.h"
 #include "support/log_tail.h"
 
 using namespace OVRE::Backup;
@@ -27,25 +28,25 @@ namespace {
 constexpr int64_t kDay = 86400;
 
 // Seven complete versions a day apart, and an unfinished one between them.
-TargetSpec sevenVersions()
+TargetLayout sevenVersions()
 {
-    TargetSpec t;
+    TargetLayout t;
     t.id = "plain";
     for (int id = 1; id <= 8; ++id) {
-        VersionSpec v = VersionSpec::make(id, id == 5 ? "Incomplete" : "Complete", kTimeBase + id * kDay);
-        v.shares = {ShareSpec::make("docs", {EntrySpec::file("v" + std::to_string(id) + ".txt", "x")})};
+        VersionLayout v = VersionLayout::make(id, id == 5 ? "Incomplete" : "Complete", kTimeBase + id * kDay);
+        v.shares = {ShareLayout::make("docs", {EntryLayout::file("v" + std::to_string(id) + ".txt", "x")})};
         t.versions.push_back(v);
     }
     return t;
 }
 
-TargetSpec encryptedTarget()
+TargetLayout encryptedTarget()
 {
-    TargetSpec t;
+    TargetLayout t;
     t.id = "secret";
     t.encrypted = true;
-    VersionSpec v = VersionSpec::make(1, "Complete", kTimeBase);
-    v.shares = {ShareSpec::make("docs", {EntrySpec::file("hidden.txt", "x")})};
+    VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
+    v.shares = {ShareLayout::make("docs", {EntryLayout::file("hidden.txt", "x")})};
     t.versions = {v};
     return t;
 }
@@ -239,7 +240,7 @@ TEST_F(TargetTest, VersionHandlesAreIndependentCopies)
 
 TEST_F(TargetTest, AFailedVersionListingAddsOneLineAndKeepsTheList)
 {
-    TargetSpec t = sevenVersions();
+    TargetLayout t = sevenVersions();
     const QString plain = write(t);
     BackupTarget target;
     ASSERT_TRUE(target.open(plain));
@@ -276,17 +277,21 @@ TEST_F(TargetTest, CloudTargetsAreNotAvailable)
     EXPECT_FALSE(target.open(auth, info, QStringLiteral("pw")));
     EXPECT_EQ(getError(), ERR_NOT_SUPPORT);
 
+    // The account goes through the portal now; one that cannot be reached
+    // fails and leaves the list empty.
+    PortalSettings::setBaseUrlOverride(QStringLiteral("https://127.0.0.1:1"));
     BackupRepo account(auth);
     QList<TargetInfo> targets;
     targets.append(info);
     setError(ERR_NONE);
     EXPECT_FALSE(account.listTarget(targets));
-    EXPECT_EQ(getError(), ERR_NOT_SUPPORT);
+    EXPECT_NE(getError(), ERR_NONE);
     EXPECT_TRUE(targets.isEmpty());
     AccountInfo accountInfo;
     EXPECT_FALSE(account.getAccountInfo(accountInfo));
     BackupRepo unsigned_;
     EXPECT_FALSE(unsigned_.listTarget(targets));
+    PortalSettings::setBaseUrlOverride(QString());
 
     // Handles that carry a cloud repository refuse the same way.
     Repository cloud;

@@ -30,41 +30,41 @@ int64_t localTime(const QDate& day, const QTime& time)
     return QDateTime(day, time).toSecsSinceEpoch();
 }
 
-EntrySpec fileAt(const std::string& path, size_t size, int64_t mtime)
+EntryLayout fileAt(const std::string& path, size_t size, int64_t mtime)
 {
-    EntrySpec e = EntrySpec::file(path, std::string(size, 'x'));
+    EntryLayout e = EntryLayout::file(path, std::string(size, 'x'));
     e.mtimeSec = mtime;
     return e;
 }
 
-TargetSpec browseTarget()
+TargetLayout browseTarget()
 {
     const QDate today = QDate::currentDate();
-    TargetSpec t;
+    TargetLayout t;
     t.id = "browse";
     t.task.hostName = "host-a";
-    VersionSpec v = VersionSpec::make(1, "Complete", kTimeBase);
-    EntrySpec folder = EntrySpec::folder("reports");
+    VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
+    EntryLayout folder = EntryLayout::folder("reports");
     folder.mtimeSec = localTime(today, QTime(12, 0));
     v.shares = {
-        ShareSpec::make("docs",
+        ShareLayout::make("docs",
                         {
                             folder,
-                            EntrySpec::folder("@eaDir"),
-                            EntrySpec::folder("@eaDir2"),
+                            EntryLayout::folder("@eaDir"),
+                            EntryLayout::folder("@eaDir2"),
                             fileAt(".DS_Store", 10, kTimeBase),
                             fileAt(".DS_Store.bak", 10, kTimeBase),
                             fileAt("report.txt", 100, localTime(today, QTime(23, 59, 59))),
                             fileAt("old_report.doc", 2048, localTime(today.addDays(-1), QTime(23, 59, 59))),
                             fileAt("photo.jpg", 4096, localTime(today, QTime(0, 0))),
                             fileAt("notes.md", 100, localTime(today.addDays(1), QTime(0, 0))),
-                            EntrySpec::symlink("latest", "report.txt"),
+                            EntryLayout::symlink("latest", "report.txt"),
                         }),
-        ShareSpec::make("media", {}),
-        ShareSpec::make("broken", {EntrySpec::file("lost.txt", "x")}),
+        ShareLayout::make("media", {}),
+        ShareLayout::make("broken", {EntryLayout::file("lost.txt", "x")}),
     };
     v.shares[1].entries = manyEntries("many", kManyEntries);
-    v.shares[1].entries.insert(v.shares[1].entries.begin(), EntrySpec::folder("many"));
+    v.shares[1].entries.insert(v.shares[1].entries.begin(), EntryLayout::folder("many"));
     v.shares[2].bad = true;
     t.versions = {v};
     return t;
@@ -301,11 +301,11 @@ TEST(TaskConfigTest, WithoutAHostNameTheDefaultShows)
     };
     for (const Case& c : cases) {
         TempDir dir;
-        TargetSpec t;
+        TargetLayout t;
         t.task.present = c.taskConfig;
         t.bkpInfo.hostName = "not-a-task-host";
-        t.versions = {VersionSpec::make(1, "Complete", kTimeBase)};
-        t.versions[0].shares = {ShareSpec::make("docs", {})};
+        t.versions = {VersionLayout::make(1, "Complete", kTimeBase)};
+        t.versions[0].shares = {ShareLayout::make("docs", {})};
         BackupTarget target;
         ASSERT_TRUE(target.open(QString::fromStdString(ImageWriter(dir.path()).writeTarget(t))));
         QList<BackupVersion> versions;

@@ -64,30 +64,30 @@ std::string reportText()
 }
 
 // Three versions a day apart; the newest has two shares and a few folders.
-TargetSpec browseTarget(bool encrypted = false, const std::string& large = std::string())
+TargetLayout browseTarget(bool encrypted = false, const std::string& large = std::string())
 {
-    TargetSpec t;
+    TargetLayout t;
     t.id = encrypted ? "secret" : "plain";
     t.encrypted = encrypted;
-    t.data = DataSpec();
-    VersionSpec v1 = VersionSpec::make(1, "Complete", versionTime(1));
-    v1.shares = {ShareSpec::make("docs", {EntrySpec::file("first.txt", "one")})};
-    VersionSpec v2 = VersionSpec::make(2, "Complete", versionTime(2));
-    v2.shares = {ShareSpec::make("docs", {EntrySpec::file("old.txt", "two")})};
-    VersionSpec v3 = VersionSpec::make(3, "Complete", versionTime(3));
-    EntrySpec report = EntrySpec::file("report.txt", reportText());
+    t.data = DataLayout();
+    VersionLayout v1 = VersionLayout::make(1, "Complete", versionTime(1));
+    v1.shares = {ShareLayout::make("docs", {EntryLayout::file("first.txt", "one")})};
+    VersionLayout v2 = VersionLayout::make(2, "Complete", versionTime(2));
+    v2.shares = {ShareLayout::make("docs", {EntryLayout::file("old.txt", "two")})};
+    VersionLayout v3 = VersionLayout::make(3, "Complete", versionTime(3));
+    EntryLayout report = EntryLayout::file("report.txt", reportText());
     report.mtimeSec = kReportTime;
-    EntrySpec inner = EntrySpec::file("sub/inner.txt", deterministicBytes(5, 70000));
+    EntryLayout inner = EntryLayout::file("sub/inner.txt", deterministicBytes(5, 70000));
     inner.mtimeSec = kReportTime + 3600;
-    EntrySpec sub = EntrySpec::folder("sub");
+    EntryLayout sub = EntryLayout::folder("sub");
     sub.mtimeSec = kReportTime + 7200;
-    std::vector<EntrySpec> docs = {report, sub, inner, EntrySpec::folder("sub/deeper"),
-                                   EntrySpec::file("sub/deeper/x.txt", "deep\n"),
-                                   EntrySpec::file("other.bin", deterministicBytes(3, 70000))};
+    std::vector<EntryLayout> docs = {report, sub, inner, EntryLayout::folder("sub/deeper"),
+                                   EntryLayout::file("sub/deeper/x.txt", "deep\n"),
+                                   EntryLayout::file("other.bin", deterministicBytes(3, 70000))};
     if (!large.empty()) {
-        docs.push_back(EntrySpec::file("large.bin", large));
+        docs.push_back(EntryLayout::file("large.bin", large));
     }
-    v3.shares = {ShareSpec::make("docs", docs), ShareSpec::make("media", {EntrySpec::file("song.ogg", "la")})};
+    v3.shares = {ShareLayout::make("docs", docs), ShareLayout::make("media", {EntryLayout::file("song.ogg", "la")})};
     t.versions = {v1, v2, v3};
     return t;
 }
@@ -106,10 +106,10 @@ int64_t mtimeOf(const std::string& path)
 
 class BrowseTest : public MainWindowTest {
 protected:
-    QString writeTarget(const TargetSpec& spec)
+    QString writeTarget(const TargetLayout& layout)
     {
-        folder = ImageWriter(dir.path() + "/repo").writeTarget(spec, written);
-        return QString::fromStdString(folder + "/" + spec.id + ".bkpi");
+        folder = ImageWriter(dir.path() + "/repo").writeTarget(layout, written);
+        return QString::fromStdString(folder + "/" + layout.id + ".bkpi");
     }
 
     void openPlain(const std::string& large = std::string())
@@ -229,12 +229,12 @@ TEST_F(BrowseTest, KeywordFilter)
 
 TEST_F(BrowseTest, SecondPageOfATwoThousandEntryFolder)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.id = "many";
-    VersionSpec v = VersionSpec::make(1, "Complete", versionTime(1));
-    std::vector<EntrySpec> entries = manyEntries("crowd", 2000);
-    entries.insert(entries.begin(), EntrySpec::folder("crowd"));
-    v.shares = {ShareSpec::make("big", entries)};
+    VersionLayout v = VersionLayout::make(1, "Complete", versionTime(1));
+    std::vector<EntryLayout> entries = manyEntries("crowd", 2000);
+    entries.insert(entries.begin(), EntryLayout::folder("crowd"));
+    v.shares = {ShareLayout::make("big", entries)};
     t.versions = {v};
     openByDialog(writeTarget(t));
     ASSERT_EQ(page(), 1);

@@ -42,11 +42,11 @@ bool waitFor(const std::function<bool()>& condition, int ms)
     return true;
 }
 
-TargetSpec oneShareTarget()
+TargetLayout oneShareTarget()
 {
-    TargetSpec t;
-    VersionSpec v = VersionSpec::make(1, "Complete", kTimeBase);
-    v.shares = {ShareSpec::make("docs", {EntrySpec::file("readme.txt", "hello")})};
+    TargetLayout t;
+    VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
+    v.shares = {ShareLayout::make("docs", {EntryLayout::file("readme.txt", "hello")})};
     t.versions = {v};
     return t;
 }

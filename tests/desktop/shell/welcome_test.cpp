@@ -206,6 +206,29 @@ TEST_F(WelcomeTest, TheCloudButtonWrapsItsTextInEveryLanguage)
     }
 }
 
+// The choice buttons draw their picture (128 px) at the top of a 184-px content
+// box and the text at the bottom: in every language each line must fit the
+// width and the lines must stay below the picture.
+TEST_F(WelcomeTest, TheChoiceTextsFitTheirButtonsInEveryLanguage)
+{
+    const int contentWidth = 382;
+    const int roomBelowPicture = 184 - 128;
+    for (const QString& code : ovre_test::catalogueCodes()) {
+        SCOPED_TRACE(code.toStdString());
+        InterfaceLanguage language(code);
+        WelcomeWidget page;
+        for (QPushButton* button : {page.localButton(), page.cloudButton()}) {
+            button->ensurePolished();
+            const QFontMetrics metrics = button->fontMetrics();
+            const QStringList lines = button->text().split('\n');
+            for (const QString& line : lines) {
+                EXPECT_LE(metrics.horizontalAdvance(line), contentWidth) << line.toStdString();
+            }
+            EXPECT_LE(lines.size() * metrics.height(), roomBelowPicture) << button->text().toStdString();
+        }
+    }
+}
+
 TEST_F(WelcomeTest, ScreenshotsInFiveLanguages)
 {
     for (const QString code : {"enu", "jpn", "tha", "rus", "deu"}) {

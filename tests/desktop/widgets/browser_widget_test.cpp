@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -66,28 +67,28 @@ QDateTime versionTime(int id)
 // Three versions a day apart. Each holds home/docs/reports, home/docs/v<id>.txt
 // and a few files; the newest also holds the share "big" with 2000 entries in
 // big/many when `withMany`.
-TargetSpec browseTarget(bool withMany)
+TargetLayout browseTarget(bool withMany)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.id = "browse";
     for (int v = 1; v <= 3; ++v) {
-        VersionSpec version = VersionSpec::make(v, "Complete", kTimeBase + v * kDay);
+        VersionLayout version = VersionLayout::make(v, "Complete", kTimeBase + v * kDay);
         const std::string mark = std::to_string(v);
-        ShareSpec home = ShareSpec::make("home", {EntrySpec::folder("docs"), EntrySpec::folder("docs/reports"),
-                                                  EntrySpec::folder("docs/photos"),
-                                                  EntrySpec::file("docs/v" + mark + ".txt", "version " + mark),
-                                                  EntrySpec::file("docs/report-summary.txt", "summary"),
-                                                  EntrySpec::file("docs/reports/q1.txt", "q1"),
-                                                  EntrySpec::file("notes.txt", "notes " + mark)});
-        version.shares = {home, ShareSpec::make("media", {EntrySpec::folder("music")})};
+        ShareLayout home = ShareLayout::make("home", {EntryLayout::folder("docs"), EntryLayout::folder("docs/reports"),
+                                                  EntryLayout::folder("docs/photos"),
+                                                  EntryLayout::file("docs/v" + mark + ".txt", "version " + mark),
+                                                  EntryLayout::file("docs/report-summary.txt", "summary"),
+                                                  EntryLayout::file("docs/reports/q1.txt", "q1"),
+                                                  EntryLayout::file("notes.txt", "notes " + mark)});
+        version.shares = {home, ShareLayout::make("media", {EntryLayout::folder("music")})};
         if (withMany && v == 3) {
-            ShareSpec big = ShareSpec::make("big", manyEntries("many", kManyEntries));
-            big.entries.insert(big.entries.begin(), EntrySpec::folder("many"));
+            ShareLayout big = ShareLayout::make("big", manyEntries("many", kManyEntries));
+            big.entries.insert(big.entries.begin(), EntryLayout::folder("many"));
             version.shares.push_back(big);
         }
         t.versions.push_back(version);
     }
-    t.data = DataSpec();
+    t.data = DataLayout();
     return t;
 }
 
@@ -109,8 +110,18 @@ int rowOf(TableWidget* table, const QString& name)
 // Answers the next file or folder dialog with `file` (cancels it when empty).
 void answerFileDialog(const QString& file, QString* title)
 {
+    // The poll answers again while its dialog stays up (a busy machine can make
+    // an answer land before the dialog takes it) and stops once that dialog has
+    // closed, so it never answers a later dialog.
     auto* poll = new QTimer();
-    QObject::connect(poll, &QTimer::timeout, [poll, file, title]() {
+    auto answering = std::make_shared<QPointer<QFileDialog>>();
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(poll, &QTimer::timeout, [poll, file, title, answering, answered]() {
+        if (*answered && (answering->isNull() || !(*answering)->isVisible())) {
+            poll->stop();
+            poll->deleteLater();
+            return;
+        }
         QFileDialog* dialog = nullptr;
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (auto* found = qobject_cast<QFileDialog*>(window); found != nullptr && found->isVisible()) {
@@ -120,8 +131,8 @@ void answerFileDialog(const QString& file, QString* title)
         if (dialog == nullptr) {
             return;
         }
-        poll->stop();
-        poll->deleteLater();
+        *answering = dialog;
+        *answered = true;
         if (title != nullptr) {
             *title = dialog->windowTitle();
         }
@@ -135,6 +146,11 @@ void answerFileDialog(const QString& file, QString* title)
             if (auto* typed = dialog->findChild<QLineEdit*>("fileNameEdit")) {
                 typed->clear();
             }
+        } else if (auto* typed = dialog->findChild<QLineEdit*>("fileNameEdit")) {
+            // The whole path typed, as a user would: a name chosen with
+            // selectFile() can be read against the folder the dialog had
+            // before its model caught up, which finds no file.
+            typed->setText(file);
         } else {
             dialog->selectFile(file);
         }
@@ -164,7 +180,7 @@ protected:
         controller.reset();
     }
 
-    QString write(const TargetSpec& target) { return QString::fromStdString(ImageWriter(repo).writeTarget(target)); }
+    QString write(const TargetLayout& target) { return QString::fromStdString(ImageWriter(repo).writeTarget(target)); }
 
     // Waits until the controller has handled every request sent so far and
     // all of its answers have reached the page, including the requests that

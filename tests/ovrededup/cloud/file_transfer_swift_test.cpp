@@ -61,15 +61,15 @@ private:
     UploadedTarget() : id_("cloudft-" + std::to_string(getpid()))
     {
         using namespace TestSupport;
-        TargetSpec t;
+        TargetLayout t;
         t.id = id_;
         t.name = id_;
-        VersionSpec v = VersionSpec::make(1, "Complete", kTimeBase + 100);
-        v.shares = {ShareSpec::make("docs", {EntrySpec::folder("a"),
-                                             EntrySpec::file("a/note.txt", "a note that travels to the cloud\n"),
-                                             EntrySpec::file("a/random.bin", deterministicBytes(3, 150000))})};
+        VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase + 100);
+        v.shares = {ShareLayout::make("docs", {EntryLayout::folder("a"),
+                                             EntryLayout::file("a/note.txt", "a note that travels to the cloud\n"),
+                                             EntryLayout::file("a/random.bin", deterministicBytes(3, 150000))})};
         t.versions = {v};
-        DataSpec data;
+        DataLayout data;
         data.bucketSize = 65536;
         t.data = data;
         ImageWriter writer(dir_.path());

@@ -59,9 +59,13 @@ TEST_F(SeqIdCacheTest, HighestCommittedGenerationAndAnswersFromMemory)
     EXPECT_EQ(b.result, 1);
     EXPECT_EQ(b.realPath, at("b.1"));
 
+    // A zero-padded suffix keeps its text: the real path names the file on disk.
     Lookup d = lookup(cache, at("d"));
     EXPECT_EQ(d.result, 4);
-    EXPECT_EQ(d.realPath, at("d.4"));
+    EXPECT_EQ(d.realPath, at("d.004"));
+    EXPECT_EQ(access(d.realPath.c_str(), F_OK), 0);
+    Lookup again = lookup(cache, at("d"));  // from memory, same text
+    EXPECT_EQ(again.realPath, at("d.004"));
 
     EngineLog log;
     Lookup c = lookup(cache, at("c"));  // only names without a sequence id
@@ -145,9 +149,9 @@ TEST_F(SeqIdCacheTest, OnlyTheEightFoldersUsedLastAreHeld)
 TEST(SeqIdLRUCache, GetMovesToTheNewestEndAndPutDropsTheOldest)
 {
     SeqIdLRUCache lru(2);
-    auto a = std::make_shared<SeqIdFolderMap>(SeqIdFolderMap{{"x", 1}});
-    auto b = std::make_shared<SeqIdFolderMap>(SeqIdFolderMap{{"y", 2}});
-    auto c = std::make_shared<SeqIdFolderMap>(SeqIdFolderMap{{"z", 3}});
+    auto a = std::make_shared<SeqIdFolderMap>(SeqIdFolderMap{{"x", {1, "1"}}});
+    auto b = std::make_shared<SeqIdFolderMap>(SeqIdFolderMap{{"y", {2, "2"}}});
+    auto c = std::make_shared<SeqIdFolderMap>(SeqIdFolderMap{{"z", {3, "3"}}});
     lru.put("/a", a);
     lru.put("/b", b);
     EXPECT_EQ(lru.get("/a"), a);  // /b is now the oldest

@@ -47,9 +47,9 @@ protected:
     }
     void TearDown() override { OVRE::Backup::setClientKeyRoot(std::string()); }
 
-    TargetSpec targetFor(KeyWrap wrap)
+    TargetLayout targetFor(KeyWrap wrap)
     {
-        TargetSpec target;
+        TargetLayout target;
         target.encrypted = true;
         target.encryption.wrap = wrap;
         target.versions.resize(1);
@@ -74,7 +74,7 @@ TEST_F(BackupKeyTest, WrappedVersionKeyUnwrapsOnTheRestoreSide)
 {
     for (KeyWrap wrap : {KeyWrap::Rsa, KeyWrap::Ecc}) {
         SCOPED_TRACE(wrap == KeyWrap::Rsa ? "Rsa" : "Ecc");
-        const TargetSpec target = targetFor(wrap);
+        const TargetLayout target = targetFor(wrap);
         const TargetKeys keys = ImageWriter::targetKeys(target);
 
         BackupKey key;
@@ -114,7 +114,7 @@ TEST_F(BackupKeyTest, WrappedVersionKeyUnwrapsOnTheRestoreSide)
 
 TEST_F(BackupKeyTest, HandOversGiveBackTheSameKey)
 {
-    const TargetSpec target = targetFor(KeyWrap::Rsa);
+    const TargetLayout target = targetFor(KeyWrap::Rsa);
     BackupKey key;
     ASSERT_TRUE(key.load(target.uniKey));
     assignKnownKey(key);
@@ -148,7 +148,7 @@ TEST_F(BackupKeyTest, HandOversGiveBackTheSameKey)
 
 TEST_F(BackupKeyTest, FailuresLogTheirLine)
 {
-    const TargetSpec target = targetFor(KeyWrap::Ecc);
+    const TargetLayout target = targetFor(KeyWrap::Ecc);
     BackupKey loaded;
     ASSERT_TRUE(loaded.load(target.uniKey));
     std::string goodKeyText, goodIvText;
@@ -185,7 +185,7 @@ TEST_F(BackupKeyTest, FailuresLogTheirLine)
 
 TEST(RsaEncrypt, EncryptsForThePublicKeyAndRefusesWhatItCannot)
 {
-    TargetSpec target;
+    TargetLayout target;
     target.encrypted = true;
     const TargetKeys keys = ImageWriter::targetKeys(target);
     std::string out;

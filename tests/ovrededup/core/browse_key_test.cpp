@@ -19,7 +19,7 @@ namespace {
 
 TargetKeys rsaKeys()
 {
-    TargetSpec target;
+    TargetLayout target;
     target.encrypted = true;
     return ImageWriter::targetKeys(target);
 }

@@ -30,10 +30,10 @@ void renameOrThrow(const std::string& from, const std::string& to)
 class DataVerTest : public ImgErrorFixture<> {
 protected:
     // A target whose two version files say these things.
-    std::string write(const VersionFileSpec& db, const VersionFileSpec& index = VersionFileSpec::of(0, 9, 0))
+    std::string write(const VersionFileLayout& db, const VersionFileLayout& index = VersionFileLayout::of(0, 9, 0))
     {
         ImgErrorCode::clearError();
-        TargetSpec t;
+        TargetLayout t;
         t.dbVersion = db;
         t.indexVersion = index;
         return ImageWriter(dir.path()).writeTarget(t);
@@ -47,29 +47,29 @@ protected:
 TEST_F(DataVerTest, TargetDbVersionKinds)
 {
     struct Case {
-        VersionFileSpec file;
+        VersionFileLayout file;
         int32_t kind;
     };
     const Case cases[] = {
-        {VersionFileSpec::of(0, 3, 0), DATA_VER_SAME},
-        {VersionFileSpec::of(0, 3, 7), DATA_VER_NEWER_SUPPORTED},
-        {VersionFileSpec::of(0, 4, 0), DATA_VER_NEWER_UNSUPPORTED},
-        {VersionFileSpec::of(0, 10, 0), DATA_VER_NEWER_UNSUPPORTED},
-        {VersionFileSpec::of(1, 0, 0), DATA_VER_NEWER_UNSUPPORTED},
-        {VersionFileSpec::of(0, 2, 9), DATA_VER_OLDER},
-        {VersionFileSpec::of(0, 1, 0), DATA_VER_OLDER},
-        {VersionFileSpec::of(-1, 9, 0), DATA_VER_OLDER_MAJOR},
-        {VersionFileSpec::of(0, 3, -1), DATA_VER_OLDER_SUB},
+        {VersionFileLayout::of(0, 3, 0), DATA_VER_SAME},
+        {VersionFileLayout::of(0, 3, 7), DATA_VER_NEWER_SUPPORTED},
+        {VersionFileLayout::of(0, 4, 0), DATA_VER_NEWER_UNSUPPORTED},
+        {VersionFileLayout::of(0, 10, 0), DATA_VER_NEWER_UNSUPPORTED},
+        {VersionFileLayout::of(1, 0, 0), DATA_VER_NEWER_UNSUPPORTED},
+        {VersionFileLayout::of(0, 2, 9), DATA_VER_OLDER},
+        {VersionFileLayout::of(0, 1, 0), DATA_VER_OLDER},
+        {VersionFileLayout::of(-1, 9, 0), DATA_VER_OLDER_MAJOR},
+        {VersionFileLayout::of(0, 3, -1), DATA_VER_OLDER_SUB},
         // Values that wrap in 32 bits must not pass for older versions.
-        {VersionFileSpec::of(0, 3000000, 0), DATA_VER_NEWER_UNSUPPORTED},
-        {VersionFileSpec::of(2147, 483, 648), DATA_VER_NEWER_UNSUPPORTED},
-        {VersionFileSpec::of(0, -2147483647, 0), DATA_VER_OLDER},
+        {VersionFileLayout::of(0, 3000000, 0), DATA_VER_NEWER_UNSUPPORTED},
+        {VersionFileLayout::of(2147, 483, 648), DATA_VER_NEWER_UNSUPPORTED},
+        {VersionFileLayout::of(0, -2147483647, 0), DATA_VER_OLDER},
         // Lenient members: numeric texts, missing members, comments, later lines.
-        {VersionFileSpec::raw("{\"major\":\"0\",\"minor\":\"3\",\"sub_minor\":\"7\"}\n"), DATA_VER_NEWER_SUPPORTED},
-        {VersionFileSpec::raw("{\"minor\":3}"), DATA_VER_SAME},
-        {VersionFileSpec::raw("{\"major\":0, /* old writer */ \"minor\":3,\"sub_minor\":0}\n"), DATA_VER_SAME},
-        {VersionFileSpec::raw("{\"major\":0,\"minor\":3,\"sub_minor\":0}\n{\"major\":9}\n"), DATA_VER_SAME},
-        {VersionFileSpec::raw("{\"major\":0,\"minor\":2.0,\"sub_minor\":true}"), DATA_VER_OLDER},
+        {VersionFileLayout::raw("{\"major\":\"0\",\"minor\":\"3\",\"sub_minor\":\"7\"}\n"), DATA_VER_NEWER_SUPPORTED},
+        {VersionFileLayout::raw("{\"minor\":3}"), DATA_VER_SAME},
+        {VersionFileLayout::raw("{\"major\":0, /* old writer */ \"minor\":3,\"sub_minor\":0}\n"), DATA_VER_SAME},
+        {VersionFileLayout::raw("{\"major\":0,\"minor\":3,\"sub_minor\":0}\n{\"major\":9}\n"), DATA_VER_SAME},
+        {VersionFileLayout::raw("{\"major\":0,\"minor\":2.0,\"sub_minor\":true}"), DATA_VER_OLDER},
     };
     for (const Case& c : cases) {
         const std::string text = ImageWriter::versionFileText(c.file);
@@ -86,22 +86,22 @@ TEST_F(DataVerTest, TargetDbVersionKinds)
 TEST_F(DataVerTest, DamagedOrMissingFilesFailWithKindNone)
 {
     struct Case {
-        VersionFileSpec file;
+        VersionFileLayout file;
         ImgErrorCode::Error code;
     };
     const Case cases[] = {
-        {VersionFileSpec::missing(), ImgErrorCode::IMG_ERR_NOT_EXIST},
-        {VersionFileSpec::raw(""), ImgErrorCode::IMG_ERR_BAD_FILE},
-        {VersionFileSpec::raw("\n{\"major\":0,\"minor\":3,\"sub_minor\":0}"), ImgErrorCode::IMG_ERR_BAD_FILE},
-        {VersionFileSpec::raw("not json\n"), ImgErrorCode::IMG_ERR_BAD_FILE},
-        {VersionFileSpec::raw("{\"major\":0,\"minor\":3"), ImgErrorCode::IMG_ERR_BAD_FILE},
-        {VersionFileSpec::raw("{\"major\":\"x\",\"minor\":3}"), ImgErrorCode::IMG_ERR_BAD_FILE},
-        {VersionFileSpec::raw("{\"major\":[0],\"minor\":3}"), ImgErrorCode::IMG_ERR_BAD_FILE},
-        {VersionFileSpec::raw("{\"major\":0,\"minor\":{\"v\":3}}"), ImgErrorCode::IMG_ERR_BAD_FILE},
-        {VersionFileSpec::raw("{\"major\":0,\"minor\":99999999999}"), ImgErrorCode::IMG_ERR_BAD_FILE},
-        {VersionFileSpec::raw("[0,3,0]\n"), ImgErrorCode::IMG_ERR_BAD_FILE},
-        {VersionFileSpec::raw("\"0.3.0\"\n"), ImgErrorCode::IMG_ERR_BAD_FILE},
-        {VersionFileSpec::raw("null\n"), ImgErrorCode::IMG_ERR_BAD_FILE},
+        {VersionFileLayout::missing(), ImgErrorCode::IMG_ERR_NOT_EXIST},
+        {VersionFileLayout::raw(""), ImgErrorCode::IMG_ERR_BAD_FILE},
+        {VersionFileLayout::raw("\n{\"major\":0,\"minor\":3,\"sub_minor\":0}"), ImgErrorCode::IMG_ERR_BAD_FILE},
+        {VersionFileLayout::raw("not json\n"), ImgErrorCode::IMG_ERR_BAD_FILE},
+        {VersionFileLayout::raw("{\"major\":0,\"minor\":3"), ImgErrorCode::IMG_ERR_BAD_FILE},
+        {VersionFileLayout::raw("{\"major\":\"x\",\"minor\":3}"), ImgErrorCode::IMG_ERR_BAD_FILE},
+        {VersionFileLayout::raw("{\"major\":[0],\"minor\":3}"), ImgErrorCode::IMG_ERR_BAD_FILE},
+        {VersionFileLayout::raw("{\"major\":0,\"minor\":{\"v\":3}}"), ImgErrorCode::IMG_ERR_BAD_FILE},
+        {VersionFileLayout::raw("{\"major\":0,\"minor\":99999999999}"), ImgErrorCode::IMG_ERR_BAD_FILE},
+        {VersionFileLayout::raw("[0,3,0]\n"), ImgErrorCode::IMG_ERR_BAD_FILE},
+        {VersionFileLayout::raw("\"0.3.0\"\n"), ImgErrorCode::IMG_ERR_BAD_FILE},
+        {VersionFileLayout::raw("null\n"), ImgErrorCode::IMG_ERR_BAD_FILE},
     };
     const std::string path = dir.path() + "/target1/Config/target_ver.json";
     for (const Case& c : cases) {
@@ -125,24 +125,24 @@ TEST_F(DataVerTest, DamagedOrMissingFilesFailWithKindNone)
 TEST_F(DataVerTest, IndexVersionKindsAndNewerMinors)
 {
     struct Case {
-        VersionFileSpec file;
+        VersionFileLayout file;
         bool allowNewer;
         int32_t kind;
     };
     const Case cases[] = {
-        {VersionFileSpec::of(0, 9, 0), false, DATA_VER_SAME},
-        {VersionFileSpec::of(0, 9, 4), false, DATA_VER_NEWER_SUPPORTED},
-        {VersionFileSpec::of(0, 10, 0), true, DATA_VER_NEWER_SUPPORTED},
-        {VersionFileSpec::of(0, 10, 0), false, DATA_VER_NEWER_UNSUPPORTED},
-        {VersionFileSpec::of(1, 0, 0), true, DATA_VER_NEWER_UNSUPPORTED},
-        {VersionFileSpec::of(0, 8, 5), true, DATA_VER_OLDER},
-        {VersionFileSpec::of(0, 9, -3), true, DATA_VER_OLDER_SUB},
-        {VersionFileSpec::missing(), true, DATA_VER_OLDER},
-        {VersionFileSpec::missing(), false, DATA_VER_OLDER},
+        {VersionFileLayout::of(0, 9, 0), false, DATA_VER_SAME},
+        {VersionFileLayout::of(0, 9, 4), false, DATA_VER_NEWER_SUPPORTED},
+        {VersionFileLayout::of(0, 10, 0), true, DATA_VER_NEWER_SUPPORTED},
+        {VersionFileLayout::of(0, 10, 0), false, DATA_VER_NEWER_UNSUPPORTED},
+        {VersionFileLayout::of(1, 0, 0), true, DATA_VER_NEWER_UNSUPPORTED},
+        {VersionFileLayout::of(0, 8, 5), true, DATA_VER_OLDER},
+        {VersionFileLayout::of(0, 9, -3), true, DATA_VER_OLDER_SUB},
+        {VersionFileLayout::missing(), true, DATA_VER_OLDER},
+        {VersionFileLayout::missing(), false, DATA_VER_OLDER},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ImageWriter::versionFileText(c.file) + (c.allowNewer ? " newer allowed" : ""));
-        write(VersionFileSpec::of(0, 3, 0), c.file);
+        write(VersionFileLayout::of(0, 3, 0), c.file);
         DATA_VER ver;
         ASSERT_TRUE(TargetIndexVerCheck(nullptr, dir.path(), "target1", c.allowNewer, ver));
         EXPECT_EQ(ver.type, c.kind);
@@ -151,7 +151,7 @@ TEST_F(DataVerTest, IndexVersionKindsAndNewerMinors)
         EXPECT_EQ(byPath.type, c.kind);
     }
 
-    write(VersionFileSpec::of(0, 3, 0), VersionFileSpec::raw("{\"major\":\"x\"}"));
+    write(VersionFileLayout::of(0, 3, 0), VersionFileLayout::raw("{\"major\":\"x\"}"));
     DATA_VER ver;
     EXPECT_FALSE(TargetIndexVerCheck(nullptr, dir.path(), "target1", true, ver));
     EXPECT_EQ(ver.type, DATA_VER_NONE);
@@ -160,26 +160,26 @@ TEST_F(DataVerTest, IndexVersionKindsAndNewerMinors)
 
 TEST_F(DataVerTest, GettersReadTheNumbers)
 {
-    write(VersionFileSpec::of(0, 3, 5), VersionFileSpec::of(0, 9, 2));
+    write(VersionFileLayout::of(0, 3, 5), VersionFileLayout::of(0, 9, 2));
     int major = -1, minor = -1, sub = -1;
     ASSERT_TRUE(TargetDbVerGet(dir.path(), "target1", major, minor, sub));
     EXPECT_EQ(major * 10000 + minor * 100 + sub, 305);
     ASSERT_TRUE(TargetIndexVerGet(dir.path(), "target1", major, minor, sub));
     EXPECT_EQ(major * 10000 + minor * 100 + sub, 902);
 
-    write(VersionFileSpec::of(0, 3, 0), VersionFileSpec::missing());
+    write(VersionFileLayout::of(0, 3, 0), VersionFileLayout::missing());
     major = minor = sub = 7;
     ASSERT_TRUE(TargetIndexVerGet(dir.path(), "target1", major, minor, sub));
     EXPECT_EQ(major * 10000 + minor * 100 + sub, 0);
 
-    write(VersionFileSpec::missing());
+    write(VersionFileLayout::missing());
     EXPECT_FALSE(TargetDbVerGet(dir.path(), "target1", major, minor, sub));
 }
 
 TEST_F(DataVerTest, ReadThroughTheCloudCacheNames)
 {
-    TargetSpec t;
-    t.dbVersion = VersionFileSpec::of(0, 3, 2);
+    TargetLayout t;
+    t.dbVersion = VersionFileLayout::of(0, 3, 2);
     t.cacheSeqId = 7;
     ImageWriter(dir.path()).writeTarget(t);
     const std::string config = dir.path() + "/target1/Config/";

@@ -300,7 +300,7 @@ TEST(OpenManagerOnTarget, CatalogueOpensReadOnlyAndTheTargetStaysAsWritten)
 {
     TestSupport::TempDir repo;
     TestSupport::ImageWriter writer(repo.path());
-    TestSupport::TargetSpec desc;
+    TestSupport::TargetLayout desc;
     desc.versionDb = TestSupport::DbFile::Missing;
     desc.targetDb = TestSupport::DbFile::Garbage;
     writer.writeTarget(desc);

@@ -46,9 +46,9 @@ std::string myLines(const LogTail& log)
     return out;
 }
 
-TargetSpec encryptedTarget(KeyWrap wrap, int versions)
+TargetLayout encryptedTarget(KeyWrap wrap, int versions)
 {
-    TargetSpec target;
+    TargetLayout target;
     target.encrypted = true;
     target.encryption.wrap = wrap;
     target.versions.resize(static_cast<size_t>(versions));
@@ -56,7 +56,7 @@ TargetSpec encryptedTarget(KeyWrap wrap, int versions)
 }
 
 // The private key as the target managers recover it: key files, password check, decryption.
-std::string unlockPrivateKey(const std::string& targetPath, const TargetSpec& target)
+std::string unlockPrivateKey(const std::string& targetPath, const TargetLayout& target)
 {
     EncInfo info;
     if (!info.loadFromTarget(targetPath + "/Config") || info.verifyPasswd(target.uniKey, target.password) != 1) {
@@ -85,7 +85,7 @@ class VKeyDbByWrap : public ::testing::TestWithParam<KeyWrap> {};
 TEST_P(VKeyDbByWrap, EveryVersionKeyUnwrapsWithTheUnlockedPrivateKey)
 {
     TempDir temp;
-    TargetSpec target = encryptedTarget(GetParam(), 4);
+    TargetLayout target = encryptedTarget(GetParam(), 4);
     target.encryption.vkeyDb.legacyIv = {3};
     ImageWriter writer(temp.path());
     const std::string root = writer.writeTarget(target);
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(BothWraps, VKeyDbByWrap, ::testing::Values(KeyWrap::Rsa
 TEST(VKeyDb, EachVersionIsHandedOutOnce)
 {
     TempDir temp;
-    TargetSpec target = encryptedTarget(KeyWrap::Ecc, 8);
+    TargetLayout target = encryptedTarget(KeyWrap::Ecc, 8);
     ImageWriter(temp.path()).writeTarget(target);
     ImgVKeyDb db;
     db.bind(temp.path(), target.id, nullptr);
@@ -154,7 +154,7 @@ TEST(VKeyDb, EachVersionIsHandedOutOnce)
 TEST(VKeyDb, OldestSchemaHasNoIvsAndNoChecksums)
 {
     TempDir temp;
-    TargetSpec target = encryptedTarget(KeyWrap::Rsa, 2);
+    TargetLayout target = encryptedTarget(KeyWrap::Rsa, 2);
     target.encryption.vkeyDb.ivColumn = false;
     ImageWriter(temp.path()).writeTarget(target);
     ImgVKeyDb db;
@@ -175,8 +175,8 @@ TEST(VKeyDb, OldestSchemaHasNoIvsAndNoChecksums)
 TEST(VKeyDb, DamagedRowsAreRefusedAndStayRefused)
 {
     TempDir temp;
-    TargetSpec target = encryptedTarget(KeyWrap::Rsa, 5);
-    VKeyDbSpec& rows = target.encryption.vkeyDb;
+    TargetLayout target = encryptedTarget(KeyWrap::Rsa, 5);
+    VKeyDbLayout& rows = target.encryption.vkeyDb;
     rows.noChecksum = {1};
     rows.checksum = {{2, std::string(15, 'c')}};
     rows.damagedKey = {3};
@@ -216,7 +216,7 @@ TEST(VKeyDb, DamagedKeyWithoutChecksumFailsToUnwrap)
     for (KeyWrap wrap : {KeyWrap::Rsa, KeyWrap::Ecc}) {
         SCOPED_TRACE(wrap == KeyWrap::Rsa ? "Rsa" : "Ecc");
         TempDir temp;
-        TargetSpec target = encryptedTarget(wrap, 1);
+        TargetLayout target = encryptedTarget(wrap, 1);
         target.encryption.vkeyDb.noChecksum = {1};
         target.encryption.vkeyDb.damagedKey = {1};
         const std::string root = ImageWriter(temp.path()).writeTarget(target);
@@ -232,7 +232,7 @@ TEST(VKeyDb, DamagedKeyWithoutChecksumFailsToUnwrap)
 TEST(VKeyDb, MissingDatabaseIsReportedAndNotCreated)
 {
     TempDir temp;
-    TargetSpec target = encryptedTarget(KeyWrap::Ecc, 1);
+    TargetLayout target = encryptedTarget(KeyWrap::Ecc, 1);
     target.encryption.vkeyDb.present = false;
     const std::string root = ImageWriter(temp.path()).writeTarget(target);
     const std::vector<std::string> before = listTree(root);
@@ -255,7 +255,7 @@ TEST(VKeyDb, MissingDatabaseIsReportedAndNotCreated)
 TEST(VKeyDb, ReadingLeavesTheDatabaseAsWritten)
 {
     TempDir temp;
-    TargetSpec target = encryptedTarget(KeyWrap::Rsa, 2);
+    TargetLayout target = encryptedTarget(KeyWrap::Rsa, 2);
     const std::string root = ImageWriter(temp.path()).writeTarget(target);
     const std::string dbPath = root + "/Pool/vkey.db";
     const std::string bytes = readFileBytes(dbPath);
@@ -275,7 +275,7 @@ TEST(VKeyDb, ReadingLeavesTheDatabaseAsWritten)
 TEST(VKeyDb, UnreadableDatabaseIsAskedAgainNextTime)
 {
     TempDir temp;
-    TargetSpec target = encryptedTarget(KeyWrap::Rsa, 1);
+    TargetLayout target = encryptedTarget(KeyWrap::Rsa, 1);
     const std::string root = ImageWriter(temp.path()).writeTarget(target);
     const std::string dbPath = root + "/Pool/vkey.db";
     const std::string good = readFileBytes(dbPath);
@@ -297,7 +297,7 @@ TEST(VKeyDb, UnreadableDatabaseIsAskedAgainNextTime)
 TEST(VKeyDb, OpensThroughTheQueryFunctionAndRefusesHostileTargets)
 {
     TempDir temp;
-    TargetSpec target = encryptedTarget(KeyWrap::Ecc, 1);
+    TargetLayout target = encryptedTarget(KeyWrap::Ecc, 1);
     const std::string root = ImageWriter(temp.path()).writeTarget(target);
     // A cloud cache keeps the file under a sequence-id suffix.
     ASSERT_EQ(rename((root + "/Pool/vkey.db").c_str(), (root + "/Pool/vkey.db.3").c_str()), 0);

@@ -26,9 +26,9 @@ namespace {
 
 const std::string kChunk = "The chunk's bytes, as the pool stores them after compression.";
 
-TargetSpec encryptedTarget(KeyWrap wrap)
+TargetLayout encryptedTarget(KeyWrap wrap)
 {
-    TargetSpec target;
+    TargetLayout target;
     target.encrypted = true;
     target.encryption.wrap = wrap;
     target.versions.resize(3);
@@ -70,7 +70,7 @@ protected:
         return key.decryptChunk(version, data) && data == kChunk + std::to_string(version);
     }
 
-    TargetSpec target;
+    TargetLayout target;
     TargetKeys keys;
 };
 
@@ -183,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(BothWraps, RestoreKeyByWrap, ::testing::Values(KeyWrap:
 
 TEST(RestoreKey, EmptyIvMeansTheLegacyIv)
 {
-    TargetSpec target = encryptedTarget(KeyWrap::Rsa);
+    TargetLayout target = encryptedTarget(KeyWrap::Rsa);
     const TargetKeys keys = ImageWriter::targetKeys(target);
     ASSERT_EQ(keys.versionKeys.at(2).iv, keys.legacyVKeyIv);
     ASSERT_NE(keys.versionKeys.at(1).iv, keys.legacyVKeyIv);
@@ -206,7 +206,7 @@ TEST(RestoreKey, EmptyIvMeansTheLegacyIv)
 
 TEST(RestoreKey, WrapTypesAndPrivateKeysThatCannotServe)
 {
-    TargetSpec target = encryptedTarget(KeyWrap::Rsa);
+    TargetLayout target = encryptedTarget(KeyWrap::Rsa);
     const TargetKeys keys = ImageWriter::targetKeys(target);
     const std::string wrappedKey = KeyWriter::wrap(keys, keys.versionKeys.at(1).key);
 
@@ -261,7 +261,7 @@ TEST(RestoreKey, WrapTypesAndPrivateKeysThatCannotServe)
 
 TEST(RestoreKey, ChunkDecryptionRefusesDamage)
 {
-    TargetSpec target = encryptedTarget(KeyWrap::Ecc);
+    TargetLayout target = encryptedTarget(KeyWrap::Ecc);
     const TargetKeys keys = ImageWriter::targetKeys(target);
     const TargetKeys::VersionKey& vk = keys.versionKeys.at(1);
     const std::string stored = KeyWriter::encryptChunk(keys, 1, kChunk);
@@ -313,7 +313,7 @@ TEST_F(RestoreKeySession, SessionHandsOverThePrivateKey)
 {
     for (KeyWrap wrap : {KeyWrap::Rsa, KeyWrap::Ecc}) {
         SCOPED_TRACE(wrap == KeyWrap::Rsa ? "Rsa" : "Ecc");
-        TargetSpec target = encryptedTarget(wrap);
+        TargetLayout target = encryptedTarget(wrap);
         const TargetKeys keys = ImageWriter::targetKeys(target);
         std::string sessionId, sessionKey;
         ASSERT_TRUE(OVRE::Backup::sessionWrite(wrapTypeOf(wrap), keys.privateKey, sessionId, sessionKey));
@@ -334,7 +334,7 @@ TEST_F(RestoreKeySession, SessionHandsOverThePrivateKey)
 
 TEST_F(RestoreKeySession, UnusableSessionsAreRefused)
 {
-    TargetSpec target = encryptedTarget(KeyWrap::Rsa);
+    TargetLayout target = encryptedTarget(KeyWrap::Rsa);
     const TargetKeys keys = ImageWriter::targetKeys(target);
     std::string sessionId, sessionKey;
     ASSERT_TRUE(OVRE::Backup::sessionWrite(OVRE::Backup::KEY_WRAP_RSA, keys.privateKey, sessionId, sessionKey));
@@ -368,7 +368,7 @@ TEST_F(RestoreKeySession, UnusableSessionsAreRefused)
 TEST_F(RestoreKeySession, NoWrongSessionKeyEverLoads)
 {
     // About one wrong key in 256 decrypts the session with valid padding.
-    TargetSpec target = encryptedTarget(KeyWrap::Rsa);
+    TargetLayout target = encryptedTarget(KeyWrap::Rsa);
     const TargetKeys keys = ImageWriter::targetKeys(target);
     std::string sessionId, sessionKey;
     ASSERT_TRUE(OVRE::Backup::sessionWrite(OVRE::Backup::KEY_WRAP_RSA, keys.privateKey, sessionId, sessionKey));

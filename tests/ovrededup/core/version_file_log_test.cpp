@@ -11,7 +11,7 @@
 #include "support/temp_dir.h"
 
 using TestSupport::ImageWriter;
-using TestSupport::TargetSpec;
+using TestSupport::TargetLayout;
 
 TEST(VersionFileLog, PathsOfAVersionsLogs)
 {
@@ -62,8 +62,8 @@ TEST(VersionFileLog, WritingOperationsRefuseAndLeaveTheFolderAlone)
 {
     TestSupport::TempDir dir;
     ImageWriter writer(dir.path());
-    TargetSpec target;
-    TestSupport::VersionSpec v = TestSupport::VersionSpec::make(3, "Complete", 1700000000);
+    TargetLayout target;
+    TestSupport::VersionLayout v = TestSupport::VersionLayout::make(3, "Complete", 1700000000);
     v.fileLog = "plain";
     v.fileLogZip = "zip";
     target.versions = {v};

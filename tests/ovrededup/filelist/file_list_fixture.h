@@ -18,11 +18,11 @@ namespace FileListTest {
 
 const int kVersion = 4;
 
-inline TestSupport::TargetSpec targetOf(std::vector<TestSupport::ShareSpec> shares, bool encrypted = false)
+inline TestSupport::TargetLayout targetOf(std::vector<TestSupport::ShareLayout> shares, bool encrypted = false)
 {
-    TestSupport::TargetSpec t;
+    TestSupport::TargetLayout t;
     t.encrypted = encrypted;
-    TestSupport::VersionSpec v;
+    TestSupport::VersionLayout v;
     v.id = kVersion;
     v.shares = std::move(shares);
     t.versions = {v};
@@ -40,7 +40,7 @@ inline ImgNameId idOf(const std::string& path)
 // One written target in a scratch folder.
 class Image {
 public:
-    explicit Image(TestSupport::TargetSpec target) : target_(std::move(target)), writer_(dir_.path() + "/repo")
+    explicit Image(TestSupport::TargetLayout target) : target_(std::move(target)), writer_(dir_.path() + "/repo")
     {
         writer_.writeTarget(target_);
         ImgErrorCode::clearError();
@@ -48,7 +48,7 @@ public:
 
     const std::string& repo() const { return writer_.repoPath(); }
     const std::string& targetId() const { return target_.id; }
-    const TestSupport::TargetSpec& target() const { return target_; }
+    const TestSupport::TargetLayout& target() const { return target_; }
     std::string listPath(const std::string& share) const { return writer_.fileListPath(target_, share, kVersion); }
     TestSupport::ImageWriter& writer() { return writer_; }
 
@@ -59,7 +59,7 @@ public:
 
 private:
     TestSupport::TempDir dir_;
-    TestSupport::TargetSpec target_;
+    TestSupport::TargetLayout target_;
     TestSupport::ImageWriter writer_;
 };
 

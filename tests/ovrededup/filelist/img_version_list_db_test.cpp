@@ -19,9 +19,9 @@ TEST(ImgVersionListDb, MissingListIsNotFoundAndClosedCallsFail)
 {
     ImgErrorCode::clearError();
     TempDir dir;
-    TargetSpec t;
-    VersionSpec v = VersionSpec::make(1, "Complete", 1700000000);
-    v.shares = {ShareSpec::make("photo")};
+    TargetLayout t;
+    VersionLayout v = VersionLayout::make(1, "Complete", 1700000000);
+    v.shares = {ShareLayout::make("photo")};
     v.shares[0].fileList.file = DbFile::Missing;
     t.versions = {v};
     ImageWriter(dir.path()).writeTarget(t);

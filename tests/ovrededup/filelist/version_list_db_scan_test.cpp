@@ -19,31 +19,31 @@ namespace {
 
 // Rows of version 4 (kVersion), of an older version, middle files and an
 // inconsistent row, with every status letter on files and folders.
-std::vector<EntrySpec> versionRows()
+std::vector<EntryLayout> versionRows()
 {
-    auto entry = [](EntrySpec e, char change, int64_t offset) {
+    auto entry = [](EntryLayout e, char change, int64_t offset) {
         e.change = change;
         e.offVirtualFile = offset;
         return e;
     };
-    EntrySpec gone = entry(EntrySpec::file("dir/gone", "old"), 'N', 700);
+    EntryLayout gone = entry(EntryLayout::file("dir/gone", "old"), 'N', 700);
     gone.versionId = 2;
-    EntrySpec middle = entry(EntrySpec::file("dir/middle", "half"), 'C', 800);
+    EntryLayout middle = entry(EntryLayout::file("dir/middle", "half"), 'C', 800);
     middle.middle = true;
     middle.middlePath = "/tmp/middle-part";
     middle.tag = "MT";
     middle.inode = 99;
-    EntrySpec bad = entry(EntrySpec::file("dir/bad", "x"), 'M', 900);
+    EntryLayout bad = entry(EntryLayout::file("dir/bad", "x"), 'M', 900);
     bad.inconsistent = true;
-    return {entry(EntrySpec::folder("dir"), 'U', 0),   entry(EntrySpec::file("dir/new", "n"), 'N', 100),
-            entry(EntrySpec::file("dir/mod", "m"), 'C', 200), entry(EntrySpec::file("dir/meta", "m"), 'M', 300),
-            entry(EntrySpec::folder("dir/sub"), 'C', 0),  entry(EntrySpec::folder("dir/sub2"), 'M', 0),
+    return {entry(EntryLayout::folder("dir"), 'U', 0),   entry(EntryLayout::file("dir/new", "n"), 'N', 100),
+            entry(EntryLayout::file("dir/mod", "m"), 'C', 200), entry(EntryLayout::file("dir/meta", "m"), 'M', 300),
+            entry(EntryLayout::folder("dir/sub"), 'C', 0),  entry(EntryLayout::folder("dir/sub2"), 'M', 0),
             gone, middle, bad};
 }
 
-ShareSpec share(int generation, bool middleColumn = true)
+ShareLayout share(int generation, bool middleColumn = true)
 {
-    ShareSpec s = ShareSpec::make("docs", versionRows());
+    ShareLayout s = ShareLayout::make("docs", versionRows());
     s.fileList.nameIdGeneration = generation;
     s.fileList.middleFilePath = middleColumn;
     s.fileList.settings = {{"format", "7"}, {"empty", ""}};
@@ -308,9 +308,9 @@ namespace {
 
 // A file whose columns all hold different numbers, so that a value read from
 // a neighbouring column shows.
-EntrySpec distinctColumns(const std::string& path, int64_t base)
+EntryLayout distinctColumns(const std::string& path, int64_t base)
 {
-    EntrySpec e = EntrySpec::file(path, "12345");
+    EntryLayout e = EntryLayout::file(path, "12345");
     e.mode = 0640;
     e.change = 'C';
     e.mtimeSec = base + 1;
@@ -348,16 +348,16 @@ void expectSharedFields(const Record& r, int64_t base, const std::string& what)
 
 TEST(VersionListScan, EveryColumnLandsInItsField)
 {
-    EntrySpec middle = distinctColumns("d/half", 2000);
+    EntryLayout middle = distinctColumns("d/half", 2000);
     middle.middle = true;
     middle.middlePath = "/tmp/half-part";
-    EntrySpec plain = EntrySpec::file("d/plain", "xy");  // no tag, inode 0
+    EntryLayout plain = EntryLayout::file("d/plain", "xy");  // no tag, inode 0
     plain.change = 'M';
-    EntrySpec old = distinctColumns("d/gone", 3000);
+    EntryLayout old = distinctColumns("d/gone", 3000);
     old.versionId = 2;
-    const std::vector<EntrySpec> rows = {EntrySpec::folder("d"), distinctColumns("d/full", 1000), plain, middle,
+    const std::vector<EntryLayout> rows = {EntryLayout::folder("d"), distinctColumns("d/full", 1000), plain, middle,
                                          old};
-    Image image(targetOf({ShareSpec::make("docs", rows)}));
+    Image image(targetOf({ShareLayout::make("docs", rows)}));
     ImgVersionListDb db;
     ASSERT_EQ(image.open(db, "docs"), 0);
 

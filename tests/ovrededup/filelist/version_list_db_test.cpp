@@ -16,16 +16,16 @@ using namespace FileListTest;
 
 namespace {
 
-FileListSpec generation(int g)
+FileListLayout generation(int g)
 {
-    FileListSpec desc;
+    FileListLayout desc;
     desc.nameIdGeneration = g;
     return desc;
 }
 
-ShareSpec shareWith(std::vector<EntrySpec> entries, FileListSpec desc = FileListSpec())
+ShareLayout shareWith(std::vector<EntryLayout> entries, FileListLayout desc = FileListLayout())
 {
-    ShareSpec s = ShareSpec::make("docs", std::move(entries));
+    ShareLayout s = ShareLayout::make("docs", std::move(entries));
     s.fileList = std::move(desc);
     return s;
 }
@@ -50,25 +50,25 @@ std::vector<std::string> names(const std::list<BROWSE_INFO>& rows)
     return out;
 }
 
-EntrySpec withMode(EntrySpec e, uint32_t mode)
+EntryLayout withMode(EntryLayout e, uint32_t mode)
 {
     e.storedMode = mode;
     return e;
 }
 
-std::vector<EntrySpec> sampleEntries()
+std::vector<EntryLayout> sampleEntries()
 {
-    EntrySpec file = EntrySpec::file("dir/file", "12345");
+    EntryLayout file = EntryLayout::file("dir/file", "12345");
     file.mtimeSec = 111;
     file.mtimeNsec = 222;
     file.ctimeSec = 333;
     file.ctimeNsec = 444;
     file.offVirtualFile = 4096;
-    EntrySpec bad = EntrySpec::file("dir/bad", "x");
+    EntryLayout bad = EntryLayout::file("dir/bad", "x");
     bad.inconsistent = true;
-    return {EntrySpec::folder("dir"), file, bad, EntrySpec::symlink("dir/link", "file"),
-            withMode(EntrySpec::emptyFile("dir/pipe"), 010644), EntrySpec::folder("dir/sub"),
-            EntrySpec::file("top", "t")};
+    return {EntryLayout::folder("dir"), file, bad, EntryLayout::symlink("dir/link", "file"),
+            withMode(EntryLayout::emptyFile("dir/pipe"), 010644), EntryLayout::folder("dir/sub"),
+            EntryLayout::file("top", "t")};
 }
 
 }  // namespace
@@ -77,20 +77,20 @@ TEST(VersionListDb, OpenDetectsGenerationsAndRefusesBrokenSchemas)
 {
     struct Case {
         const char* name;
-        FileListSpec desc;
+        FileListLayout desc;
         int result;
         int generation;
         const char* logged;
     };
-    FileListSpec both = generation(2);
+    FileListLayout both = generation(2);
     both.bothNameIdColumns = true;
-    FileListSpec oldest = generation(1);
+    FileListLayout oldest = generation(1);
     oldest.inodeTag = oldest.diskEntryTag = oldest.middleFilePath = false;
-    FileListSpec noCrTime;
+    FileListLayout noCrTime;
     noCrTime.omitColumns = {"cr_time", "disk_entry_tag", "nlink", "fs_id"};
-    FileListSpec group2Only;
+    FileListLayout group2Only;
     group2Only.inodeTag = false;
-    FileListSpec partialGroup2;
+    FileListLayout partialGroup2;
     partialGroup2.omitColumns = {"nlink"};
     const Case cases[] = {
         {"generation 1", generation(1), 0, 1, nullptr},
@@ -102,7 +102,7 @@ TEST(VersionListDb, OpenDetectsGenerationsAndRefusesBrokenSchemas)
         {"partial group 2", partialGroup2, -1, 2, "[diskEntryTag:1, nlink:0, fsid[1], HasInodeTag[1]]"},
     };
     for (const Case& c : cases) {
-        Image image(targetOf({shareWith({EntrySpec::file("a", "x")}, c.desc)}));
+        Image image(targetOf({shareWith({EntryLayout::file("a", "x")}, c.desc)}));
         LogTail log;
         ImgVersionListDb db;
         EXPECT_EQ(image.open(db, "docs"), c.result) << c.name;
@@ -118,7 +118,7 @@ TEST(VersionListDb, OpenDetectsGenerationsAndRefusesBrokenSchemas)
 
 TEST(VersionListDb, OpenFailuresSetTheVersionError)
 {
-    Image image(targetOf({shareWith({EntrySpec::file("a", "x")})}));
+    Image image(targetOf({shareWith({EntryLayout::file("a", "x")})}));
     ImgVersionListDb db;
     VersionErrorCodes::VersionError err = VersionErrorCodes::VERSION_ERR_INVALID_INPUT;
     EXPECT_EQ(db.openRead(image.repo(), image.targetId(), ImgGuard::VersionList("docs", 99), SeqIdQueryFunc(), err),
@@ -201,7 +201,7 @@ TEST(VersionListDb, StatsAndListingsInBothGenerations)
 
 TEST(VersionListDb, PagedListingsCountsAndQuotedClauses)
 {
-    Image image(targetOf({shareWith(manyEntries("many", 100)), ShareSpec::make("empty", {EntrySpec::folder("e")})}));
+    Image image(targetOf({shareWith(manyEntries("many", 100)), ShareLayout::make("empty", {EntryLayout::folder("e")})}));
     ImgVersionListDb db;
     ASSERT_EQ(image.open(db, "docs"), 0);
     const ImgNameId many = idOf("many");
@@ -260,7 +260,7 @@ TEST(VersionListDb, TraversalListingNeedsGenerationTwo)
 
 TEST(VersionListDb, FileSystemsResolveOnceAndOffsetsKeepTheCallersFsId)
 {
-    EntrySpec a = EntrySpec::file("a", "1");
+    EntryLayout a = EntryLayout::file("a", "1");
     a.device = 77;
     a.fsUuid = "uuid-77";
     a.inode = 5;
@@ -268,7 +268,7 @@ TEST(VersionListDb, FileSystemsResolveOnceAndOffsetsKeepTheCallersFsId)
     a.diskEntryTag = "DET";
     a.nlink = 3;
     a.offVirtualFile = 12;
-    EntrySpec b = a;
+    EntryLayout b = a;
     b.name = "b";
     Image image(targetOf({shareWith({a, b})}));
     ImgVersionListDb db;
@@ -315,7 +315,7 @@ TEST(VersionListDb, FileSystemsResolveOnceAndOffsetsKeepTheCallersFsId)
     EXPECT_EQ(fresh.stat(idOf("b"), second), -2);  // a file system the registry lacks
 
     // Without group 2 the caller's file-system id stays.
-    ShareSpec plain = shareWith({a});
+    ShareLayout plain = shareWith({a});
     plain.fileList.diskEntryTag = false;
     Image noGroup2(targetOf({plain}));
     ImgVersionListDb old;

@@ -15,11 +15,11 @@ using namespace FileListTest;
 
 TEST(VersionListWrite, EveryWriterRefusesAndTheFileStaysTheSame)
 {
-    EntrySpec a = EntrySpec::file("a", "abc");
+    EntryLayout a = EntryLayout::file("a", "abc");
     a.device = 5;
     a.fsUuid = "fs-5";
     a.middle = false;
-    Image image(targetOf({ShareSpec::make("docs", {EntrySpec::folder("d"), a})}));
+    Image image(targetOf({ShareLayout::make("docs", {EntryLayout::folder("d"), a})}));
     const std::string path = image.listPath("docs");
     const std::string folder = path.substr(0, path.rfind('/'));
     const std::string before = readFileBytes(path);

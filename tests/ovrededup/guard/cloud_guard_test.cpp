@@ -17,7 +17,7 @@ using namespace GuardTesting;
 using namespace ImgGuard;
 using TestSupport::DbFile;
 using TestSupport::EngineLog;
-using TestSupport::TargetSpec;
+using TestSupport::TargetLayout;
 
 namespace {
 
@@ -88,11 +88,11 @@ TEST(CloudGuardNames, PathsTypesAndIds)
 
 TEST_F(CloudGuardTest, KeysGoToTheDatabaseOfTheirSeriesAndId)
 {
-    TargetSpec t;
-    t.guardData.cloudFile[0] = GuardDbSpec::with(
+    TargetLayout t;
+    t.guardData.cloudFile[0] = GuardDbLayout::with(
         {rec(FILE_TYPE_VIRTUAL_FILE, "", WHOLE_INDEX, 64), rec(FILE_TYPE_POOL_FILE, "", 1023, 7)});
-    t.guardData.cloudFile[1] = GuardDbSpec::with({rec(FILE_TYPE_POOL_FILE, "", 1024, 8)});
-    t.guardData.cloudBucket[1] = GuardDbSpec::with(
+    t.guardData.cloudFile[1] = GuardDbLayout::with({rec(FILE_TYPE_POOL_FILE, "", 1024, 8)});
+    t.guardData.cloudBucket[1] = GuardDbLayout::with(
         {rec(FILE_TYPE_BUCKET_FILE, "", 16384, 9), rec(FILE_TYPE_BUCKET_INDEX, "", 16385, 10)});
     write(t);
     CloudGuard guard(repo, "target1", SeqIdQueryFunc(), false, false);
@@ -144,7 +144,7 @@ TEST_F(CloudGuardTest, KeysGoToTheDatabaseOfTheirSeriesAndId)
 
 TEST_F(CloudGuardTest, AnIdxBeyondTheDatabaseIdsSizesNothing)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.guardData.cloudFolder = true;
     write(t);
     CloudGuard guard(repo, "target1", SeqIdQueryFunc(), false, false);
@@ -163,8 +163,8 @@ TEST_F(CloudGuardTest, AnIdxBeyondTheDatabaseIdsSizesNothing)
 
 TEST_F(CloudGuardTest, TheUploadLogIsSummedAndItsEntriesAreRefused)
 {
-    TargetSpec t;
-    t.guardData.uploadLog = GuardDbSpec::with(
+    TargetLayout t;
+    t.guardData.uploadLog = GuardDbLayout::with(
         {rec(FILE_TYPE_POOL_FILE, "", 1, 10), rec(FILE_TYPE_POOL_FILE, "", 1, 20)});
     const std::string folder = write(t);
     const std::string logPath = guardPath("cloud/temp.log");
@@ -199,7 +199,7 @@ TEST_F(CloudGuardTest, TheUploadLogIsSummedAndItsEntriesAreRefused)
 
 TEST_F(CloudGuardTest, WithoutAnUploadLogTheEstimateIsZero)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.guardData.cloudFolder = true;
     write(t);
     CloudGuard guard(repo, "target1", SeqIdQueryFunc(), false, false);
@@ -208,7 +208,7 @@ TEST_F(CloudGuardTest, WithoutAnUploadLogTheEstimateIsZero)
     EXPECT_EQ(recordedError(), ImgErrorCode::IMG_ERR_NONE);
 
     // A damaged one cannot be summed: 0 again, the damage recorded.
-    t.guardData.uploadLog = GuardDbSpec();
+    t.guardData.uploadLog = GuardDbLayout();
     t.guardData.uploadLog->file = DbFile::Garbage;
     write(t);
     CloudGuard again(repo, "target1", SeqIdQueryFunc(), false, false);
@@ -218,9 +218,9 @@ TEST_F(CloudGuardTest, WithoutAnUploadLogTheEstimateIsZero)
 
 TEST_F(CloudGuardTest, DetectFlagAndTransactionModeChooseAndRefuse)
 {
-    TargetSpec t;
-    t.guardData.cloudFile[0] = GuardDbSpec::with({rec(FILE_TYPE_POOL_FILE, "", 1, 1)});
-    t.guardData.cloudOther["0_file.db_det"] = GuardDbSpec::with({rec(FILE_TYPE_POOL_FILE, "", 1, 2)});
+    TargetLayout t;
+    t.guardData.cloudFile[0] = GuardDbLayout::with({rec(FILE_TYPE_POOL_FILE, "", 1, 1)});
+    t.guardData.cloudOther["0_file.db_det"] = GuardDbLayout::with({rec(FILE_TYPE_POOL_FILE, "", 1, 2)});
     write(t);
     CloudGuard detect(repo, "target1", SeqIdQueryFunc(), false, true);
     bool exists = false;
@@ -243,8 +243,8 @@ TEST_F(CloudGuardTest, DetectFlagAndTransactionModeChooseAndRefuse)
 
 TEST_F(CloudGuardTest, ADamagedSeriesDatabaseFailsTheLookupAndIsTriedAgain)
 {
-    TargetSpec t;
-    t.guardData.cloudBucket[0] = GuardDbSpec();
+    TargetLayout t;
+    t.guardData.cloudBucket[0] = GuardDbLayout();
     t.guardData.cloudBucket[0].file = DbFile::Garbage;
     write(t);
     CloudGuard guard(repo, "target1", SeqIdQueryFunc(), false, false);
@@ -264,13 +264,13 @@ TEST_F(CloudGuardTest, ADamagedSeriesDatabaseFailsTheLookupAndIsTriedAgain)
 
 TEST_F(CloudGuardTest, ListingsOfTheSeries)
 {
-    TargetSpec t;
-    t.guardData.cloudFile[0] = GuardDbSpec();
-    t.guardData.cloudFile[7] = GuardDbSpec();
-    t.guardData.cloudBucket[3] = GuardDbSpec();
-    t.guardData.uploadLog = GuardDbSpec();
-    t.guardData.cloudOther["9_file.db_det"] = GuardDbSpec();
-    t.guardData.cloudOther["12_file.db_last_version"] = GuardDbSpec();
+    TargetLayout t;
+    t.guardData.cloudFile[0] = GuardDbLayout();
+    t.guardData.cloudFile[7] = GuardDbLayout();
+    t.guardData.cloudBucket[3] = GuardDbLayout();
+    t.guardData.uploadLog = GuardDbLayout();
+    t.guardData.cloudOther["9_file.db_det"] = GuardDbLayout();
+    t.guardData.cloudOther["12_file.db_last_version"] = GuardDbLayout();
     write(t);
     const std::string folder = guardPath("cloud");
 
@@ -301,7 +301,7 @@ TEST_F(CloudGuardTest, ListingsOfTheSeries)
     EXPECT_FALSE(list_cloud_db(folder, nullptr, found));
 
     // No cloud folder at all: empty lists, no highest id.
-    TargetSpec bare;
+    TargetLayout bare;
     bare.id = "bare";
     write(bare);
     ASSERT_TRUE(CloudGuard::getDBList(repo, "bare", paths));
@@ -312,8 +312,8 @@ TEST_F(CloudGuardTest, ListingsOfTheSeries)
 
 TEST_F(CloudGuardTest, AnUnreadableCloudFolderFailsTheListing)
 {
-    TargetSpec t;
-    t.guardData.cloudFile[0] = GuardDbSpec();
+    TargetLayout t;
+    t.guardData.cloudFile[0] = GuardDbLayout();
     write(t);
     TestSupport::handToNobody(dir.path());
     const std::string folder = guardPath("cloud");
@@ -336,11 +336,11 @@ TEST_F(CloudGuardTest, AnUnreadableCloudFolderFailsTheListing)
 
 TEST_F(CloudGuardTest, TargetSizeCountsRecordsAndDatabaseFiles)
 {
-    TargetSpec t;
-    t.guardData.cloudFile[0] = GuardDbSpec::with(
+    TargetLayout t;
+    t.guardData.cloudFile[0] = GuardDbLayout::with(
         {rec(FILE_TYPE_POOL_FILE, "", 1, 100), rec(FILE_TYPE_POOL_FILE, "", 2, 200)});
-    t.guardData.cloudBucket[2] = GuardDbSpec::with({rec(FILE_TYPE_BUCKET_FILE, "", 40000, 5000)});
-    t.guardData.uploadLog = GuardDbSpec::with(
+    t.guardData.cloudBucket[2] = GuardDbLayout::with({rec(FILE_TYPE_BUCKET_FILE, "", 40000, 5000)});
+    t.guardData.uploadLog = GuardDbLayout::with(
         {rec(FILE_TYPE_POOL_FILE, "", 3, 7), rec(FILE_TYPE_POOL_FILE, "", 3, 7)});
     write(t);
     long long size = -1;

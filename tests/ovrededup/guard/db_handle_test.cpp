@@ -16,16 +16,16 @@ using namespace GuardTesting;
 using namespace ImgGuard;
 using TestSupport::DbFile;
 using TestSupport::EngineLog;
-using TestSupport::TargetSpec;
+using TestSupport::TargetLayout;
 
 namespace {
 
 class DbHandleTest : public GuardDataTest {
 protected:
     // Guard/local_file.db of target1 holding the description.
-    std::string writeDb(const GuardDbSpec& db)
+    std::string writeDb(const GuardDbLayout& db)
     {
-        TargetSpec t;
+        TargetLayout t;
         t.guardData.localFile = db;
         write(t);
         return guardPath("local_file.db");
@@ -41,9 +41,9 @@ protected:
     }
 };
 
-GuardRecordSpec full(int64_t type, std::string name, int64_t idx, int64_t size, int64_t status)
+GuardRecordLayout full(int64_t type, std::string name, int64_t idx, int64_t size, int64_t status)
 {
-    GuardRecordSpec r = rec(type, std::move(name), idx, size);
+    GuardRecordLayout r = rec(type, std::move(name), idx, size);
     r.status = status;
     r.mtime = 1600000100 + idx;
     r.mtimeNsec = 500 + idx;
@@ -55,13 +55,13 @@ GuardRecordSpec full(int64_t type, std::string name, int64_t idx, int64_t size, 
 
 TEST_F(DbHandleTest, GetReadsARecordAndTellsAbsentFromFailed)
 {
-    GuardRecordSpec newer = full(FILE_TYPE_POOL_FILE, "", 7, 4096, 1);
+    GuardRecordLayout newer = full(FILE_TYPE_POOL_FILE, "", 7, 4096, 1);
     newer.mtime = 99;
     newer.checkStatus = 100;
-    GuardRecordSpec same = rec(FILE_TYPE_POOL_FILE, "", 8, 0);
+    GuardRecordLayout same = rec(FILE_TYPE_POOL_FILE, "", 8, 0);
     same.mtime = 99;
     same.checkStatus = 99;
-    const std::string path = writeDb(GuardDbSpec::with({newer, same}));
+    const std::string path = writeDb(GuardDbLayout::with({newer, same}));
 
     DbHandle db;
     ASSERT_TRUE(db.init(SeqIdQueryFunc(), path, false, false, false));
@@ -110,7 +110,7 @@ TEST_F(DbHandleTest, GetReadsARecordAndTellsAbsentFromFailed)
 
 TEST_F(DbHandleTest, OlderTablesWithoutNanosecondsReadZero)
 {
-    GuardDbSpec description = GuardDbSpec::with({full(FILE_TYPE_VERSION_LOG, "", 3, 10, 0)});
+    GuardDbLayout description = GuardDbLayout::with({full(FILE_TYPE_VERSION_LOG, "", 3, 10, 0)});
     description.mtimeNsecColumn = false;
     const std::string path = writeDb(description);
     DbHandle db;
@@ -131,13 +131,13 @@ TEST_F(DbHandleTest, OlderTablesWithoutNanosecondsReadZero)
 
 TEST_F(DbHandleTest, ListsPageThroughOneTypeOrStatusAndExtendTheList)
 {
-    std::vector<GuardRecordSpec> records;
+    std::vector<GuardRecordLayout> records;
     for (int idx : {4, 1, 3, 2}) {
         records.push_back(full(FILE_TYPE_BUCKET_INDEX, "", idx, 100 * idx, idx % 2));
     }
     records.push_back(full(FILE_TYPE_FILE_CHUNK, "2", 0, 5, 1));
     records.push_back(full(FILE_TYPE_FILE_CHUNK, "1", 9, 6, 1));
-    const std::string path = writeDb(GuardDbSpec::with(records));
+    const std::string path = writeDb(GuardDbLayout::with(records));
     DbHandle db;
     ASSERT_TRUE(db.init(SeqIdQueryFunc(), path, false, false, false));
 
@@ -165,7 +165,7 @@ TEST_F(DbHandleTest, ListsPageThroughOneTypeOrStatusAndExtendTheList)
 
 TEST_F(DbHandleTest, CountsSumsAndFindIdx)
 {
-    const std::string path = writeDb(GuardDbSpec::with({
+    const std::string path = writeDb(GuardDbLayout::with({
         rec(FILE_TYPE_VIRTUAL_FILE, "", WHOLE_INDEX, 64),
         rec(FILE_TYPE_VIRTUAL_FILE, "", 0, 1000),
         rec(FILE_TYPE_VIRTUAL_FILE, "", 1, 2000),
@@ -205,8 +205,8 @@ TEST_F(DbHandleTest, CountsSumsAndFindIdx)
 
 TEST_F(DbHandleTest, TheUploadLogKeepsEveryEntryOfAKey)
 {
-    TargetSpec t;
-    GuardDbSpec log = GuardDbSpec::with({rec(FILE_TYPE_POOL_FILE, "", 3, 10), rec(FILE_TYPE_POOL_FILE, "", 3, 20)});
+    TargetLayout t;
+    GuardDbLayout log = GuardDbLayout::with({rec(FILE_TYPE_POOL_FILE, "", 3, 10), rec(FILE_TYPE_POOL_FILE, "", 3, 20)});
     t.guardData.uploadLog = log;
     write(t);
     DbHandle db;
@@ -217,7 +217,7 @@ TEST_F(DbHandleTest, TheUploadLogKeepsEveryEntryOfAKey)
 
 TEST_F(DbHandleTest, WritersAreRefusedAndChangeNothing)
 {
-    const std::string path = writeDb(GuardDbSpec::with({rec(FILE_TYPE_POOL_FILE, "", 3, 10)}));
+    const std::string path = writeDb(GuardDbLayout::with({rec(FILE_TYPE_POOL_FILE, "", 3, 10)}));
     const std::string before = TestSupport::readFileBytes(path);
     DbHandle db;
     ASSERT_TRUE(db.init(SeqIdQueryFunc(), path, false, false, false));
@@ -256,19 +256,19 @@ TEST_F(DbHandleTest, WritersAreRefusedAndChangeNothing)
 
 TEST_F(DbHandleTest, DamagedOrMissingDatabasesFailInitAsDamagedTargetFiles)
 {
-    GuardDbSpec noTable;
+    GuardDbLayout noTable;
     noTable.table = false;
-    GuardDbSpec noSize;
+    GuardDbLayout noSize;
     noSize.omitColumns = {"size"};
-    GuardDbSpec garbage;
+    GuardDbLayout garbage;
     garbage.file = DbFile::Garbage;
-    GuardDbSpec empty;
+    GuardDbLayout empty;
     empty.file = DbFile::Empty;
-    GuardDbSpec missing;
+    GuardDbLayout missing;
     missing.file = DbFile::Missing;
     const struct {
         const char* what;
-        GuardDbSpec description;
+        GuardDbLayout description;
         ImgErrorCode::Error error;
         const char* line;
     } cases[] = {
@@ -294,7 +294,7 @@ TEST_F(DbHandleTest, DamagedOrMissingDatabasesFailInitAsDamagedTargetFiles)
 
 TEST_F(DbHandleTest, AMissingDatabaseTheWriterWouldCreateIsEmptyAndStaysOffDisk)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.guardData.cloudFolder = true;
     write(t);
     for (bool tableOnly : {false, true}) {
@@ -317,13 +317,13 @@ TEST_F(DbHandleTest, AMissingDatabaseTheWriterWouldCreateIsEmptyAndStaysOffDisk)
 
 TEST_F(DbHandleTest, DamagedRecordsAreReportedNotPassedOn)
 {
-    GuardRecordSpec unknownKind = rec(42, "", 1, 10);
-    GuardRecordSpec negativeSize = rec(FILE_TYPE_POOL_FILE, "", 2, -10);
-    GuardRecordSpec badNsec = rec(FILE_TYPE_POOL_FILE, "", 3, 10);
+    GuardRecordLayout unknownKind = rec(42, "", 1, 10);
+    GuardRecordLayout negativeSize = rec(FILE_TYPE_POOL_FILE, "", 2, -10);
+    GuardRecordLayout badNsec = rec(FILE_TYPE_POOL_FILE, "", 3, 10);
     badNsec.mtimeNsec = 1000000000;
-    GuardRecordSpec hugeA = rec(FILE_TYPE_CHUNK_INDEX, "", 0, 9223372036854775807LL);
-    GuardRecordSpec hugeB = rec(FILE_TYPE_CHUNK_INDEX, "", 1, 9223372036854775807LL);
-    const std::string path = writeDb(GuardDbSpec::with({unknownKind, negativeSize, badNsec, hugeA, hugeB}));
+    GuardRecordLayout hugeA = rec(FILE_TYPE_CHUNK_INDEX, "", 0, 9223372036854775807LL);
+    GuardRecordLayout hugeB = rec(FILE_TYPE_CHUNK_INDEX, "", 1, 9223372036854775807LL);
+    const std::string path = writeDb(GuardDbLayout::with({unknownKind, negativeSize, badNsec, hugeA, hugeB}));
     DbHandle db;
     ASSERT_TRUE(db.init(SeqIdQueryFunc(), path, false, false, false));
 
@@ -370,11 +370,11 @@ TEST_F(DbHandleTest, DamagedRecordsAreReportedNotPassedOn)
 
 TEST_F(DbHandleTest, ADamagedPageIsADamagedTargetFile)
 {
-    std::vector<GuardRecordSpec> records;
+    std::vector<GuardRecordLayout> records;
     for (int i = 0; i < 200; ++i) {
         records.push_back(rec(FILE_TYPE_BUCKET_FILE, "", i, i));
     }
-    const std::string path = writeDb(GuardDbSpec::with(records));
+    const std::string path = writeDb(GuardDbLayout::with(records));
     // Page 2 is the table's root: its page type byte no longer names one.
     TestSupport::flipByte(path, 4096);
     EngineLog log;
@@ -389,16 +389,16 @@ TEST_F(DbHandleTest, ADamagedPageIsADamagedTargetFile)
 
 TEST_F(DbHandleTest, CheckByDbComparesTheOtherDatabasesKeys)
 {
-    TargetSpec t;
-    GuardRecordSpec sameMtimeOther = rec(FILE_TYPE_POOL_FILE, "", 1, 10);
-    GuardRecordSpec guardOlder = rec(FILE_TYPE_POOL_FILE, "", 2, 10);
+    TargetLayout t;
+    GuardRecordLayout sameMtimeOther = rec(FILE_TYPE_POOL_FILE, "", 1, 10);
+    GuardRecordLayout guardOlder = rec(FILE_TYPE_POOL_FILE, "", 2, 10);
     guardOlder.mtime = 5;
-    GuardRecordSpec guardBothDiffer = rec(FILE_TYPE_POOL_FILE, "", 3, 11);
+    GuardRecordLayout guardBothDiffer = rec(FILE_TYPE_POOL_FILE, "", 3, 11);
     guardBothDiffer.mtime = 5;
-    t.guardData.localFile = GuardDbSpec::with({sameMtimeOther, guardOlder, guardBothDiffer});
+    t.guardData.localFile = GuardDbLayout::with({sameMtimeOther, guardOlder, guardBothDiffer});
     // The other database: 1 equal, 2 other mtime, 3 other mtime and size,
     // 4 missing from the guard, 5 missing but of size 0.
-    t.guardData.localFileDup = GuardDbSpec::with(
+    t.guardData.localFileDup = GuardDbLayout::with(
         {rec(FILE_TYPE_POOL_FILE, "", 1, 10), rec(FILE_TYPE_POOL_FILE, "", 2, 10),
          rec(FILE_TYPE_POOL_FILE, "", 3, 12), rec(FILE_TYPE_POOL_FILE, "", 4, 1),
          rec(FILE_TYPE_POOL_FILE, "", 5, 0)});
@@ -429,10 +429,10 @@ TEST_F(DbHandleTest, CheckByDbComparesTheOtherDatabasesKeys)
 
 TEST_F(DbHandleTest, CheckByDbRefusesADamagedOtherDatabase)
 {
-    TargetSpec t;
-    t.guardData.localFile = GuardDbSpec::with({rec(FILE_TYPE_POOL_FILE, "", 1, 10)});
-    t.guardData.localFileDup = GuardDbSpec::with({rec(77, "", 1, 10)});
-    t.guardData.localBucketDup = GuardDbSpec();
+    TargetLayout t;
+    t.guardData.localFile = GuardDbLayout::with({rec(FILE_TYPE_POOL_FILE, "", 1, 10)});
+    t.guardData.localFileDup = GuardDbLayout::with({rec(77, "", 1, 10)});
+    t.guardData.localBucketDup = GuardDbLayout();
     t.guardData.localBucketDup->table = false;
     write(t);
     for (const char* other : {"local_file.db_dup", "local_bucket.db_dup"}) {

@@ -28,7 +28,7 @@ protected:
     }
     void TearDown() override { ImgErrorCode::clearError(); }
 
-    std::string write(const TargetSpec& t) { return ImageWriter(repo).writeTarget(t); }
+    std::string write(const TargetLayout& t) { return ImageWriter(repo).writeTarget(t); }
 
     TempDir dir;
     std::string repo;
@@ -69,7 +69,7 @@ TEST_F(GuardTest, NoGuardModeAnswersAsAnUnguardedTarget)
 TEST_F(GuardTest, OtherModesAreRefusedAndLeaveTheHookUnloaded)
 {
     // The target has a Guard folder but no config.json: no guard state to read.
-    write(TargetSpec());
+    write(TargetLayout());
     for (HookMode mode : {MODE_NONE, MODE_GUARD, MODE_GUARD_2, MODE_GUARD_3}) {
         SCOPED_TRACE(static_cast<int>(mode));
         FileHook hook;
@@ -89,18 +89,18 @@ TEST_F(GuardTest, GuardReadinessByFolderAndIndexFormat)
     const struct {
         const char* what;
         bool folder;
-        VersionFileSpec indexVersion;
+        VersionFileLayout indexVersion;
         bool ready;
     } cases[] = {
-        {"folder", true, VersionFileSpec::of(0, 3, 0), true},
-        {"no folder, index 0.3.2", false, VersionFileSpec::of(0, 3, 2), false},
-        {"no folder, index 0.3.3", false, VersionFileSpec::of(0, 3, 3), true},
-        {"no folder, index 1.0.0", false, VersionFileSpec::of(1, 0, 0), true},
-        {"no folder, no index format", false, VersionFileSpec::missing(), false},
+        {"folder", true, VersionFileLayout::of(0, 3, 0), true},
+        {"no folder, index 0.3.2", false, VersionFileLayout::of(0, 3, 2), false},
+        {"no folder, index 0.3.3", false, VersionFileLayout::of(0, 3, 3), true},
+        {"no folder, index 1.0.0", false, VersionFileLayout::of(1, 0, 0), true},
+        {"no folder, no index format", false, VersionFileLayout::missing(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TargetSpec t;
+        TargetLayout t;
         t.guard.folder = c.folder;
         t.indexVersion = c.indexVersion;
         write(t);
@@ -108,9 +108,9 @@ TEST_F(GuardTest, GuardReadinessByFolderAndIndexFormat)
         EXPECT_TRUE(isGuardReady(repo, "target1", ready));
         EXPECT_EQ(ready, c.ready);
     }
-    TargetSpec t;
+    TargetLayout t;
     t.guard.folder = false;
-    t.indexVersion = VersionFileSpec::raw("not json\n");
+    t.indexVersion = VersionFileLayout::raw("not json\n");
     write(t);
     EngineLog log;
     bool ready = true;
@@ -123,32 +123,32 @@ TEST_F(GuardTest, GuardStateFromTheConfigFile)
 {
     const struct {
         const char* what;
-        GuardSpec guard;
+        GuardLayout guard;
         bool ok;
         GuardState state;
         const char* line;
     } cases[] = {
-        {"write-begin, version 1", GuardSpec{true, 1, std::string("write-begin"), {}}, true,
+        {"write-begin, version 1", GuardLayout{true, 1, std::string("write-begin"), {}}, true,
          GUARD_STATE_WRITE_BEGIN, nullptr},
-        {"committed", GuardSpec{true, 0, std::string("committed"), {}}, true, GUARD_STATE_COMMITTED, nullptr},
-        {"save-begin", GuardSpec{true, {}, std::string("save-begin"), {}}, true, GUARD_STATE_SAVE_BEGIN, nullptr},
-        {"ready", GuardSpec{true, 1, std::string("ready"), {}}, true, GUARD_STATE_READY, nullptr},
-        {"version 2", GuardSpec{true, 2, std::string("ready"), {}}, false, GUARD_STATE_COMMITTED,
+        {"committed", GuardLayout{true, 0, std::string("committed"), {}}, true, GUARD_STATE_COMMITTED, nullptr},
+        {"save-begin", GuardLayout{true, {}, std::string("save-begin"), {}}, true, GUARD_STATE_SAVE_BEGIN, nullptr},
+        {"ready", GuardLayout{true, 1, std::string("ready"), {}}, true, GUARD_STATE_READY, nullptr},
+        {"version 2", GuardLayout{true, 2, std::string("ready"), {}}, false, GUARD_STATE_COMMITTED,
          "Invalid guard version[2]"},
-        {"state text in another case", GuardSpec{true, 1, std::string("Ready"), {}}, false, GUARD_STATE_COMMITTED,
+        {"state text in another case", GuardLayout{true, 1, std::string("Ready"), {}}, false, GUARD_STATE_COMMITTED,
          "Invalid state [Ready]"},
-        {"no state", GuardSpec{true, 1, {}, {}}, false, GUARD_STATE_COMMITTED, "Invalid state []"},
-        {"no config file", GuardSpec{true, {}, {}, {}}, false, GUARD_STATE_COMMITTED, "failed to load guard config"},
-        {"config not JSON", GuardSpec{true, {}, {}, std::string("{\"state\":")}, false, GUARD_STATE_COMMITTED,
+        {"no state", GuardLayout{true, 1, {}, {}}, false, GUARD_STATE_COMMITTED, "Invalid state []"},
+        {"no config file", GuardLayout{true, {}, {}, {}}, false, GUARD_STATE_COMMITTED, "failed to load guard config"},
+        {"config not JSON", GuardLayout{true, {}, {}, std::string("{\"state\":")}, false, GUARD_STATE_COMMITTED,
          "failed to load guard config"},
-        {"version as text", GuardSpec{true, {}, {}, std::string("{\"version\":\"1\",\"state\":\"ready\"}\n")},
+        {"version as text", GuardLayout{true, {}, {}, std::string("{\"version\":\"1\",\"state\":\"ready\"}\n")},
          true, GUARD_STATE_READY, nullptr},
-        {"version that is no number", GuardSpec{true, {}, {}, std::string("{\"version\":[1],\"state\":\"ready\"}\n")},
+        {"version that is no number", GuardLayout{true, {}, {}, std::string("{\"version\":[1],\"state\":\"ready\"}\n")},
          false, GUARD_STATE_COMMITTED, "failed to load guard config"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TargetSpec t;
+        TargetLayout t;
         t.guard = c.guard;
         write(t);
         EngineLog log;
@@ -164,9 +164,9 @@ TEST_F(GuardTest, GuardStateFromTheConfigFile)
     }
 
     // A target without a guard needs no config: the state stays as it was.
-    TargetSpec t;
+    TargetLayout t;
     t.guard.folder = false;
-    t.indexVersion = VersionFileSpec::of(0, 3, 2);
+    t.indexVersion = VersionFileLayout::of(0, 3, 2);
     write(t);
     bool ready = true;
     GuardState state = GUARD_STATE_WRITE_BEGIN;

@@ -14,8 +14,8 @@
 
 namespace GuardTesting {
 
-using TestSupport::GuardDbSpec;
-using TestSupport::GuardRecordSpec;
+using TestSupport::GuardDbLayout;
+using TestSupport::GuardRecordLayout;
 
 class GuardDataTest : public ::testing::Test {
 protected:
@@ -26,7 +26,7 @@ protected:
     }
     void TearDown() override { ImgErrorCode::clearError(); }
 
-    std::string write(const TestSupport::TargetSpec& t) { return TestSupport::ImageWriter(repo).writeTarget(t); }
+    std::string write(const TestSupport::TargetLayout& t) { return TestSupport::ImageWriter(repo).writeTarget(t); }
     std::string guardPath(const std::string& rel) const { return repo + "/target1/Guard/" + rel; }
 
     static ImgErrorCode::Error recordedError()
@@ -47,9 +47,9 @@ protected:
 };
 
 // A record of the kind, name and idx with a size and the rest at defaults.
-inline GuardRecordSpec rec(int64_t type, std::string name, int64_t idx, int64_t size)
+inline GuardRecordLayout rec(int64_t type, std::string name, int64_t idx, int64_t size)
 {
-    return GuardRecordSpec::make(type, std::move(name), idx, size);
+    return GuardRecordLayout::make(type, std::move(name), idx, size);
 }
 
 }  // namespace GuardTesting

@@ -19,7 +19,7 @@
 using namespace GuardTesting;
 using namespace ImgGuard;
 using TestSupport::DbFile;
-using TestSupport::TargetSpec;
+using TestSupport::TargetLayout;
 
 namespace {
 
@@ -28,24 +28,24 @@ struct Operation {
     std::function<void()> run;
 };
 
-TargetSpec richGuardedTarget()
+TargetLayout richGuardedTarget()
 {
-    TargetSpec t;
+    TargetLayout t;
     t.guard.version = 1;
     t.guard.state = "ready";
-    t.guardData.localFile = GuardDbSpec::with({rec(FILE_TYPE_TARGET_FILE, "Config/target_info.db", -1, 10),
+    t.guardData.localFile = GuardDbLayout::with({rec(FILE_TYPE_TARGET_FILE, "Config/target_info.db", -1, 10),
                                                rec(FILE_TYPE_VERSION_LIST, "photo", 1, 20),
                                                rec(FILE_TYPE_POOL_FILE, "", 4, 30)});
-    t.guardData.localBucket = GuardDbSpec::with({rec(FILE_TYPE_BUCKET_FILE, "", 3, 40)});
-    t.guardData.localFileDup = GuardDbSpec::with({rec(FILE_TYPE_POOL_FILE, "", 4, 31)});
-    t.guardData.localBucketDup = GuardDbSpec();
+    t.guardData.localBucket = GuardDbLayout::with({rec(FILE_TYPE_BUCKET_FILE, "", 3, 40)});
+    t.guardData.localFileDup = GuardDbLayout::with({rec(FILE_TYPE_POOL_FILE, "", 4, 31)});
+    t.guardData.localBucketDup = GuardDbLayout();
     t.guardData.localBucketDup->mtimeNsecColumn = false;
-    t.guardData.cloudFile[0] = GuardDbSpec::with({rec(FILE_TYPE_POOL_FILE, "", 4, 30)});
-    t.guardData.cloudBucket[0] = GuardDbSpec::with({rec(FILE_TYPE_BUCKET_INDEX, "", 3, 5)});
-    t.guardData.cloudBucket[1] = GuardDbSpec();
+    t.guardData.cloudFile[0] = GuardDbLayout::with({rec(FILE_TYPE_POOL_FILE, "", 4, 30)});
+    t.guardData.cloudBucket[0] = GuardDbLayout::with({rec(FILE_TYPE_BUCKET_INDEX, "", 3, 5)});
+    t.guardData.cloudBucket[1] = GuardDbLayout();
     t.guardData.cloudBucket[1].file = DbFile::Garbage;
-    t.guardData.uploadLog = GuardDbSpec::with({rec(FILE_TYPE_POOL_FILE, "", 4, 30)});
-    t.guardData.cloudOther["0_file.db_det"] = GuardDbSpec();
+    t.guardData.uploadLog = GuardDbLayout::with({rec(FILE_TYPE_POOL_FILE, "", 4, 30)});
+    t.guardData.cloudOther["0_file.db_det"] = GuardDbLayout();
     return t;
 }
 

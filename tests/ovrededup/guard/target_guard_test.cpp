@@ -16,8 +16,8 @@ using namespace GuardTesting;
 using namespace ImgGuard;
 using TestSupport::DbFile;
 using TestSupport::EngineLog;
-using TestSupport::TargetSpec;
-using TestSupport::VersionFileSpec;
+using TestSupport::TargetLayout;
+using TestSupport::VersionFileLayout;
 
 namespace {
 
@@ -32,12 +32,12 @@ protected:
 
     // One record of every class of key: the file database holds all but the
     // bucket kinds, the bucket database those.
-    static TargetSpec guardedTarget()
+    static TargetLayout guardedTarget()
     {
-        TargetSpec t;
+        TargetLayout t;
         t.guard.version = 1;
         t.guard.state = "committed";
-        t.guardData.localFile = GuardDbSpec::with({
+        t.guardData.localFile = GuardDbLayout::with({
             rec(FILE_TYPE_TARGET_FILE, "Config/target_info.db", -1, 11),
             rec(FILE_TYPE_TARGET_FILE, "Config/version_info.db", -1, 12),
             rec(FILE_TYPE_VERSION_LIST, "photo", 1, 21),
@@ -50,7 +50,7 @@ protected:
             rec(FILE_TYPE_OTHER, "", -1, 91),
             rec(FILE_TYPE_VERSION_LOG, "", 1, 101),
         });
-        t.guardData.localBucket = GuardDbSpec::with({
+        t.guardData.localBucket = GuardDbLayout::with({
             rec(FILE_TYPE_BUCKET_INDEX, "", 3, 61),
             rec(FILE_TYPE_BUCKET_FILE, "", 3, 71),
         });
@@ -118,7 +118,7 @@ TEST_F(TargetGuardTest, EveryClassOfKeyIsFoundInItsDatabase)
 
 TEST_F(TargetGuardTest, MissingOrDamagedDatabasesAnswerWithTheirFailure)
 {
-    TargetSpec t = guardedTarget();
+    TargetLayout t = guardedTarget();
     t.guardData.localFile->file = DbFile::Garbage;
     t.guardData.localBucket.reset();
     write(t);
@@ -141,7 +141,7 @@ TEST_F(TargetGuardTest, MissingOrDamagedDatabasesAnswerWithTheirFailure)
     EXPECT_FALSE(TestSupport::pathExists(guardPath("local_bucket.db")));
 
     // A record that fails its checks: -1 from the query, the damage recorded.
-    TargetSpec bad = guardedTarget();
+    TargetLayout bad = guardedTarget();
     bad.guardData.localFile->records.push_back(rec(FILE_TYPE_POOL_FILE, "", 6, -1));
     write(bad);
     ImgErrorCode::clearError();
@@ -153,9 +153,9 @@ TEST_F(TargetGuardTest, MissingOrDamagedDatabasesAnswerWithTheirFailure)
 
 TEST_F(TargetGuardTest, SizeTotals)
 {
-    TargetSpec t = guardedTarget();
-    t.guardData.cloudFile[0] = GuardDbSpec::with({rec(FILE_TYPE_POOL_FILE, "", 1, 1000)});
-    t.guardData.localFileDup = GuardDbSpec::with({rec(FILE_TYPE_POOL_FILE, "", 1, 1)});
+    TargetLayout t = guardedTarget();
+    t.guardData.cloudFile[0] = GuardDbLayout::with({rec(FILE_TYPE_POOL_FILE, "", 1, 1000)});
+    t.guardData.localFileDup = GuardDbLayout::with({rec(FILE_TYPE_POOL_FILE, "", 1, 1)});
     write(t);
     const long long localFile = fileSize(guardPath("local_file.db"));
     const long long localBucket = fileSize(guardPath("local_bucket.db"));
@@ -204,9 +204,9 @@ TEST_F(TargetGuardTest, SizeTotals)
 
 TEST_F(TargetGuardTest, ATargetWithoutAGuardHasNoGuardSize)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.guard.folder = false;
-    t.indexVersion = VersionFileSpec::of(0, 3, 2);
+    t.indexVersion = VersionFileLayout::of(0, 3, 2);
     write(t);
     long long size = 42;
     bool hasGuard = true;
@@ -214,7 +214,7 @@ TEST_F(TargetGuardTest, ATargetWithoutAGuardHasNoGuardSize)
     EXPECT_FALSE(hasGuard);
     EXPECT_EQ(size, 42);
 
-    t.indexVersion = VersionFileSpec::raw("{");
+    t.indexVersion = VersionFileLayout::raw("{");
     write(t);
     EngineLog log;
     EXPECT_FALSE(getTargetSize(repo, "target1", true, false, -1, size, hasGuard));
@@ -223,9 +223,9 @@ TEST_F(TargetGuardTest, ATargetWithoutAGuardHasNoGuardSize)
 
 TEST_F(TargetGuardTest, AGuardedHookReadsTheStateAndAsksTheLocalGuard)
 {
-    TargetSpec t = guardedTarget();
+    TargetLayout t = guardedTarget();
     t.guard.state = "write-begin";
-    t.guardData.uploadLog = GuardDbSpec::with({rec(FILE_TYPE_POOL_FILE, "", 1, 9)});
+    t.guardData.uploadLog = GuardDbLayout::with({rec(FILE_TYPE_POOL_FILE, "", 1, 9)});
     write(t);
     for (HookMode mode : {MODE_GUARD, MODE_GUARD_2, MODE_GUARD_3}) {
         SCOPED_TRACE(static_cast<int>(mode));
@@ -278,9 +278,9 @@ TEST_F(TargetGuardTest, AGuardedHookReadsTheStateAndAsksTheLocalGuard)
 
 TEST_F(TargetGuardTest, AGuardedHookOnATargetWithoutAGuardPassesUploads)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.guard.folder = false;
-    t.indexVersion = VersionFileSpec::of(0, 3, 2);
+    t.indexVersion = VersionFileLayout::of(0, 3, 2);
     write(t);
     FileHook hook;
     ASSERT_TRUE(hook.load(repo, "target1", SeqIdQueryFunc(), MODE_GUARD));
@@ -310,7 +310,7 @@ TEST_F(TargetGuardTest, AGuardedLoadThatCannotReadTheStateLeavesTheHookUnloaded)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TargetSpec t = guardedTarget();
+        TargetLayout t = guardedTarget();
         t.guard.version.reset();
         t.guard.state.reset();
         t.guard.configText = c.config;

@@ -104,7 +104,7 @@ protected:
     TempDir temp;
     std::string repo;
     std::string root;
-    TargetSpec target;
+    TargetLayout target;
     TargetKeys keys;
 };
 

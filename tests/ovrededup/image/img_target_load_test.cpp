@@ -45,7 +45,7 @@ protected:
     }
     void TearDown() override { ImgErrorCode::clearError(); }
 
-    std::string write(const TargetSpec& t) { return ImageWriter(repo).writeTarget(t); }
+    std::string write(const TargetLayout& t) { return ImageWriter(repo).writeTarget(t); }
 
     static ImgErrorCode::ErrorInfo record()
     {
@@ -64,7 +64,7 @@ TEST_F(TargetLoadTest, ResultsAcrossVersionFilesAndCatalogueFiles)
 {
     struct Case {
         const char* what;
-        void (*change)(TargetSpec&);
+        void (*change)(TargetLayout&);
         int result;
         bool oldFormat;
         ImgErrorCode::Error code;
@@ -72,47 +72,47 @@ TEST_F(TargetLoadTest, ResultsAcrossVersionFilesAndCatalogueFiles)
         const char* logLine;   // one line the failure must log
     };
     const Case cases[] = {
-        {"0.3.0", [](TargetSpec&) {}, 0, false, ImgErrorCode::IMG_ERR_NONE, "", ""},
-        {"0.3.5", [](TargetSpec& t) { t.dbVersion = VersionFileSpec::of(0, 3, 5); }, 0, false,
+        {"0.3.0", [](TargetLayout&) {}, 0, false, ImgErrorCode::IMG_ERR_NONE, "", ""},
+        {"0.3.5", [](TargetLayout& t) { t.dbVersion = VersionFileLayout::of(0, 3, 5); }, 0, false,
          ImgErrorCode::IMG_ERR_NONE, "", ""},
-        {"0.2.9", [](TargetSpec& t) { t.dbVersion = VersionFileSpec::of(0, 2, 9); }, 0, true,
+        {"0.2.9", [](TargetLayout& t) { t.dbVersion = VersionFileLayout::of(0, 2, 9); }, 0, true,
          ImgErrorCode::IMG_ERR_NONE, "", ""},
-        {"0.3.-1", [](TargetSpec& t) { t.dbVersion = VersionFileSpec::of(0, 3, -1); }, 0, true,
+        {"0.3.-1", [](TargetLayout& t) { t.dbVersion = VersionFileLayout::of(0, 3, -1); }, 0, true,
          ImgErrorCode::IMG_ERR_NONE, "", ""},
-        {"0.4.0", [](TargetSpec& t) { t.dbVersion = VersionFileSpec::of(0, 4, 0); }, -1, false,
+        {"0.4.0", [](TargetLayout& t) { t.dbVersion = VersionFileLayout::of(0, 4, 0); }, -1, false,
          ImgErrorCode::IMG_ERR_NONE, "", "target version not support (1)"},
-        {"1.0.0", [](TargetSpec& t) { t.dbVersion = VersionFileSpec::of(1, 0, 0); }, -1, false,
+        {"1.0.0", [](TargetLayout& t) { t.dbVersion = VersionFileLayout::of(1, 0, 0); }, -1, false,
          ImgErrorCode::IMG_ERR_NONE, "", "target version not support (1)"},
-        {"-1.5.0", [](TargetSpec& t) { t.dbVersion = VersionFileSpec::of(-1, 5, 0); }, -1, false,
+        {"-1.5.0", [](TargetLayout& t) { t.dbVersion = VersionFileLayout::of(-1, 5, 0); }, -1, false,
          ImgErrorCode::IMG_ERR_NONE, "", "target version not support (4)"},
         {"0.3000000.0 wraps in 32 bits",
-         [](TargetSpec& t) { t.dbVersion = VersionFileSpec::of(0, 3000000, 0); }, -1, false,
+         [](TargetLayout& t) { t.dbVersion = VersionFileLayout::of(0, 3000000, 0); }, -1, false,
          ImgErrorCode::IMG_ERR_NONE, "", "target version not support (1)"},
-        {"target_ver.json missing", [](TargetSpec& t) { t.dbVersion = VersionFileSpec::missing(); }, -2, false,
+        {"target_ver.json missing", [](TargetLayout& t) { t.dbVersion = VersionFileLayout::missing(); }, -2, false,
          ImgErrorCode::IMG_ERR_NOT_EXIST, "Config/target_ver.json", "is unloadable, has _pFuncSeqId[0]"},
-        {"major \"x\"", [](TargetSpec& t) { t.dbVersion = VersionFileSpec::raw("{\"major\":\"x\",\"minor\":3}\n"); },
+        {"major \"x\"", [](TargetLayout& t) { t.dbVersion = VersionFileLayout::raw("{\"major\":\"x\",\"minor\":3}\n"); },
          -1, false, ImgErrorCode::IMG_ERR_BAD_FILE, "Config/target_ver.json", "target DB version check failed"},
-        {"major an array", [](TargetSpec& t) { t.dbVersion = VersionFileSpec::raw("{\"major\":[0],\"minor\":3}"); },
+        {"major an array", [](TargetLayout& t) { t.dbVersion = VersionFileLayout::raw("{\"major\":[0],\"minor\":3}"); },
          -1, false, ImgErrorCode::IMG_ERR_BAD_FILE, "Config/target_ver.json", "target DB version check failed"},
-        {"an array", [](TargetSpec& t) { t.dbVersion = VersionFileSpec::raw("[0,3,0]\n"); }, -1, false,
+        {"an array", [](TargetLayout& t) { t.dbVersion = VersionFileLayout::raw("[0,3,0]\n"); }, -1, false,
          ImgErrorCode::IMG_ERR_BAD_FILE, "Config/target_ver.json", "target DB version check failed"},
-        {"no JSON", [](TargetSpec& t) { t.dbVersion = VersionFileSpec::raw("0.3.0\n"); }, -1, false,
+        {"no JSON", [](TargetLayout& t) { t.dbVersion = VersionFileLayout::raw("0.3.0\n"); }, -1, false,
          ImgErrorCode::IMG_ERR_BAD_FILE, "Config/target_ver.json", "invalid target version in Target.Load"},
-        {"empty target_ver.json", [](TargetSpec& t) { t.dbVersion = VersionFileSpec::raw(""); }, -1, false,
+        {"empty target_ver.json", [](TargetLayout& t) { t.dbVersion = VersionFileLayout::raw(""); }, -1, false,
          ImgErrorCode::IMG_ERR_BAD_FILE, "Config/target_ver.json", "target DB version check failed"},
-        {"version_info.db missing", [](TargetSpec& t) { t.versionDb = DbFile::Missing; }, -2, false,
+        {"version_info.db missing", [](TargetLayout& t) { t.versionDb = DbFile::Missing; }, -2, false,
          ImgErrorCode::IMG_ERR_NOT_EXIST, "Config/version_info.db", "is unloadable"},
-        {"target_info.db missing", [](TargetSpec& t) { t.targetDb = DbFile::Missing; }, -2, false,
+        {"target_info.db missing", [](TargetLayout& t) { t.targetDb = DbFile::Missing; }, -2, false,
          ImgErrorCode::IMG_ERR_NOT_EXIST, "Config/target_info.db", "is unloadable"},
-        {"target_info.db empty", [](TargetSpec& t) { t.targetDb = DbFile::Empty; }, -2, false,
+        {"target_info.db empty", [](TargetLayout& t) { t.targetDb = DbFile::Empty; }, -2, false,
          ImgErrorCode::IMG_ERR_BAD_FILE, "Config/target_info.db", "is unloadable"},
-        {"index_ver.json missing", [](TargetSpec& t) { t.indexVersion = VersionFileSpec::missing(); }, 0, false,
+        {"index_ver.json missing", [](TargetLayout& t) { t.indexVersion = VersionFileLayout::missing(); }, 0, false,
          ImgErrorCode::IMG_ERR_NONE, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ImgErrorCode::clearError();
-        TargetSpec t;
+        TargetLayout t;
         c.change(t);
         const std::string root = write(t);
         LogTail log;
@@ -148,7 +148,7 @@ TEST_F(TargetLoadTest, InvalidTargetIdsFailBeforeTheDisk)
 
 TEST_F(TargetLoadTest, RepositoryPathLosesTrailingSlashes)
 {
-    write(TargetSpec());
+    write(TargetLayout());
     ImgTarget target;
     ASSERT_EQ(target.Load(repo + "///", "target1", true), 0);
     std::string path;
@@ -159,10 +159,10 @@ TEST_F(TargetLoadTest, RepositoryPathLosesTrailingSlashes)
 
 TEST_F(TargetLoadTest, ReloadClosesTheFirstTargetAndAFailureEmptiesTheNames)
 {
-    TargetSpec first;
+    TargetLayout first;
     first.info.name = "first";
     const std::string firstRoot = write(first);
-    TargetSpec second;
+    TargetLayout second;
     second.id = "target2";
     second.versionDb = DbFile::Missing;
     write(second);
@@ -190,7 +190,7 @@ TEST_F(TargetLoadTest, FreeAllClosesAndKeepsTheNames)
     ImgTarget never;
     EXPECT_EQ(never.FreeAll(), 0);
 
-    const std::string root = write(TargetSpec());
+    const std::string root = write(TargetLayout());
     ImgTarget target;
     ASSERT_EQ(target.Load(repo, "target1", true), 0);
     EXPECT_EQ(target.FreeAll(), 0);
@@ -208,12 +208,12 @@ TEST_F(TargetLoadTest, FreeAllClosesAndKeepsTheNames)
 TEST_F(TargetLoadTest, WritingModeRefusesWhatItWouldChange)
 {
     // A schema that already has what a writing loader adds loads as it is.
-    const std::string root = write(TargetSpec());
+    const std::string root = write(TargetLayout());
     ImgTarget target;
     EXPECT_EQ(target.Load(repo, "target1", false), 0);
 
     // Without the locked column the read-only handle refuses the upgrade.
-    TargetSpec old;
+    TargetLayout old;
     old.id = "old";
     old.versionColumns = VersionColumns::oldest();
     old.timeIndex = false;
@@ -229,7 +229,7 @@ TEST_F(TargetLoadTest, WritingModeRefusesWhatItWouldChange)
 
 TEST_F(TargetLoadTest, ACloudCacheTargetLoadsOnlyThroughItsQueryFunction)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.cacheSeqId = 4;
     write(t);
 
@@ -249,12 +249,12 @@ TEST_F(TargetLoadTest, ACloudCacheTargetLoadsOnlyThroughItsQueryFunction)
 
 TEST_F(TargetLoadTest, IsImageTargetLooksAtTheTargetDatabase)
 {
-    write(TargetSpec());
+    write(TargetLayout());
     std::string path = "stale";
     EXPECT_TRUE(ImgTarget::IsImageTarget(nullptr, repo, "target1", path));
     EXPECT_EQ(path, "");
 
-    TargetSpec empty;
+    TargetLayout empty;
     empty.id = "empty";
     empty.targetDb = DbFile::Empty;
     write(empty);
@@ -265,7 +265,7 @@ TEST_F(TargetLoadTest, IsImageTargetLooksAtTheTargetDatabase)
     EXPECT_EQ(path, repo + "/absent/Config/target_info.db");
     EXPECT_FALSE(ImgTarget::IsImageTarget(nullptr, repo, "absent"));
 
-    TargetSpec cached;
+    TargetLayout cached;
     cached.id = "cached";
     cached.cacheSeqId = 3;
     write(cached);
@@ -281,7 +281,7 @@ TEST_F(TargetLoadTest, IsImageTargetLooksAtTheTargetDatabase)
 
 TEST_F(TargetLoadTest, RepositoryHandle)
 {
-    write(TargetSpec());
+    write(TargetLayout());
     writeFileBytes(dir.path() + "/plainfile", "x");
 
     ImgRepository::REPO_ERR err = ImgRepository::REPO_ERR_GENERAL;
@@ -313,9 +313,9 @@ TEST_F(TargetLoadTest, RepositoryHandle)
 
 TEST_F(TargetLoadTest, VersionKeysComeFromTheTargetsKeyDatabase)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.encrypted = true;
-    t.versions = {VersionSpec::make(1, "Complete", 100), VersionSpec::make(2, "Complete", 200)};
+    t.versions = {VersionLayout::make(1, "Complete", 100), VersionLayout::make(2, "Complete", 200)};
     const std::string root = write(t);
 
     ImgTarget target;
@@ -340,7 +340,7 @@ TEST_F(TargetLoadTest, AWritingLoadThatFailsLeavesNothingOpen)
 {
     struct Case {
         const char* what;
-        void (*change)(TargetSpec&);
+        void (*change)(TargetLayout&);
         const char* logLine;
         ImgErrorCode::Error code;
         const char* file;  // the record's path, below the target folder
@@ -348,22 +348,22 @@ TEST_F(TargetLoadTest, AWritingLoadThatFailsLeavesNothingOpen)
     // A writing load skips the restore-only file checks, so a missing database
     // fails at its open; the read-only handles refuse the schema upgrade.
     const Case cases[] = {
-        {"target_info.db missing", [](TargetSpec& t) { t.targetDb = DbFile::Missing; }, "target_info db open failed",
+        {"target_info.db missing", [](TargetLayout& t) { t.targetDb = DbFile::Missing; }, "target_info db open failed",
          ImgErrorCode::IMG_ERR_NOT_EXIST, "Config/target_info.db"},
-        {"version_info.db missing", [](TargetSpec& t) { t.versionDb = DbFile::Missing; },
+        {"version_info.db missing", [](TargetLayout& t) { t.versionDb = DbFile::Missing; },
          "version_info db open failed", ImgErrorCode::IMG_ERR_NOT_EXIST, "Config/version_info.db"},
-        {"no locked column", [](TargetSpec& t) { t.versionColumns = VersionColumns::oldest(); },
+        {"no locked column", [](TargetLayout& t) { t.versionColumns = VersionColumns::oldest(); },
          "failed to add/check column \"locked\" of \"version_info\"", ImgErrorCode::IMG_ERR_PERMISSION,
          "Config/version_info.db"},
-        {"no time index", [](TargetSpec& t) { t.timeIndex = false; }, "Error: creating time index",
+        {"no time index", [](TargetLayout& t) { t.timeIndex = false; }, "Error: creating time index",
          ImgErrorCode::IMG_ERR_NONE, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir::removeTree(repo);
         ImgErrorCode::clearError();
-        const std::string goodRoot = write(TargetSpec());
-        TargetSpec t;
+        const std::string goodRoot = write(TargetLayout());
+        TargetLayout t;
         t.id = "failing";
         c.change(t);
         const std::string root = write(t);

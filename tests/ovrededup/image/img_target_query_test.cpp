@@ -27,16 +27,16 @@ using Err = ImgTarget::TARGET_ERR;
 const int64_t kAfter2038 = 4102444800;  // 2100-01-01, beyond 32 bits
 
 // Four versions: complete, incomplete, a rich complete one, and an incomplete newest.
-TargetSpec sampleTarget()
+TargetLayout sampleTarget()
 {
-    TargetSpec t;
-    VersionSpec v1 = VersionSpec::make(1, "Complete", 1600000000);
+    TargetLayout t;
+    VersionLayout v1 = VersionLayout::make(1, "Complete", 1600000000);
     v1.name = "first";
     v1.source = "host-a";
     v1.tagDbMagic = "magic-1";
     v1.tagDbFileSizeThr = 11;
-    VersionSpec v2 = VersionSpec::make(2, "Incomplete", 1600086400);
-    VersionSpec v3 = VersionSpec::make(5, "Complete", kAfter2038);
+    VersionLayout v2 = VersionLayout::make(2, "Incomplete", 1600086400);
+    VersionLayout v3 = VersionLayout::make(5, "Complete", kAfter2038);
     v3.name = "rich";
     v3.statisticsText = "{\"x\":1}";
     v3.diffSize = 5000000000;
@@ -49,7 +49,7 @@ TargetSpec sampleTarget()
     v3.deposeTime = 77;
     v3.tagDbMagic = std::string("m\0g", 3);
     v3.tagDbFileSizeThr = 6000000000;
-    VersionSpec v4 = VersionSpec::make(6, "Incomplete", 1600300000);
+    VersionLayout v4 = VersionLayout::make(6, "Incomplete", 1600300000);
     t.versions = {v1, v2, v3, v4};
     t.lastSequence = 42;
     return t;
@@ -129,9 +129,9 @@ TEST_F(TargetQueryTest, VersionRowsAtEveryDetailLevel)
 
 TEST_F(TargetQueryTest, OldestSchemaSelectsOnlyTheBasicColumns)
 {
-    TargetSpec t = sampleTarget();
+    TargetLayout t = sampleTarget();
     t.versionColumns = VersionColumns::oldest();
-    for (VersionSpec& v : t.versions) {
+    for (VersionLayout& v : t.versions) {
         v.locked = v.hasSuspendDup = false;
         v.missingSrc.clear();
         v.suspendHistory.clear();
@@ -207,7 +207,7 @@ TEST_F(TargetQueryTest, SummarySequenceTagsAndPreviousComplete)
 
 TEST_F(TargetQueryTest, EmptyCatalogueAndOneCompleteVersion)
 {
-    TargetSpec t;
+    TargetLayout t;
     load(t);
     Err err;
     EXPECT_EQ(target.VersionSeqGet(err), 0);
@@ -221,9 +221,9 @@ TEST_F(TargetQueryTest, EmptyCatalogueAndOneCompleteVersion)
     EXPECT_EQ(magic, "");
     EXPECT_EQ(threshold, 0);
 
-    TargetSpec one;
+    TargetLayout one;
     one.id = "one";
-    one.versions = {VersionSpec::make(1, "Complete", 100), VersionSpec::make(2, "Suspend", 200)};
+    one.versions = {VersionLayout::make(1, "Complete", 100), VersionLayout::make(2, "Suspend", 200)};
     ImgTarget other;
     ImageWriter(repo).writeTarget(one);
     ASSERT_EQ(other.Load(repo, "one", true), 0);
@@ -231,7 +231,7 @@ TEST_F(TargetQueryTest, EmptyCatalogueAndOneCompleteVersion)
     ASSERT_EQ(other.PrevCompleteVersionIDGetFromVersionInfo(id), 0);
     EXPECT_EQ(id, -1);
 
-    TargetSpec noTags;
+    TargetLayout noTags;
     noTags.id = "notags";
     noTags.versionColumns.tagDb = false;
     ImageWriter(repo).writeTarget(noTags);
@@ -241,7 +241,7 @@ TEST_F(TargetQueryTest, EmptyCatalogueAndOneCompleteVersion)
 
 TEST_F(TargetQueryTest, TargetFields)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.info.apps = "app1,app2";
     t.info.option = "{\"o\":1}";
     t.info.status = "backing-up";
@@ -291,7 +291,7 @@ TEST_F(TargetQueryTest, TargetFields)
 
 TEST_F(TargetQueryTest, BadFieldsNullsAndARemovedRow)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.info.nullColumns = {"apps", "status", "privilege"};
     load(t);
     Err err;
@@ -329,7 +329,7 @@ TEST_F(TargetQueryTest, BadFieldsNullsAndARemovedRow)
     EXPECT_EQ(target.TargetInfoGet("name", nullptr, err), -1);
     EXPECT_TRUE(log.has("Error: the value of TargetInfoGet is NULL"));
 
-    TargetSpec noRow;
+    TargetLayout noRow;
     noRow.id = "norow";
     noRow.info.hasRow = false;
     ImgTarget other;
@@ -343,7 +343,7 @@ TEST_F(TargetQueryTest, BadFieldsNullsAndARemovedRow)
 
 TEST_F(TargetQueryTest, GarbageDatabasesLoadButDoNotAnswer)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.targetDb = DbFile::Garbage;
     t.versionDb = DbFile::Garbage;
     load(t);
@@ -358,7 +358,7 @@ TEST_F(TargetQueryTest, GarbageDatabasesLoadButDoNotAnswer)
 
 TEST_F(TargetQueryTest, OwnerAndGroupOfTheTargetFolder)
 {
-    load(TargetSpec());
+    load(TargetLayout());
     ASSERT_EQ(lchown(root.c_str(), 65534, 65534), 0) << "tests run as root";
     unsigned int uid = 0;
     Err err = ImgTarget::TARGET_ERR_GENERAL;
@@ -419,10 +419,10 @@ TEST_F(TargetQueryTest, CloudRollBackTypeByStatus)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
-        TargetSpec t;
+        TargetLayout t;
         t.id = std::string("t") + std::to_string(&c - cases);
         t.info.status = c.status;
-        t.versions = {VersionSpec::make(1, "Complete", 100), VersionSpec::make(2, "Incomplete", 200)};
+        t.versions = {VersionLayout::make(1, "Complete", 100), VersionLayout::make(2, "Incomplete", 200)};
         ImageWriter(repo).writeTarget(t);
         ImgTarget one;
         ASSERT_EQ(one.Load(repo, t.id, true), 0);

@@ -21,19 +21,19 @@ using namespace TestSupport;
 
 namespace {
 
-TargetSpec richTarget(const std::string& id)
+TargetLayout richTarget(const std::string& id)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.id = id;
     t.encrypted = true;
     t.info.status = "backing-up";
-    VersionSpec v1 = VersionSpec::make(1, "Complete", 1600000000);
-    v1.shares = {ShareSpec::make("photo")};
-    VersionSpec v2 = VersionSpec::make(2, "Incomplete", 1600100000);
+    VersionLayout v1 = VersionLayout::make(1, "Complete", 1600000000);
+    v1.shares = {ShareLayout::make("photo")};
+    VersionLayout v2 = VersionLayout::make(2, "Incomplete", 1600100000);
     v2.missingSrc = "/photo/a";
     v2.locked = true;
     v2.deposeTime = 5;
-    VersionSpec v3 = VersionSpec::make(3, "Complete", 1600200000);
+    VersionLayout v3 = VersionLayout::make(3, "Complete", 1600200000);
     v3.hasSuspendDup = true;
     t.versions = {v1, v2, v3};
     return t;
@@ -107,20 +107,20 @@ TEST(TargetReadOnly, LoadingAndQueryingChangeNothing)
     const std::string repo = dir.path() + "/repo";
     ImageWriter writer(repo);
     writer.writeTarget(richTarget("target1"));
-    TargetSpec old = richTarget("old");
+    TargetLayout old = richTarget("old");
     old.versionColumns = VersionColumns::oldest();
-    for (VersionSpec& v : old.versions) {
+    for (VersionLayout& v : old.versions) {
         v.missingSrc.clear();
         v.locked = v.hasSuspendDup = false;
         v.deposeTime = 0;
     }
     old.timeIndex = false;
     writer.writeTarget(old);
-    TargetSpec broken = richTarget("broken");
+    TargetLayout broken = richTarget("broken");
     broken.versionDb = DbFile::Missing;
-    broken.dbVersion = VersionFileSpec::raw("{\"major\":\"x\"}");
+    broken.dbVersion = VersionFileLayout::raw("{\"major\":\"x\"}");
     writer.writeTarget(broken);
-    TargetSpec cached = richTarget("cached");
+    TargetLayout cached = richTarget("cached");
     cached.cacheSeqId = 8;
     writer.writeTarget(cached);
 

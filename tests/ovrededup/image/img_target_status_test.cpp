@@ -133,7 +133,7 @@ TEST(TargetStatus, TextsReadAsTheFirstValueThatHasThem)
 // through a loaded target as the first value with that text.
 TEST_F(TargetStatusFiles, StoredTextsReadBackThroughTheTarget)
 {
-    TestSupport::TargetSpec t;
+    TestSupport::TargetLayout t;
     TestSupport::ImageWriter writer(repo);
     writer.writeTarget(t);
     for (int value = TARGET_STATUS_UNKNOWN; value <= TARGET_STATUS_END; ++value) {

@@ -55,14 +55,14 @@ std::vector<Model> model(bool newColumns)
     return out;
 }
 
-TargetSpec manyVersions(bool newColumns)
+TargetLayout manyVersions(bool newColumns)
 {
-    TargetSpec t;
+    TargetLayout t;
     if (!newColumns) {
         t.versionColumns = VersionColumns::oldest();
     }
     for (const Model& m : model(newColumns)) {
-        VersionSpec v = VersionSpec::make(m.id, m.status, m.timestamp);
+        VersionLayout v = VersionLayout::make(m.id, m.status, m.timestamp);
         v.name = "v" + std::to_string(m.id);
         v.source = "host-" + std::to_string(m.id);
         v.locked = m.locked;
@@ -325,18 +325,18 @@ protected:
 
 TEST_F(ShareListTest, MetaBadAndInternalShares)
 {
-    TargetSpec t;
-    VersionSpec v = VersionSpec::make(1, "Complete", kT0);
-    ShareSpec photo = ShareSpec::make("photo");
+    TargetLayout t;
+    VersionLayout v = VersionLayout::make(1, "Complete", kT0);
+    ShareLayout photo = ShareLayout::make("photo");
     photo.meta = "AAAA";
-    ShareSpec config = ShareSpec::make("@AppConfig");
+    ShareLayout config = ShareLayout::make("@AppConfig");
     config.meta = "CCCC";
-    ShareSpec music = ShareSpec::make("music");
+    ShareLayout music = ShareLayout::make("music");
     music.meta = "BBBB";
     music.bad = true;
     v.shares = {photo, config, music};
     v.internalShares = {"@AppShare_db", "music"};
-    VersionSpec bare = VersionSpec::make(2, "Complete", kT0 + 1);
+    VersionLayout bare = VersionLayout::make(2, "Complete", kT0 + 1);
     t.versions = {v, bare};
     load(t);
 
@@ -362,17 +362,17 @@ TEST_F(ShareListTest, MetaBadAndInternalShares)
 
 TEST_F(ShareListTest, ShareTextAndMetaSizes)
 {
-    TargetSpec t;
-    VersionSpec gaps = VersionSpec::make(1, "Complete", kT0);
+    TargetLayout t;
+    VersionLayout gaps = VersionLayout::make(1, "Complete", kT0);
     gaps.shareText = ",a,,b,";
     gaps.shareInfo = std::string(12, 'm');   // two names: 6 bytes each
-    VersionSpec uneven = VersionSpec::make(2, "Complete", kT0 + 1);
+    VersionLayout uneven = VersionLayout::make(2, "Complete", kT0 + 1);
     uneven.shareText = "a,b,c";
     uneven.shareInfo = std::string(10, 'm');
-    VersionSpec even = VersionSpec::make(3, "Complete", kT0 + 2);
+    VersionLayout even = VersionLayout::make(3, "Complete", kT0 + 2);
     even.shareText = "a,b,c";
     even.shareInfo = std::string(12, 'm');
-    VersionSpec nullShare = VersionSpec::make(4, "Complete", kT0 + 3);
+    VersionLayout nullShare = VersionLayout::make(4, "Complete", kT0 + 3);
     nullShare.nullColumns = {"share", "share_info"};
     t.versions = {gaps, uneven, even, nullShare};
     load(t);
@@ -401,10 +401,10 @@ TEST_F(ShareListTest, ShareTextAndMetaSizes)
 
 TEST_F(ShareListTest, MissingVersionAndOldestCatalogue)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.versionColumns = VersionColumns::oldest();
-    VersionSpec v = VersionSpec::make(1, "Complete", kT0);
-    v.shares = {ShareSpec::make("photo"), ShareSpec::make("@AppConfig")};
+    VersionLayout v = VersionLayout::make(1, "Complete", kT0);
+    v.shares = {ShareLayout::make("photo"), ShareLayout::make("@AppConfig")};
     t.versions = {v};
     load(t);
 

@@ -91,7 +91,7 @@ protected:
         ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
         repo_ = dir_.path() + "/repo";
         TestSupport::ImageWriter writer(repo_);
-        TestSupport::TargetSpec desc;
+        TestSupport::TargetLayout desc;
         target_ = desc.id;
         writer.writeTarget(desc);
     }

@@ -24,7 +24,7 @@ protected:
     }
 
     // Writes the target and loads it restore-only.
-    void load(const TargetSpec& t)
+    void load(const TargetLayout& t)
     {
         root = ImageWriter(repo).writeTarget(t);
         ASSERT_EQ(target.Load(repo, t.id, true), 0);

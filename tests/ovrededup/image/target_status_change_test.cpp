@@ -27,12 +27,12 @@ const int kMissing = 99;
 class TargetStatusChangeTest : public ::testing::Test {
 protected:
     // Loads a writer-made target; versions default to one of each kind the rules tell apart.
-    void load(TargetSpec desc)
+    void load(TargetLayout desc)
     {
         if (desc.versions.empty()) {
-            desc.versions = {VersionSpec::make(kComplete, "Complete", kTimeBase),
-                             VersionSpec::make(kIncomplete, "Incomplete", kTimeBase + 10),
-                             VersionSpec::make(kLowerCase, "complete", kTimeBase + 20)};
+            desc.versions = {VersionLayout::make(kComplete, "Complete", kTimeBase),
+                             VersionLayout::make(kIncomplete, "Incomplete", kTimeBase + 10),
+                             VersionLayout::make(kLowerCase, "complete", kTimeBase + 20)};
         }
         repo_ = dir_.path() + "/repo";
         ImageWriter writer(repo_);
@@ -77,7 +77,7 @@ const AdmissionCase kAdmissions[] = {
 
 TEST_F(TargetStatusChangeTest, RestoreAdmissionByStatusAndVersion)
 {
-    load(TargetSpec());
+    load(TargetLayout());
     for (const AdmissionCase& c : kAdmissions) {
         SCOPED_TRACE("status " + std::to_string(c.status));
         const ImgTargetStatus status = static_cast<ImgTargetStatus>(c.status);
@@ -102,7 +102,7 @@ TEST_F(TargetStatusChangeTest, RestoreAdmissionByStatusAndVersion)
 
 TEST_F(TargetStatusChangeTest, StatusWritersRefuseAndLeaveTheTargetAlone)
 {
-    load(TargetSpec());
+    load(TargetLayout());
     const std::string before = readFileBytes(targetPath_ + "/Config/target_info.db");
     LogTail log;
     for (int status : {1, 7, 30}) {
@@ -119,22 +119,22 @@ TEST_F(TargetStatusChangeTest, StatusWritersRefuseAndLeaveTheTargetAlone)
 namespace {
 
 // The newest version of each target below, and whether it can be resumed.
-TargetSpec plainTarget()
+TargetLayout plainTarget()
 {
-    TargetSpec desc;
-    desc.versions = {VersionSpec::make(kComplete, "Complete", kTimeBase),
-                     VersionSpec::make(kIncomplete, "Incomplete", kTimeBase + 10),
-                     VersionSpec::make(kLowerCase, "complete", kTimeBase + 20),
-                     VersionSpec::make(4, "Complete", kTimeBase + 30)};
+    TargetLayout desc;
+    desc.versions = {VersionLayout::make(kComplete, "Complete", kTimeBase),
+                     VersionLayout::make(kIncomplete, "Incomplete", kTimeBase + 10),
+                     VersionLayout::make(kLowerCase, "complete", kTimeBase + 20),
+                     VersionLayout::make(4, "Complete", kTimeBase + 30)};
     return desc;
 }
 
 const int kSuspended = 5;
 
-TargetSpec resumableTarget()
+TargetLayout resumableTarget()
 {
-    TargetSpec desc = plainTarget();
-    VersionSpec suspended = VersionSpec::make(kSuspended, "Suspend", kTimeBase + 40);
+    TargetLayout desc = plainTarget();
+    VersionLayout suspended = VersionLayout::make(kSuspended, "Suspend", kTimeBase + 40);
     suspended.hasSuspendDup = true;
     desc.versions.push_back(suspended);
     return desc;
@@ -227,7 +227,7 @@ TEST_F(TargetStatusChangeTest, ChangesByStatusHolderAndSuspendedVersion)
         TempDir scratch;
         repo_ = scratch.path() + "/repo";
         ImageWriter writer(repo_);
-        const TargetSpec desc = resumable ? resumableTarget() : plainTarget();
+        const TargetLayout desc = resumable ? resumableTarget() : plainTarget();
         writer.writeTarget(desc);
         ImgTarget target;
         ASSERT_EQ(target.Load(repo_, desc.id, true), 0);

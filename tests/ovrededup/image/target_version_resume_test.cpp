@@ -15,22 +15,22 @@ using namespace TestSupport;
 
 namespace {
 
-VersionSpec version(int id, const std::string& status, bool suspendDup = false)
+VersionLayout version(int id, const std::string& status, bool suspendDup = false)
 {
-    VersionSpec v = VersionSpec::make(id, status, kTimeBase + id * kVersionTimeStep);
+    VersionLayout v = VersionLayout::make(id, status, kTimeBase + id * kVersionTimeStep);
     v.hasSuspendDup = suspendDup;
     return v;
 }
 
 struct ResumeCase {
     const char* what;
-    std::vector<VersionSpec> versions;
+    std::vector<VersionLayout> versions;
     std::string targetStatus;
     bool resumable;
     int versionId;
 };
 
-int runIsResumable(const TargetSpec& desc, const std::string& repo, bool& resumable, int& versionId)
+int runIsResumable(const TargetLayout& desc, const std::string& repo, bool& resumable, int& versionId)
 {
     ImageWriter writer(repo);
     writer.writeTarget(desc);
@@ -69,13 +69,13 @@ TEST(TargetResumable, NewestVersionAndTargetStatus)
         {"letter case counts with the flag", {version(3, "SUSPEND", true)}, "ready", false, -1},
         {"only the newest counts", {version(3, "Suspend", true), version(5, "Complete")}, "ready", false, -1},
         {"the newest by id, not by time",
-         {VersionSpec::make(2, "Complete", kTimeBase + 999999), VersionSpec::make(7, "Suspend", kTimeBase)}, "ready",
+         {VersionLayout::make(2, "Complete", kTimeBase + 999999), VersionLayout::make(7, "Suspend", kTimeBase)}, "ready",
          true, 7},
     };
     for (const ResumeCase& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        TargetSpec desc;
+        TargetLayout desc;
         desc.versions = c.versions;
         desc.info.status = c.targetStatus;
         bool resumable = !c.resumable;
@@ -90,7 +90,7 @@ TEST(TargetResumable, UnreadableStatusFailsUnlessTheFlagDecides)
 {
     struct Case {
         const char* what;
-        std::vector<VersionSpec> versions;
+        std::vector<VersionLayout> versions;
         int result;
     };
     const Case cases[] = {
@@ -103,7 +103,7 @@ TEST(TargetResumable, UnreadableStatusFailsUnlessTheFlagDecides)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        TargetSpec desc;
+        TargetLayout desc;
         desc.versions = c.versions;
         desc.info.hasRow = false;  // target_info without its row: the status cannot be read
         bool resumable = true;
@@ -123,7 +123,7 @@ TEST(TargetResumable, UnreadableVersionTableFails)
 {
     TempDir dir;
     const std::string repo = dir.path() + "/repo";
-    TargetSpec desc;
+    TargetLayout desc;
     desc.versions = {version(3, "Suspend")};
     ImageWriter writer(repo);
     const std::string folder = writer.writeTarget(desc);

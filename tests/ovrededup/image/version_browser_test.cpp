@@ -40,28 +40,28 @@ std::vector<std::string> names(const std::list<BROWSE_INFO>& rows)
 }
 
 // A folder of 100 entries whose names, sizes and times all differ.
-std::vector<EntrySpec> bigFolder()
+std::vector<EntryLayout> bigFolder()
 {
-    std::vector<EntrySpec> entries = manyEntries("big", 100);
+    std::vector<EntryLayout> entries = manyEntries("big", 100);
     for (size_t i = 0; i < entries.size(); ++i) {
         entries[i].size = static_cast<int64_t>((i * 104729) % 1000003);
     }
     return entries;
 }
 
-ShareSpec docs(int generation)
+ShareLayout docs(int generation)
 {
-    EntrySpec bad = EntrySpec::file("a/bad", "x");
+    EntryLayout bad = EntryLayout::file("a/bad", "x");
     bad.inconsistent = true;
     bad.mtimeNsec = 5;
-    std::vector<EntrySpec> entries = {EntrySpec::folder("a"),       EntrySpec::folder("a/b"),
-                                      EntrySpec::file("a/b/deep", "d"), EntrySpec::file("a/f", "ff"),
-                                      bad,                         EntrySpec::folder("a/empty"),
-                                      EntrySpec::folder("big"),    EntrySpec::file("top.txt", "t")};
-    for (EntrySpec& e : bigFolder()) {
+    std::vector<EntryLayout> entries = {EntryLayout::folder("a"),       EntryLayout::folder("a/b"),
+                                      EntryLayout::file("a/b/deep", "d"), EntryLayout::file("a/f", "ff"),
+                                      bad,                         EntryLayout::folder("a/empty"),
+                                      EntryLayout::folder("big"),    EntryLayout::file("top.txt", "t")};
+    for (EntryLayout& e : bigFolder()) {
         entries.push_back(e);
     }
-    ShareSpec s = ShareSpec::make("docs", entries);
+    ShareLayout s = ShareLayout::make("docs", entries);
     s.fileList.nameIdGeneration = generation;
     return s;
 }
@@ -77,17 +77,17 @@ public:
 
 // The reference model of a paged listing, computed from the description.
 struct Model {
-    std::function<bool(const EntrySpec&)> keep = [](const EntrySpec&) { return true; };
+    std::function<bool(const EntryLayout&)> keep = [](const EntryLayout&) { return true; };
     ORDER_INFO::FIELD field = ORDER_INFO::FIELD_NAME;
     bool ascending = true;
 };
 
-uint32_t typeBits(const EntrySpec& e)
+uint32_t typeBits(const EntryLayout& e)
 {
     return e.kind == EntryKind::Folder ? 0x4000 : (e.kind == EntryKind::Symlink ? 0xA000 : 0x8000);
 }
 
-int64_t key(const EntrySpec& e, ORDER_INFO::FIELD field)
+int64_t key(const EntryLayout& e, ORDER_INFO::FIELD field)
 {
     switch (field) {
     case ORDER_INFO::FIELD_MTIME:
@@ -103,13 +103,13 @@ int64_t key(const EntrySpec& e, ORDER_INFO::FIELD field)
 
 std::vector<std::string> modelNames(const Model& m)
 {
-    std::vector<EntrySpec> kept;
-    for (const EntrySpec& e : bigFolder()) {
+    std::vector<EntryLayout> kept;
+    for (const EntryLayout& e : bigFolder()) {
         if (m.keep(e)) {
             kept.push_back(e);
         }
     }
-    std::sort(kept.begin(), kept.end(), [&](const EntrySpec& x, const EntrySpec& y) {
+    std::sort(kept.begin(), kept.end(), [&](const EntryLayout& x, const EntryLayout& y) {
         if (typeBits(x) != typeBits(y)) {
             return typeBits(x) < typeBits(y);
         }
@@ -119,7 +119,7 @@ std::vector<std::string> modelNames(const Model& m)
         return m.ascending ? key(x, m.field) < key(y, m.field) : key(x, m.field) > key(y, m.field);
     });
     std::vector<std::string> out;
-    for (const EntrySpec& e : kept) {
+    for (const EntryLayout& e : kept) {
         out.push_back(e.name);
     }
     return out;
@@ -234,7 +234,7 @@ TEST(VersionBrowser, FilterOrderAndPagingMatchTheModel)
         m.ascending = ascending;
         return m;
     };
-    auto keeping = [](std::function<bool(const EntrySpec&)> keep, ORDER_INFO::FIELD field = ORDER_INFO::FIELD_NAME,
+    auto keeping = [](std::function<bool(const EntryLayout&)> keep, ORDER_INFO::FIELD field = ORDER_INFO::FIELD_NAME,
                       bool ascending = true) {
         Model m;
         m.keep = std::move(keep);
@@ -253,19 +253,19 @@ TEST(VersionBrowser, FilterOrderAndPagingMatchTheModel)
         {"chtime ascending", nullptr, by(ORDER_INFO::FIELD_CHTIME, true), true},
         {"chtime descending", nullptr, by(ORDER_INFO::FIELD_CHTIME, false), true},
         {"keyword", [](FILTER_INFO& f) { f.setNameIncludePatternList({"E0001"}); },
-         keeping([](const EntrySpec& e) { return containsNoCase(e.name, "e0001"); }, ORDER_INFO::FIELD_SIZE, false),
+         keeping([](const EntryLayout& e) { return containsNoCase(e.name, "e0001"); }, ORDER_INFO::FIELD_SIZE, false),
          true},
         {"keyword with a star", [](FILTER_INFO& f) { f.setNameIncludePatternList({"*5"}); },
-         keeping([](const EntrySpec& e) { return e.name.back() == '5'; }), true},
+         keeping([](const EntryLayout& e) { return e.name.back() == '5'; }), true},
         {"folders", [](FILTER_INFO& f) { f.setType(FILTER_INFO::TYPE_DIR); },
-         keeping([](const EntrySpec& e) { return e.kind == EntryKind::Folder; }), true},
+         keeping([](const EntryLayout& e) { return e.kind == EntryKind::Folder; }), true},
         {"files (links pass the bit test)", [](FILTER_INFO& f) { f.setType(FILTER_INFO::TYPE_FILE); },
-         keeping([](const EntrySpec& e) { return e.kind != EntryKind::Folder; }, ORDER_INFO::FIELD_MTIME, true),
+         keeping([](const EntryLayout& e) { return e.kind != EntryKind::Folder; }, ORDER_INFO::FIELD_MTIME, true),
          true},
         {"size range", [](FILTER_INFO& f) { f.setSizeRange(100000, 500000); },
-         keeping([](const EntrySpec& e) { return *e.size >= 100000 && *e.size <= 500000; }), true},
+         keeping([](const EntryLayout& e) { return *e.size >= 100000 && *e.size <= 500000; }), true},
         {"date range", [&](FILTER_INFO& f) { f.setModifyTimeMin(midTime); },
-         keeping([&](const EntrySpec& e) { return e.mtimeSec >= midTime; }, ORDER_INFO::FIELD_CHTIME, false), true},
+         keeping([&](const EntryLayout& e) { return e.mtimeSec >= midTime; }, ORDER_INFO::FIELD_CHTIME, false), true},
         {"everything at once",
          [&](FILTER_INFO& f) {
              f.setNameIncludePatternList({"e0000"});
@@ -273,13 +273,13 @@ TEST(VersionBrowser, FilterOrderAndPagingMatchTheModel)
              f.setType(FILTER_INFO::TYPE_FILE);
              f.setSizeMax(900000);
          },
-         keeping([](const EntrySpec& e) {
+         keeping([](const EntryLayout& e) {
              return containsNoCase(e.name, "e0000") && e.name != "e000003" && e.kind != EntryKind::Folder &&
                     *e.size <= 900000;
          }),
          true},
         {"nothing passes", [](FILTER_INFO& f) { f.setNameIncludeExactlyList({"nope"}); },
-         keeping([](const EntrySpec&) { return false; }), true},
+         keeping([](const EntryLayout&) { return false; }), true},
         {"no order", nullptr, Model(), false},
     };
     for (int g : {1, 2}) {
@@ -352,11 +352,11 @@ TEST(VersionBrowser, InconsistentRowsAreListedWithTheirFlag)
 TEST(VersionBrowser, EncryptedNamesDecryptToThePlainNames)
 {
     const std::vector<std::string> plain = {"Report 2020.txt", "it's 50%_done", "\xe6\x97\xa5\xe6\x9c\xac"};
-    std::vector<EntrySpec> entries = {EntrySpec::folder("Docs"), EntrySpec::folder("Docs/sub")};
+    std::vector<EntryLayout> entries = {EntryLayout::folder("Docs"), EntryLayout::folder("Docs/sub")};
     for (const std::string& name : plain) {
-        entries.push_back(EntrySpec::file("Docs/sub/" + name, "x"));
+        entries.push_back(EntryLayout::file("Docs/sub/" + name, "x"));
     }
-    Image image(targetOf({ShareSpec::make("docs", entries)}, true));
+    Image image(targetOf({ShareLayout::make("docs", entries)}, true));
 
     // The file-name key the way a reader gets it: the target's key files and the password.
     OVRE::Backup::EncInfo enc;
@@ -392,8 +392,8 @@ TEST(VersionBrowser, EncryptedNamesDecryptToThePlainNames)
 
 TEST(VersionBrowser, SharesReopenOnDemandAndLackFiles)
 {
-    ShareSpec music = ShareSpec::make("music", {EntrySpec::file("song", "s")});
-    ShareSpec empty = ShareSpec::make("empty", {});
+    ShareLayout music = ShareLayout::make("music", {EntryLayout::file("song", "s")});
+    ShareLayout empty = ShareLayout::make("empty", {});
     Image image(targetOf({docs(2), music, empty}));
     Browser b(image);
     std::list<BROWSE_INFO> rows;

@@ -28,20 +28,20 @@ namespace {
 
 const int64_t kT0 = 1700000000;
 
-TargetSpec loadableTarget()
+TargetLayout loadableTarget()
 {
-    TargetSpec t;
-    t.indexFiles = IndexFilesSpec();
-    VersionSpec v1 = VersionSpec::make(1, "Complete", kT0);
+    TargetLayout t;
+    t.indexFiles = IndexFilesLayout();
+    VersionLayout v1 = VersionLayout::make(1, "Complete", kT0);
     v1.name = "first";
     v1.diffSize = 5000000000LL;
     v1.source = "host-a";
     v1.locked = true;
     v1.suspendHistory = "2,3";
     v1.statistics.unchChunkSize = 77;
-    v1.shares = {ShareSpec::make("photo")};
-    VersionSpec v2 = VersionSpec::make(2, "Incomplete", kT0 + 10);
-    VersionSpec v3 = VersionSpec::make(3, "Complete", kT0 + 20);
+    v1.shares = {ShareLayout::make("photo")};
+    VersionLayout v2 = VersionLayout::make(2, "Incomplete", kT0 + 10);
+    VersionLayout v3 = VersionLayout::make(3, "Complete", kT0 + 20);
     v3.hasSuspendDup = true;
     t.versions = {v1, v2, v3};
     return t;
@@ -56,7 +56,7 @@ protected:
     }
     void TearDown() override { ImgErrorCode::clearError(); }
 
-    std::string write(const TargetSpec& t) { return root = ImageWriter(repo).writeTarget(t); }
+    std::string write(const TargetLayout& t) { return root = ImageWriter(repo).writeTarget(t); }
 
     int load(int id, bool skipTargetVersionCheck = false, bool readOnly = true)
     {
@@ -112,7 +112,7 @@ TEST_F(VersionLoadTest, CompleteVersionLoadsAndAnswersItsRow)
 
 TEST_F(VersionLoadTest, RowQueryFieldsOnAnOldCatalogue)
 {
-    TargetSpec t = loadableTarget();
+    TargetLayout t = loadableTarget();
     t.versionColumns = VersionColumns::oldest();
     t.versions[0].locked = false;
     t.versions[0].suspendHistory.clear();
@@ -158,33 +158,33 @@ TEST_F(VersionLoadTest, FailuresTheWriterCanMake)
 {
     struct Case {
         const char* what;
-        std::function<void(TargetSpec&)> change;
+        std::function<void(TargetLayout&)> change;
         int versionId;
         Version::VersionError error;
         std::string line;
     };
     const std::vector<Case> cases = {
-        {"negative version id", [](TargetSpec&) {}, -1, Version::VERSION_ERR_INVALID_INPUT, ""},
-        {"missing version row", [](TargetSpec&) {}, 99, Version::VERSION_ERR_VERSION_INVALID,
+        {"negative version id", [](TargetLayout&) {}, -1, Version::VERSION_ERR_INVALID_INPUT, ""},
+        {"missing version row", [](TargetLayout&) {}, 99, Version::VERSION_ERR_VERSION_INVALID,
          "Error: version 99 has been removed from version_info db"},
-        {"missing version database", [](TargetSpec& t) { t.versionDb = DbFile::Missing; }, 1,
+        {"missing version database", [](TargetLayout& t) { t.versionDb = DbFile::Missing; }, 1,
          Version::VERSION_ERR_BROKEN_DB, "'s version 1does not exist or has broken database"},
-        {"damaged version database", [](TargetSpec& t) { t.versionDb = DbFile::Garbage; }, 1,
+        {"damaged version database", [](TargetLayout& t) { t.versionDb = DbFile::Garbage; }, 1,
          Version::VERSION_ERR_GENERAL, "Error: sqlite3_prepare_v2 for VersionInfoGeterror"},
-        {"target format 0.2.0", [](TargetSpec& t) { t.dbVersion = VersionFileSpec::of(0, 2, 0); }, 1,
+        {"target format 0.2.0", [](TargetLayout& t) { t.dbVersion = VersionFileLayout::of(0, 2, 0); }, 1,
          Version::VERSION_ERR_NOT_SUPPORTED, "target version not support (5)"},
-        {"missing target format file", [](TargetSpec& t) { t.dbVersion = VersionFileSpec::missing(); }, 1,
+        {"missing target format file", [](TargetLayout& t) { t.dbVersion = VersionFileLayout::missing(); }, 1,
          Version::VERSION_ERR_NOT_SUPPORTED, "target version failed"},
-        {"index format 1.0.0", [](TargetSpec& t) { t.indexVersion = VersionFileSpec::of(1, 0, 0); }, 1,
+        {"index format 1.0.0", [](TargetLayout& t) { t.indexVersion = VersionFileLayout::of(1, 0, 0); }, 1,
          Version::VERSION_ERR_NOT_SUPPORTED, "Error: the index version is not supported"},
-        {"missing virtual-file index", [](TargetSpec& t) { t.indexFiles->virtualFileIndex = false; }, 1,
+        {"missing virtual-file index", [](TargetLayout& t) { t.indexFiles->virtualFileIndex = false; }, 1,
          Version::VERSION_ERR_VERSION_INVALID, "Error: loading file store failed"},
-        {"missing chunk index", [](TargetSpec& t) { t.indexFiles->chunkIndex = false; }, 1,
+        {"missing chunk index", [](TargetLayout& t) { t.indexFiles->chunkIndex = false; }, 1,
          Version::VERSION_ERR_VERSION_INVALID, "Error: loading the chunk pool for target target1 failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TargetSpec t = loadableTarget();
+        TargetLayout t = loadableTarget();
         c.change(t);
         TempDir::removeTree(repo);
         write(t);
@@ -203,20 +203,20 @@ TEST_F(VersionLoadTest, FailuresTheWriterCanMake)
 
 TEST_F(VersionLoadTest, RefusedIndexFormatLogsTwiceAndMissingIndexFormatPasses)
 {
-    TargetSpec t = loadableTarget();
-    t.indexVersion = VersionFileSpec::of(1, 0, 0);
+    TargetLayout t = loadableTarget();
+    t.indexVersion = VersionFileLayout::of(1, 0, 0);
     write(t);
     LogTail log;
     EXPECT_EQ(load(1), -1);
     EXPECT_TRUE(log.has("target1 target version not support (1)")) << log.mine();
     EXPECT_TRUE(log.has("Error: the index version is not supported"));
 
-    t.indexVersion = VersionFileSpec::missing();
+    t.indexVersion = VersionFileLayout::missing();
     write(t);
     EXPECT_EQ(load(1), 0);
 
     // A target format that the version check refuses loads when the check is skipped.
-    t.dbVersion = VersionFileSpec::of(0, 2, 0);
+    t.dbVersion = VersionFileLayout::of(0, 2, 0);
     write(t);
     EXPECT_EQ(load(1), -1);
     EXPECT_EQ(load(1, true), 0);
@@ -280,7 +280,7 @@ TEST_F(VersionLoadTest, RestoreOnlyRefusalsAndLoadsThatWouldWrite)
 
 TEST_F(VersionLoadTest, IntraCitedChunkIndexNeedsBothTagColumns)
 {
-    TargetSpec t = loadableTarget();
+    TargetLayout t = loadableTarget();
     t.indexFiles->chunkIndexMajor = 1;
     t.indexFiles->chunkIndexMinor = 0;
     write(t);
@@ -332,7 +332,7 @@ TEST_F(VersionLoadTest, FilesACachedCloudImageNeedsBeforeALoad)
     EXPECT_EQ(Version::enumVersionLoadLackFile(repo, "target1", lack), 0);
     EXPECT_TRUE(lack.empty());
 
-    TargetSpec bare = loadableTarget();
+    TargetLayout bare = loadableTarget();
     bare.indexFiles.reset();
     TempDir::removeTree(repo);
     write(bare);
@@ -367,7 +367,7 @@ TEST_F(VersionLoadTest, AGuardedTargetLoadedForWritingIsStillRefused)
 {
     // With a guard state to read the guarded hook loads; the file store then
     // refuses the writing load, and the target stays as written.
-    TargetSpec t = loadableTarget();
+    TargetLayout t = loadableTarget();
     t.guard.version = 1;
     t.guard.state = "committed";
     write(t);

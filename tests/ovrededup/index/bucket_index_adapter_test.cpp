@@ -29,9 +29,9 @@ protected:
     {
         return reader.open(repo_, target_, ImgGuard::BucketIndex(id), mode, nullptr, 0, false);
     }
-    static BucketSpec fiveChunks(int id, BucketVersion v)
+    static BucketLayout fiveChunks(int id, BucketVersion v)
     {
-        BucketSpec desc;
+        BucketLayout desc;
         desc.id = id;
         desc.version = v;
         desc.imgVerId = 6;
@@ -45,13 +45,13 @@ protected:
     // A 2.1 index of hand-made records.
     void writeRecords(int id, const std::vector<std::string>& records, bool entryTail)
     {
-        IndexFileSpec desc;
+        IndexFileLayout desc;
         desc.major = 2;
         desc.minor = 1;
         desc.fixedLength = 32;
         desc.extraMode = entryTail ? 0x02 : 0;
         for (const std::string& r : records) {
-            desc.records.push_back(IndexRecordSpec::of(r));
+            desc.records.push_back(IndexRecordLayout::of(r));
         }
         makeDirs(indexPath(id).substr(0, indexPath(id).rfind('/')));
         IndexWriter::write(indexPath(id), desc);
@@ -63,7 +63,7 @@ TEST_F(BucketIndexTest, EveryVersionDecodesItsFields)
     for (BucketVersion v : kVersions) {
         for (int id : {0, 2049}) {
             SCOPED_TRACE("version " + std::to_string(static_cast<int>(v)) + " bucket " + std::to_string(id));
-            BucketSpec desc = fiveChunks(id, v);
+            BucketLayout desc = fiveChunks(id, v);
             WrittenBucket b = PoolWriter::writeBucket(poolPath(), desc);
             BucketIndexAdapter reader;
             ASSERT_EQ(open(reader, id), 0);
@@ -95,11 +95,11 @@ TEST_F(BucketIndexTest, EveryVersionDecodesItsFields)
 
 TEST_F(BucketIndexTest, OldRecordReadsLengthAsOriginalLength)
 {
-    IndexFileSpec desc;
+    IndexFileLayout desc;
     desc.major = 0;
     desc.minor = 1;
     desc.fixedLength = 12;
-    desc.records = {IndexRecordSpec::of(std::string("\x00\x00\x01\x00\x00\x00\x20\x00\x00\x00\x00\x07", 12))};
+    desc.records = {IndexRecordLayout::of(std::string("\x00\x00\x01\x00\x00\x00\x20\x00\x00\x00\x00\x07", 12))};
     makeDirs(poolPath() + "/0/0");
     IndexWriter::write(indexPath(5), desc);
     BucketIndexAdapter reader;
@@ -230,11 +230,11 @@ TEST_F(BucketIndexTest, OpeningRefusals)
     for (const auto& row : rows) {
         SCOPED_TRACE(std::to_string(row.major) + "." + std::to_string(row.minor));
         ImgErrorCode::clearError();
-        IndexFileSpec desc;
+        IndexFileLayout desc;
         desc.major = row.major;
         desc.minor = row.minor;
         desc.fixedLength = row.length;
-        desc.records = {IndexRecordSpec::of(std::string(static_cast<size_t>(row.length), '\x01'))};
+        desc.records = {IndexRecordLayout::of(std::string(static_cast<size_t>(row.length), '\x01'))};
         makeDirs(poolPath() + "/0/0");
         IndexWriter::write(indexPath(4), desc);
         LogTail here;
@@ -269,7 +269,7 @@ TEST_F(BucketIndexTest, ClosedReaderAndStatics)
 
     EXPECT_EQ(BucketIndexAdapter::getIndexVer(SeqIdQueryFunc(), indexPath(8), false), BucketIndexAdapter::VERSION_21)
         << "an absent bucket index probes as the newest";
-    BucketSpec desc = fiveChunks(8, BucketVersion::V10);
+    BucketLayout desc = fiveChunks(8, BucketVersion::V10);
     desc.imgVerId = 12;
     PoolWriter::writeBucket(poolPath(), desc);
     EXPECT_EQ(BucketIndexAdapter::getIndexVer(SeqIdQueryFunc(), indexPath(8), true), BucketIndexAdapter::VERSION_10);
@@ -319,7 +319,7 @@ TEST_F(BucketIndexTest, BucketSizeFromTheIndex)
         ++id;
     }
 
-    BucketSpec old = fiveChunks(200, BucketVersion::V01);
+    BucketLayout old = fiveChunks(200, BucketVersion::V01);
     WrittenBucket b = PoolWriter::writeBucket(poolPath(), old);
     bool lastNegative = true;
     EXPECT_EQ(BucketIndexAdapter::calculateBucketSize(repo_, target_, ImgGuard::BucketIndex(200), true, lastNegative),

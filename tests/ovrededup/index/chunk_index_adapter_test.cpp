@@ -28,15 +28,15 @@ protected:
     {
         return reader.open(repo_, target_, ImgGuard::ChunkIndex(-777), static_cast<int>(partSize), 0, mode, nullptr);
     }
-    IndexImage write(const ChunkIndexSpec& desc)
+    IndexImage write(const ChunkIndexLayout& desc)
     {
         TempDir::removeTree(chunkIndexPath());
         return PoolWriter::writeChunkIndex(targetPath(), desc);
     }
     // Ten bucket references with distinct fields.
-    static ChunkIndexSpec tenRecords(ChunkIndexVersion v)
+    static ChunkIndexLayout tenRecords(ChunkIndexVersion v)
     {
-        ChunkIndexSpec desc;
+        ChunkIndexLayout desc;
         desc.version = v;
         for (int i = 0; i < 10; ++i) {
             ChunkIndexEntry e = ChunkIndexEntry::bucket(i * 1000 + 7, 64 + 32 * i);
@@ -56,7 +56,7 @@ TEST_F(ChunkIndexTest, EveryVersionAndLayoutDecodesItsFields)
             for (bool divider : {false, true}) {
                 SCOPED_TRACE("version " + std::to_string(static_cast<int>(v)) + " parts " +
                              std::to_string(partSize) + " divider " + std::to_string(divider));
-                ChunkIndexSpec desc = tenRecords(v);
+                ChunkIndexLayout desc = tenRecords(v);
                 desc.partSize = partSize;
                 desc.divider = divider;
                 IndexImage image = write(desc);
@@ -92,7 +92,7 @@ TEST_F(ChunkIndexTest, EveryVersionAndLayoutDecodesItsFields)
 
 TEST_F(ChunkIndexTest, CitationIsFollowedOnceAndAChainIsDamage)
 {
-    ChunkIndexSpec desc;
+    ChunkIndexLayout desc;
     desc.entries = {ChunkIndexEntry::bucket(2049, 96), ChunkIndexEntry::citing(64),
                     ChunkIndexEntry::citing(64 + 29), ChunkIndexEntry::bucket(0, 64)};
     desc.entries[1].refCount = 9;
@@ -177,7 +177,7 @@ TEST_F(ChunkIndexTest, RecordCrcCoversTheBucketReferenceOnly)
 TEST_F(ChunkIndexTest, OffsetsOffTheGridOrPastTheEndAreDamage)
 {
     for (bool divider : {false, true}) {
-        ChunkIndexSpec desc = tenRecords(ChunkIndexVersion::V02);
+        ChunkIndexLayout desc = tenRecords(ChunkIndexVersion::V02);
         desc.divider = divider;
         IndexImage image = write(desc);
         ChunkIndexAdapter reader;
@@ -211,7 +211,7 @@ TEST_F(ChunkIndexTest, OffsetsOffTheGridOrPastTheEndAreDamage)
 
 TEST_F(ChunkIndexTest, NegativeBucketReferenceIsDamage)
 {
-    ChunkIndexSpec desc;
+    ChunkIndexLayout desc;
     desc.entries = {ChunkIndexEntry::bucket(-3, 64), ChunkIndexEntry::bucket(1, -64), ChunkIndexEntry::citing(64)};
     IndexImage image = write(desc);
     ChunkIndexAdapter reader;
@@ -229,7 +229,7 @@ TEST_F(ChunkIndexTest, BatchedResolutionMatchesOneByOne)
 {
     for (bool divider : {false, true}) {
         SCOPED_TRACE(divider);
-        ChunkIndexSpec desc = tenRecords(ChunkIndexVersion::V10);
+        ChunkIndexLayout desc = tenRecords(ChunkIndexVersion::V10);
         desc.divider = divider;
         desc.entries.push_back(ChunkIndexEntry::citing(0));  // filled below
         IndexImage first = write(desc);
@@ -262,7 +262,7 @@ TEST_F(ChunkIndexTest, BatchedResolutionMatchesOneByOne)
 
 TEST_F(ChunkIndexTest, BatchedResolutionRefusesChainsAndDamage)
 {
-    ChunkIndexSpec desc = tenRecords(ChunkIndexVersion::V10);
+    ChunkIndexLayout desc = tenRecords(ChunkIndexVersion::V10);
     desc.entries.push_back(ChunkIndexEntry::citing(64));
     desc.entries.push_back(ChunkIndexEntry::citing(64 + 10 * 29));
     IndexImage image = write(desc);
@@ -292,7 +292,7 @@ TEST_F(ChunkIndexTest, BatchedResolutionRefusesChainsAndDamage)
 TEST_F(ChunkIndexTest, BatchedResolutionOfCitationsAtTheEndsOfTheRangeIsDamage)
 {
     // Found by fuzz_chunk_index: the step between two cited offsets overflowed.
-    ChunkIndexSpec desc = tenRecords(ChunkIndexVersion::V10);
+    ChunkIndexLayout desc = tenRecords(ChunkIndexVersion::V10);
     desc.entries.push_back(ChunkIndexEntry::citing(LLONG_MIN + 64));
     desc.entries.push_back(ChunkIndexEntry::citing(LLONG_MAX - 8));
     IndexImage image = write(desc);
@@ -328,7 +328,7 @@ TEST_F(ChunkIndexTest, ClosedReaderRefuses)
 TEST_F(ChunkIndexTest, ForeignVersionsAndWriteModes)
 {
     // 0.2 with 29-byte records: the length disagrees with the version.
-    IndexFileSpec bad = PoolWriter::chunkIndexFileSpec(tenRecords(ChunkIndexVersion::V10));
+    IndexFileLayout bad = PoolWriter::chunkIndexFileLayout(tenRecords(ChunkIndexVersion::V10));
     bad.major = 0;
     bad.minor = 2;
     IndexWriter::write(chunkIndexPath(), bad);
@@ -340,12 +340,12 @@ TEST_F(ChunkIndexTest, ForeignVersionsAndWriteModes)
     EXPECT_EQ(lastOpt1(), chunkIndexPath() + ":header");
 
     // A newer index with longer records reads as 1.0 without record CRCs.
-    ChunkIndexSpec desc = tenRecords(ChunkIndexVersion::V10);
-    IndexFileSpec future = PoolWriter::chunkIndexFileSpec(desc);
+    ChunkIndexLayout desc = tenRecords(ChunkIndexVersion::V10);
+    IndexFileLayout future = PoolWriter::chunkIndexFileLayout(desc);
     future.major = 1;
     future.minor = 5;
     future.fixedLength = 40;
-    for (IndexRecordSpec& rec : future.records) {
+    for (IndexRecordLayout& rec : future.records) {
         rec.stored[27] = static_cast<char>(rec.stored[27] ^ 0xFF);  // a bad CRC nobody checks
         rec.stored += std::string(11, 'x');
     }
@@ -388,7 +388,7 @@ TEST_F(ChunkIndexTest, WriteSideRefusesAtTheFlush)
 
 TEST_F(ChunkIndexTest, PartsHoldingARecord)
 {
-    ChunkIndexSpec desc = tenRecords(ChunkIndexVersion::V10);
+    ChunkIndexLayout desc = tenRecords(ChunkIndexVersion::V10);
     desc.partSize = 128;
     IndexImage image = write(desc);
     ChunkIndexAdapter reader;

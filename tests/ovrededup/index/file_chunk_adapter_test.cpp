@@ -26,10 +26,10 @@ std::vector<int64_t> chunkOffsets(int count, int seed)
 
 class FileChunkTest : public IndexFixture {
 protected:
-    IndexImage writeIndex(const std::vector<IndexRecordSpec>& records, int major = 1, int minor = 0,
+    IndexImage writeIndex(const std::vector<IndexRecordLayout>& records, int major = 1, int minor = 0,
                           long long partSize = 0, bool divider = true)
     {
-        IndexFileSpec desc;
+        IndexFileLayout desc;
         desc.major = major;
         desc.minor = minor;
         desc.divider = divider;
@@ -63,7 +63,7 @@ TEST_F(FileChunkTest, ChunkListsUnderEveryCrcKind)
 {
     const FileChunkCrc kinds[] = {FileChunkCrc::None, FileChunkCrc::StatusByte, FileChunkCrc::Tail,
                                   FileChunkCrc::Both};
-    std::vector<IndexRecordSpec> records;
+    std::vector<IndexRecordLayout> records;
     for (int i = 0; i < 8; ++i) {
         records.push_back(fileChunkRecord(chunkListPayload(chunkOffsets(1 + i * 5, i)), kinds[i % 4]));
     }
@@ -137,7 +137,7 @@ TEST_F(FileChunkTest, RecordCrcFailsExactlyWhenACoveredByteChanges)
 {
     std::string payload = chunkListPayload(chunkOffsets(4, 3));
     for (FileChunkCrc kind : {FileChunkCrc::StatusByte, FileChunkCrc::Tail, FileChunkCrc::Both}) {
-        IndexRecordSpec rec = fileChunkRecord(payload, kind);
+        IndexRecordLayout rec = fileChunkRecord(payload, kind);
         IndexImage image = writeIndex({rec});
         const long long off = image.recordOffsets[0];
         for (size_t byte = 0; byte < rec.stored.size(); ++byte) {
@@ -277,7 +277,7 @@ TEST_F(FileChunkTest, RandomReadsAndRecordCrc)
 TEST_F(FileChunkTest, DamageAndForeignVersions)
 {
     // A tail flag on a record too short for its tail.
-    IndexRecordSpec shortRec = IndexRecordSpec::of("abc");
+    IndexRecordLayout shortRec = IndexRecordLayout::of("abc");
     shortRec.status0 = 0x02;
     IndexImage image = writeIndex({shortRec});
     FileChunkAdapter reader;
@@ -288,7 +288,7 @@ TEST_F(FileChunkTest, DamageAndForeignVersions)
 
     // Without dividers no record can be prepared.
     ImgErrorCode::clearError();
-    image = writeIndex({IndexRecordSpec::of(chunkListPayload({1}))}, 1, 0, 0, false);
+    image = writeIndex({IndexRecordLayout::of(chunkListPayload({1}))}, 1, 0, 0, false);
     LogTail log;
     FileChunkAdapter plain;
     ASSERT_EQ(open(plain), 0);
@@ -303,7 +303,7 @@ TEST_F(FileChunkTest, DamageAndForeignVersions)
     EXPECT_EQ(lastError(), 8);
 
     ImgErrorCode::clearError();
-    IndexRecordSpec damaged = fileChunkRecord(chunkListPayload({7, 8}), FileChunkCrc::Tail);
+    IndexRecordLayout damaged = fileChunkRecord(chunkListPayload({7, 8}), FileChunkCrc::Tail);
     damaged.stored[17] = static_cast<char>(damaged.stored[17] ^ 0xFF);
     image = writeIndex({damaged}, 1, 3);
     FileChunkAdapter future;

@@ -19,9 +19,9 @@ namespace {
 
 class HeaderTest : public IndexFixture {
 protected:
-    IndexFileSpec desc()
+    IndexFileLayout desc()
     {
-        IndexFileSpec s;
+        IndexFileLayout s;
         s.major = 0;
         s.minor = 2;
         s.fixedLength = 56;
@@ -66,7 +66,7 @@ TEST_F(HeaderTest, MagicIsStoredLittleEndian)
 
 TEST_F(HeaderTest, BigEndianMagicIsDamage)
 {
-    IndexFileSpec s = desc();
+    IndexFileLayout s = desc();
     s.bigEndianMagic = true;
     IndexWriter::write(vfPath(), s);
     LogTail log;
@@ -95,7 +95,7 @@ TEST_F(HeaderTest, EmptyOrShortIndexFiles)
 
 TEST_F(HeaderTest, CrcCountsOnlyWithItsFlag)
 {
-    IndexFileSpec s = desc();
+    IndexFileLayout s = desc();
     s.headerCrc = false;
     IndexWriter::write(vfPath(), s);
     flipByte(vfPath(), 61);
@@ -121,7 +121,7 @@ TEST_F(HeaderTest, CrcCountsOnlyWithItsFlag)
 
 TEST_F(HeaderTest, UnalignedEightByteFields)
 {
-    IndexFileSpec s = desc();
+    IndexFileLayout s = desc();
     s.headerCrc = false;
     s.headerFixedLength = 0x0102030405060708LL;
     s.partSize = 0;
@@ -156,7 +156,7 @@ TEST_F(HeaderTest, GettersOfAnUnloadedHeader)
 
 TEST_F(HeaderTest, HeaderInfoByPath)
 {
-    IndexFileSpec s = desc();
+    IndexFileLayout s = desc();
     s.partSize = 256;
     IndexWriter::write(vfPath(), s);
     int major = -1, minor = -1, imgVerId = -1;
@@ -195,7 +195,7 @@ TEST_F(HeaderTest, HeaderInfoByPath)
 
 TEST_F(HeaderTest, HeaderCreateFillsACallerBufferAndMakesTheHeaderRefuseToUnload)
 {
-    IndexFileSpec s = desc();
+    IndexFileLayout s = desc();
     s.divider = true;
     std::string expected = IndexWriter::header(s, 120);
     std::string buf(64, '\x55');

@@ -45,14 +45,14 @@ TEST_F(IteratorTest, OneByOneAndBatchedWalksAgree)
 {
     for (bool divider : {false, true}) {
         SCOPED_TRACE(divider);
-        ChunkIndexSpec desc;
+        ChunkIndexLayout desc;
         desc.version = ChunkIndexVersion::V02;
         desc.divider = divider;
         for (int i = 0; i < 3000; ++i) {
             // Every seventh record cleared to zeros: empty, though on disk.
             desc.entries.push_back(ChunkIndexEntry::bucket(i % 7 == 0 ? 0 : i, i % 7 == 0 ? 0 : 64 + i));
         }
-        IndexFileSpec file = PoolWriter::chunkIndexFileSpec(desc);
+        IndexFileLayout file = PoolWriter::chunkIndexFileLayout(desc);
         for (size_t i = 0; i < file.records.size(); i += 7) {
             file.records[i].stored.assign(16, '\0');
         }
@@ -86,7 +86,7 @@ TEST_F(IteratorTest, AbsentPartsAreEmptyRuns)
     // Parts of 8 MiB, as a chunk index in a folder has; parts 1 and 2 absent.
     const long long part = 8388608;
     const long long records = (3 * part + 4096) / 16;
-    IndexFileSpec desc;
+    IndexFileLayout desc;
     desc.major = 0;
     desc.minor = 2;
     desc.fixedLength = 16;
@@ -128,7 +128,7 @@ TEST_F(IteratorTest, RecordsOfAHoleBatchBeyondTheBufferHaveNoBytes)
     // One absent part of 8 MiB between two present ones: a batch of half a
     // million empty records, far more than the 16 KiB buffer holds.
     const long long part = 8388608;
-    IndexFileSpec desc;
+    IndexFileLayout desc;
     desc.major = 0;
     desc.minor = 2;
     desc.fixedLength = 16;
@@ -191,7 +191,7 @@ TEST(RecordRuns, OffsetsOfHostileRecordsNeverOverflowWhenCompared)
 
 TEST_F(IteratorTest, BucketIndexWalk)
 {
-    BucketSpec desc;
+    BucketLayout desc;
     desc.id = 2049;
     desc.version = BucketVersion::V21;
     desc.entryTail = true;
@@ -220,14 +220,14 @@ TEST_F(IteratorTest, RefusalsAndDamage)
     EXPECT_EQ(it.Open(repo_, target_, ImgGuard::ChunkIndex(-777), 0, nullptr), -1);
     EXPECT_TRUE(log.contains("not exist"));
 
-    ChunkIndexSpec desc;
+    ChunkIndexLayout desc;
     desc.entries = {ChunkIndexEntry::bucket(1, 64), ChunkIndexEntry::bucket(2, 96)};
     PoolWriter::writeChunkIndex(targetPath(), desc);
     EXPECT_EQ(it.Open(repo_, target_, ImgGuard::ChunkIndex(-777), FILE_INDEX_IT_WRITE, nullptr), -1);
     EXPECT_TRUE(log.contains("Error: write action without FileHook"));
 
     // An end offset that cuts the last record in two.
-    IndexFileSpec cut = PoolWriter::chunkIndexFileSpec(desc);
+    IndexFileLayout cut = PoolWriter::chunkIndexFileLayout(desc);
     cut.endOffset = 64 + 29 + 10;
     TempDir::removeTree(chunkIndexPath());
     IndexWriter::write(chunkIndexPath(), cut);
@@ -244,10 +244,10 @@ TEST_F(IteratorTest, RefusalsAndDamage)
 
 TEST_F(IteratorTest, LoadOneRecordByPath)
 {
-    IndexFileSpec desc;
+    IndexFileLayout desc;
     desc.fixedLength = 12;
     for (int i = 0; i < 4; ++i) {
-        desc.records.push_back(IndexRecordSpec::of(deterministicBytes(static_cast<uint32_t>(30 + i), 12)));
+        desc.records.push_back(IndexRecordLayout::of(deterministicBytes(static_cast<uint32_t>(30 + i), 12)));
     }
     const std::string path = abs("Pool/some.index");
     IndexWriter::write(path, desc);
@@ -264,7 +264,7 @@ TEST_F(IteratorTest, LoadOneRecordByPath)
     // A part folder: a record split over parts 0 and 1, and one in an absent part.
     desc.partSize = 64;
     desc.absentParts = {2};
-    desc.records.resize(12, IndexRecordSpec::of(std::string(12, '\x05')));
+    desc.records.resize(12, IndexRecordLayout::of(std::string(12, '\x05')));
     const std::string folder = abs("Pool/parts.index");
     IndexWriter::write(folder, desc);
     ASSERT_EQ(loadIndexRecord(folder, 64 + 12 * 5, record), 0);  // bytes 124..135 over parts 1 and 2
@@ -278,8 +278,8 @@ TEST_F(IteratorTest, LoadOneRecordByPath)
     EXPECT_EQ(loadIndexRecord(folder, 64 + 12 * 6, record), -1);
     EXPECT_TRUE(log.contains("Record not exist[" + folder + "], offset[136]"));
 
-    IndexFileSpec variable;
-    variable.records = {IndexRecordSpec::of("abc")};
+    IndexFileLayout variable;
+    variable.records = {IndexRecordLayout::of("abc")};
     IndexWriter::write(abs("Pool/var.index"), variable);
     EXPECT_EQ(loadIndexRecord(abs("Pool/var.index"), 68, record), -1);
     EXPECT_TRUE(log.contains("Not support variable length index"));

@@ -37,14 +37,14 @@ protected:
         long long left = 0;
         return index.Read(&out[0], length, left) == length && left == 0 ? 0 : -1;
     }
-    static IndexFileSpec records(long long fixedLength, bool divider, int count)
+    static IndexFileLayout records(long long fixedLength, bool divider, int count)
     {
-        IndexFileSpec desc;
+        IndexFileLayout desc;
         desc.fixedLength = fixedLength;
         desc.divider = divider;
         for (int i = 0; i < count; ++i) {
-            IndexRecordSpec rec =
-                IndexRecordSpec::of(deterministicBytes(static_cast<uint32_t>(100 + i), static_cast<size_t>(fixedLength ? fixedLength : 1 + (i * 7) % 40)));
+            IndexRecordLayout rec =
+                IndexRecordLayout::of(deterministicBytes(static_cast<uint32_t>(100 + i), static_cast<size_t>(fixedLength ? fixedLength : 1 + (i * 7) % 40)));
             rec.status0 = static_cast<uint8_t>(i);
             rec.status1 = static_cast<uint8_t>(0x80 | i);
             desc.records.push_back(rec);
@@ -65,7 +65,7 @@ TEST_F(RecordFileTest, EveryFramingReadsBackAsOneFileAndAsParts)
             SCOPED_TRACE("part size " + std::to_string(partSize) + " fixed " + std::to_string(f.fixedLength) +
                          " divider " + std::to_string(f.divider));
             TempDir::removeTree(vfPath());
-            IndexFileSpec desc = records(f.fixedLength, f.divider, 12);
+            IndexFileLayout desc = records(f.fixedLength, f.divider, 12);
             desc.partSize = partSize;
             IndexImage image = IndexWriter::write(vfPath(), desc);
             ASSERT_EQ(image.recordOffsets.front(), f.firstOffset);
@@ -97,7 +97,7 @@ TEST_F(RecordFileTest, EveryFramingReadsBackAsOneFileAndAsParts)
 
 TEST_F(RecordFileTest, AnAbsentMiddlePartReadsAsZeros)
 {
-    IndexFileSpec desc = records(16, false, 20);  // bytes 64..384: parts 0, 1, 2
+    IndexFileLayout desc = records(16, false, 20);  // bytes 64..384: parts 0, 1, 2
     desc.partSize = 128;
     desc.absentParts = {1};
     IndexImage image = IndexWriter::write(vfPath(), desc);
@@ -139,7 +139,7 @@ TEST_F(RecordFileTest, OpenRefusesAHeaderThatDisagrees)
     for (const auto& r : rows) {
         TempDir::removeTree(vfPath());
         ImgErrorCode::clearError();
-        IndexFileSpec desc = records(16, false, 2);
+        IndexFileLayout desc = records(16, false, 2);
         desc.headerFixedLength = r.headerFixLen;
         desc.minor = r.headerMinor;
         desc.partSize = r.headerPart;
@@ -168,9 +168,9 @@ TEST_F(RecordFileTest, EmptyIndexesDoNotOpen)
 
 TEST_F(RecordFileTest, VariableRecordMustEndBeforeTheEndOffset)
 {
-    IndexFileSpec desc;
+    IndexFileLayout desc;
     desc.divider = true;
-    desc.records = {IndexRecordSpec::of("abcde")};
+    desc.records = {IndexRecordLayout::of("abcde")};
     desc.endOffset = 77;
     IndexWriter::write(vfPath(), desc);
     FileIndex<std::string> index(0, true);
@@ -193,7 +193,7 @@ TEST_F(RecordFileTest, VariableRecordMustEndBeforeTheEndOffset)
 
 TEST_F(RecordFileTest, BadDividerMagicIsDamage)
 {
-    IndexFileSpec desc = records(16, true, 3);
+    IndexFileLayout desc = records(16, true, 3);
     IndexImage image = IndexWriter::write(vfPath(), desc);
     flipByte(vfPath(), image.recordOffsets[1] - 4);
     FileIndex<std::string> index(16, false);
@@ -209,8 +209,8 @@ TEST_F(RecordFileTest, BadDividerMagicIsDamage)
 
 TEST_F(RecordFileTest, ReadsAndSeeksStayInsideTheRecord)
 {
-    IndexFileSpec desc;
-    desc.records = {IndexRecordSpec::of("abcde"), IndexRecordSpec::of("fg")};
+    IndexFileLayout desc;
+    desc.records = {IndexRecordLayout::of("abcde"), IndexRecordLayout::of("fg")};
     IndexImage image = IndexWriter::write(vfPath(), desc);
     FileIndex<std::string> index(0, false);
     ASSERT_EQ(open(index, 0), 0);
@@ -241,7 +241,7 @@ TEST_F(RecordFileTest, ReadsAndSeeksStayInsideTheRecord)
 
 TEST_F(RecordFileTest, RunsOfFixedRecords)
 {
-    IndexFileSpec desc = records(16, true, 4);
+    IndexFileLayout desc = records(16, true, 4);
     IndexImage image = IndexWriter::write(vfPath(), desc);
     FileIndex<std::string> index(16, false);
     ASSERT_EQ(open(index, 0), 0);
@@ -272,7 +272,7 @@ TEST_F(RecordFileTest, PartSizeOfAnIndex)
 
 TEST_F(RecordFileTest, WriteSideRefusesAndLeavesTheIndexAlone)
 {
-    IndexFileSpec desc = records(16, true, 2);
+    IndexFileLayout desc = records(16, true, 2);
     IndexImage image = IndexWriter::write(vfPath(), desc);
     FileIndex<std::string> index(16, false);
     ASSERT_EQ(open(index, 0), 0);

@@ -30,14 +30,14 @@ const int kFuzzBucketId = 2049;
 struct FuzzIndex {
     std::string name;
     Reader reader;
-    IndexFileSpec desc;
+    IndexFileLayout desc;
 };
 
 std::vector<FuzzIndex> catalogue()
 {
     std::vector<FuzzIndex> out;
     auto vf = [](int minor, bool divider, long long partSize) {
-        IndexFileSpec s;
+        IndexFileLayout s;
         s.minor = minor;
         s.fixedLength = 56;
         s.divider = divider;
@@ -49,7 +49,7 @@ std::vector<FuzzIndex> catalogue()
             f.uid = 1000;
             f.atimeSec = 1600000000 + i;
             f.aclOffset = i ? 0 : fileChunkPosition(2, 72);
-            s.records.push_back(IndexRecordSpec::of(minor == 1 ? virtualFileRecordV01(f) : virtualFileRecordV02(f)));
+            s.records.push_back(IndexRecordLayout::of(minor == 1 ? virtualFileRecordV01(f) : virtualFileRecordV02(f)));
         }
         return s;
     };
@@ -57,7 +57,7 @@ std::vector<FuzzIndex> catalogue()
     out.push_back({"vf 0.2 divider", Reader::VirtualFile, vf(2, true, 0)});
     out.push_back({"vf 0.2 parts", Reader::VirtualFile, vf(2, false, 128)});
     auto fc = [](int major, int minor, long long partSize) {
-        IndexFileSpec s;
+        IndexFileLayout s;
         s.major = major;
         s.minor = minor;
         s.divider = true;
@@ -74,11 +74,11 @@ std::vector<FuzzIndex> catalogue()
     out.push_back({"fc 0.1 parts", Reader::FileChunk, fc(0, 1, 128)});
     for (long long fixed : {0LL, 16LL}) {
         for (bool divider : {false, true}) {
-            IndexFileSpec s;
+            IndexFileLayout s;
             s.fixedLength = fixed;
             s.divider = divider;
             for (int i = 0; i < 6; ++i) {
-                IndexRecordSpec rec = IndexRecordSpec::of(deterministicBytes(static_cast<uint32_t>(10 + i), static_cast<size_t>(fixed ? 16 : 3 + 5 * i)));
+                IndexRecordLayout rec = IndexRecordLayout::of(deterministicBytes(static_cast<uint32_t>(10 + i), static_cast<size_t>(fixed ? 16 : 3 + 5 * i)));
                 rec.status0 = static_cast<uint8_t>(i);
                 s.records.push_back(rec);
             }
@@ -87,7 +87,7 @@ std::vector<FuzzIndex> catalogue()
         }
     }
     auto ci = [](ChunkIndexVersion v, bool divider, long long partSize) {
-        ChunkIndexSpec c;
+        ChunkIndexLayout c;
         c.version = v;
         c.divider = divider;
         c.partSize = partSize;
@@ -100,28 +100,28 @@ std::vector<FuzzIndex> catalogue()
             c.entries.push_back(ChunkIndexEntry::citing(first + unit));
             c.entries.push_back(ChunkIndexEntry::citing(first + 5 * unit));  // a chain
         }
-        return PoolWriter::chunkIndexFileSpec(c);
+        return PoolWriter::chunkIndexFileLayout(c);
     };
     out.push_back({"ci 0.1", Reader::ChunkIndex, ci(ChunkIndexVersion::V01, false, 0)});
     out.push_back({"ci 0.2 divider", Reader::ChunkIndex, ci(ChunkIndexVersion::V02, true, 0)});
     out.push_back({"ci 1.0", Reader::ChunkIndex, ci(ChunkIndexVersion::V10, false, 0)});
     out.push_back({"ci 1.0 parts", Reader::ChunkIndex, ci(ChunkIndexVersion::V10, true, 128)});
     auto bi = [](BucketVersion v, bool entryTail) {
-        BucketSpec b;
+        BucketLayout b;
         b.id = kFuzzBucketId;
         b.version = v;
         b.entryTail = entryTail;
         for (int i = 0; i < 4; ++i) {
             b.chunks.push_back(BucketChunk::plain(deterministicBytes(static_cast<uint32_t>(40 + i), static_cast<size_t>(7 + 3 * i))));
         }
-        IndexFileSpec s;
+        IndexFileLayout s;
         s.major = bucketVersionMajor(v);
         s.minor = bucketVersionMinor(v);
         s.fixedLength = bucketRecordLength(v);
         s.extraMode = entryTail ? 0x02 : 0;
         WrittenBucket w = PoolWriter::buildBucket(b);
         for (size_t i = 0; i < w.index.recordOffsets.size(); ++i) {
-            s.records.push_back(IndexRecordSpec::of(w.index.bytes.substr(static_cast<size_t>(w.index.recordOffsets[i]),
+            s.records.push_back(IndexRecordLayout::of(w.index.bytes.substr(static_cast<size_t>(w.index.recordOffsets[i]),
                                                                          static_cast<size_t>(s.fixedLength))));
         }
         return s;

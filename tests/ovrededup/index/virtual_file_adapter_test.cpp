@@ -38,14 +38,14 @@ protected:
     }
     IndexImage writeIndex(int minor, long long partSize = 0, bool divider = false)
     {
-        IndexFileSpec desc;
+        IndexFileLayout desc;
         desc.minor = minor;
         desc.fixedLength = 56;
         desc.divider = divider;
         desc.partSize = partSize;
         for (const VirtualFileFields& f : files()) {
             desc.records.push_back(
-                IndexRecordSpec::of(minor == 1 ? virtualFileRecordV01(f) : virtualFileRecordV02(f)));
+                IndexRecordLayout::of(minor == 1 ? virtualFileRecordV01(f) : virtualFileRecordV02(f)));
         }
         return IndexWriter::write(vfPath(), desc);
     }
@@ -141,10 +141,10 @@ TEST_F(VirtualFileTest, SettingSwitchesRecordCrcOff)
 
 TEST_F(VirtualFileTest, ZeroRecordsReadAndCountAsEmpty)
 {
-    IndexFileSpec desc;
+    IndexFileLayout desc;
     desc.minor = 1;
     desc.fixedLength = 56;
-    desc.records = {IndexRecordSpec::of(std::string(56, '\0'))};
+    desc.records = {IndexRecordLayout::of(std::string(56, '\0'))};
     IndexImage image = IndexWriter::write(vfPath(), desc);
     VirtualFileAdapter reader;
     ASSERT_EQ(open(reader), 0);
@@ -171,7 +171,7 @@ TEST_F(VirtualFileTest, ForeignVersions)
     for (const auto& r : rows) {
         SCOPED_TRACE(std::to_string(r.major) + "." + std::to_string(r.minor) + "/" + std::to_string(r.recordLen));
         ImgErrorCode::clearError();
-        IndexFileSpec desc;
+        IndexFileLayout desc;
         desc.major = r.major;
         desc.minor = r.minor;
         desc.fixedLength = r.recordLen;
@@ -179,7 +179,7 @@ TEST_F(VirtualFileTest, ForeignVersions)
         std::string rec = virtualFileRecordV02(f);
         rec.resize(static_cast<size_t>(r.recordLen), '\x11');
         rec[45] = static_cast<char>(rec[45] ^ 0xFF);  // a CRC that no future reader checks
-        desc.records = {IndexRecordSpec::of(rec)};
+        desc.records = {IndexRecordLayout::of(rec)};
         IndexImage image = IndexWriter::write(vfPath(), desc);
         LogTail log;
         VirtualFileAdapter reader;

@@ -44,15 +44,15 @@ protected:
 TEST_F(LocalRestoreDamageTest, AnUndecryptableNameIsOneDamagedEntry)
 {
     // Stored encrypted, the name is far longer than one the reader decrypts.
-    const std::vector<EntrySpec> entries = {EntrySpec::folder("in"), EntrySpec::file("in/a.txt", "a\n"),
-                                            EntrySpec::file("in/" + std::string(5000, 'n'), "long\n"),
-                                            EntrySpec::file("in/z.txt", "z\n"), EntrySpec::file("top.txt", "top\n")};
+    const std::vector<EntryLayout> entries = {EntryLayout::folder("in"), EntryLayout::file("in/a.txt", "a\n"),
+                                            EntryLayout::file("in/" + std::string(5000, 'n'), "long\n"),
+                                            EntryLayout::file("in/z.txt", "z\n"), EntryLayout::file("top.txt", "top\n")};
     for (bool partial : {false, true}) {
         SCOPED_TRACE(partial);
         TempDir::removeTree(repo);
         TempDir::removeTree(dest);
         makeDirs(dest);
-        const TargetSpec t = dataTarget(entries, 1, true);
+        const TargetLayout t = dataTarget(entries, 1, true);
         write(t);
         const Header_Result result = restore(t, 1, share(partial));
         if (partial) {
@@ -113,20 +113,20 @@ TEST_F(LocalRestoreDamageTest, AChunkDeclaringMoreThanTheLargestChunkIsRefusedBe
 
 TEST_F(LocalRestoreDamageTest, DamageReportsNameTheDamagedFileOfTheTarget)
 {
-    const std::vector<EntrySpec> entries = {EntrySpec::folder("in"), EntrySpec::file("in/a.txt", textLike(1, 70000)),
-                                            EntrySpec::file("top.txt", "top\n")};
+    const std::vector<EntryLayout> entries = {EntryLayout::folder("in"), EntryLayout::file("in/a.txt", textLike(1, 70000)),
+                                            EntryLayout::file("top.txt", "top\n")};
     struct Case {
         const char* what;
         bool encrypted;
-        std::function<void(TargetSpec&)> change;
+        std::function<void(TargetLayout&)> change;
         std::function<void(const std::string&)> damage;
         std::string file;  // below the target folder
     };
     const std::vector<Case> cases = {
         {"a file-list database that is no database", false,
-         [](TargetSpec& t) { t.versions[0].shares[0].fileList.file = DbFile::Garbage; }, nullptr,
+         [](TargetLayout& t) { t.versions[0].shares[0].fileList.file = DbFile::Garbage; }, nullptr,
          "Config/@Share/docs/1.db"},
-        {"a file of an impossible size", false, [](TargetSpec& t) { t.versions[0].shares[0].entries[1].size = -5; },
+        {"a file of an impossible size", false, [](TargetLayout& t) { t.versions[0].shares[0].entries[1].size = -5; },
          nullptr, "docs/in/a.txt"},
         {"a key database that is no database", true, nullptr,
          [](const std::string& root) { writeFileBytes(root + "/Pool/vkey.db", std::string(4096, 'g')); },
@@ -143,7 +143,7 @@ TEST_F(LocalRestoreDamageTest, DamageReportsNameTheDamagedFileOfTheTarget)
         TempDir::removeTree(repo);
         TempDir::removeTree(dest);
         makeDirs(dest);
-        TargetSpec t = dataTarget(entries, 1, c.encrypted);
+        TargetLayout t = dataTarget(entries, 1, c.encrypted);
         if (c.change) {
             c.change(t);
         }
@@ -160,7 +160,7 @@ TEST_F(LocalRestoreDamageTest, DamageReportsNameTheDamagedFileOfTheTarget)
 
 TEST_F(LocalRestoreDamageTest, AReadOnlyDestinationGivesTheReadOnlyResult)
 {
-    const TargetSpec t = dataTarget({EntrySpec::folder("in"), EntrySpec::file("in/a.txt", "a\n")}, 1, false);
+    const TargetLayout t = dataTarget({EntryLayout::folder("in"), EntryLayout::file("in/a.txt", "a\n")}, 1, false);
     write(t);
     // A read-only mount needs a mount namespace of our own: in a child.
     int pipeFds[2];
@@ -194,18 +194,18 @@ TEST_F(LocalRestoreDamageTest, AReadOnlyDestinationGivesTheReadOnlyResult)
 
 TEST_F(LocalRestoreDamageTest, DamageInAWholeFileNamesTheEntryBeingRestoredToo)
 {
-    const std::vector<EntrySpec> entries = {EntrySpec::folder("in"), EntrySpec::file("in/a.txt", textLike(2, 70000)),
-                                            EntrySpec::file("top.txt", "top\n")};
+    const std::vector<EntryLayout> entries = {EntryLayout::folder("in"), EntryLayout::file("in/a.txt", textLike(2, 70000)),
+                                            EntryLayout::file("top.txt", "top\n")};
     struct Case {
         const char* what;
         bool encrypted;
-        std::function<void(TargetSpec&)> change;
+        std::function<void(TargetLayout&)> change;
         std::function<void(const std::string&)> damage;
         std::string file;  // below the target folder
     };
     const std::vector<Case> cases = {
         {"a file-list database that is no database", false,
-         [](TargetSpec& t) { t.versions[0].shares[0].fileList.file = DbFile::Garbage; }, nullptr,
+         [](TargetLayout& t) { t.versions[0].shares[0].fileList.file = DbFile::Garbage; }, nullptr,
          "Config/@Share/docs/1.db"},
         {"a key database that is no database", true, nullptr,
          [](const std::string& root) { writeFileBytes(root + "/Pool/vkey.db", std::string(4096, 'g')); },
@@ -216,7 +216,7 @@ TEST_F(LocalRestoreDamageTest, DamageInAWholeFileNamesTheEntryBeingRestoredToo)
         TempDir::removeTree(repo);
         TempDir::removeTree(dest);
         makeDirs(dest);
-        TargetSpec t = dataTarget(entries, 1, c.encrypted);
+        TargetLayout t = dataTarget(entries, 1, c.encrypted);
         if (c.change) {
             c.change(t);
         }
@@ -236,7 +236,7 @@ TEST_F(LocalRestoreDamageTest, DamageInAWholeFileNamesTheEntryBeingRestoredToo)
 
 TEST_F(LocalRestoreDamageTest, WhatTheVersionDoesNotHoldIsNotFoundNotDamage)
 {
-    const TargetSpec t = dataTarget({EntrySpec::folder("in"), EntrySpec::file("in/a.txt", "a\n")}, 1, false);
+    const TargetLayout t = dataTarget({EntryLayout::folder("in"), EntryLayout::file("in/a.txt", "a\n")}, 1, false);
     write(t);
     struct Case {
         const char* share;

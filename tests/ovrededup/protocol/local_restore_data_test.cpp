@@ -9,45 +9,45 @@ using namespace LocalRestoreTesting;
 
 namespace {
 
-std::vector<EntrySpec> sampleTree()
+std::vector<EntryLayout> sampleTree()
 {
-    std::vector<EntrySpec> entries;
-    EntrySpec a = EntrySpec::folder("a");
+    std::vector<EntryLayout> entries;
+    EntryLayout a = EntryLayout::folder("a");
     a.mtimeSec = kTimeBase + 1;
     a.mtimeNsec = 500000000;
     entries.push_back(a);
-    entries.push_back(EntrySpec::folder("a/deep"));
+    entries.push_back(EntryLayout::folder("a/deep"));
     const size_t sizes[] = {1, 1000, 65535, 65536, 65537, 70000, 300000, 1500000};
     uint32_t seed = 1;
     for (size_t size : sizes) {
-        EntrySpec text = EntrySpec::file("a/text" + std::to_string(size), textLike(seed, size));
+        EntryLayout text = EntryLayout::file("a/text" + std::to_string(size), textLike(seed, size));
         text.mtimeSec = kTimeBase + 100 + seed;
         text.mtimeNsec = static_cast<int32_t>(123000 * seed);
         entries.push_back(text);
-        EntrySpec random = EntrySpec::file("a/deep/random" + std::to_string(size), deterministicBytes(seed, size));
+        EntryLayout random = EntryLayout::file("a/deep/random" + std::to_string(size), deterministicBytes(seed, size));
         random.mtimeSec = kTimeBase + 200 + seed;
         entries.push_back(random);
         ++seed;
     }
-    entries.push_back(EntrySpec::emptyFile("empty"));
-    entries.push_back(EntrySpec::emptyFile("a/deep/empty"));
-    entries.push_back(EntrySpec::symlink("link", "a/text1000"));
-    entries.push_back(EntrySpec::symlink("a/dangling", "../nowhere/at/all"));
+    entries.push_back(EntryLayout::emptyFile("empty"));
+    entries.push_back(EntryLayout::emptyFile("a/deep/empty"));
+    entries.push_back(EntryLayout::symlink("link", "a/text1000"));
+    entries.push_back(EntryLayout::symlink("a/dangling", "../nowhere/at/all"));
     // The same bytes twice: the second file is all deduplicated chunks.
-    entries.push_back(EntrySpec::file("copy", textLike(7, 300000)));
+    entries.push_back(EntryLayout::file("copy", textLike(7, 300000)));
     return entries;
 }
 
 class LocalRestoreDataTest : public LocalRestoreFixture {
 protected:
-    WrittenData writeData(const TargetSpec& target)
+    WrittenData writeData(const TargetLayout& target)
     {
         WrittenData data;
         ImageWriter(repo).writeTarget(target, data);
         return data;
     }
     // The data file of a bucket, where the writer says it put it.
-    std::string bucketFile(const TargetSpec& t, const WrittenData& data, int32_t bucketId) const
+    std::string bucketFile(const TargetLayout& t, const WrittenData& data, int32_t bucketId) const
     {
         return ImageWriter(repo).targetPath(t) + "/" + data.bucketDataPath(bucketId);
     }
@@ -78,7 +78,7 @@ TEST_F(LocalRestoreDataTest, EveryCompressionAndBothKeyKindsRestoreByteForByte)
         SCOPED_TRACE(c.what);
         TempDir::removeTree(repo);
         resetDest();
-        const TargetSpec t = dataTarget(sampleTree(), c.compression, c.encrypted, c.wrap);
+        const TargetLayout t = dataTarget(sampleTree(), c.compression, c.encrypted, c.wrap);
         writeData(t);
         EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_SUCCESS);
         expectTree(dest, t.versions[0].shares[0].entries);
@@ -87,19 +87,19 @@ TEST_F(LocalRestoreDataTest, EveryCompressionAndBothKeyKindsRestoreByteForByte)
 
 TEST_F(LocalRestoreDataTest, ThreeVersionsSharingChunks)
 {
-    TargetSpec t = dataTarget(sampleTree(), 1, false);
-    VersionSpec v2 = t.versions[0];
+    TargetLayout t = dataTarget(sampleTree(), 1, false);
+    VersionLayout v2 = t.versions[0];
     v2.id = 2;
-    for (EntrySpec& e : v2.shares[0].entries) {
+    for (EntryLayout& e : v2.shares[0].entries) {
         if (e.path() == "a/text300000") {
             e.content.replace(1000, 5, "EDIT2");  // one chunk changes, the rest is shared
         }
     }
-    v2.shares[0].entries.push_back(EntrySpec::file("only-in-2", textLike(99, 5000)));
-    VersionSpec v3 = v2;
+    v2.shares[0].entries.push_back(EntryLayout::file("only-in-2", textLike(99, 5000)));
+    VersionLayout v3 = v2;
     v3.id = 3;
     v3.shares[0].entries.pop_back();
-    for (EntrySpec& e : v3.shares[0].entries) {
+    for (EntryLayout& e : v3.shares[0].entries) {
         if (e.path() == "a/deep/random1500000") {
             e.content += "tail of three";
         }
@@ -118,17 +118,17 @@ TEST_F(LocalRestoreDataTest, ThreeVersionsSharingChunks)
 TEST_F(LocalRestoreDataTest, AFileInCompressedAndUncompressedBuckets)
 {
     // Uncompressed chunks that span the 64 KiB reads next to compressed ones.
-    EntrySpec mixed = EntrySpec::file("mixed", deterministicBytes(5, 600000));
+    EntryLayout mixed = EntryLayout::file("mixed", deterministicBytes(5, 600000));
     mixed.chunkSizes = {40000, 30000, 20000, 70000, 65536, 1, 100000, 65535};
     mixed.chunkCompression = {0, 1, 0, 3, 0, 4, 0, 2};
-    EntrySpec text = EntrySpec::file("mixed-text", textLike(3, 400000));
+    EntryLayout text = EntryLayout::file("mixed-text", textLike(3, 400000));
     text.chunkSizes = {70000, 70000, 70000, 70000};
     text.chunkCompression = {1, 0};
     for (bool encrypted : {false, true}) {
         SCOPED_TRACE(encrypted);
         TempDir::removeTree(repo);
         resetDest();
-        const TargetSpec t = dataTarget({mixed, text}, 0, encrypted);
+        const TargetLayout t = dataTarget({mixed, text}, 0, encrypted);
         writeData(t);
         EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_SUCCESS);
         expectTree(dest, t.versions[0].shares[0].entries);
@@ -137,15 +137,15 @@ TEST_F(LocalRestoreDataTest, AFileInCompressedAndUncompressedBuckets)
 
 TEST_F(LocalRestoreDataTest, AFolderOfTwoThousandEntries)
 {
-    std::vector<EntrySpec> entries = {EntrySpec::folder("big")};
+    std::vector<EntryLayout> entries = {EntryLayout::folder("big")};
     for (int i = 0; i < 2000; ++i) {
         char name[32];
         snprintf(name, sizeof(name), "big/f%05d", i);
-        EntrySpec e = (i % 10 == 9) ? EntrySpec::symlink(name, "f00000") : EntrySpec::file(name, textLike(static_cast<uint32_t>(i), static_cast<size_t>(i % 700)));
+        EntryLayout e = (i % 10 == 9) ? EntryLayout::symlink(name, "f00000") : EntryLayout::file(name, textLike(static_cast<uint32_t>(i), static_cast<size_t>(i % 700)));
         e.mtimeSec = kTimeBase + i;
         entries.push_back(e);
     }
-    const TargetSpec t = dataTarget(entries, 1, false);
+    const TargetLayout t = dataTarget(entries, 1, false);
     writeData(t);
     EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_SUCCESS);
     expectTree(dest, t.versions[0].shares[0].entries);
@@ -158,7 +158,7 @@ TEST_F(LocalRestoreDataTest, AFlippedChunkIsDamageAndItsFileNeverAppears)
             SCOPED_TRACE(std::to_string(compression) + (encrypted ? " encrypted" : ""));
             TempDir::removeTree(repo);
             resetDest();
-            const TargetSpec t = dataTarget(sampleTree(), compression, encrypted);
+            const TargetLayout t = dataTarget(sampleTree(), compression, encrypted);
             const WrittenData data = writeData(t);
             const WrittenChunk& chunk = data.entry(1, "docs", "a/text300000").chunks.at(3);
             ASSERT_EQ(chunk.compression, compression);
@@ -176,8 +176,8 @@ TEST_F(LocalRestoreDataTest, AFlippedChunkIsDamageAndItsFileNeverAppears)
             p.enablePartial = true;
             EXPECT_EQ(restore(t, 1, p), Header::ST_PARTIAL);
             // "copy" holds the same bytes, so it shares the damaged chunk.
-            std::vector<EntrySpec> rest;
-            for (const EntrySpec& e : t.versions[0].shares[0].entries) {
+            std::vector<EntryLayout> rest;
+            for (const EntryLayout& e : t.versions[0].shares[0].entries) {
                 if (e.path() != "a/text300000" && e.path() != "copy") {
                     rest.push_back(e);
                 }
@@ -191,10 +191,10 @@ TEST_F(LocalRestoreDataTest, CancelInTheMiddleOfALargeFile)
 {
     const std::string source = dir.path() + "/large.bin";
     writeFileBytes(source, deterministicBytes(11, 48u << 20));
-    EntrySpec large = EntrySpec::file("large.bin", "");
+    EntryLayout large = EntryLayout::file("large.bin", "");
     large.contentPath = source;
     // Name order: the small file would come after the large one.
-    const TargetSpec t = dataTarget({large, EntrySpec::file("m-after.txt", "after")}, 0, false);
+    const TargetLayout t = dataTarget({large, EntryLayout::file("m-after.txt", "after")}, 0, false);
     writeData(t);
 
     // SIGTERM once a temporary of the large file holds data.
@@ -226,8 +226,8 @@ TEST_F(LocalRestoreDataTest, ALargeFileGoesThroughInBatchesAndADamagedLaterBatch
             SCOPED_TRACE(std::to_string(compression) + (encrypted ? " encrypted" : ""));
             TempDir::removeTree(repo);
             resetDest();
-            const TargetSpec t =
-                dataTarget({EntrySpec::file("large.bin", bytes), EntrySpec::file("small.txt", "small")}, compression,
+            const TargetLayout t =
+                dataTarget({EntryLayout::file("large.bin", bytes), EntryLayout::file("small.txt", "small")}, compression,
                            encrypted);
             const WrittenData data = writeData(t);
             EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_SUCCESS);

@@ -22,14 +22,14 @@ namespace {
 const time_t kOutsideTime = 1234567890;
 
 // Folders of small files: the writer pool finishes them on helper threads.
-std::vector<EntrySpec> smallFiles(int folders, int files)
+std::vector<EntryLayout> smallFiles(int folders, int files)
 {
-    std::vector<EntrySpec> entries;
+    std::vector<EntryLayout> entries;
     for (int f = 0; f < folders; ++f) {
         const std::string folder = "d" + std::to_string(f);
-        entries.push_back(EntrySpec::folder(folder));
+        entries.push_back(EntryLayout::folder(folder));
         for (int i = 0; i < files; ++i) {
-            EntrySpec e = EntrySpec::file(folder + "/f" + std::to_string(i),
+            EntryLayout e = EntryLayout::file(folder + "/f" + std::to_string(i),
                                           textLike(static_cast<uint32_t>(f * files + i), 200 + 37 * i));
             e.mtimeSec = kTimeBase + 100 + i;
             entries.push_back(e);
@@ -122,7 +122,7 @@ protected:
 
 TEST_F(LocalRestoreDestTest, FilesSwappedForLinksDuringTheRestoreNeverTouchAnOutsideFile)
 {
-    const TargetSpec t = dataTarget(smallFiles(4, 60), 1, false);
+    const TargetLayout t = dataTarget(smallFiles(4, 60), 1, false);
     write(t);
     const std::string outside = dir.path() + "/outside";
     writeFileBytes(outside, "not part of any restore\n");
@@ -190,21 +190,21 @@ TEST_F(LocalRestoreDestTest, TheTimeStepNeverFollowsALinkAtTheItemOrOnTheWay)
 TEST_F(LocalRestoreDestTest, APathLongerThanThePathLimitIsRestoredWhole)
 {
     // 24 nested folders of 200-byte names: about 4800 bytes below the destination.
-    std::vector<EntrySpec> entries;
+    std::vector<EntryLayout> entries;
     std::vector<std::string> names;
     std::string folder;
     for (int level = 0; level < 24; ++level) {
         names.push_back(std::string(190, static_cast<char>('a' + level)) + "_" + std::to_string(100000000 + level));
         folder += (folder.empty() ? "" : "/") + names.back();
-        EntrySpec d = EntrySpec::folder(folder);
+        EntryLayout d = EntryLayout::folder(folder);
         d.mtimeSec = kTimeBase + level;
         entries.push_back(d);
     }
-    EntrySpec deep = EntrySpec::file(folder + "/deep.txt", textLike(5, 70000));
+    EntryLayout deep = EntryLayout::file(folder + "/deep.txt", textLike(5, 70000));
     deep.mtimeSec = kTimeBase + 500;
     entries.push_back(deep);
     // Restored after the deep folders: the walk must go on past them.
-    EntrySpec later = EntrySpec::file("zz_later.txt", "later\n");
+    EntryLayout later = EntryLayout::file("zz_later.txt", "later\n");
     later.mtimeSec = kTimeBase + 600;
     entries.push_back(later);
     ASSERT_GT(dest.size() + folder.size() + 10, 4096u);
@@ -214,7 +214,7 @@ TEST_F(LocalRestoreDestTest, APathLongerThanThePathLimitIsRestoredWhole)
         TempDir::removeTree(repo);
         TempDir::removeTree(dest);
         makeDirs(dest);
-        const TargetSpec t = dataTarget(entries, 1, false);
+        const TargetLayout t = dataTarget(entries, 1, false);
         write(t);
         EXPECT_EQ(restore(t, 1, shareInto(dest, overwrite)), Header::ST_SUCCESS);
         UniqueFd bottom(openBelow(dest, names));
@@ -237,9 +237,9 @@ TEST_F(LocalRestoreDestTest, APathLongerThanThePathLimitIsRestoredWhole)
 
 TEST_F(LocalRestoreDestTest, ADestinationChosenAsALinkToAFolderIsUsedOnce)
 {
-    const std::vector<EntrySpec> entries = {EntrySpec::folder("a"), EntrySpec::file("a/one.txt", "one\n"),
-                                            EntrySpec::file("two.txt", "two\n")};
-    const TargetSpec t = dataTarget(entries, 1, false);
+    const std::vector<EntryLayout> entries = {EntryLayout::folder("a"), EntryLayout::file("a/one.txt", "one\n"),
+                                            EntryLayout::file("two.txt", "two\n")};
+    const TargetLayout t = dataTarget(entries, 1, false);
     write(t);
     const std::string real = dir.path() + "/real";
     const std::string chosen = dir.path() + "/chosen";
@@ -263,25 +263,25 @@ TEST_F(LocalRestoreDestTest, ADestinationChosenAsALinkToAFolderIsUsedOnce)
 
 TEST_F(LocalRestoreDestTest, StoredPermissionBitsAndOwnersComeBack)
 {
-    auto with = [](EntrySpec e, uint32_t mode) {
+    auto with = [](EntryLayout e, uint32_t mode) {
         e.mode = mode;
         return e;
     };
-    EntrySpec owned = with(EntrySpec::file("owned.txt", "owned\n"), 0640);
+    EntryLayout owned = with(EntryLayout::file("owned.txt", "owned\n"), 0640);
     owned.uid = 1234;
     owned.gid = 2345;
-    const std::vector<EntrySpec> entries = {
-        with(EntrySpec::file("run.sh", "#!/bin/sh\necho hi\n"), 0755),
-        with(EntrySpec::file("private.txt", "mine\n"), 0600),
-        with(EntrySpec::file("shared.txt", "ours\n"), 0664),
-        with(EntrySpec::file("setuid", "s\n"), 04755),
-        with(EntrySpec::file("big.bin", deterministicBytes(3, 400000)), 0444),
+    const std::vector<EntryLayout> entries = {
+        with(EntryLayout::file("run.sh", "#!/bin/sh\necho hi\n"), 0755),
+        with(EntryLayout::file("private.txt", "mine\n"), 0600),
+        with(EntryLayout::file("shared.txt", "ours\n"), 0664),
+        with(EntryLayout::file("setuid", "s\n"), 04755),
+        with(EntryLayout::file("big.bin", deterministicBytes(3, 400000)), 0444),
         owned,
-        with(EntrySpec::folder("locked"), 0555),
-        with(EntrySpec::file("locked/inside.txt", "inside\n"), 0444),
-        with(EntrySpec::folder("group"), 02770),
-        with(EntrySpec::folder("sticky"), 01777),
-        EntrySpec::symlink("link", "run.sh"),
+        with(EntryLayout::folder("locked"), 0555),
+        with(EntryLayout::file("locked/inside.txt", "inside\n"), 0444),
+        with(EntryLayout::folder("group"), 02770),
+        with(EntryLayout::folder("sticky"), 01777),
+        EntryLayout::symlink("link", "run.sh"),
     };
     const std::vector<std::pair<std::string, mode_t>> expected = {
         {"run.sh", 0755}, {"private.txt", 0600}, {"shared.txt", 0664}, {"setuid", 0755},
@@ -296,7 +296,7 @@ TEST_F(LocalRestoreDestTest, StoredPermissionBitsAndOwnersComeBack)
         }
         TempDir::removeTree(dest);
         makeDirs(dest);
-        const TargetSpec t = dataTarget(entries, 1, false);
+        const TargetLayout t = dataTarget(entries, 1, false);
         write(t);
         ASSERT_EQ(restore(t, 1, shareInto(dest, overwrite)), Header::ST_SUCCESS);
         for (const auto& item : expected) {

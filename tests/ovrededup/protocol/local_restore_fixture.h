@@ -42,16 +42,16 @@ inline std::string textLike(uint32_t seed, size_t size)
     return out;
 }
 
-inline TargetSpec dataTarget(std::vector<EntrySpec> entries, int compression, bool encrypted,
+inline TargetLayout dataTarget(std::vector<EntryLayout> entries, int compression, bool encrypted,
                              KeyWrap wrap = KeyWrap::Rsa)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.encrypted = encrypted;
     t.encryption.wrap = wrap;
-    VersionSpec v = VersionSpec::make(1, "Complete", 100);
-    v.shares = {ShareSpec::make("docs", std::move(entries))};
+    VersionLayout v = VersionLayout::make(1, "Complete", 100);
+    v.shares = {ShareLayout::make("docs", std::move(entries))};
     t.versions = {v};
-    DataSpec data;
+    DataLayout data;
     data.compression = compression;
     data.bucketSize = 262144;
     t.data = data;
@@ -69,9 +69,9 @@ protected:
     }
     void TearDown() override { ImgErrorCode::clearError(); }
 
-    void write(const TargetSpec& target) { ImageWriter(repo).writeTarget(target); }
+    void write(const TargetLayout& target) { ImageWriter(repo).writeTarget(target); }
 
-    Protocol::RestoreContext context(const TargetSpec& target, int versionId) const
+    Protocol::RestoreContext context(const TargetLayout& target, int versionId) const
     {
         Protocol::RestoreContext ctx;
         ctx.task.setTargetId(target.id);
@@ -110,12 +110,12 @@ protected:
     }
 
     // The three phases; the session's result.
-    Header_Result restore(const TargetSpec& target, int versionId, const Protocol::RestoreParameter& param)
+    Header_Result restore(const TargetLayout& target, int versionId, const Protocol::RestoreParameter& param)
     {
         Protocol::LocalRestoreController controller;
         return restoreWith(controller, target, versionId, param);
     }
-    Header_Result restoreWith(Protocol::LocalRestoreController& controller, const TargetSpec& target, int versionId,
+    Header_Result restoreWith(Protocol::LocalRestoreController& controller, const TargetLayout& target, int versionId,
                               const Protocol::RestoreParameter& param)
     {
         if (controller.PreRestore(context(target, versionId), nullptr)) {
@@ -128,7 +128,7 @@ protected:
 
     // Restores the whole share while another thread sends SIGTERM once
     // `ready` holds for the destination's listing; `sent` says whether it did.
-    Header_Result restoreCancelledWhen(const TargetSpec& target, const std::string& share,
+    Header_Result restoreCancelledWhen(const TargetLayout& target, const std::string& share,
                                        const std::function<bool(const std::vector<std::string>&)>& ready, bool& sent)
     {
         std::atomic<bool> done{false};
@@ -162,15 +162,15 @@ protected:
 
     // Every entry of a share as it must lie below `root`: kinds, bytes, link
     // targets and modification times (to the microsecond).
-    static void expectTree(const std::string& root, const std::vector<EntrySpec>& entries)
+    static void expectTree(const std::string& root, const std::vector<EntryLayout>& entries)
     {
         std::vector<std::string> expected;
-        for (const EntrySpec& e : entries) {
+        for (const EntryLayout& e : entries) {
             expected.push_back(e.path() + (e.kind == EntryKind::Folder ? "/" : ""));
         }
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(listTree(root), expected);
-        for (const EntrySpec& e : entries) {
+        for (const EntryLayout& e : entries) {
             SCOPED_TRACE(e.path());
             const std::string path = root + "/" + e.path();
             struct stat st;

@@ -14,19 +14,19 @@ using namespace LocalRestoreTesting;
 namespace {
 
 // Folders of many small files, each folder and file with its own time.
-std::vector<EntrySpec> smallFilesTree(int folders, int filesPerFolder)
+std::vector<EntryLayout> smallFilesTree(int folders, int filesPerFolder)
 {
-    std::vector<EntrySpec> entries;
+    std::vector<EntryLayout> entries;
     for (int f = 0; f < folders; ++f) {
         const std::string folder = "d" + std::to_string(f);
-        EntrySpec d = EntrySpec::folder(folder);
+        EntryLayout d = EntryLayout::folder(folder);
         d.mtimeSec = kTimeBase + 10 * f + 1;
         d.mtimeNsec = 250000000;
         entries.push_back(d);
         for (int i = 0; i < filesPerFolder; ++i) {
             const uint32_t seed = static_cast<uint32_t>(f * filesPerFolder + i);
             const size_t size = 1 + (seed * 7919u) % 20000;
-            EntrySpec e = EntrySpec::file(folder + "/f" + std::to_string(i),
+            EntryLayout e = EntryLayout::file(folder + "/f" + std::to_string(i),
                                           (i % 2) ? deterministicBytes(seed, size) : textLike(seed, size));
             e.mtimeSec = kTimeBase + 1000 + seed;
             e.mtimeNsec = static_cast<int32_t>(1000 * seed);
@@ -34,17 +34,17 @@ std::vector<EntrySpec> smallFilesTree(int folders, int filesPerFolder)
         }
     }
     // A nested folder whose parent also holds files written in the background.
-    EntrySpec nested = EntrySpec::folder("d0/inner");
+    EntryLayout nested = EntryLayout::folder("d0/inner");
     nested.mtimeSec = kTimeBase + 7;
     entries.push_back(nested);
-    entries.push_back(EntrySpec::file("d0/inner/last", textLike(99, 5000)));
+    entries.push_back(EntryLayout::file("d0/inner/last", textLike(99, 5000)));
     return entries;
 }
 
 // Entries whose names are not temporaries of the writer ("name.XXXXXX").
-bool looksTemporary(const std::string& path, const std::vector<EntrySpec>& entries)
+bool looksTemporary(const std::string& path, const std::vector<EntryLayout>& entries)
 {
-    for (const EntrySpec& e : entries) {
+    for (const EntryLayout& e : entries) {
         if (e.path() == path || e.path() + "/" == path) {
             return false;
         }
@@ -63,7 +63,7 @@ TEST_F(LocalRestoreQueueTest, ManySmallFilesKeepTheirBytesAndEveryTime)
         TempDir::removeTree(repo);
         TempDir::removeTree(dest);
         makeDirs(dest);
-        const TargetSpec t = dataTarget(smallFilesTree(4, 150), 1, encrypted);
+        const TargetLayout t = dataTarget(smallFilesTree(4, 150), 1, encrypted);
         write(t);
         Protocol::LocalRestoreController controller;
         EXPECT_EQ(restoreWith(controller, t, 1, wholeShare("docs")), Header::ST_SUCCESS);
@@ -74,7 +74,7 @@ TEST_F(LocalRestoreQueueTest, ManySmallFilesKeepTheirBytesAndEveryTime)
 
 TEST_F(LocalRestoreQueueTest, TheOverwriteOptionHoldsForQueuedFiles)
 {
-    const TargetSpec t = dataTarget(smallFilesTree(2, 20), 0, false);
+    const TargetLayout t = dataTarget(smallFilesTree(2, 20), 0, false);
     write(t);
     const std::string kept = dest + "/d1/f3";
     struct Case {
@@ -100,14 +100,14 @@ TEST_F(LocalRestoreQueueTest, TheOverwriteOptionHoldsForQueuedFiles)
         struct stat st;
         ASSERT_EQ(stat(kept.c_str(), &st), 0);
         EXPECT_EQ(st.st_mtim.tv_sec, kTimeBase - 5);
-        std::vector<EntrySpec> rest;
-        for (const EntrySpec& e : t.versions[0].shares[0].entries) {
+        std::vector<EntryLayout> rest;
+        for (const EntryLayout& e : t.versions[0].shares[0].entries) {
             // An existing folder is skipped too: its time is not restored.
             if (e.path() != "d1/f3" && e.path() != "d1") {
                 rest.push_back(e);
             }
         }
-        for (const EntrySpec& e : rest) {
+        for (const EntryLayout& e : rest) {
             SCOPED_TRACE(e.path());
             if (e.kind == EntryKind::File) {
                 EXPECT_TRUE(readFileBytes(dest + "/" + e.path()) == e.content);
@@ -118,7 +118,7 @@ TEST_F(LocalRestoreQueueTest, TheOverwriteOptionHoldsForQueuedFiles)
 
 TEST_F(LocalRestoreQueueTest, AWriterFailureInTheBackgroundFailsOrMakesThePartialResult)
 {
-    const TargetSpec t = dataTarget(smallFilesTree(3, 30), 1, false);
+    const TargetLayout t = dataTarget(smallFilesTree(3, 30), 1, false);
     write(t);
     handToNobody(dir.path());
     for (bool withPartial : {false, true}) {
@@ -147,7 +147,7 @@ TEST_F(LocalRestoreQueueTest, AWriterFailureInTheBackgroundFailsOrMakesThePartia
         EXPECT_EQ(listTree(dest + "/d1"), std::vector<std::string>());
         if (withPartial) {
             // Everything outside d1 is there and whole.
-            for (const EntrySpec& e : t.versions[0].shares[0].entries) {
+            for (const EntryLayout& e : t.versions[0].shares[0].entries) {
                 if (e.kind == EntryKind::File && e.path().rfind("d1/", 0) != 0) {
                     SCOPED_TRACE(e.path());
                     EXPECT_TRUE(readFileBytes(dest + "/" + e.path()) == e.content);
@@ -159,9 +159,9 @@ TEST_F(LocalRestoreQueueTest, AWriterFailureInTheBackgroundFailsOrMakesThePartia
 
 TEST_F(LocalRestoreQueueTest, ACancelAmongSmallFilesLeavesOnlyWholeFiles)
 {
-    const TargetSpec t = dataTarget(smallFilesTree(6, 400), 1, true);
+    const TargetLayout t = dataTarget(smallFilesTree(6, 400), 1, true);
     write(t);
-    const std::vector<EntrySpec>& entries = t.versions[0].shares[0].entries;
+    const std::vector<EntryLayout>& entries = t.versions[0].shares[0].entries;
 
     // SIGTERM once part of the files are written.
     bool sent = false;
@@ -176,7 +176,7 @@ TEST_F(LocalRestoreQueueTest, ACancelAmongSmallFilesLeavesOnlyWholeFiles)
         SCOPED_TRACE(path);
         EXPECT_FALSE(looksTemporary(path, entries));
     }
-    for (const EntrySpec& e : entries) {
+    for (const EntryLayout& e : entries) {
         const std::string path = dest + "/" + e.path();
         if (e.kind != EntryKind::File || !pathExists(path)) {
             continue;
@@ -194,9 +194,9 @@ TEST_F(LocalRestoreQueueTest, AFileWhoseStoredDataOutgrowsItsRecordIsFinishedHer
     // Its record promises 1,000 bytes, so the file starts out gathered for
     // the writer pool; past the pool's limit the restore writes it itself.
     const std::string bytes = deterministicBytes(21, 6u << 20);
-    EntrySpec outgrown = EntrySpec::file("big.bin", bytes);
+    EntryLayout outgrown = EntryLayout::file("big.bin", bytes);
     outgrown.size = 1000;
-    const TargetSpec t = dataTarget({outgrown, EntrySpec::file("next.txt", "next")}, 1, false);
+    const TargetLayout t = dataTarget({outgrown, EntryLayout::file("next.txt", "next")}, 1, false);
     write(t);
     struct Case {
         const char* what;

@@ -10,24 +10,24 @@ namespace {
 
 class LocalRestoreTest : public LocalRestoreFixture {
 protected:
-    static TargetSpec emptyEntries(bool encrypted)
+    static TargetLayout emptyEntries(bool encrypted)
     {
-        TargetSpec t;
+        TargetLayout t;
         t.encrypted = encrypted;
-        VersionSpec v = VersionSpec::make(1, "Complete", 100);
-        EntrySpec a = EntrySpec::folder("a");
+        VersionLayout v = VersionLayout::make(1, "Complete", 100);
+        EntryLayout a = EntryLayout::folder("a");
         a.mtimeSec = kTimeBase + 11;
         a.mtimeNsec = 123456000;
-        EntrySpec b = EntrySpec::folder("a/b");
+        EntryLayout b = EntryLayout::folder("a/b");
         b.mtimeSec = kTimeBase + 12;
-        EntrySpec e1 = EntrySpec::emptyFile("a/b/empty.txt");
+        EntryLayout e1 = EntryLayout::emptyFile("a/b/empty.txt");
         e1.mtimeSec = kTimeBase + 13;
-        EntrySpec e2 = EntrySpec::emptyFile("top");
+        EntryLayout e2 = EntryLayout::emptyFile("top");
         e2.mtimeSec = kTimeBase + 14;
         e2.mtimeNsec = 999999000;
-        v.shares = {ShareSpec::make("docs", {a, b, e1, e2})};
+        v.shares = {ShareLayout::make("docs", {a, b, e1, e2})};
         t.versions = {v};
-        t.indexFiles = IndexFilesSpec();
+        t.indexFiles = IndexFilesLayout();
         return t;
     }
 };
@@ -41,7 +41,7 @@ TEST_F(LocalRestoreTest, FoldersAndEmptyFilesWithTheirTimes)
         TempDir::removeTree(repo);
         TempDir::removeTree(dest);
         makeDirs(dest);
-        const TargetSpec t = emptyEntries(encrypted);
+        const TargetLayout t = emptyEntries(encrypted);
         write(t);
         EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_SUCCESS);
         expectTree(dest, t.versions[0].shares[0].entries);
@@ -53,24 +53,24 @@ TEST_F(LocalRestoreTest, PreparationFailuresNameTheirCause)
     struct Case {
         const char* what;
         int version;
-        std::function<void(TargetSpec&)> change;
+        std::function<void(TargetLayout&)> change;
         Header_Result expected;
     };
     const std::vector<Case> cases = {
-        {"no such target", 1, [](TargetSpec& t) { t.id = "other"; }, Header::ST_DB_NOT_PREPARED},
-        {"incomplete version", 1, [](TargetSpec& t) { t.versions[0].status = "Incomplete"; },
+        {"no such target", 1, [](TargetLayout& t) { t.id = "other"; }, Header::ST_DB_NOT_PREPARED},
+        {"incomplete version", 1, [](TargetLayout& t) { t.versions[0].status = "Incomplete"; },
          Header::ST_VERSION_NOT_COMPLETE},
-        {"newer engine", 1, [](TargetSpec& t) { t.indexVersion = VersionFileSpec::of(1, 0, 0); },
+        {"newer engine", 1, [](TargetLayout& t) { t.indexVersion = VersionFileLayout::of(1, 0, 0); },
          Header::ST_CLIENT_VERSION_NOT_SUPPORT},
-        {"no such version", 7, [](TargetSpec&) {}, Header::ST_VERSION_NOT_COMPLETE},
+        {"no such version", 7, [](TargetLayout&) {}, Header::ST_VERSION_NOT_COMPLETE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir::removeTree(repo);
-        TargetSpec written = emptyEntries(false);
+        TargetLayout written = emptyEntries(false);
         c.change(written);
         write(written);
-        TargetSpec asked = emptyEntries(false);
+        TargetLayout asked = emptyEntries(false);
         Protocol::LocalRestoreController controller;
         EXPECT_FALSE(controller.PreRestore(context(asked, c.version), nullptr));
         EXPECT_EQ(controller.GetErr(), c.expected);
@@ -82,13 +82,13 @@ TEST_F(LocalRestoreTest, PreparationFailuresNameTheirCause)
 
 TEST_F(LocalRestoreTest, AnEntryWithBytesButNoStoredDataIsDamage)
 {
-    TargetSpec t;
-    VersionSpec v = VersionSpec::make(1, "Complete", 100);
+    TargetLayout t;
+    VersionLayout v = VersionLayout::make(1, "Complete", 100);
     // No data is written: the file's and the link's rows point nowhere.
-    v.shares = {ShareSpec::make("docs", {EntrySpec::file("lost.txt", "some bytes"), EntrySpec::emptyFile("ok.txt"),
-                                         EntrySpec::symlink("lost.lnk", "ok.txt")})};
+    v.shares = {ShareLayout::make("docs", {EntryLayout::file("lost.txt", "some bytes"), EntryLayout::emptyFile("ok.txt"),
+                                         EntryLayout::symlink("lost.lnk", "ok.txt")})};
     t.versions = {v};
-    t.indexFiles = IndexFilesSpec();
+    t.indexFiles = IndexFilesLayout();
     write(t);
     EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_DETECT_BAD);
     EXPECT_EQ(errPath, "docs/lost.lnk");  // name order: the link comes first
@@ -102,7 +102,7 @@ TEST_F(LocalRestoreTest, AnEntryWithBytesButNoStoredDataIsDamage)
 
 TEST_F(LocalRestoreTest, SelectedEntriesGoBelowTheirDestination)
 {
-    const TargetSpec t = emptyEntries(true);
+    const TargetLayout t = emptyEntries(true);
     write(t);
     Protocol::RestoreParameter p;
     p.paths = {entry("docs", "a/b/empty.txt"), entry("docs", "top")};

@@ -19,13 +19,13 @@ TEST(ServerHelperRestoreTest, ReadsStoredChunksWithTheKeyOfEachVersionOnce)
         SCOPED_TRACE(encrypted);
         TempDir dir;
         const std::string repo = dir.path() + "/repo";
-        TargetSpec t;
+        TargetLayout t;
         t.encrypted = encrypted;
-        VersionSpec v = VersionSpec::make(1, "Complete", 100);
+        VersionLayout v = VersionLayout::make(1, "Complete", 100);
         const std::string bytes = deterministicBytes(3, 200000);
-        v.shares = {ShareSpec::make("docs", {EntrySpec::file("f.bin", bytes)})};
+        v.shares = {ShareLayout::make("docs", {EntryLayout::file("f.bin", bytes)})};
         t.versions = {v};
-        t.data = DataSpec();
+        t.data = DataLayout();
         WrittenData written;
         ImageWriter(repo).writeTarget(t, written);
 

@@ -33,29 +33,29 @@ protected:
     }
     void TearDown() override { ImgErrorCode::clearError(); }
 
-    void write(const TargetSpec& target) { ImageWriter(repo).writeTarget(target); }
+    void write(const TargetLayout& target) { ImageWriter(repo).writeTarget(target); }
 
-    static TargetSpec threeVersions()
+    static TargetLayout threeVersions()
     {
-        TargetSpec t;
-        t.versions = {VersionSpec::make(1, "Complete", 100), VersionSpec::make(2, "Incomplete", 200),
-                      VersionSpec::make(3, "Complete", 300)};
+        TargetLayout t;
+        t.versions = {VersionLayout::make(1, "Complete", 100), VersionLayout::make(2, "Incomplete", 200),
+                      VersionLayout::make(3, "Complete", 300)};
         return t;
     }
 
     // Version 1 of target1: share "docs" with a folder, files and a link.
-    static TargetSpec withEntries()
+    static TargetLayout withEntries()
     {
-        TargetSpec t;
-        VersionSpec v = VersionSpec::make(1, "Complete", 100);
-        EntrySpec late = EntrySpec::file("sub/b.txt", "bee");
+        TargetLayout t;
+        VersionLayout v = VersionLayout::make(1, "Complete", 100);
+        EntryLayout late = EntryLayout::file("sub/b.txt", "bee");
         late.mtimeSec = kTimeBase + 60;
         late.mtimeNsec = 7;
-        v.shares = {ShareSpec::make("docs", {EntrySpec::folder("sub"), EntrySpec::file("sub/a.txt", "alpha"), late,
-                                             EntrySpec::symlink("sub/link", "a.txt"), EntrySpec::folder("sub/deep"),
-                                             EntrySpec::file("top.txt", "top")})};
+        v.shares = {ShareLayout::make("docs", {EntryLayout::folder("sub"), EntryLayout::file("sub/a.txt", "alpha"), late,
+                                             EntryLayout::symlink("sub/link", "a.txt"), EntryLayout::folder("sub/deep"),
+                                             EntryLayout::file("top.txt", "top")})};
         t.versions = {v};
-        t.indexFiles = IndexFilesSpec();
+        t.indexFiles = IndexFilesLayout();
         return t;
     }
 
@@ -142,7 +142,7 @@ TEST_F(ServerHelperTest, RepositoryReloadForgetsTheTarget)
 
 TEST_F(ServerHelperTest, RefusalsAndFailedLoads)
 {
-    TargetSpec cached = threeVersions();
+    TargetLayout cached = threeVersions();
     cached.id = "cached";
     cached.cacheSeqId = 5;
     write(threeVersions());
@@ -178,7 +178,7 @@ TEST_F(ServerHelperTest, RefusalsAndFailedLoads)
 
 TEST_F(ServerHelperTest, VersionKeysOfAnEncryptedTarget)
 {
-    TargetSpec t = threeVersions();
+    TargetLayout t = threeVersions();
     t.encrypted = true;
     t.encryption.vkeyDb.missingRows = {3};
     write(t);
@@ -201,7 +201,7 @@ TEST_F(ServerHelperTest, VersionKeysOfAnEncryptedTarget)
     EXPECT_TRUE(tail.contains("failed to get enc_vKey from vkey DB " + repo + ":target1"));
 
     // A plain target has no key database.
-    TargetSpec plain = threeVersions();
+    TargetLayout plain = threeVersions();
     plain.id = "plain";
     write(plain);
     EXPECT_EQ(helper.checkVKeyDB(repo, "plain", hasIv), -1);
@@ -392,8 +392,8 @@ TEST_F(ServerHelperTest, ListingAndStatFailures)
 
 TEST_F(ServerHelperTest, UnsupportedIndexFormat)
 {
-    TargetSpec t = withEntries();
-    t.indexVersion = VersionFileSpec::of(2, 0, 0);
+    TargetLayout t = withEntries();
+    t.indexVersion = VersionFileLayout::of(2, 0, 0);
     write(t);
     ServerHelper helper;
     ASSERT_EQ(helper.Init(&debug, false), 0);
@@ -405,7 +405,7 @@ TEST_F(ServerHelperTest, UnsupportedIndexFormat)
 
 TEST_F(ServerHelperTest, EncryptedNamesPassThroughAsStored)
 {
-    TargetSpec t = withEntries();
+    TargetLayout t = withEntries();
     t.encrypted = true;
     write(t);
     const TargetKeys keys = ImageWriter::targetKeys(t);

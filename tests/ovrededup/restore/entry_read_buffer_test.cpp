@@ -12,13 +12,13 @@ using namespace TestSupport;
 namespace {
 
 // Uncompressed chunks of the given sizes: stored bytes equal original bytes.
-EntrySpec fileOfChunks(const std::string& path, const std::vector<int64_t>& sizes, uint32_t seed)
+EntryLayout fileOfChunks(const std::string& path, const std::vector<int64_t>& sizes, uint32_t seed)
 {
     int64_t total = 0;
     for (int64_t s : sizes) {
         total += s;
     }
-    EntrySpec e = EntrySpec::file(path, deterministicBytes(seed, static_cast<size_t>(total)));
+    EntryLayout e = EntryLayout::file(path, deterministicBytes(seed, static_cast<size_t>(total)));
     e.chunkSizes = sizes;
     return e;
 }
@@ -34,12 +34,12 @@ std::vector<long long> ends(const std::list<CHUNK_RESTORE_INFO>& chunks)
 
 class EntryBufferTest : public EntryReadFixture {
 protected:
-    void writeShare(std::vector<EntrySpec> entries)
+    void writeShare(std::vector<EntryLayout> entries)
     {
-        TargetSpec t;
-        t.data = DataSpec();
-        VersionSpec v;
-        v.shares = {ShareSpec::make("data", std::move(entries))};
+        TargetLayout t;
+        t.data = DataLayout();
+        VersionLayout v;
+        v.shares = {ShareLayout::make("data", std::move(entries))};
         t.versions = {v};
         write(t);
         ASSERT_EQ(load(1), 0);
@@ -73,7 +73,7 @@ TEST_F(EntryBufferTest, ChunksSpreadOverBuffersAreRecordedWhereTheyEnd)
             EXPECT_EQ(r.calls[i].result, c.results[i]) << "call " << i;
             EXPECT_EQ(ends(r.calls[i].chunks), c.ends[i]) << "call " << i;
         }
-        const EntrySpec e = target_.versions[0].shares[0].entries[static_cast<size_t>(&c - cases)];
+        const EntryLayout e = target_.versions[0].shares[0].entries[static_cast<size_t>(&c - cases)];
         EXPECT_EQ(decode(r), e.content);
         // Once the list is exhausted, every further call gives 0.
         Read more;
@@ -112,10 +112,10 @@ TEST_F(EntryBufferTest, SmallBuffersAndTheLimitedForm)
 
 TEST_F(EntryBufferTest, EntriesWithoutChunksOpenWithTheirRecordAndReadNothing)
 {
-    EntrySpec empty = EntrySpec::emptyFile("empty");
-    EntrySpec folder = EntrySpec::folder("folder");
-    EntrySpec link = EntrySpec::symlink("link", "folder/target");
-    for (EntrySpec* e : {&empty, &folder, &link}) {
+    EntryLayout empty = EntryLayout::emptyFile("empty");
+    EntryLayout folder = EntryLayout::folder("folder");
+    EntryLayout link = EntryLayout::symlink("link", "folder/target");
+    for (EntryLayout* e : {&empty, &folder, &link}) {
         e->uid = 501;
         e->gid = 20;
         e->atimeSec = 1500000000;
@@ -125,7 +125,7 @@ TEST_F(EntryBufferTest, EntriesWithoutChunksOpenWithTheirRecordAndReadNothing)
         e->mtimeSec = 1600000123;
         e->acl = "acl of " + e->name;
     }
-    EntrySpec noRecord = EntrySpec::file("norecord", "bytes");
+    EntryLayout noRecord = EntryLayout::file("norecord", "bytes");
     noRecord.storedVfOffset = 0;
     writeShare({empty, folder, link, noRecord});
 
@@ -162,9 +162,9 @@ TEST_F(EntryBufferTest, EntriesWithoutChunksOpenWithTheirRecordAndReadNothing)
 
 TEST_F(EntryBufferTest, RefusalsLeaveNothingReadable)
 {
-    EntrySpec bad = EntrySpec::file("dir/bad", deterministicBytes(4, 10000));
+    EntryLayout bad = EntryLayout::file("dir/bad", deterministicBytes(4, 10000));
     bad.inconsistent = true;
-    EntrySpec whole = EntrySpec::file("whole", deterministicBytes(5, 10000));
+    EntryLayout whole = EntryLayout::file("whole", deterministicBytes(5, 10000));
     whole.filePool = true;
     writeShare({fileOfChunks("good", {20000}, 3), bad, whole});
 
@@ -213,7 +213,7 @@ TEST_F(EntryBufferTest, RefusalsLeaveNothingReadable)
 
 TEST_F(EntryBufferTest, OpenGivesTheOffsetAndRefusesBadCalls)
 {
-    writeShare({fileOfChunks("f", {100}, 1), EntrySpec::folder("d")});
+    writeShare({fileOfChunks("f", {100}, 1), EntryLayout::folder("d")});
     long long offset = -1;
     EXPECT_EQ(version_->Open(shareInfo("data"), "f", nullptr, &offset), 0);
     EXPECT_EQ(offset, written_.entry(1, "data", "f").vfOffset);

@@ -21,14 +21,14 @@ protected:
     void SetUp() override
     {
         EntryReadFixture::SetUp();
-        EntrySpec f = EntrySpec::file("dir/f", deterministicBytes(11, 3 * kChunk));
+        EntryLayout f = EntryLayout::file("dir/f", deterministicBytes(11, 3 * kChunk));
         f.chunkSizes = {kChunk, kChunk, kChunk};
         f.acl = "acl";
         source_ = f.content;
-        TargetSpec t;
-        t.data = DataSpec();
-        VersionSpec v;
-        v.shares = {ShareSpec::make("data", {EntrySpec::folder("dir"), f})};
+        TargetLayout t;
+        t.data = DataLayout();
+        VersionLayout v;
+        v.shares = {ShareLayout::make("data", {EntryLayout::folder("dir"), f})};
         t.versions = {v};
         write(t);
         entry_ = written_.entry(1, "data", "dir/f");
@@ -123,7 +123,7 @@ TEST_F(EntryDamageTest, RowsNamingNoRecordAreDamage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TargetSpec t = target_;
+        TargetLayout t = target_;
         t.versions[0].shares[0].entries[1].storedVfOffset = c.offset;
         TempDir::removeTree(repo_);
         write(t);

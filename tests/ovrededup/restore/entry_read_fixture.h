@@ -58,11 +58,11 @@ protected:
         return db;
     }
 
-    // A target with its data stored (DataSpec defaults unless set).
-    std::string write(TestSupport::TargetSpec target)
+    // A target with its data stored (DataLayout defaults unless set).
+    std::string write(TestSupport::TargetLayout target)
     {
         if (!target.data) {
-            target.data = TestSupport::DataSpec();
+            target.data = TestSupport::DataLayout();
         }
         TestSupport::resolveVersions(target);
         target_ = target;
@@ -197,7 +197,7 @@ protected:
     }
 
     // The source bytes of a described entry.
-    static std::string sourceOf(const TestSupport::EntrySpec& e)
+    static std::string sourceOf(const TestSupport::EntryLayout& e)
     {
         return e.contentPath.empty() ? e.content : TestSupport::readFileBytes(e.contentPath);
     }
@@ -213,7 +213,7 @@ protected:
     TestSupport::TempDir tmp_;
     std::string repo_;
     std::string root_;
-    TestSupport::TargetSpec target_;
+    TestSupport::TargetLayout target_;
     TestSupport::TargetKeys keys_;
     TestSupport::WrittenData written_;
     std::unique_ptr<Version> version_;

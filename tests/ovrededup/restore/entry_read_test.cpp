@@ -33,13 +33,13 @@ std::string textOf(size_t size, uint32_t seed)
 }
 
 // Version 1 and a version 2 that keeps, changes and adds files.
-std::vector<VersionSpec> twoVersions()
+std::vector<VersionLayout> twoVersions()
 {
     std::string big = deterministicBytes(1, 300000);
-    EntrySpec mixed = EntrySpec::file("docs/mixed", textOf(200000, 7));
+    EntryLayout mixed = EntryLayout::file("docs/mixed", textOf(200000, 7));
     mixed.chunkCompression = {0, 3, 1};  // one file's chunks in buckets of several types
-    EntrySpec zeros = EntrySpec::file("zeros", std::string(200000, '\0'));
-    EntrySpec owned = EntrySpec::file("docs/owned", textOf(5000, 9));
+    EntryLayout zeros = EntryLayout::file("zeros", std::string(200000, '\0'));
+    EntryLayout owned = EntryLayout::file("docs/owned", textOf(5000, 9));
     owned.uid = 1001;
     owned.gid = 1002;
     owned.atimeSec = 1500000001;
@@ -48,17 +48,17 @@ std::vector<VersionSpec> twoVersions()
     owned.crtimeNsec = 22;
     owned.acl = "acl-blob:" + std::string(3000, 'a');  // more than one 1024-byte read
 
-    VersionSpec v1;
-    v1.shares = {ShareSpec::make("data", {EntrySpec::folder("docs"), EntrySpec::file("big", big), mixed, zeros,
-                                          owned, EntrySpec::emptyFile("docs/empty"),
-                                          EntrySpec::symlink("docs/link", "../big"),
-                                          EntrySpec::file("tiny", "x")})};
+    VersionLayout v1;
+    v1.shares = {ShareLayout::make("data", {EntryLayout::folder("docs"), EntryLayout::file("big", big), mixed, zeros,
+                                          owned, EntryLayout::emptyFile("docs/empty"),
+                                          EntryLayout::symlink("docs/link", "../big"),
+                                          EntryLayout::file("tiny", "x")})};
     std::string big2 = big;
     big2.replace(150000, 10, "0123456789");
-    VersionSpec v2;
-    v2.shares = {ShareSpec::make("data", {EntrySpec::folder("docs"), EntrySpec::file("big", big2), mixed, zeros,
-                                          EntrySpec::file("copy", big), EntrySpec::file("new", textOf(70000, 3))}),
-                 ShareSpec::make("other", {EntrySpec::file("big", big)})};
+    VersionLayout v2;
+    v2.shares = {ShareLayout::make("data", {EntryLayout::folder("docs"), EntryLayout::file("big", big2), mixed, zeros,
+                                          EntryLayout::file("copy", big), EntryLayout::file("new", textOf(70000, 3))}),
+                 ShareLayout::make("other", {EntryLayout::file("big", big)})};
     return {v1, v2};
 }
 
@@ -81,10 +81,10 @@ protected:
     // Every entry of every version reads back as its source.
     void expectEveryEntry()
     {
-        for (const VersionSpec& v : target_.versions) {
+        for (const VersionLayout& v : target_.versions) {
             ASSERT_EQ(load(v.id), 0) << "version " << v.id;
-            for (const ShareSpec& s : v.shares) {
-                for (const EntrySpec& e : s.entries) {
+            for (const ShareLayout& s : v.shares) {
+                for (const EntryLayout& e : s.entries) {
                     SCOPED_TRACE("version " + std::to_string(v.id) + " " + s.name + "/" + e.path());
                     Read r = readEntry(s.name, e.path());
                     ASSERT_EQ(r.openResult, 0);
@@ -109,10 +109,10 @@ TEST_F(EntryReadTest, EveryCompressionPlainAndEncryptedGivesTheSourceBytes)
     for (const Variant& variant : kVariants) {
         SCOPED_TRACE(variant.name);
         TempDir::removeTree(repo_);
-        TargetSpec t;
+        TargetLayout t;
         t.encrypted = variant.encrypted;
         t.encryption.wrap = variant.wrap;
-        t.data = DataSpec();
+        t.data = DataLayout();
         t.data->compression = variant.compression;
         t.versions = twoVersions();
         write(t);
@@ -125,8 +125,8 @@ TEST_F(EntryReadTest, EveryCompressionPlainAndEncryptedGivesTheSourceBytes)
 
 TEST_F(EntryReadTest, RecordsCarryTheBucketsVersionAndCompressionAndSparseZeros)
 {
-    TargetSpec t;
-    t.data = DataSpec();
+    TargetLayout t;
+    t.data = DataLayout();
     t.data->compression = 4;
     t.versions = twoVersions();
     write(t);
@@ -197,12 +197,12 @@ TEST_F(EntryReadTest, IndexFormatVariantsReadAlike)
     for (const Format& f : formats) {
         SCOPED_TRACE(f.name);
         TempDir::removeTree(repo_);
-        TargetSpec t;
-        t.indexFiles = IndexFilesSpec();
+        TargetLayout t;
+        t.indexFiles = IndexFilesLayout();
         t.indexFiles->virtualFileMinor = f.vfMinor;
         t.indexFiles->chunkIndexMajor = f.chunkMajor;
         t.indexFiles->chunkIndexMinor = f.chunkMinor;
-        t.data = DataSpec();
+        t.data = DataLayout();
         t.data->compression = 1;
         t.data->bucketVersion = f.bucketVersion;
         t.data->fileChunkMajor = f.fileChunkMajor;
@@ -245,13 +245,13 @@ TEST_F(EntryReadTest, ATargetFromAFolderTreeReadsBackAsTheTree)
     times[1].tv_nsec = UTIME_OMIT;
     ASSERT_EQ(utimensat(AT_FDCWD, (tree + "/a/one").c_str(), times, 0), 0);
 
-    TargetSpec t;
-    t.data = DataSpec();
+    TargetLayout t;
+    t.data = DataLayout();
     t.data->compression = 3;
     target_ = t;
     ImageWriter writer(repo_);
     root_ = writer.writeTargetFromTree(tree, t, "files", written_);
-    target_.versions = {VersionSpec()};
+    target_.versions = {VersionLayout()};
     target_.versions[0].id = 1;
     target_.versions[0].shares = {ImageWriter::shareFromTree("files", tree)};
     ASSERT_EQ(load(1), 0);

@@ -25,22 +25,22 @@ protected:
     // Two versions with files stored whole; "same" repeats "a"'s bytes.
     void writePool(int compression, bool encrypted, KeyWrap wrap, int64_t block)
     {
-        TargetSpec t;
+        TargetLayout t;
         t.encrypted = encrypted;
         t.encryption.wrap = wrap;
-        t.data = DataSpec();
+        t.data = DataLayout();
         t.data->compression = compression;
         t.data->filePoolBlock = block;
-        EntrySpec a = EntrySpec::file("a", deterministicBytes(3, 10000));
+        EntryLayout a = EntryLayout::file("a", deterministicBytes(3, 10000));
         a.filePool = true;
-        EntrySpec b = EntrySpec::file("b", std::string(5000, 'b'));
+        EntryLayout b = EntryLayout::file("b", std::string(5000, 'b'));
         b.filePool = true;
-        EntrySpec same = a;
+        EntryLayout same = a;
         same.name = "same";
-        VersionSpec v1;
-        v1.shares = {ShareSpec::make("data", {a, b})};
-        VersionSpec v2;
-        v2.shares = {ShareSpec::make("data", {same})};
+        VersionLayout v1;
+        v1.shares = {ShareLayout::make("data", {a, b})};
+        VersionLayout v2;
+        v2.shares = {ShareLayout::make("data", {same})};
         t.versions = {v1, v2};
         write(t);
     }

@@ -99,7 +99,7 @@ protected:
     void hoppingTarget(int n)
     {
         for (int k = 0; k < n; ++k) {
-            BucketSpec desc;
+            BucketLayout desc;
             desc.id = bucketId(k);
             desc.imgVerId = 1 + k;
             for (int i = 0; i < 3; ++i) {
@@ -109,7 +109,7 @@ protected:
             }
             addBucket(desc);
         }
-        ChunkIndexSpec ci;
+        ChunkIndexLayout ci;
         for (size_t i = 0; i < 3; ++i) {
             for (int k = 0; k < n; ++k) {
                 ci.entries.push_back(refTo(bucketId(k), i));
@@ -142,7 +142,7 @@ protected:
         ASSERT_EQ(got.result, static_cast<long long>(e.stored.size())) << "record " << k;
         EXPECT_EQ(got.bytes, e.stored) << "record " << k;
         EXPECT_EQ(got.origLength, e.origLength) << "record " << k;
-        EXPECT_EQ(got.imgVerId, specs_.at(e.bucketId).imgVerId) << "record " << k;
+        EXPECT_EQ(got.imgVerId, layouts_.at(e.bucketId).imgVerId) << "record " << k;
         EXPECT_EQ(pool.openBucket(), e.bucketId) << "record " << k;
     }
 
@@ -153,7 +153,7 @@ protected:
 
 TEST_F(PoolCacheTest, ChunksHoppingBetweenBucketsReadBackWhetherOrNotTheyAllStayOpen)
 {
-    const int kept = static_cast<int>(Pool::kMaxOpenBuckets);
+    const int kept = static_cast<int>(Pool::maxOpenBuckets());
     struct Case {
         int buckets;
         bool allStayOpen;
@@ -171,8 +171,8 @@ TEST_F(PoolCacheTest, ChunksHoppingBetweenBucketsReadBackWhetherOrNotTheyAllStay
         ASSERT_EQ(load(pool), 0);
         for (size_t k = 0; k < offsets_.size(); ++k) {
             readAndCheck(pool, k);
-            EXPECT_LE(openFilesEndingIn(".bucket").size(), Pool::kMaxOpenBuckets);
-            EXPECT_LE(openFilesEndingIn(".index").size(), Pool::kMaxOpenBuckets);
+            EXPECT_LE(openFilesEndingIn(".bucket").size(), Pool::maxOpenBuckets());
+            EXPECT_LE(openFilesEndingIn(".index").size(), Pool::maxOpenBuckets());
         }
         const int reads = static_cast<int>(offsets_.size());
         // Round robin over more buckets than are kept finds none of them still open.
@@ -228,16 +228,16 @@ TEST_F(PoolCacheTest, DamageToABucketKeptOpenReadsAsOnAFreshPool)
         SCOPED_TRACE(c.name);
         TempDir::removeTree(poolPath());
         makeDirs(poolPath());
-        BucketSpec a;
+        BucketLayout a;
         a.id = 2049;
         a.imgVerId = 5;
         a.chunks = {BucketChunk::plain("first of a"), BucketChunk::plain(deterministicBytes(4, 300))};
         const WrittenBucket written = addBucket(a);
-        BucketSpec b;
+        BucketLayout b;
         b.id = 3;
         b.chunks = {BucketChunk::plain("only of b")};
         addBucket(b);
-        ChunkIndexSpec ci;
+        ChunkIndexLayout ci;
         ci.entries = {refTo(2049, 0), refTo(3, 0), refTo(2049, 1)};
         const std::vector<int64_t> offsets = writeChunkIndex(ci);
         const std::string goodIndex = readFileBytes(written.indexPath);
@@ -263,7 +263,7 @@ TEST_F(PoolCacheTest, DamageToABucketKeptOpenReadsAsOnAFreshPool)
         EXPECT_EQ(fromKept.imgVerId, fromFresh.imgVerId);
         if (c.error == 0) {
             EXPECT_EQ(fromKept.result, 300);
-            EXPECT_NE(fromKept.bytes, specs_[2049].chunks[second].stored);
+            EXPECT_NE(fromKept.bytes, layouts_[2049].chunks[second].stored);
         } else {
             EXPECT_EQ(fromKept.result, -1);
             EXPECT_EQ(kept.openBucket(), -1) << "a failed bucket is not kept";
@@ -273,7 +273,7 @@ TEST_F(PoolCacheTest, DamageToABucketKeptOpenReadsAsOnAFreshPool)
         // Mended, the bucket opens afresh and reads as written.
         writeFileBytes(written.indexPath, goodIndex);
         writeFileBytes(written.dataPath, written.data);
-        EXPECT_EQ(readChunk(kept, offsets[2], 64).bytes, specs_[2049].chunks[second].stored);
+        EXPECT_EQ(readChunk(kept, offsets[2], 64).bytes, layouts_[2049].chunks[second].stored);
         EXPECT_EQ(readChunk(kept, offsets[0], 64).bytes, "first of a");
         EXPECT_EQ(lastError(), 0);
     }
@@ -281,7 +281,7 @@ TEST_F(PoolCacheTest, DamageToABucketKeptOpenReadsAsOnAFreshPool)
 
 TEST_F(PoolCacheTest, OpenBucketsHoldDescriptorsAndMappingsOnlyUntilFreed)
 {
-    const int n = static_cast<int>(Pool::kMaxOpenBuckets) + 2;
+    const int n = static_cast<int>(Pool::maxOpenBuckets()) + 2;
     hoppingTarget(n);
     const size_t before = openFds().size();
     ASSERT_EQ(mappingsBelow(tmp_.path()), 0);
@@ -292,8 +292,8 @@ TEST_F(PoolCacheTest, OpenBucketsHoldDescriptorsAndMappingsOnlyUntilFreed)
             for (size_t k = 0; k < offsets_.size(); ++k) {
                 readAndCheck(pool, k);
             }
-            EXPECT_EQ(openFilesEndingIn(".bucket").size(), Pool::kMaxOpenBuckets);
-            EXPECT_EQ(openFilesEndingIn(".index").size(), Pool::kMaxOpenBuckets);
+            EXPECT_EQ(openFilesEndingIn(".bucket").size(), Pool::maxOpenBuckets());
+            EXPECT_EQ(openFilesEndingIn(".index").size(), Pool::maxOpenBuckets());
             for (const auto& fd : openFds()) {
                 if (endsWith(fd.second, ".bucket") || endsWith(fd.second, ".index")) {
                     EXPECT_TRUE(closeOnExec(fd.first)) << fd.second;

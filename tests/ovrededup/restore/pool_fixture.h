@@ -48,11 +48,11 @@ protected:
     std::string poolPath() const { return targetPath() + "/Pool"; }
 
     // Writes a bucket below the pool (or an isolated folder) and remembers its chunks.
-    TestSupport::WrittenBucket addBucket(const TestSupport::BucketSpec& desc, const std::string& folder = "")
+    TestSupport::WrittenBucket addBucket(const TestSupport::BucketLayout& desc, const std::string& folder = "")
     {
         TestSupport::WrittenBucket b = TestSupport::PoolWriter::writeBucket(folder.empty() ? poolPath() : folder, desc);
         buckets_[desc.id] = b;
-        specs_[desc.id] = desc;
+        layouts_[desc.id] = desc;
         return b;
     }
 
@@ -63,7 +63,7 @@ protected:
     }
 
     // Writes the chunk index and returns each entry's record offset.
-    std::vector<int64_t> writeChunkIndex(const TestSupport::ChunkIndexSpec& desc)
+    std::vector<int64_t> writeChunkIndex(const TestSupport::ChunkIndexLayout& desc)
     {
         TestSupport::TempDir::removeTree(poolPath() + "/chunk_index");
         return TestSupport::PoolWriter::writeChunkIndex(targetPath(), desc).recordOffsets;
@@ -72,12 +72,12 @@ protected:
     // What chunk i of a bucket must read as.
     Expect expected(int bucketId, size_t i, long long chunkIndexOffset) const
     {
-        const TestSupport::BucketChunk& c = specs_.at(bucketId).chunks.at(i);
+        const TestSupport::BucketChunk& c = layouts_.at(bucketId).chunks.at(i);
         Expect e;
         e.chunkIndexOffset = chunkIndexOffset;
         e.bucketId = bucketId;
         e.stored = c.stored;
-        e.origLength = specs_.at(bucketId).version == TestSupport::BucketVersion::V01
+        e.origLength = layouts_.at(bucketId).version == TestSupport::BucketVersion::V01
                            ? static_cast<int>(c.stored.size())
                            : c.origLength;
         return e;
@@ -125,5 +125,5 @@ protected:
     TestSupport::TempDir tmp_;
     const std::string target_ = "target1";
     std::map<int, TestSupport::WrittenBucket> buckets_;
-    std::map<int, TestSupport::BucketSpec> specs_;
+    std::map<int, TestSupport::BucketLayout> layouts_;
 };

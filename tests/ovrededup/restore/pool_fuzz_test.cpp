@@ -19,13 +19,13 @@ protected:
     void SetUp() override
     {
         PoolFixture::SetUp();
-        BucketSpec old;
+        BucketLayout old;
         old.id = 0;
         old.version = BucketVersion::V01;
         old.chunks = {BucketChunk::plain("alpha"), BucketChunk::plain(deterministicBytes(1, 40)),
                       BucketChunk::plain("omega")};
         addBucket(old);
-        BucketSpec newest;
+        BucketLayout newest;
         newest.id = 2049;
         newest.version = BucketVersion::V21;
         newest.entryTail = true;
@@ -34,7 +34,7 @@ protected:
         newest.chunks = {BucketChunk::zeros(32768, 24, 3), BucketChunk::stored_as("stored", "original bytes"),
                          BucketChunk::plain(deterministicBytes(2, 30))};
         addBucket(newest);
-        ChunkIndexSpec ci;
+        ChunkIndexLayout ci;
         ci.entries = {refTo(0, 0), refTo(2049, 0), refTo(0, 2), refTo(2049, 1), refTo(0, 1), refTo(2049, 2)};
         ci.entries.push_back(ChunkIndexEntry::citing(64 + 29 * 3));
         offsets_ = writeChunkIndex(ci);

@@ -34,7 +34,7 @@ protected:
     void twoBuckets(const BucketKind& kind)
     {
         for (int id : {0, 2049}) {
-            BucketSpec desc;
+            BucketLayout desc;
             desc.id = id;
             desc.version = kind.version;
             desc.entryTail = kind.entryTail;
@@ -59,7 +59,7 @@ TEST_F(PoolReadTest, EveryBucketAndChunkIndexVersionGivesTheStoredBytes)
             TempDir::removeTree(poolPath());
             makeDirs(poolPath());
             twoBuckets(kind);
-            ChunkIndexSpec ci;
+            ChunkIndexLayout ci;
             ci.version = civ;
             std::vector<std::pair<int, size_t>> order;
             for (int id : {2049, 0}) {
@@ -92,7 +92,7 @@ TEST_F(PoolReadTest, EveryBucketAndChunkIndexVersionGivesTheStoredBytes)
 TEST_F(PoolReadTest, CitationIsFollowedOnce)
 {
     twoBuckets(kBucketKinds[4]);
-    ChunkIndexSpec ci;
+    ChunkIndexLayout ci;
     ci.entries = {refTo(2049, 2), refTo(0, 1)};
     const long long first = 64;
     ci.entries.push_back(ChunkIndexEntry::citing(first + 29));   // cites bucket 0 chunk 1
@@ -122,13 +122,13 @@ TEST_F(PoolReadTest, AllZeroChunkComesBackAsZerosWithoutItsStoredBytes)
         }
         TempDir::removeTree(poolPath());
         makeDirs(poolPath());
-        BucketSpec desc;
+        BucketLayout desc;
         desc.id = 2049;
         desc.version = kind.version;
         desc.entryTail = kind.entryTail;
         desc.chunks = {BucketChunk::plain("before"), BucketChunk::zeros(32768, 300, 5), BucketChunk::plain("after")};
         addBucket(desc);
-        ChunkIndexSpec ci;
+        ChunkIndexLayout ci;
         ci.entries = {refTo(2049, 1), refTo(2049, 2)};
         std::vector<int64_t> offsets = writeChunkIndex(ci);
         Pool pool;
@@ -160,13 +160,13 @@ TEST_F(PoolReadTest, OldBucketTakesItsChecksumFromTheDataFile)
 {
     // A 0.1 record gives the write length as original length: a chunk of a
     // level's maximum size whose 16 leading bytes are the MD5 of zeros is sparse.
-    BucketSpec desc;
+    BucketLayout desc;
     desc.id = 3;
     desc.version = BucketVersion::V01;
     BucketChunk zeros = BucketChunk::zeros(32768, 32768, 9);
     desc.chunks = {BucketChunk::plain("abcdef"), zeros};
     WrittenBucket b = addBucket(desc);
-    ChunkIndexSpec ci;
+    ChunkIndexLayout ci;
     ci.entries = {refTo(3, 0), refTo(3, 1)};
     std::vector<int64_t> offsets = writeChunkIndex(ci);
     Pool pool;
@@ -190,12 +190,12 @@ TEST_F(PoolReadTest, ChunksOfRecentBucketsOpenThemOnce)
         return 0;
     };
     for (int id : {5, 7}) {
-        BucketSpec desc;
+        BucketLayout desc;
         desc.id = id;
         desc.chunks = {BucketChunk::plain("a" + std::to_string(id)), BucketChunk::plain("b" + std::to_string(id))};
         addBucket(desc);
     }
-    ChunkIndexSpec ci;
+    ChunkIndexLayout ci;
     ci.entries = {refTo(5, 0), refTo(5, 1), refTo(7, 0), refTo(5, 1)};
     std::vector<int64_t> offsets = writeChunkIndex(ci);
     Pool pool;
@@ -240,13 +240,13 @@ TEST_F(PoolReadTest, EntriesOutsideTheDataFileAreDamage)
         SCOPED_TRACE(kind.name);
         TempDir::removeTree(poolPath());
         makeDirs(poolPath());
-        BucketSpec desc;
+        BucketLayout desc;
         desc.id = 2049;
         desc.version = kind.version;
         desc.entryTail = kind.entryTail;
         desc.chunks = {BucketChunk::plain("first chunk"), BucketChunk::plain(deterministicBytes(3, 500))};
         WrittenBucket b = addBucket(desc);
-        ChunkIndexSpec ci;
+        ChunkIndexLayout ci;
         ci.entries = {refTo(2049, 0), refTo(2049, 1)};
         std::vector<int64_t> offsets = writeChunkIndex(ci);
         // Cut inside the second entry's stored bytes (or its checksum, for 0.1).
@@ -268,27 +268,27 @@ TEST_F(PoolReadTest, EntriesOutsideTheDataFileAreDamage)
 
 TEST_F(PoolReadTest, BadReferencesAreDamage)
 {
-    BucketSpec desc;
+    BucketLayout desc;
     desc.id = 2049;
     desc.chunks = {BucketChunk::plain("x"), BucketChunk::plain("y")};
     WrittenBucket b = addBucket(desc);
-    BucketSpec bad = desc;
+    BucketLayout bad = desc;
     bad.id = 4;
     bad.imgVerId = -2;
     addBucket(bad);
     const std::string sum(16, '\x01');
-    IndexFileSpec negative;
+    IndexFileLayout negative;
     negative.major = 2;
     negative.minor = 1;
     negative.fixedLength = 32;
-    negative.records = {IndexRecordSpec::of(bucketIndexRecordV20(-3, 0, 1, sum)),
-                        IndexRecordSpec::of(bucketIndexRecordV20(1, -9, 1, sum)),
-                        IndexRecordSpec::of(bucketIndexRecordV20(1, 0, -4, sum))};
+    negative.records = {IndexRecordLayout::of(bucketIndexRecordV20(-3, 0, 1, sum)),
+                        IndexRecordLayout::of(bucketIndexRecordV20(1, -9, 1, sum)),
+                        IndexRecordLayout::of(bucketIndexRecordV20(1, 0, -4, sum))};
     makeDirs(poolPath() + "/0/0");
     IndexWriter::write(poolPath() + "/0/0/6.index", negative);
     writeFileBytes(poolPath() + "/0/0/6.bucket", "zz");
 
-    ChunkIndexSpec ci;
+    ChunkIndexLayout ci;
     ci.entries = {ChunkIndexEntry::bucket(2049, b.index.endOffset),  // past the bucket index
                   ChunkIndexEntry::bucket(2049, 70),                  // off its record grid
                   ChunkIndexEntry::bucket(4, 64),                     // header with a negative version id
@@ -325,11 +325,11 @@ TEST_F(PoolReadTest, BadReferencesAreDamage)
 
 TEST_F(PoolReadTest, MissingFilesOfABucket)
 {
-    BucketSpec desc;
+    BucketLayout desc;
     desc.id = 9;
     desc.chunks = {BucketChunk::plain("nine")};
     WrittenBucket b = addBucket(desc);
-    ChunkIndexSpec ci;
+    ChunkIndexLayout ci;
     ci.entries = {refTo(9, 0)};
     std::vector<int64_t> offsets = writeChunkIndex(ci);
     Pool pool;
@@ -350,13 +350,13 @@ TEST_F(PoolReadTest, MissingFilesOfABucket)
 
 TEST_F(PoolReadTest, ChunkIndexPartsAChunkNeeds)
 {
-    BucketSpec desc;
+    BucketLayout desc;
     desc.id = 1;
     for (int i = 0; i < 8; ++i) {
         desc.chunks.push_back(BucketChunk::plain(std::to_string(i)));
     }
     addBucket(desc);
-    ChunkIndexSpec ci;
+    ChunkIndexLayout ci;
     ci.partSize = 8388608;
     for (size_t i = 0; i < 8; ++i) {
         ci.entries.push_back(refTo(1, i));

@@ -17,11 +17,11 @@ class PoolTest : public PoolFixture {
 protected:
     std::vector<int64_t> oneChunkTarget(int bucketId, const std::string& bytes, const std::string& folder = "")
     {
-        BucketSpec desc;
+        BucketLayout desc;
         desc.id = bucketId;
         desc.chunks = {BucketChunk::plain(bytes)};
         addBucket(desc, folder);
-        ChunkIndexSpec ci;
+        ChunkIndexLayout ci;
         ci.entries = {refTo(bucketId, 0)};
         return writeChunkIndex(ci);
     }

@@ -75,10 +75,10 @@ class VirtualFileLoadTest : public EntryReadFixture {};
 
 TEST_F(VirtualFileLoadTest, LoadsForRestoreOnly)
 {
-    TargetSpec t;
-    VersionSpec v;
-    EntrySpec f = EntrySpec::file("f", deterministicBytes(2, 100000));
-    v.shares = {ShareSpec::make("data", {f, EntrySpec::emptyFile("e")})};
+    TargetLayout t;
+    VersionLayout v;
+    EntryLayout f = EntryLayout::file("f", deterministicBytes(2, 100000));
+    v.shares = {ShareLayout::make("data", {f, EntryLayout::emptyFile("e")})};
     t.versions = {v};
     write(t);
 

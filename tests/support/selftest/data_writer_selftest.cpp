@@ -125,13 +125,13 @@ TEST(IndexStreamWriterSelfTest, SameBytesAsTheInMemoryWriter)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        IndexFileSpec desc;
+        IndexFileLayout desc;
         desc.major = 1;
         desc.fixedLength = c.fixedLength;
         desc.divider = c.divider;
         desc.partSize = c.partSize;
         for (int i = 0; i < 20; ++i) {
-            IndexRecordSpec r = IndexRecordSpec::of(
+            IndexRecordLayout r = IndexRecordLayout::of(
                 deterministicBytes(static_cast<uint32_t>(i), c.fixedLength ? static_cast<size_t>(c.fixedLength) : static_cast<size_t>(40 + i * 13)));
             r.status0 = static_cast<uint8_t>(i % 4);
             r.status1 = static_cast<uint8_t>(i * 7);
@@ -142,7 +142,7 @@ TEST(IndexStreamWriterSelfTest, SameBytesAsTheInMemoryWriter)
         const IndexImage expected = IndexWriter::write(a, desc);
         IndexStreamWriter stream(b, desc);
         for (size_t i = 0; i < desc.records.size(); ++i) {
-            const IndexRecordSpec& r = desc.records[i];
+            const IndexRecordLayout& r = desc.records[i];
             int64_t offset = 0;
             if (c.fixedLength == 0 && i % 2 == 0) {
                 // In pieces, the framing filled in at the end.
@@ -172,10 +172,10 @@ TEST(IndexStreamWriterSelfTest, SameBytesAsTheInMemoryWriter)
 TEST(IndexStreamWriterSelfTest, ARecordLongerThanOneBatchIsFramedOnDisk)
 {
     TempDir tmp;
-    IndexFileSpec desc;
+    IndexFileLayout desc;
     desc.divider = true;
-    desc.records = {IndexRecordSpec::of("first"), IndexRecordSpec::of(deterministicBytes(5, 3 << 20)),
-                    IndexRecordSpec::of("last")};
+    desc.records = {IndexRecordLayout::of("first"), IndexRecordLayout::of(deterministicBytes(5, 3 << 20)),
+                    IndexRecordLayout::of("last")};
     desc.records[1].status0 = 1;
     desc.records[1].status1 = 0x42;
     const IndexImage expected = IndexWriter::build(desc);
@@ -193,7 +193,7 @@ TEST(IndexStreamWriterSelfTest, ARecordLongerThanOneBatchIsFramedOnDisk)
 
 TEST(PoolFileWriterSelfTest, HeaderFieldsAndDividers)
 {
-    PoolFileSpec plain;
+    PoolFileLayout plain;
     plain.imgVerId = 7;
     plain.compType = 3;
     const std::string h = PoolFileWriter::header(plain);
@@ -206,7 +206,7 @@ TEST(PoolFileWriterSelfTest, HeaderFieldsAndDividers)
     EXPECT_EQ(h[273], 3);
     EXPECT_EQ(be32At(h, 316), static_cast<uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(h.data()), 316)));
 
-    PoolFileSpec rsa;
+    PoolFileLayout rsa;
     rsa.wrappedKey = std::string(256, 'k');
     rsa.wrappedIv = std::string(256, 'i');
     const std::string r = PoolFileWriter::header(rsa);
@@ -217,7 +217,7 @@ TEST(PoolFileWriterSelfTest, HeaderFieldsAndDividers)
     crc = static_cast<uint32_t>(::crc32(crc, reinterpret_cast<const Bytef*>(rsa.wrappedIv.data()), 256));
     EXPECT_EQ(be32At(r, 316), crc);
 
-    PoolFileSpec ecc;
+    PoolFileLayout ecc;
     ecc.wrapType = 1;
     ecc.wrappedKey = std::string(80, 'k');
     ecc.wrappedIv = std::string(64, 'i');
@@ -267,16 +267,16 @@ TEST(DataWriterSelfTest, CompressionRoundTripsThroughTheLibraries)
 TEST(DataWriterSelfTest, DeduplicatesAcrossFilesAndVersionsIntoTypedBuckets)
 {
     TempDir tmp;
-    TargetSpec t;
-    t.data = DataSpec();
+    TargetLayout t;
+    t.data = DataLayout();
     t.data->bucketSize = 100000;
     const std::string shared = deterministicBytes(9, 300000);
-    EntrySpec mixed = EntrySpec::file("mixed", deterministicBytes(4, 200000));
+    EntryLayout mixed = EntryLayout::file("mixed", deterministicBytes(4, 200000));
     mixed.chunkCompression = {0, 1, 4};
-    VersionSpec v1;
-    v1.shares = {ShareSpec::make("s", {EntrySpec::file("a", shared), mixed})};
-    VersionSpec v2;
-    v2.shares = {ShareSpec::make("s", {EntrySpec::file("b", shared)})};
+    VersionLayout v1;
+    v1.shares = {ShareLayout::make("s", {EntryLayout::file("a", shared), mixed})};
+    VersionLayout v2;
+    v2.shares = {ShareLayout::make("s", {EntryLayout::file("b", shared)})};
     t.versions = {v1, v2};
     WrittenData data;
     const std::string root = ImageWriter(tmp.path()).writeTarget(t, data);
@@ -341,14 +341,14 @@ TEST(DataWriterSelfTest, MemoryDoesNotGrowWithAFile)
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        TargetSpec t;
-        t.data = DataSpec();
+        TargetLayout t;
+        t.data = DataLayout();
         t.data->recordLayout = false;
         t.data->compression = 1;
-        EntrySpec e = EntrySpec::file("big", "");
+        EntryLayout e = EntryLayout::file("big", "");
         e.contentPath = big;
-        VersionSpec v;
-        v.shares = {ShareSpec::make("s", {e})};
+        VersionLayout v;
+        v.shares = {ShareLayout::make("s", {e})};
         t.versions = {v};
         ImageWriter(tmp.path() + "/repo").writeTarget(t);
         struct rusage usage;

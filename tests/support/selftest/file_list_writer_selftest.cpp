@@ -72,10 +72,10 @@ std::vector<std::string> columnNames(const std::string& path)
     return names;
 }
 
-TargetSpec targetWith(ShareSpec share)
+TargetLayout targetWith(ShareLayout share)
 {
-    TargetSpec t;
-    VersionSpec v;
+    TargetLayout t;
+    VersionLayout v;
     v.id = 3;
     v.shares = {std::move(share)};
     t.versions = {v};
@@ -98,21 +98,21 @@ TEST(FileListWriter, SchemasByGenerationAndGroup)
 {
     struct Case {
         const char* name;
-        FileListSpec desc;
+        FileListLayout desc;
         std::vector<std::string> head;   // the name-id columns
         std::vector<std::string> tail;   // after status
     };
-    FileListSpec v1;
+    FileListLayout v1;
     v1.nameIdGeneration = 1;
     v1.inodeTag = v1.diskEntryTag = v1.middleFilePath = false;
-    FileListSpec both;
+    FileListLayout both;
     both.bothNameIdColumns = true;
-    FileListSpec noCrTime;
+    FileListLayout noCrTime;
     noCrTime.diskEntryTag = false;
     noCrTime.omitColumns = {"cr_time"};
     const std::vector<Case> cases = {
         {"generation 1, no groups", v1, {"name_id", "pname_id"}, {}},
-        {"generation 2, every group", FileListSpec(), {"name_id_v2", "pname_id_v2"},
+        {"generation 2, every group", FileListLayout(), {"name_id_v2", "pname_id_v2"},
          {"inode", "tag", "cr_time", "disk_entry_tag", "nlink", "fs_id", "middle_file_path"}},
         {"both name-id columns", both, {"name_id", "pname_id", "name_id_v2", "pname_id_v2"},
          {"inode", "tag", "cr_time", "disk_entry_tag", "nlink", "fs_id", "middle_file_path"}},
@@ -121,9 +121,9 @@ TEST(FileListWriter, SchemasByGenerationAndGroup)
     for (const Case& c : cases) {
         TempDir dir;
         ImageWriter writer(dir.path());
-        ShareSpec share = ShareSpec::make("docs", {EntrySpec::file("a", "x")});
+        ShareLayout share = ShareLayout::make("docs", {EntryLayout::file("a", "x")});
         share.fileList = c.desc;
-        const TargetSpec t = targetWith(share);
+        const TargetLayout t = targetWith(share);
         writer.writeTarget(t);
         std::vector<std::string> want = c.head;
         for (const char* n : {"off_virtual_file", "file_name", "mtime_sec", "mtime_nsec", "size", "mode",
@@ -139,23 +139,23 @@ TEST(FileListWriter, RowValuesSentinelsAndFileSystems)
 {
     TempDir dir;
     ImageWriter writer(dir.path());
-    EntrySpec bad = EntrySpec::file("f/bad", "1234");
+    EntryLayout bad = EntryLayout::file("f/bad", "1234");
     bad.inconsistent = true;
     bad.mtimeNsec = 5;
     bad.crtimeSec = 2;
     bad.crtimeNsec = 7;
     bad.device = 9;
     bad.fsUuid = "uuid-b";
-    EntrySpec mid = EntrySpec::file("f/mid", "");
+    EntryLayout mid = EntryLayout::file("f/mid", "");
     mid.middle = true;
     mid.middlePath = "/tmp/part";
     mid.device = 4;
     mid.fsUuid = "uuid-a";
     mid.tag = "T";
-    EntrySpec old = EntrySpec::folder("f");
+    EntryLayout old = EntryLayout::folder("f");
     old.versionId = 1;
     old.change = 'U';
-    const TargetSpec t = targetWith(ShareSpec::make("docs", {old, bad, mid}));
+    const TargetLayout t = targetWith(ShareLayout::make("docs", {old, bad, mid}));
     writer.writeTarget(t);
     const std::string path = writer.fileListPath(t, "docs", 3);
 
@@ -182,7 +182,7 @@ TEST(FileListWriter, EncryptedTargetsStoreAndHashEncryptedNames)
 {
     TempDir dir;
     ImageWriter writer(dir.path());
-    TargetSpec t = targetWith(ShareSpec::make("docs", {EntrySpec::file("dir/name.txt", "x")}));
+    TargetLayout t = targetWith(ShareLayout::make("docs", {EntryLayout::file("dir/name.txt", "x")}));
     t.encrypted = true;
     writer.writeTarget(t);
     const TargetKeys keys = ImageWriter::targetKeys(t);
@@ -196,11 +196,11 @@ TEST(FileListWriter, EncryptedTargetsStoreAndHashEncryptedNames)
 
 TEST(FileListWriter, ManyEntriesAreAMixOutOfNameOrder)
 {
-    const std::vector<EntrySpec> entries = manyEntries("big", 1000);
+    const std::vector<EntryLayout> entries = manyEntries("big", 1000);
     ASSERT_EQ(entries.size(), 1000u);
     int folders = 0, links = 0;
     std::set<std::string> names;
-    for (const EntrySpec& e : entries) {
+    for (const EntryLayout& e : entries) {
         folders += e.kind == EntryKind::Folder;
         links += e.kind == EntryKind::Symlink;
         names.insert(e.name);
@@ -210,5 +210,5 @@ TEST(FileListWriter, ManyEntriesAreAMixOutOfNameOrder)
     EXPECT_EQ(folders, 100);
     EXPECT_EQ(links, 100);
     EXPECT_FALSE(std::is_sorted(entries.begin(), entries.end(),
-                                [](const EntrySpec& a, const EntrySpec& b) { return a.name < b.name; }));
+                                [](const EntryLayout& a, const EntryLayout& b) { return a.name < b.name; }));
 }

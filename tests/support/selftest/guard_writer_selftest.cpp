@@ -53,17 +53,17 @@ const char kOlderTable[] =
 TEST(GuardWriter, DatabasesHoldTheTableItsIndexesAndTheRecords)
 {
     TempDir dir;
-    TargetSpec t;
-    GuardRecordSpec r = GuardRecordSpec::make(4, "2", 7, 4096);
+    TargetLayout t;
+    GuardRecordLayout r = GuardRecordLayout::make(4, "2", 7, 4096);
     r.mtime = 1600000001;
     r.mtimeNsec = 9;
     r.crc = "ab";
     r.status = 1;
     r.checkStatus = 1600000002;
-    t.guardData.localFile = GuardDbSpec::with({r, GuardRecordSpec::make(1, "Config/x", -1, 0)});
-    t.guardData.cloudBucket[3] = GuardDbSpec();
+    t.guardData.localFile = GuardDbLayout::with({r, GuardRecordLayout::make(1, "Config/x", -1, 0)});
+    t.guardData.cloudBucket[3] = GuardDbLayout();
     t.guardData.cloudBucket[3].mtimeNsecColumn = false;
-    t.guardData.uploadLog = GuardDbSpec::with({r, r});
+    t.guardData.uploadLog = GuardDbLayout::with({r, r});
     const std::string guard = ImageWriter(dir.path()).writeTarget(t) + "/Guard";
 
     EXPECT_EQ(cells(guard + "/local_file.db", "SELECT type, name, sql FROM sqlite_master ORDER BY name;"),
@@ -88,7 +88,7 @@ TEST(GuardWriter, DatabasesHoldTheTableItsIndexesAndTheRecords)
 TEST(GuardWriter, DatabasesNeedTheGuardFolder)
 {
     TempDir dir;
-    TargetSpec t;
+    TargetLayout t;
     t.guard.folder = false;
     t.guardData.cloudFolder = true;
     EXPECT_THROW(ImageWriter(dir.path()).writeTarget(t), std::invalid_argument);

@@ -61,8 +61,8 @@ TEST(ImageWriterLoadFiles, IndexHeadersAndFilePool)
 {
     TempDir dir;
     ImageWriter writer(dir.path());
-    TargetSpec t;
-    t.indexFiles = IndexFilesSpec();
+    TargetLayout t;
+    t.indexFiles = IndexFilesLayout();
     const std::string root = writer.writeTarget(t);
     expectHeader(root + "/Config/virtual_file.index/0.idx", 0, 2, 56, 8388608);
     expectHeader(root + "/Pool/chunk_index/0.idx", 0, 2, 16, 8388608);
@@ -84,7 +84,7 @@ TEST(ImageWriterLoadFiles, IndexHeadersAndFilePool)
     EXPECT_THROW(writer.writeIndexFiles(t), std::invalid_argument);
 
     // Unset: none of them.
-    TargetSpec bare;
+    TargetLayout bare;
     bare.id = "bare";
     const std::string bareRoot = writer.writeTarget(bare);
     EXPECT_FALSE(pathExists(bareRoot + "/Config/virtual_file.index"));
@@ -95,12 +95,12 @@ TEST(ImageWriterLoadFiles, IndexHeadersAndFilePool)
 TEST(ImageWriterLoadFiles, VersionLogs)
 {
     TempDir dir;
-    TargetSpec t;
-    VersionSpec v1 = VersionSpec::make(1, "Complete", 1700000000);
+    TargetLayout t;
+    VersionLayout v1 = VersionLayout::make(1, "Complete", 1700000000);
     v1.fileLogZip = std::string("PK\x03\x04zip", 7);
-    VersionSpec v2 = VersionSpec::make(12, "Complete", 1700000001);
+    VersionLayout v2 = VersionLayout::make(12, "Complete", 1700000001);
     v2.fileLog = "plain";
-    VersionSpec v3 = VersionSpec::make(13, "Complete", 1700000002);
+    VersionLayout v3 = VersionLayout::make(13, "Complete", 1700000002);
     t.versions = {v1, v2, v3};
     const std::string root = ImageWriter(dir.path()).writeTarget(t);
     EXPECT_EQ(listTree(root + "/Versionlog"), (std::vector<std::string>{"log_1.zip", "log_12"}));
@@ -112,7 +112,7 @@ TEST(ImageWriterLoadFiles, GuardFolderAndState)
 {
     TempDir dir;
     ImageWriter writer(dir.path());
-    TargetSpec t;
+    TargetLayout t;
     const std::string root = writer.writeTarget(t);
     EXPECT_EQ(listTree(root + "/Guard"), std::vector<std::string>());
 
@@ -125,7 +125,7 @@ TEST(ImageWriterLoadFiles, GuardFolderAndState)
     writer.writeGuard(t);
     EXPECT_EQ(readFileBytes(root + "/Guard/config.json"), "raw");
 
-    t.guard = GuardSpec();
+    t.guard = GuardLayout();
     t.guard.folder = false;
     writer.writeGuard(t);
     EXPECT_FALSE(pathExists(root + "/Guard"));

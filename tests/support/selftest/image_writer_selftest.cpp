@@ -104,19 +104,19 @@ std::string fileMode(const std::string& path)
 }
 
 // Two versions with shares, entries and the fields the catalogue carries.
-TargetSpec sampleTarget()
+TargetLayout sampleTarget()
 {
-    TargetSpec t;
-    VersionSpec v1;
+    TargetLayout t;
+    VersionLayout v1;
     v1.name = "first";
     v1.source = "host-a";
-    v1.shares = {ShareSpec::make("photo", {EntrySpec::file("a/b.txt", "hello"), EntrySpec::emptyFile("empty")}),
-                 ShareSpec::make("music")};
+    v1.shares = {ShareLayout::make("photo", {EntryLayout::file("a/b.txt", "hello"), EntryLayout::emptyFile("empty")}),
+                 ShareLayout::make("music")};
     v1.shares[0].meta = "M1M1";
     v1.shares[1].meta = "M2M2";
     v1.shares[1].bad = true;
     v1.statistics.unchChunkSize = 4096;
-    VersionSpec v2;
+    VersionLayout v2;
     v2.id = 5;
     v2.status = "Suspend";
     v2.timestamp = 1700000000;
@@ -125,7 +125,7 @@ TargetSpec sampleTarget()
     v2.missingSrc = "/photo/x,/photo/y";
     v2.encCksum = std::string("\x00\x01\xff", 3);
     v2.deposeTime = 77;
-    v2.shares = {ShareSpec::make("@AppConfig"), ShareSpec::make("photo")};
+    v2.shares = {ShareLayout::make("@AppConfig"), ShareLayout::make("photo")};
     v2.internalShares = {"@AppShare_db"};
     t.versions = {v1, v2};
     return t;
@@ -171,11 +171,11 @@ TEST(ImageWriterLayout, BkpiNameAndHostileShareNames)
 {
     TempDir dir;
     ImageWriter writer(dir.path());
-    TargetSpec t;
+    TargetLayout t;
     t.id = "T2";
     t.bkpiName = "other name.bkpi";
-    VersionSpec v;
-    v.shares = {ShareSpec::make(".."), ShareSpec::make("a/b"), ShareSpec::make(""), ShareSpec::make("ok share")};
+    VersionLayout v;
+    v.shares = {ShareLayout::make(".."), ShareLayout::make("a/b"), ShareLayout::make(""), ShareLayout::make("ok share")};
     t.versions = {v};
     std::string root = writer.writeTarget(t);
     EXPECT_EQ(fileMode(root + "/other name.bkpi"), "file");
@@ -196,7 +196,7 @@ TEST(ImageWriterLayout, RefusesTargetIdsThatAreNoFolderName)
     TempDir dir;
     ImageWriter writer(dir.path());
     for (const char* id : {"", ".", "..", "a/b"}) {
-        TargetSpec t;
+        TargetLayout t;
         t.id = id;
         EXPECT_THROW(writer.writeTarget(t), std::invalid_argument) << id;
     }
@@ -205,24 +205,24 @@ TEST(ImageWriterLayout, RefusesTargetIdsThatAreNoFolderName)
 TEST(ImageWriterVersionFiles, TextsAndDamagedVariants)
 {
     struct Case {
-        VersionFileSpec desc;
+        VersionFileLayout desc;
         bool present;
         std::string text;
     };
     const Case cases[] = {
-        {VersionFileSpec::of(0, 3, 0), true, "{\"major\":0,\"minor\":3,\"sub_minor\":0}\n"},
-        {VersionFileSpec::of(0, 3, 7), true, "{\"major\":0,\"minor\":3,\"sub_minor\":7}\n"},
-        {VersionFileSpec::of(1, 0, 0), true, "{\"major\":1,\"minor\":0,\"sub_minor\":0}\n"},
-        {VersionFileSpec::of(0, -1, -2), true, "{\"major\":0,\"minor\":-1,\"sub_minor\":-2}\n"},
-        {VersionFileSpec::missing(), false, ""},
-        {VersionFileSpec::raw(""), true, ""},
-        {VersionFileSpec::raw("\n{\"major\":0}"), true, "\n{\"major\":0}"},
-        {VersionFileSpec::raw("{\"major\":\"0\",\"minor\":\"9\"}"), true, "{\"major\":\"0\",\"minor\":\"9\"}"},
+        {VersionFileLayout::of(0, 3, 0), true, "{\"major\":0,\"minor\":3,\"sub_minor\":0}\n"},
+        {VersionFileLayout::of(0, 3, 7), true, "{\"major\":0,\"minor\":3,\"sub_minor\":7}\n"},
+        {VersionFileLayout::of(1, 0, 0), true, "{\"major\":1,\"minor\":0,\"sub_minor\":0}\n"},
+        {VersionFileLayout::of(0, -1, -2), true, "{\"major\":0,\"minor\":-1,\"sub_minor\":-2}\n"},
+        {VersionFileLayout::missing(), false, ""},
+        {VersionFileLayout::raw(""), true, ""},
+        {VersionFileLayout::raw("\n{\"major\":0}"), true, "\n{\"major\":0}"},
+        {VersionFileLayout::raw("{\"major\":\"0\",\"minor\":\"9\"}"), true, "{\"major\":\"0\",\"minor\":\"9\"}"},
     };
     for (const Case& c : cases) {
         TempDir dir;
         ImageWriter writer(dir.path());
-        TargetSpec t;
+        TargetLayout t;
         t.dbVersion = c.desc;
         t.indexVersion = c.desc;
         std::string root = writer.writeTarget(t);
@@ -239,7 +239,7 @@ TEST(ImageWriterVersionFiles, TextsAndDamagedVariants)
 TEST(ImageWriterVersionFiles, DefaultsAreTheFormatsThisSystemReads)
 {
     TempDir dir;
-    std::string root = ImageWriter(dir.path()).writeTarget(TargetSpec());
+    std::string root = ImageWriter(dir.path()).writeTarget(TargetLayout());
     Json::Value db = parseJson(readFileBytes(root + "/Config/target_ver.json"));
     Json::Value index = parseJson(readFileBytes(root + "/Config/index_ver.json"));
     EXPECT_EQ(db["major"].asInt() * 1000000 + db["minor"].asInt() * 1000 + db["sub_minor"].asInt(), 3000);
@@ -249,7 +249,7 @@ TEST(ImageWriterVersionFiles, DefaultsAreTheFormatsThisSystemReads)
 TEST(ImageWriterTargetInfo, SchemaAndRow)
 {
     TempDir dir;
-    TargetSpec t;
+    TargetLayout t;
     t.name = "my task";
     t.info.status = "backup-save-point";
     t.info.apps = "app1";
@@ -287,7 +287,7 @@ TEST(ImageWriterTargetInfo, EmptyTableAndNameOverride)
 {
     TempDir dir;
     ImageWriter writer(dir.path());
-    TargetSpec t;
+    TargetLayout t;
     t.info.hasRow = false;
     ReadDb empty(writer.writeTarget(t) + "/Config/target_info.db");
     EXPECT_EQ(empty.one("SELECT COUNT(*) FROM target_info;"), "0");
@@ -359,7 +359,7 @@ TEST(ImageWriterVersionInfo, StatisticsText)
     EXPECT_EQ(v["summary"]["share"]["total_cnt"].asInt(), 3);
 
     TempDir dir;
-    TargetSpec t = sampleTarget();
+    TargetLayout t = sampleTarget();
     t.versions[1].statisticsText = "not json";
     ReadDb db(ImageWriter(dir.path()).writeTarget(t) + "/Config/version_info.db");
     EXPECT_EQ(db.one("SELECT statistics FROM version_info WHERE id=1;"),
@@ -370,11 +370,11 @@ TEST(ImageWriterVersionInfo, StatisticsText)
 TEST(ImageWriterVersionInfo, OldestSchemaLacksEveryProbedColumn)
 {
     TempDir dir;
-    TargetSpec t;
+    TargetLayout t;
     t.versionColumns = VersionColumns::oldest();
     t.versionColumns.tagDb = false;
     t.timeIndex = false;
-    t.versions = {VersionSpec(), VersionSpec()};
+    t.versions = {VersionLayout(), VersionLayout()};
     ReadDb db(ImageWriter(dir.path()).writeTarget(t) + "/Config/version_info.db");
     const std::vector<std::string> schema = {
         "id INTEGER",        "name TEXT",         "status TEXT", "statistics TEXT", "timestamp INTEGER",
@@ -405,9 +405,9 @@ TEST(ImageWriterVersionInfo, SchemaVariantsTable)
     };
     for (const Case& c : cases) {
         TempDir dir;
-        TargetSpec t;
+        TargetLayout t;
         t.versionColumns.*c.flag = false;
-        t.versions = {VersionSpec()};
+        t.versions = {VersionLayout()};
         ReadDb db(ImageWriter(dir.path()).writeTarget(t) + "/Config/version_info.db");
         std::vector<std::string> names;
         for (const auto& row : db.rows("PRAGMA table_info(version_info);")) {
@@ -427,36 +427,36 @@ TEST(ImageWriterVersionInfo, RefusesDescriptionsTheSchemaCannotHold)
     ImageWriter writer(dir.path());
     struct Case {
         const char* what;
-        void (*change)(TargetSpec&);
+        void (*change)(TargetLayout&);
     };
     const Case cases[] = {
         {"locked without its column",
-         [](TargetSpec& t) {
+         [](TargetLayout& t) {
              t.versionColumns.locked = false;
              t.versions[0].locked = true;
          }},
         {"bad share without bad_share",
-         [](TargetSpec& t) {
+         [](TargetLayout& t) {
              t.versionColumns.badShare = false;
              t.versions[0].shares[1].bad = true;
          }},
         {"internal share without internal_share",
-         [](TargetSpec& t) {
+         [](TargetLayout& t) {
              t.versionColumns.internalShare = false;
              t.versions[0].internalShares = {"x"};
          }},
-        {"uneven share metas", [](TargetSpec& t) { t.versions[0].shares[0].meta = "abc"; }},
+        {"uneven share metas", [](TargetLayout& t) { t.versions[0].shares[0].meta = "abc"; }},
         {"NULL for a missing column",
-         [](TargetSpec& t) {
+         [](TargetLayout& t) {
              t.versionColumns.deposeTime = false;
              t.versions[0].nullColumns = {"depose_time"};
          }},
-        {"duplicate ids", [](TargetSpec& t) { t.versions.push_back(VersionSpec::make(1, "Complete", 5)); }},
+        {"duplicate ids", [](TargetLayout& t) { t.versions.push_back(VersionLayout::make(1, "Complete", 5)); }},
     };
     for (const Case& c : cases) {
-        TargetSpec t;
-        VersionSpec v;
-        v.shares = {ShareSpec::make("a"), ShareSpec::make("b")};
+        TargetLayout t;
+        VersionLayout v;
+        v.shares = {ShareLayout::make("a"), ShareLayout::make("b")};
         t.versions = {v};
         c.change(t);
         EXPECT_ANY_THROW(writer.writeTarget(t)) << c.what;
@@ -467,9 +467,9 @@ TEST(ImageWriterVersionInfo, StoredOverridesNullsAndSequence)
 {
     TempDir dir;
     ImageWriter writer(dir.path());
-    TargetSpec t;
-    VersionSpec v;
-    v.shares = {ShareSpec::make("a"), ShareSpec::make("b"), ShareSpec::make("c")};
+    TargetLayout t;
+    VersionLayout v;
+    v.shares = {ShareLayout::make("a"), ShareLayout::make("b"), ShareLayout::make("c")};
     v.shareText = "a,,b,c";
     v.shareInfo = std::string(10, 'x');
     v.nullColumns = {"share", "source", "enc_cksum"};
@@ -509,7 +509,7 @@ TEST(ImageWriterCatalogue, DamagedDatabaseFiles)
     };
     for (const Case& c : cases) {
         TempDir dir;
-        TargetSpec t;
+        TargetLayout t;
         t.targetDb = c.state;
         t.versionDb = c.state;
         std::string root = ImageWriter(dir.path()).writeTarget(t);
@@ -538,11 +538,11 @@ TEST(ImageWriterCatalogue, RewritingOneArtefactReplacesIt)
 {
     TempDir dir;
     ImageWriter writer(dir.path());
-    TargetSpec t = sampleTarget();
+    TargetLayout t = sampleTarget();
     std::string root = writer.writeTarget(t);
     t.versions.pop_back();
     writer.writeVersionInfoDb(t);
-    t.dbVersion = VersionFileSpec::missing();
+    t.dbVersion = VersionFileLayout::missing();
     writer.writeTargetDbVersionFile(t);
     t.targetDb = DbFile::Empty;
     writer.writeTargetInfoDb(t);
@@ -556,7 +556,7 @@ TEST(ImageWriterCatalogue, RewritingOneArtefactReplacesIt)
 TEST(ImageWriterTaskConfig, SectionConfigText)
 {
     TempDir dir;
-    TargetSpec t = sampleTarget();
+    TargetLayout t = sampleTarget();
     t.name = "Daily \"job\"";
     t.encrypted = true;
     t.task.ip = "10.0.0.2";
@@ -591,7 +591,7 @@ TEST(ImageWriterTaskConfig, ExtraOmitRawAndAbsent)
 {
     TempDir dir;
     ImageWriter writer(dir.path());
-    TargetSpec t;
+    TargetLayout t;
     t.compressed = false;
     t.task.sectionName = "other";
     t.task.extra = {{"enable_thumb", "yes"}, {"repo_id", "3"}, {"name", "\"over\""}};
@@ -616,7 +616,7 @@ TEST(ImageWriterBkpInfo, SchemaAndRows)
 {
     TempDir dir;
     ImageWriter writer(dir.path());
-    TargetSpec t;
+    TargetLayout t;
     t.encrypted = true;
     t.bkpInfo.hostName = "nas-1";
     ReadDb db(writer.writeTarget(t) + "/ovrebkpinfo.db");
@@ -640,7 +640,7 @@ TEST(ImageWriterBkpInfo, OverridesOmissionsAndAbsence)
 {
     TempDir dir;
     ImageWriter writer(dir.path());
-    TargetSpec t;
+    TargetLayout t;
     t.uniKey = "";
     t.bkpInfo.values = {{"dataEnc", "TRUE"}, {"zz", "1"}};
     t.bkpInfo.omit = {"task_id", "formatType", "bkpType"};
@@ -658,12 +658,12 @@ TEST(ImageWriterBkpInfo, OverridesOmissionsAndAbsence)
 
 TEST(ImageWriterRepository, SeveralTargetsAndDeterministicBytes)
 {
-    RepositorySpec repo;
+    RepositoryLayout repo;
     repo.targets.push_back(sampleTarget());
-    TargetSpec second;
+    TargetLayout second;
     second.id = "target2";
     second.encrypted = true;
-    second.versions = {VersionSpec(), VersionSpec::make(0, "Failure", 5)};
+    second.versions = {VersionLayout(), VersionLayout::make(0, "Failure", 5)};
     repo.targets.push_back(second);
 
     TempDir a, b;
@@ -684,10 +684,10 @@ TEST(ImageWriterRepository, SeveralTargetsAndDeterministicBytes)
                   {"2", "Failure", "5"}}));
 }
 
-TEST(ImageSpec, ResolveVersionsAndEntries)
+TEST(ImageLayout, ResolveVersionsAndEntries)
 {
-    TargetSpec t;
-    t.versions = {VersionSpec(), VersionSpec::make(7, "Complete", 3), VersionSpec()};
+    TargetLayout t;
+    t.versions = {VersionLayout(), VersionLayout::make(7, "Complete", 3), VersionLayout()};
     resolveVersions(t);
     EXPECT_EQ(t.versions[0].id, 1);
     EXPECT_EQ(*t.versions[0].timestamp, kTimeBase + kVersionTimeStep);
@@ -697,17 +697,17 @@ TEST(ImageSpec, ResolveVersionsAndEntries)
     EXPECT_EQ(*t.versions[2].timestamp, kTimeBase + 8 * kVersionTimeStep);
 
     struct Case {
-        EntrySpec entry;
+        EntryLayout entry;
         std::string parent, name, path;
         uint32_t mode;
     };
     const Case cases[] = {
-        {EntrySpec::file("a/b/c.txt", "x"), "a/b", "c.txt", "a/b/c.txt", 0644},
-        {EntrySpec::emptyFile("top"), "", "top", "top", 0644},
-        {EntrySpec::folder("a/b"), "a", "b", "a/b", 0755},
-        {EntrySpec::symlink("l", "../outside"), "", "l", "l", 0777},
-        {EntrySpec::named(EntryKind::File, "d", "x/y"), "d", "x/y", "d/x/y", 0644},
-        {EntrySpec::named(EntryKind::Folder, "", ".."), "", "..", "..", 0755},
+        {EntryLayout::file("a/b/c.txt", "x"), "a/b", "c.txt", "a/b/c.txt", 0644},
+        {EntryLayout::emptyFile("top"), "", "top", "top", 0644},
+        {EntryLayout::folder("a/b"), "a", "b", "a/b", 0755},
+        {EntryLayout::symlink("l", "../outside"), "", "l", "l", 0777},
+        {EntryLayout::named(EntryKind::File, "d", "x/y"), "d", "x/y", "d/x/y", 0644},
+        {EntryLayout::named(EntryKind::Folder, "", ".."), "", "..", "..", 0755},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.entry.parent, c.parent) << c.path;
@@ -715,7 +715,7 @@ TEST(ImageSpec, ResolveVersionsAndEntries)
         EXPECT_EQ(c.entry.path(), c.path);
         EXPECT_EQ(c.entry.permissions(), c.mode) << c.path;
     }
-    EntrySpec withMode = EntrySpec::file("f", "");
+    EntryLayout withMode = EntryLayout::file("f", "");
     withMode.mode = 0600;
     EXPECT_EQ(withMode.permissions(), 0600u);
 }
@@ -756,7 +756,7 @@ TEST(ImageWriterCloudCache, FilesBelowConfigAndPoolCarryTheSequenceId)
 {
     TempDir dir;
     ImageWriter writer(dir.path());
-    TargetSpec t = sampleTarget();
+    TargetLayout t = sampleTarget();
     t.cacheSeqId = 7;
     const std::string root = writer.writeTarget(t);
     std::vector<std::string> config;
@@ -774,7 +774,7 @@ TEST(ImageWriterCloudCache, FilesBelowConfigAndPoolCarryTheSequenceId)
     EXPECT_EQ(ReadDb(root + "/Config/version_info.db.7").one("SELECT COUNT(*) FROM version_info;"), "2");
 
     // One artefact rewritten: the plain file takes the id, the others keep theirs.
-    t.dbVersion = VersionFileSpec::of(0, 3, 4);
+    t.dbVersion = VersionFileLayout::of(0, 3, 4);
     writer.writeTargetDbVersionFile(t);
     writer.writeCloudCacheNames(t);
     EXPECT_FALSE(pathExists(root + "/Config/target_ver.json"));

@@ -27,7 +27,7 @@ std::string hex(const std::string& bytes)
 
 TEST(IndexWriterSelfTest, HeaderBytes)
 {
-    IndexFileSpec desc;
+    IndexFileLayout desc;
     desc.major = 1;
     desc.minor = 2;
     desc.fixedLength = 29;
@@ -53,9 +53,9 @@ TEST(IndexWriterSelfTest, HeaderBytes)
 
 TEST(IndexWriterSelfTest, FramingAndParts)
 {
-    IndexFileSpec desc;
+    IndexFileLayout desc;
     desc.divider = true;
-    IndexRecordSpec rec = IndexRecordSpec::of("xyz");
+    IndexRecordLayout rec = IndexRecordLayout::of("xyz");
     rec.status0 = 1;
     rec.status1 = 2;
     desc.records = {rec};
@@ -88,11 +88,11 @@ TEST(IndexWriterSelfTest, RecordCrcs)
                                               (static_cast<uint32_t>(static_cast<unsigned char>(v02[45])) << 16) |
                                               (static_cast<uint32_t>(static_cast<unsigned char>(v02[46])) << 8) |
                                               static_cast<unsigned char>(v02[47]));
-    IndexRecordSpec tail = fileChunkRecord("12345678", FileChunkCrc::Tail);
+    IndexRecordLayout tail = fileChunkRecord("12345678", FileChunkCrc::Tail);
     EXPECT_EQ(tail.status0, 0x02);
     EXPECT_EQ(tail.stored.size(), 16u);
     EXPECT_EQ(tail.stored[8], 't');
-    IndexRecordSpec byte = fileChunkRecord("12345678", FileChunkCrc::StatusByte);
+    IndexRecordLayout byte = fileChunkRecord("12345678", FileChunkCrc::StatusByte);
     EXPECT_EQ(byte.status0, 0x01);
     EXPECT_EQ(byte.status1, IndexWriter::crc("12345678") >> 24);
 }

@@ -91,12 +91,12 @@ std::string unseal(const TargetKeys& keys, const std::string& sealed)
     return out;
 }
 
-TargetSpec encrypted(KeyWrap wrap)
+TargetLayout encrypted(KeyWrap wrap)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.encrypted = true;
     t.encryption.wrap = wrap;
-    t.versions = {VersionSpec(), VersionSpec(), VersionSpec()};
+    t.versions = {VersionLayout(), VersionLayout(), VersionLayout()};
     return t;
 }
 
@@ -106,7 +106,7 @@ TEST(KeyWriter, RsaTargetFilesAndRows)
 {
     TempDir dir;
     ImageWriter writer(dir.path());
-    TargetSpec t = encrypted(KeyWrap::Rsa);
+    TargetLayout t = encrypted(KeyWrap::Rsa);
     t.encryption.vkeyDb.legacyIv = {2};
     const std::string root = writer.writeTarget(t);
     const TargetKeys keys = ImageWriter::targetKeys(t);
@@ -139,7 +139,7 @@ TEST(KeyWriter, EccTargetFilesAndRowSwitches)
 {
     TempDir dir;
     ImageWriter writer(dir.path());
-    TargetSpec t = encrypted(KeyWrap::Ecc);
+    TargetLayout t = encrypted(KeyWrap::Ecc);
     t.encryption.vkeyDb.missingRows = {3};
     t.encryption.vkeyDb.noChecksum = {1};
     t.encryption.vkeyDb.damagedKey = {2};
@@ -162,7 +162,7 @@ TEST(KeyWriter, EccTargetFilesAndRowSwitches)
     EXPECT_NE(rows[1][3], KeyWriter::vkeyChecksum(rows[1][1], rows[1][2]));
 
     // The oldest schema: no IV column, every version on the legacy IV.
-    t.encryption.vkeyDb = VKeyDbSpec();
+    t.encryption.vkeyDb = VKeyDbLayout();
     t.encryption.vkeyDb.ivColumn = false;
     writer.writeVKeyDb(t);
     const auto old = vkeyRows(root + "/Pool/vkey.db", 2);
@@ -174,7 +174,7 @@ TEST(KeyWriter, PlainOrKeylessTargetsCarryNoKeyFiles)
 {
     TempDir dir;
     ImageWriter writer(dir.path());
-    TargetSpec t = encrypted(KeyWrap::Ecc);
+    TargetLayout t = encrypted(KeyWrap::Ecc);
     const std::string root = writer.writeTarget(t);
     t.encryption.publicKeyFile = false;
     t.encryption.vkeyDb.present = false;

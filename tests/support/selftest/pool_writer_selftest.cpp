@@ -35,7 +35,7 @@ TEST(PoolWriterSelfTest, BucketPaths)
 
 TEST(PoolWriterSelfTest, OldBucketCarriesTheChecksumAheadOfTheBytes)
 {
-    BucketSpec desc;
+    BucketLayout desc;
     desc.id = 2049;
     desc.version = BucketVersion::V01;
     desc.imgVerId = 3;
@@ -62,7 +62,7 @@ TEST(PoolWriterSelfTest, NewestBucketWithEntryTails)
     for (int i = 0; i < 16; ++i) {
         c.checksum.push_back(static_cast<char>(i));
     }
-    BucketSpec desc;
+    BucketLayout desc;
     desc.version = BucketVersion::V21;
     desc.entryTail = true;
     desc.compType = 4;
@@ -77,7 +77,7 @@ TEST(PoolWriterSelfTest, NewestBucketWithEntryTails)
     BucketChunk d = c;
     d.stored = "12345";
     d.origLength = 9;
-    BucketSpec one;
+    BucketLayout one;
     one.version = BucketVersion::V20;
     one.chunks = {BucketChunk::plain("xy"), d};
     one.chunks[0].stored = "1234567";
@@ -111,7 +111,7 @@ TEST(PoolWriterSelfTest, ChunkIndexRecordsAndCitation)
     EXPECT_EQ(hex(PoolWriter::chunkIndexRecord(ChunkIndexVersion::V01, ChunkIndexEntry::bucket(5, 64))),
               "00000005" "00000040" "00000001" "00000000");
 
-    ChunkIndexSpec desc;
+    ChunkIndexLayout desc;
     desc.version = ChunkIndexVersion::V02;
     desc.divider = true;
     desc.entries = {ChunkIndexEntry::bucket(0, 64), ChunkIndexEntry::bucket(0, 96)};

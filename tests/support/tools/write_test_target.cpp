@@ -21,19 +21,19 @@ using namespace TestSupport;
 
 namespace {
 
-TargetSpec describe(const std::string& id, bool encrypted)
+TargetLayout describe(const std::string& id, bool encrypted)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.id = id;
     t.name = id;
     t.encrypted = encrypted;
-    VersionSpec v = VersionSpec::make(1, "Complete", kTimeBase + 100);
-    v.shares = {ShareSpec::make("docs", {EntrySpec::folder("a"), EntrySpec::folder("a/b"),
-                                         EntrySpec::file("a/note.txt", "a note that travels to the cloud\n"),
-                                         EntrySpec::file("a/b/random.bin", deterministicBytes(7, 200000)),
-                                         EntrySpec::emptyFile("empty")})};
+    VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase + 100);
+    v.shares = {ShareLayout::make("docs", {EntryLayout::folder("a"), EntryLayout::folder("a/b"),
+                                         EntryLayout::file("a/note.txt", "a note that travels to the cloud\n"),
+                                         EntryLayout::file("a/b/random.bin", deterministicBytes(7, 200000)),
+                                         EntryLayout::emptyFile("empty")})};
     t.versions = {v};
-    DataSpec data;
+    DataLayout data;
     data.compression = 1;
     data.bucketSize = 65536;
     t.data = data;

@@ -21,26 +21,26 @@ namespace {
 
 constexpr int kMany = 2050;
 
-EntrySpec sized(const std::string& path, size_t size)
+EntryLayout sized(const std::string& path, size_t size)
 {
-    return EntrySpec::file(path, std::string(size, 's'));
+    return EntryLayout::file(path, std::string(size, 's'));
 }
 
-TargetSpec browseTarget()
+TargetLayout browseTarget()
 {
-    TargetSpec t;
+    TargetLayout t;
     t.id = "browse";
-    VersionSpec v = VersionSpec::make(1, "Complete", kTimeBase);
-    ShareSpec home = ShareSpec::make("home", {EntrySpec::folder("docs"), sized("docs/small.txt", 100),
+    VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
+    ShareLayout home = ShareLayout::make("home", {EntryLayout::folder("docs"), sized("docs/small.txt", 100),
                                               sized("docs/exact.txt", 10240), sized("docs/large.txt", 10241),
-                                              EntrySpec::folder("docs/reports"), EntrySpec::folder("docs/photos"),
-                                              EntrySpec::folder("docs/reports/2020"), sized("a.txt", 5)});
-    EntrySpec damaged = sized("docs/torn.txt", 7);
+                                              EntryLayout::folder("docs/reports"), EntryLayout::folder("docs/photos"),
+                                              EntryLayout::folder("docs/reports/2020"), sized("a.txt", 5)});
+    EntryLayout damaged = sized("docs/torn.txt", 7);
     damaged.inconsistent = true;
     home.entries.push_back(damaged);
-    ShareSpec big = ShareSpec::make("big", manyEntries("many", kMany));
-    big.entries.insert(big.entries.begin(), EntrySpec::folder("many"));
-    ShareSpec broken = ShareSpec::make("broken", {EntrySpec::file("lost.txt", "x")});
+    ShareLayout big = ShareLayout::make("big", manyEntries("many", kMany));
+    big.entries.insert(big.entries.begin(), EntryLayout::folder("many"));
+    ShareLayout broken = ShareLayout::make("broken", {EntryLayout::file("lost.txt", "x")});
     broken.bad = true;
     v.shares = {home, big, broken};
     t.versions = {v};

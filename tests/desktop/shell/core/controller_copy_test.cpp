@@ -29,11 +29,11 @@ std::string contentOf(const std::string& path)
 
 TEST_F(CopyTest, AnApprovedCopyLandsInTheDestination)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.id = "stored";
-    t.data = DataSpec();
-    VersionSpec v = VersionSpec::make(1, "Complete", kTimeBase);
-    v.shares = {ShareSpec::make("docs", {EntrySpec::folder("a"), EntrySpec::file("a/note.txt", "the stored bytes")})};
+    t.data = DataLayout();
+    VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
+    v.shares = {ShareLayout::make("docs", {EntryLayout::folder("a"), EntryLayout::file("a/note.txt", "the stored bytes")})};
     t.versions = {v};
     open(write(t));
     updatePath(QStringLiteral("docs/a"));

@@ -133,7 +133,7 @@ void ControllerTestBase::TearDown()
     recorder.reset();
 }
 
-QString ControllerTestBase::write(const TargetSpec& target)
+QString ControllerTestBase::write(const TargetLayout& target)
 {
     return QString::fromStdString(ImageWriter(repo).writeTarget(target));
 }

@@ -57,7 +57,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    QString write(const TestSupport::TargetSpec& target);
+    QString write(const TestSupport::TargetLayout& target);
 
     // Emits a request on the bus as a widget would, then waits until the
     // controller has handled it and every answer has arrived. A request that

@@ -13,13 +13,13 @@ using namespace TestSupport;
 
 namespace {
 
-TargetSpec oneVersion(const std::string& id, const std::string& file, bool encrypted = false)
+TargetLayout oneVersion(const std::string& id, const std::string& file, bool encrypted = false)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.id = id;
     t.encrypted = encrypted;
-    VersionSpec v = VersionSpec::make(1, "Complete", kTimeBase);
-    v.shares = {ShareSpec::make("docs", {EntrySpec::file(file, "x")})};
+    VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
+    v.shares = {ShareLayout::make("docs", {EntryLayout::file(file, "x")})};
     t.versions = {v};
     return t;
 }
@@ -64,7 +64,7 @@ TEST_F(OpenTest, AnEncryptedTargetAsksForItsPasswordFirst)
 
 TEST_F(OpenTest, FailedOpensReportAndAnnounceTheFailure)
 {
-    TargetSpec empty = oneVersion("empty", "x");
+    TargetLayout empty = oneVersion("empty", "x");
     empty.versions.clear();
     struct Case {
         const char* name;
@@ -123,9 +123,9 @@ TEST_F(OpenTest, ALateFailureLeavesThePreviousTarget)
 {
     open(write(oneVersion("first", "one.txt")));
     updatePath(QStringLiteral("docs"));
-    TargetSpec broken = oneVersion("late", "two.txt");
+    TargetLayout broken = oneVersion("late", "two.txt");
     // Two shares whose stored metadata cannot be split between them.
-    broken.versions[0].shares.push_back(ShareSpec::make("more", {}));
+    broken.versions[0].shares.push_back(ShareLayout::make("more", {}));
     broken.versions[0].shareInfo = std::string("abc");
     open(write(broken));
     EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigRaiseError", "sigOpenDBDone"}));

@@ -17,15 +17,15 @@ constexpr int64_t kDay = 86400;
 
 // `count` complete versions a day apart (ids 1..count, oldest first); each
 // holds docs/a/b/v<id>.txt and a file at the share's root.
-TargetSpec daily(const std::string& id, int count)
+TargetLayout daily(const std::string& id, int count)
 {
-    TargetSpec t;
+    TargetLayout t;
     t.id = id;
     for (int v = 1; v <= count; ++v) {
-        VersionSpec version = VersionSpec::make(v, "Complete", kTimeBase + v * kDay);
-        version.shares = {ShareSpec::make("docs", {EntrySpec::folder("a"), EntrySpec::folder("a/b"),
-                                                   EntrySpec::file("a/b/v" + std::to_string(v) + ".txt", "x"),
-                                                   EntrySpec::file("top.txt", "t")})};
+        VersionLayout version = VersionLayout::make(v, "Complete", kTimeBase + v * kDay);
+        version.shares = {ShareLayout::make("docs", {EntryLayout::folder("a"), EntryLayout::folder("a/b"),
+                                                   EntryLayout::file("a/b/v" + std::to_string(v) + ".txt", "x"),
+                                                   EntryLayout::file("top.txt", "t")})};
         t.versions.push_back(version);
     }
     return t;
@@ -150,7 +150,7 @@ TEST_F(VersionWindowTest, AVersionStepListsTheSameFolderAndItsTreeLevels)
 TEST_F(VersionWindowTest, ADatePickShowsThatDaysNewestVersion)
 {
     // Thirty daily versions, and on day 15 two more later that day.
-    TargetSpec t = daily("days", 30);
+    TargetLayout t = daily("days", 30);
     const QDateTime day15 = versionTime(15);
     const int64_t noon = timeOf(kTimeBase + 15 * kDay).date().startOfDay().toSecsSinceEpoch() + 12 * 3600;
     const int64_t evening = noon + 6 * 3600;
@@ -160,8 +160,8 @@ TEST_F(VersionWindowTest, ADatePickShowsThatDaysNewestVersion)
         }
     }
     for (int64_t at : {noon, evening}) {
-        VersionSpec v = VersionSpec::make(0, "Complete", at);
-        v.shares = {ShareSpec::make("docs", {EntrySpec::file("top.txt", "t")})};
+        VersionLayout v = VersionLayout::make(0, "Complete", at);
+        v.shares = {ShareLayout::make("docs", {EntryLayout::file("top.txt", "t")})};
         t.versions.push_back(v);
     }
     open(write(t));
@@ -208,9 +208,9 @@ TEST_F(VersionWindowTest, ADayWithoutVersionsChangesNothing)
 
 TEST_F(VersionWindowTest, CalendarMonthsListEachDayOnce)
 {
-    TargetSpec t = daily("months", 3);
-    VersionSpec twin = VersionSpec::make(0, "Complete", kTimeBase + 2 * kDay + 60);
-    twin.shares = {ShareSpec::make("docs", {})};
+    TargetLayout t = daily("months", 3);
+    VersionLayout twin = VersionLayout::make(0, "Complete", kTimeBase + 2 * kDay + 60);
+    twin.shares = {ShareLayout::make("docs", {})};
     t.versions.push_back(twin);
     open(write(t));
     const QDate first = versionTime(1).date();
@@ -235,7 +235,7 @@ TEST_F(VersionWindowTest, CalendarMonthsListEachDayOnce)
 // the controller keeps serving the version the user sees.
 TEST_F(VersionWindowTest, ADamagedFileListKeepsTheVersionShown)
 {
-    TargetSpec t = daily("damaged", 7);
+    TargetLayout t = daily("damaged", 7);
     t.versions[3].shares[0].fileList.file = DbFile::Garbage;  // version 4
     open(write(t));
     updatePath(QStringLiteral("docs/a/b"));
@@ -263,7 +263,7 @@ TEST_F(VersionWindowTest, ADamagedFileListKeepsTheVersionShown)
 
 TEST_F(VersionWindowTest, AMissingFileListShowsTheFolderAsMissing)
 {
-    TargetSpec t = daily("missing", 3);
+    TargetLayout t = daily("missing", 3);
     t.versions[1].shares[0].fileList.file = DbFile::Missing;  // version 2
     open(write(t));
     updatePath(QStringLiteral("docs/a"));

@@ -1,0 +1,246 @@
+// The fetcher against the test Swift on loopback, through the cloud service's
+// real agent (the swift-labelled CTest fixture starts the store; the cases
+// are disabled in the plain run). Writer-made targets go into the store
+// through the test uploader; the cache image starts empty.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "ovrededup/cloud/control.h"
+#include "ovrededup/image/relink.h"
+#include "ovrededup/image/version.h"
+#include "ovrededup/image/version_browser.h"
+#include "support/file_util.h"
+#include "support/image_writer.h"
+#include "support/key_writer.h"
+#include "support/temp_dir.h"
+#include "transfer/swift_settings.h"
+#include "transfer/transfer_agent_vevaduvor.h"
+
+using namespace OVRE::Dedup::Cloud;
+using TransferTest::swiftRepo;
+using TransferTest::swiftSettings;
+namespace fs = std::filesystem;
+
+namespace {
+
+const int kCommitted = 5;
+
+int runWithStore(const std::string& command)
+{
+    std::string env;
+    for (const auto& kv : swiftSettings()) {
+        env += kv.first + "='" + kv.second + "' ";
+    }
+    return std::system(("env " + env + command).c_str());
+}
+
+IMG_LOCAL_DB_INFO shareInfo(const std::string& name)
+{
+    IMG_LOCAL_DB_INFO db;
+    db.type = IMG_LOCAL_DB_INFO::TYPE_SHARE;
+    db.share = OVRE::Backup::ShareInfo(name);
+    return db;
+}
+
+// One writer-made target in the store for the whole run; removed at the end.
+class StoredTarget {
+public:
+    StoredTarget(const std::string& kind, bool encrypted) : id_("c2b-" + kind + "-" + std::to_string(getpid()))
+    {
+        using namespace TestSupport;
+        TargetLayout t;
+        t.id = id_;
+        t.name = id_;
+        t.encrypted = encrypted;
+        VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase + 100);
+        v.shares = {ShareLayout::make("docs", {EntryLayout::folder("a"), EntryLayout::file("a/note.txt", "a short note\n"),
+                                             EntryLayout::file("a/random.bin", deterministicBytes(5, 150000)),
+                                             EntryLayout::folder("b"), EntryLayout::file("b/c", "c")})};
+        t.versions = {v};
+        DataLayout data;
+        data.bucketSize = 65536;
+        t.data = data;
+        resolveVersions(t);
+        folder_ = ImageWriter(dir_.path()).writeTarget(t, written_);
+        ok_ = runWithStore(std::string(OVRE_TEST_PYTHON) + " " + OVRE_SWIFT_UPLOAD + " --seq " +
+                           std::to_string(kCommitted) + " --target-id " + id_ +
+                           " --also Pool/0/0/1.index=3 " + folder_ + " > /dev/null") == 0;
+    }
+    ~StoredTarget()
+    {
+        runWithStore(std::string(OVRE_TEST_PYTHON) +
+                     " -c \"from swiftclient import client as c; import os; "
+                     "k = c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
+                     "key=os.environ['ST_KEY']); [k.delete_object('_BACKUP_CONTAINER', o['name']) for o in "
+                     "k.get_container('_BACKUP_CONTAINER', prefix='" +
+                     id_ + "/', full_listing=True)[1]]\"");
+    }
+    bool ok() const { return ok_; }
+    const std::string& id() const { return id_; }
+    const std::string& folder() const { return folder_; }
+    const TestSupport::WrittenData& written() const { return written_; }
+
+private:
+    TestSupport::TempDir dir_;
+    std::string id_;
+    std::string folder_;
+    TestSupport::WrittenData written_;
+    bool ok_ = false;
+};
+
+StoredTarget& storedTarget(bool encrypted)
+{
+    static StoredTarget plain("plain", false);
+    static StoredTarget enc("enc", true);
+    return encrypted ? enc : plain;
+}
+
+class RelinkSwift : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(swiftSettings()["ST_AUTH"].empty()) << "no OVRE_SWIFT_AUTH_ENV"; }
+
+    CLOUD_CONTEXT contextFor(const StoredTarget& target)
+    {
+        CLOUD_CONTEXT ctx;
+        ctx.agent = std::make_shared<OVRE::Backup::TransferAgentVevaDuvor>(swiftRepo(""));
+        ctx.repoPath = cache_.path();
+        ctx.targetId = target.id();
+        ctx.targetName = "restore_from_other";
+        return ctx;
+    }
+
+    std::string cacheRoot(const StoredTarget& target) const { return cache_.path() + "/" + target.id(); }
+
+    TestSupport::TempDir cache_;
+};
+
+TEST_F(RelinkSwift, DISABLED_BrowseAndIndexDownloadsLeaveNothingMissingForAVersion)
+{
+    for (bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        StoredTarget& target = storedTarget(encrypted);
+        ASSERT_TRUE(target.ok());
+        Relink::Relink relink;
+        Relink::Param param;
+        param.versionId = 1;
+        ASSERT_FALSE(!relink.init(contextFor(target), param));
+
+        int committed = -1;
+        ASSERT_FALSE(!relink.downloadVersionIndex(encrypted, committed));
+        EXPECT_EQ(committed, kCommitted);
+        ASSERT_FALSE(!relink.downloadForVersionBrowsing(shareInfo("docs")));
+        ASSERT_FALSE(!relink.downloadFileIndex(std::list<IMG_LOCAL_DB_INFO>{shareInfo("docs")}, encrypted, committed));
+        // The fetcher's own mapping lies in the reader's control folder.
+        bool ownMapping = false;
+        for (const auto& e : fs::recursive_directory_iterator(cacheRoot(target) + "/Control")) {
+            ownMapping = ownMapping || (e.path().filename() == "seq_mapping.generate" &&
+                                        e.path().parent_path().filename().string().find("@reader") == 0);
+        }
+        EXPECT_TRUE(ownMapping);
+        EXPECT_TRUE(fs::is_directory(cacheRoot(target) + "/Control/@writer"));
+
+        // The version loads from the cache and its enumeration names nothing more.
+        Version version;
+        TargetEnc enc;
+        enc.dataEnc = encrypted;
+        ASSERT_EQ(version.Load(cache_.path(), target.id(), 1, IMG_REPO_NOT_MIRROR, enc, false, true), 0);
+        ASSERT_EQ(version.prepareRestoreRelink(std::list<IMG_LOCAL_DB_INFO>{shareInfo("docs")}), 0);
+        bool more = true;
+        for (int guard = 0; more && guard < 20; ++guard) {
+            std::set<std::string> missing;
+            ASSERT_EQ(version.enumRestoreLackFile(encrypted, missing, more), 0);
+            EXPECT_TRUE(missing.empty()) << *missing.begin();
+        }
+        EXPECT_FALSE(more);
+        if (!encrypted) {
+            VersionBrowser browser;
+            ASSERT_EQ(browser.init(cache_.path(), target.id(), 1), 0);
+            std::list<BROWSE_INFO> rows;
+            ASSERT_EQ(browser.FileInfoGet(shareInfo("docs"), "a", rows), 0);
+            EXPECT_EQ(rows.size(), 2u);
+        }
+    }
+}
+
+TEST_F(RelinkSwift, DISABLED_BucketsOfARestoreArriveInTheRestoreCacheLayout)
+{
+    StoredTarget& target = storedTarget(false);
+    ASSERT_TRUE(target.ok());
+    Relink::Relink relink;
+    Relink::Param param;
+    param.versionId = 1;
+    ASSERT_FALSE(!relink.init(contextFor(target), param));
+    int committed = -1;
+    ASSERT_FALSE(!relink.downloadVersionIndex(false, committed));
+    ASSERT_FALSE(!relink.downloadFileIndex(shareInfo("docs"), "a/random.bin", false, false, committed));
+
+    ASSERT_FALSE(!relink.startPrepareBucket(false, BrowseKey()));
+    ASSERT_FALSE(!relink.prepareBucket(shareInfo("docs"), "a/random.bin"));
+    ASSERT_FALSE(!relink.endPrepareBucket());
+
+    std::set<int> ids;
+    for (const auto& chunk : target.written().entry(1, "docs", "a/random.bin").chunks) {
+        ids.insert(chunk.bucketId);
+    }
+    ASSERT_FALSE(ids.empty());
+    const std::string folder = cache_.path() + "/restore";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_FALSE(!relink.downloadBucketList(std::list<int>(ids.begin(), ids.end()), folder, nullptr, nullptr));
+    for (int id : ids) {
+        const std::string rel = target.written().bucketDataPath(id);  // Pool/a/b/c.bucket
+        const std::string local = folder + rel.substr(4);
+        EXPECT_EQ(TestSupport::readFileBytes(local), TestSupport::readFileBytes(target.folder() + "/" + rel)) << rel;
+        const std::string index = local.substr(0, local.size() - 7) + ".index";
+        EXPECT_TRUE(fs::exists(index)) << index;
+    }
+
+    // A local failure is never taken for a vanished object: no retry, the local cause.
+    const std::string blocked = cache_.path() + "/plain-file";
+    TestSupport::writeFileBytes(blocked, "x");
+    Result r = relink.downloadBucketList(std::list<int>(ids.begin(), ids.end()), blocked + "/sub", nullptr, nullptr);
+    EXPECT_TRUE(!r);
+    bool fromServer = true;
+    r.get(fromServer);
+    EXPECT_FALSE(fromServer);
+}
+
+TEST_F(RelinkSwift, DISABLED_SingleFileWithAndWithoutTheWritersMapping)
+{
+    StoredTarget& target = storedTarget(false);
+    ASSERT_TRUE(target.ok());
+    const std::string rel = "Config/@Share/docs/1.db";
+    const std::string final1 = cache_.path() + "/out/one.db";
+    ASSERT_FALSE(!TargetFileTransfer::downloadFileWithSeqID(contextFor(target), rel, final1 + ".tmp", final1));
+    EXPECT_EQ(TestSupport::readFileBytes(final1), TestSupport::readFileBytes(target.folder() + "/" + rel));
+    EXPECT_FALSE(fs::exists(final1 + ".tmp"));
+    for (const auto& e : fs::directory_iterator(cache_.path())) {
+        EXPECT_NE(e.path().filename().string().rfind("temp_seq_mapping.", 0), 0u) << e.path();
+    }
+
+    // With the writer's mapping its sequence id is taken: 3 names the older copy.
+    const std::string writerFolder = cacheRoot(target) + "/Control/@writer";
+    fs::create_directories(writerFolder);
+    SeqIDMapping mapping;
+    ASSERT_TRUE(mapping.init(writerFolder + "/seq_mapping", SeqIDMapping::JOURNAL_FULL_SYNC, -1));
+    ASSERT_TRUE(mapping.open(true));
+    ASSERT_TRUE(mapping.add("Pool/0/0/1.index", "3"));
+    ASSERT_TRUE(mapping.close());
+    const std::string final2 = cache_.path() + "/out/1.index";
+    ASSERT_FALSE(!TargetFileTransfer::downloadFileWithSeqID(contextFor(target), "Pool/0/0/1.index", final2 + ".tmp",
+                                                             final2));
+    EXPECT_EQ(TestSupport::readFileBytes(final2), TestSupport::readFileBytes(target.folder() + "/Pool/0/0/1.index"));
+    EXPECT_FALSE(fs::exists(final2 + ".tmp"));
+    // A path the writer's mapping does not know fails.
+    EXPECT_TRUE(!TargetFileTransfer::downloadFileWithSeqID(contextFor(target), "Pool/0/0/2.index",
+                                                            final2 + ".tmp", cache_.path() + "/out/2.index"));
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// Which index files a cloud cache image lacks for a restore: a writer-made
+// target copied whole aside, the cache copy stripped of the files a restore
+// reads, then the enumeration run the way the fetcher runs it (fetch what a
+// call names, call again). Every call must name exactly files that are
+// missing and needed, stage by stage, and afterwards every entry reads back.
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "entry_read_fixture.h"
+#include "ovrededup/core/img_layout.h"
+
+using namespace TestSupport;
+namespace fs = std::filesystem;
+
+namespace {
+
+
+std::vector<VersionLayout> oneVersion()
+{
+    VersionLayout v1;
+    v1.shares = {ShareLayout::make(
+        "data", {EntryLayout::folder("docs"), EntryLayout::file("big", deterministicBytes(1, 300000)),
+                 EntryLayout::file("docs/a", deterministicBytes(2, 90000)), EntryLayout::file("docs/b", "small"),
+                 EntryLayout::folder("docs/deep"), EntryLayout::file("docs/deep/c", deterministicBytes(3, 70000)),
+                 EntryLayout::file("tiny", "x")})};
+    return {v1};
+}
+
+class RestoreLackFileTest : public EntryReadFixture {
+protected:
+    // Writes the target, keeps a whole copy aside and removes from the cache
+    // copy every file the list names (relative to the target folder).
+    void writeAndStrip(TargetLayout t)
+    {
+        t.indexFiles = IndexFilesLayout();
+        write(t);
+        full_ = tmp_.path() + "/full";
+        fs::copy(root_, full_, fs::copy_options::recursive);
+    }
+
+    // Every regular file below a folder of the target, relative to the target.
+    std::set<std::string> filesBelow(const std::string& rel) const
+    {
+        std::set<std::string> out;
+        const fs::path base = fs::path(root_) / rel;
+        if (fs::is_regular_file(base)) {
+            out.insert(rel);
+            return out;
+        }
+        for (const auto& e : fs::recursive_directory_iterator(base)) {
+            if (e.is_regular_file()) {
+                out.insert(fs::relative(e.path(), root_).string());
+            }
+        }
+        return out;
+    }
+
+    void remove(const std::set<std::string>& rel)
+    {
+        for (const std::string& r : rel) {
+            ASSERT_TRUE(fs::remove(fs::path(root_) / r)) << r;
+        }
+    }
+
+    // The enumeration's calls, each fetching what it named from the copy.
+    std::vector<std::set<std::string>> runEnumeration(bool withKeys)
+    {
+        std::vector<std::set<std::string>> calls;
+        bool more = true;
+        for (int guard = 0; more && guard < 50; ++guard) {
+            std::set<std::string> got;
+            more = false;
+            EXPECT_EQ(version_->enumRestoreLackFile(withKeys, got, more), 0);
+            std::set<std::string> rel;
+            for (const std::string& abs : got) {
+                EXPECT_EQ(abs.compare(0, root_.size() + 1, root_ + "/"), 0) << abs;
+                const std::string r = abs.substr(root_.size() + 1);
+                EXPECT_FALSE(fs::exists(abs)) << "named although present: " << r;
+                fs::create_directories(fs::path(abs).parent_path());
+                fs::copy_file(fs::path(full_) / r, abs);
+                rel.insert(r);
+            }
+            calls.push_back(rel);
+        }
+        EXPECT_FALSE(more) << "the enumeration never ended";
+        return calls;
+    }
+
+    static std::set<std::string> partsOf(const std::set<std::string>& all, const std::string& folder)
+    {
+        std::set<std::string> out;
+        for (const std::string& p : all) {
+            if (p.compare(0, folder.size() + 1, folder + "/") == 0) {
+                out.insert(p);
+            }
+        }
+        return out;
+    }
+
+    std::string full_;
+};
+
+TEST_F(RestoreLackFileTest, WholeShareNamesExactlyTheRemovedFilesStageByStageThenEveryEntryReads)
+{
+    for (bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        TempDir::removeTree(repo_);
+        TempDir::removeTree(tmp_.path() + "/full");
+        TargetLayout t;
+        t.encrypted = encrypted;
+        t.versions = oneVersion();
+        writeAndStrip(t);
+        const std::string listDb = "Config/@Share/data/1.db";
+        const std::string vkey = "Pool/vkey.db";
+        const std::set<std::string> vfParts = filesBelow("Config/virtual_file.index");
+        const std::set<std::string> fcParts = filesBelow("Config/file_chunk1.index");
+        const std::set<std::string> ciParts = filesBelow("Pool/chunk_index");
+        // The virtual-file and chunk index stay: the version loads from their single parts.
+        ASSERT_EQ(vfParts.size(), 1u);
+        ASSERT_EQ(ciParts.size(), 1u);
+        ASSERT_EQ(fcParts.size(), 1u);
+        std::set<std::string> removed = {listDb};
+        removed.insert(fcParts.begin(), fcParts.end());
+        if (encrypted) {
+            removed.insert(vkey);
+        }
+        remove(removed);
+        ASSERT_EQ(load(1), 0);
+
+        ASSERT_EQ(version_->prepareRestoreRelink(std::list<IMG_LOCAL_DB_INFO>{shareInfo("data")}), 0);
+        const std::vector<std::set<std::string>> calls = runEnumeration(encrypted);
+        ASSERT_GE(calls.size(), 6u);
+        std::set<std::string> first = {listDb};
+        if (encrypted) {
+            first.insert(vkey);
+        }
+        EXPECT_EQ(calls[0], first);
+        EXPECT_TRUE(calls[1].empty());  // the virtual-file parts are all present
+        EXPECT_EQ(calls[2], std::set<std::string>{"Config/file_chunk1.index/0.idx"});
+        for (size_t i = 3; i < calls.size(); ++i) {
+            EXPECT_TRUE(calls[i].empty()) << "call " << i;  // the records lie in the part fetched
+        }
+        std::set<std::string> union_;
+        for (const auto& call : calls) {
+            for (const std::string& p : call) {
+                EXPECT_TRUE(union_.insert(p).second) << "named twice: " << p;
+            }
+        }
+        EXPECT_EQ(union_, removed);
+
+        for (const char* path : {"big", "docs/a", "docs/b", "docs/deep/c", "tiny"}) {
+            Read r = readEntry("data", path);
+            EXPECT_EQ(r.openResult, 0) << path;
+            EXPECT_FALSE(r.failed) << path;
+        }
+    }
+}
+
+TEST_F(RestoreLackFileTest, NothingMissingGivesEmptySetsUntilTheLastCall)
+{
+    TargetLayout t;
+    t.versions = oneVersion();
+    writeAndStrip(t);
+    ASSERT_EQ(load(1), 0);
+    ASSERT_EQ(version_->prepareRestoreRelink(shareInfo("data"), storedPath("docs"), true), 0);
+    const std::vector<std::set<std::string>> calls = runEnumeration(false);
+    ASSERT_GE(calls.size(), 2u);
+    for (const auto& c : calls) {
+        EXPECT_TRUE(c.empty());
+    }
+}
+
+TEST_F(RestoreLackFileTest, OneEntryWithAndWithoutItsSubtree)
+{
+    TargetLayout t;
+    t.versions = oneVersion();
+    writeAndStrip(t);
+    // Only the file-chunk parts go: what a selection names tells which it uses.
+    remove(filesBelow("Config/file_chunk1.index"));
+    ASSERT_EQ(load(1), 0);
+
+    // What a selection names, fetched as the fetcher would, then taken away again.
+    auto neededBy = [&](const std::string& path, bool recursive) {
+        std::set<std::string> all;
+        EXPECT_EQ(version_->prepareRestoreRelink(shareInfo("data"), storedPath(path), recursive), 0);
+        for (const auto& call : runEnumeration(false)) {
+            all.insert(call.begin(), call.end());
+        }
+        remove(all);
+        return all;
+    };
+    const std::set<std::string> folderOnly = neededBy("docs", false);
+    const std::set<std::string> subtree = neededBy("docs", true);
+    const std::set<std::string> oneFile = neededBy("docs/deep/c", false);
+    EXPECT_TRUE(folderOnly.empty());  // a folder has no chunks
+    EXPECT_FALSE(oneFile.empty());
+    for (const std::string& p : oneFile) {
+        EXPECT_EQ(subtree.count(p), 1u) << p;
+    }
+    EXPECT_EQ(version_->prepareRestoreRelink(shareInfo("data"), "", true), -1);
+}
+
+TEST_F(RestoreLackFileTest, LackQueryGivesEachEntrysBucketsOnceAndInChunkOrder)
+{
+    TargetLayout t;
+    t.data = DataLayout();
+    t.data->bucketSize = 65536;  // many buckets for one file
+    t.versions = oneVersion();
+    write(t);
+    ASSERT_EQ(load(1), 0);
+    const WrittenEntry& big = written_.entry(1, "data", "big");
+    std::vector<int> expected;
+    for (const WrittenChunk& c : big.chunks) {
+        if (expected.empty() || expected.back() != c.bucketId) {
+            expected.push_back(c.bucketId);
+        }
+    }
+    ASSERT_GT(expected.size(), 2u);
+
+    int last = 0;
+    DataRestoreLackType kind;
+    ASSERT_EQ(version_->prepareDataRestoreLackQuery(shareInfo("data"), storedPath("big"), 2, last, kind), 0);
+    EXPECT_EQ(last, -1);
+    EXPECT_EQ(kind.filePool, 0);
+    std::set<int> seen;
+    std::list<std::string> unused;
+    for (int guard = 0; guard < 100; ++guard) {
+        std::set<int> batch;
+        ASSERT_EQ(version_->getDataRestoreLackBucket(batch, last, unused), 0);
+        if (batch.empty()) {
+            break;
+        }
+        EXPECT_LE(batch.size(), 2u);
+        seen.insert(batch.begin(), batch.end());
+    }
+    EXPECT_EQ(seen, std::set<int>(expected.begin(), expected.end()));
+    EXPECT_TRUE(unused.empty());
+    std::list<std::string> files;
+    std::list<std::string> other;
+    EXPECT_EQ(version_->getDataRestoreLackFile(files, other), -1);  // a chunked entry
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""Stand-in for the cloud service's portal: HTTPS on loopback.
+
+Makes a throw-away CA and a server certificate for 127.0.0.1/localhost in
+--tls-dir (the CA is trusted by the test process only), then serves the
+portal's endpoints from the JSON state file --state, which the test may
+rewrite between requests. Every request is appended to --journal as one JSON
+line (method, path, query, headers, body). Prints "PORT <n>" once listening.
+
+Test-only paths:
+  /test/status/<code>?description=<text>  an error reply with that status
+  /test/slow                               a reply that drips for a minute
+  /test/notjson                            status 200 with a non-JSON body
+  /test/echo                               {"data": {}} to any method
+"""
+import argparse
+import json
+import os
+import ssl
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+
+def make_tls(folder):
+    ca_key, ca_crt = os.path.join(folder, "ca.key"), os.path.join(folder, "ca.crt")
+    key, csr, crt = (os.path.join(folder, n) for n in ("server.key", "server.csr", "server.crt"))
+    ext = os.path.join(folder, "server.ext")
+    run = lambda *a: subprocess.run(a, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", ca_key, "-out", ca_crt,
+        "-days", "2", "-subj", "/CN=Varnel test CA")
+    run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", csr, "-subj", "/CN=localhost")
+    with open(ext, "w") as f:
+        f.write("subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\n")
+    run("openssl", "x509", "-req", "-in", csr, "-CA", ca_crt, "-CAkey", ca_key, "-CAcreateserial",
+        "-out", crt, "-days", "2", "-extfile", ext)
+    return crt, key
+
+
+class Portal(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def state(self):
+        with open(self.server.state_file) as f:
+            return json.load(f)
+
+    def journal(self, body):
+        url = urllib.parse.urlsplit(self.path)
+        entry = {"method": self.command, "path": urllib.parse.unquote(url.path), "raw_path": url.path,
+                 "query": urllib.parse.parse_qs(url.query, keep_blank_values=True),
+                 "headers": {k: v for k, v in self.headers.items()}, "body": body.decode("utf-8", "replace")}
+        with self.server.journal_lock, open(self.server.journal_file, "a") as f:
+            f.write(json.dumps(entry) + "\n")
+        return entry
+
+    def send(self, status, obj=None, raw=None):
+        data = raw if raw is not None else json.dumps(obj).encode()
+        self.send_response(status)
+        self.send_header("Content-Type", "application/json" if raw is None else "text/plain")
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        self.wfile.write(data)
+
+    def fail(self, status, description):
+        self.send(status, {"error": "stand-in", "description": description})
+
+    def handle_any(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length else b""
+        entry = self.journal(body)
+        st = self.state()
+        path, query = entry["path"], entry["query"]
+        parts = [p for p in path.split("/") if p]
+        if path.startswith("/test/status/"):
+            return self.fail(int(parts[2]), query.get("description", [""])[0])
+        if path == "/test/slow":
+            self.send_response(200)
+            self.send_header("Content-Length", "100000")
+            self.end_headers()
+            for _ in range(600):
+                try:
+                    self.wfile.write(b" ")
+                    self.wfile.flush()
+                except OSError:
+                    return
+                time.sleep(0.1)
+            return
+        if path == "/test/notjson":
+            return self.send(200, raw=b"<html>maintenance</html>")
+        if path == "/test/echo":
+            return self.send(200, {"data": {}})
+        if path == "/backup/v1/token" and self.command == "POST":
+            return self.token(st, body)
+        if self.headers.get("X-Auth-Token") != st["scoped_token"]:
+            return self.fail(401, "token expired")
+        if path == "/core/v1/account/info" and self.command == "GET":
+            return self.send(200, {"data": st["account"]})
+        if len(parts) >= 4 and parts[:3] == ["backup", "v1", "resource"]:
+            return self.resource(st, parts[3], parts[4:], query)
+        return self.fail(404, "no such endpoint")
+
+    def token(self, st, body):
+        if self.headers.get("X-Auth-Token") != st["access_token"]:
+            return self.fail(404, "unknown access token")
+        try:
+            req = json.loads(body)
+        except ValueError:
+            return self.fail(400, "body is not JSON")
+        if req != {"source": "token", "project_id": st["project_id"]}:
+            return self.fail(400, "bad token request")
+        return self.send(200, {"data": {"scoped_token": st["scoped_token"],
+                                        "catalog": [{"endpoints": [{"url": st["endpoint_url"]}]}]}})
+
+    def resource(self, st, project, rest, query):
+        if project != st["project_id"]:
+            return self.fail(403, "not your project")
+        if not rest:
+            if "target_list_reply" in st:
+                return self.send(200, st["target_list_reply"])
+            return self.send(200, {"data": {"target_list": st["targets"]}})
+        target = st.get("target_replies", {}).get(rest[0])
+        if target is None:
+            return self.fail(500, "TARGET_NOT_EXIST")
+        key = "/".join(rest[1:]) or "properties"
+        reply = target.get(key)
+        if reply is None:
+            return self.fail(404, "no such resource")
+        if isinstance(reply, dict) and "status" in reply:
+            return self.fail(reply["status"], reply.get("description", ""))
+        return self.send(200, reply)
+
+    do_GET = do_POST = do_PUT = do_HEAD = do_DELETE = handle_any
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--tls-dir", required=True)
+    ap.add_argument("--state", required=True)
+    ap.add_argument("--journal", required=True)
+    args = ap.parse_args()
+    crt, key = make_tls(args.tls_dir)
+    server = ThreadingHTTPServer(("127.0.0.1", 0), Portal)
+    server.daemon_threads = True
+    server.state_file, server.journal_file, server.journal_lock = args.state, args.journal, threading.Lock()
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(crt, key)
+    server.socket = ctx.wrap_socket(server.socket, server_side=True)
+    print("PORT %d" % server.server_address[1], flush=True)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,12 +1,9 @@
 #include "desktop/shell/login_address.h"
 
-#include <sys/stat.h>
-
 #include <QHash>
 
 namespace {
 
-const char kTestMarker[] = "@Cumulo_TEST";
 const char kPageVersion[] = "3.0.0-2072";
 const char kDefaultHost[] = "account.cumulo.example";
 const char kDefaultTestHost[] = "account-test.cumulo.example";
@@ -30,13 +27,6 @@ QString hostFromEnvironment(const char* name, const char* fallback)
 }
 
 }  // namespace
-
-bool loginTestEnv()
-{
-    // lstat: the marker counts even as a dangling link.
-    struct stat info {};
-    return ::lstat(kTestMarker, &info) == 0;
-}
 
 QString loginLocaleSegment(const QString& language_code)
 {

@@ -1,14 +1,10 @@
 #pragma once
 // Where the cloud sign-in page lives: the locale segment for the interface
-// language, the marker file that switches to the service's test hosts, and
+// language, the test host when the marker file of isTestEnv() is present, and
 // the page address built from both.
 
 #include <QString>
 #include <QUrl>
-
-// True when an entry named "@Cumulo_TEST" (any kind, a dangling link too)
-// is in the current working folder. Asked afresh on every call.
-bool loginTestEnv();
 
 // The page's locale segment for an interface language code; "en-global" for
 // a code we do not know.

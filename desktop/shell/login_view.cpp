@@ -8,6 +8,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 
+#include "desktop/api/auth_info.h"
 #include "desktop/shell/core/global_connector.h"
 #include "desktop/shell/core/interface_language.h"
 #include "desktop/shell/login_address.h"
@@ -112,7 +113,7 @@ bool LoginAppLancher::createLoginApp()
     if (!injectChannelScript()) {
         return false;
     }
-    const QUrl address = loginPageUrl(getDefaultLanguage(), loginTestEnv());
+    const QUrl address = loginPageUrl(getDefaultLanguage(), isTestEnv());
     publishAnswerObject(address);
     view->load(address);
     view->resize(kViewWidth, kViewHeight);

@@ -7,31 +7,8 @@ namespace {
 const QChar kSeparator = QLatin1Char(';');
 const int kNeededEntries = 4;
 const int kRegionEntry = 4;
-const int kMaxLabelLength = 63;
-
-bool isLabelChar(QChar c)
-{
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-           (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-');
-}
 
 }  // namespace
-
-bool isDnsLabel(const QString& text)
-{
-    if (text.isEmpty() || text.size() > kMaxLabelLength) {
-        return false;
-    }
-    if (text.startsWith(QLatin1Char('-')) || text.endsWith(QLatin1Char('-'))) {
-        return false;
-    }
-    for (QChar c : text) {
-        if (!isLabelChar(c)) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool parseSignInAnswer(const QString& answer, AuthInfo& auth, QString& error)
 {

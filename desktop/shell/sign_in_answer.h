@@ -6,9 +6,6 @@
 
 #include "desktop/api/auth_info.h"
 
-// True for one DNS label: 1 to 63 letters, digits or '-', no '-' at either end.
-bool isDnsLabel(const QString& text);
-
 // Fills `auth` from the answer. False, with `error` set and `auth` untouched,
 // when fewer than four entries arrive or the region is not one DNS label.
 bool parseSignInAnswer(const QString& answer, AuthInfo& auth, QString& error);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "base/error_code.h"
+#include "desktop/api/backup_api.h"
 #include "desktop/shell/core/error_messages.h"
 #include "desktop/shell/core/global_connector.h"
 #include "base/logging.h"
@@ -198,6 +199,13 @@ void WelcomeWidget::slotCloudAuthDone(QString resp)
 
 void WelcomeWidget::slotLaunchTargetWizard(AuthInfo auth_info)
 {
+    // Declared first so that it goes last, after the wizard.
+    BackupApi portal(auth_info, nullptr);
+    if (!portal.checkAndAuth()) {
+        const OVRE::Backup::ErrorCode code = OVRE::Backup::getError();
+        emit sigRaiseError(getErrorString(code), static_cast<int>(code));
+        return;
+    }
     CloudWizard wizard(this, auth_info);
     wizard.resize(kWizardWidth, kWizardHeight);
     connect(&wizard, SIGNAL(destroyed()), GlobalConnector::getInstance(), SIGNAL(sigUnMaskWindow()));

@@ -114,11 +114,11 @@ TEST_F(SignInLinesTest, TestMarkerCountsAsADanglingLinkToo)
     TestSupport::TempDir dir;
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir.path())));
-    EXPECT_FALSE(loginTestEnv());
+    EXPECT_FALSE(isTestEnv());
     ASSERT_EQ(::symlink("nowhere", "@Cumulo_TEST"), 0);
-    EXPECT_TRUE(loginTestEnv());
+    EXPECT_TRUE(isTestEnv());
     QFile::remove("@Cumulo_TEST");
-    EXPECT_FALSE(loginTestEnv());
+    EXPECT_FALSE(isTestEnv());
     QDir::setCurrent(previous);
 }
 

@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "base/error_code.h"
+#include "desktop/api/portal_settings.h"
 #include "desktop/shell/core/error_messages.h"
 #include "desktop/shell/core/global_connector.h"
 #include "desktop/shell/cloud_wizard.h"
@@ -124,12 +125,45 @@ TEST_F(WelcomeTest, ShortOrEmptySignInAnswersShowAnErrorAndDropTheMask)
     EXPECT_EQ(wizards.size(), 0);
 }
 
-TEST_F(WelcomeTest, AGoodAnswerOpensTheWizardWhoseApplyWantsATarget)
+TEST_F(WelcomeTest, AGoodAnswerGoesToThePortalWhoseFailureShowsItsErrorAndNoWizard)
 {
+    // Nothing listens there: the token exchange fails at once.
+    PortalSettings::setBaseUrlOverride(QStringLiteral("https://127.0.0.1:1"));
     WelcomeWidget page;
     page.show();
     GlobalConnector* bus = GlobalConnector::getInstance();
     QSignalSpy wizards(bus, SIGNAL(sigLaunchTargetWizard(AuthInfo)));
+    QSignalSpy errors(bus, SIGNAL(sigRaiseError(QString, int)));
+    bool wizardShown = false;
+    auto answerWizard = whenShown<CloudWizard>(visibleTopLevel<CloudWizard>, [&wizardShown](CloudWizard* wizard) {
+        wizardShown = true;
+        wizard->reject();
+    });
+    emit page.loginLauncher()->authDone("tok;proj;key;secret;us-west");
+    PortalSettings::setBaseUrlOverride(QString());
+    ASSERT_EQ(wizards.size(), 1);
+    const auto auth = wizards.at(0).at(0).value<AuthInfo>();
+    EXPECT_EQ(auth.accessToken, QString("tok"));
+    EXPECT_EQ(auth.projectId, QString("proj"));
+    EXPECT_EQ(auth.remoteKey, QString("key"));
+    EXPECT_EQ(auth.remoteSecret, QString("secret"));
+    EXPECT_EQ(auth.region, QString("us-west"));
+    EXPECT_TRUE(auth.scopedToken.isEmpty());
+    ASSERT_EQ(errors.size(), 1);
+    const int code = errors.at(0).at(1).toInt();
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(errors.at(0).at(0).toString(), getErrorString(static_cast<OVRE::Backup::ErrorCode>(code)));
+    EXPECT_FALSE(wizardShown);
+}
+
+TEST_F(WelcomeTest, TheWizardOfAnExchangedSignInWantsATargetOnApply)
+{
+    // The record already holds the exchange's tokens, so no exchange runs;
+    // the target list cannot be read from a port where nothing listens.
+    PortalSettings::setBaseUrlOverride(QStringLiteral("https://127.0.0.1:1"));
+    WelcomeWidget page;
+    page.show();
+    GlobalConnector* bus = GlobalConnector::getInstance();
     QSignalSpy unmasks(bus, SIGNAL(sigUnMaskWindow()));
     QSignalSpy picks(bus, SIGNAL(sigTargetSelected(AuthInfo, TargetInfo)));
     QString shownError;
@@ -149,20 +183,18 @@ TEST_F(WelcomeTest, AGoodAnswerOpensTheWizardWhoseApplyWantsATarget)
     auto answerWizard = whenShown<CloudWizard>(visibleTopLevel<CloudWizard>, [&applied](CloudWizard* wizard) {
         if (!applied) {
             applied = true;
-            ovre_test::saveScreenshot(wizard, "cloud_wizard");
             wizard->button(QWizard::FinishButton)->click();
             return;
         }
         wizard->reject();
     });
-    emit page.loginLauncher()->authDone("tok;proj;key;secret;us-west");
-    ASSERT_EQ(wizards.size(), 1);
-    const auto auth = wizards.at(0).at(0).value<AuthInfo>();
-    EXPECT_EQ(auth.accessToken, QString("tok"));
-    EXPECT_EQ(auth.projectId, QString("proj"));
-    EXPECT_EQ(auth.remoteKey, QString("key"));
-    EXPECT_EQ(auth.remoteSecret, QString("secret"));
-    EXPECT_EQ(auth.region, QString("us-west"));
+    AuthInfo auth;
+    auth.accessToken = QStringLiteral("tok");
+    auth.projectId = QStringLiteral("proj");
+    auth.scopedToken = QStringLiteral("scoped");
+    auth.endpointUrl = QStringLiteral("https://127.0.0.1:1/v1/AUTH_proj");
+    emit bus->sigLaunchTargetWizard(auth);
+    PortalSettings::setBaseUrlOverride(QString());
     EXPECT_TRUE(applied);
     EXPECT_TRUE(shownError.contains(getErrorString(OVRE::Backup::ERR_GENERAL))) << shownError.toStdString();
     EXPECT_EQ(picks.size(), 0);

@@ -13,6 +13,27 @@
 
 #include <gtest/gtest.h>
 
+// g++ announces AddressSanitizer with a macro, clang through __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define OVRE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OVRE_TEST_ASAN 1
+#endif
+#endif
+
+#ifdef OVRE_TEST_ASAN
+// The web engine keeps its browser context, profiles and threads until the
+// process ends and never frees them; the desktop bus and font libraries keep
+// their caches the same way. Those are not ours to fix.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libQt5WebEngineCore.so\n"
+           "leak:libdbus-1.so\n"
+           "leak:libfontconfig.so\n";
+}
+#endif
+
 namespace {
 
 void setDefault(const char* name, const char* value)

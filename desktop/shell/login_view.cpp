@@ -43,7 +43,19 @@ void LoginObject::oauth(QStringList auth_info)
     emit authDone(auth_info.join(QLatin1Char(';')));
 }
 
-LoginView::LoginView(QWidget* parent) : QWebEngineView(parent) {}
+LoginView::LoginView(QWidget* parent) : QWebEngineView(parent), profile(new QWebEngineProfile(static_cast<QObject*>(nullptr)))
+{
+    // A fresh profile off the record: no cookie of an earlier sign-in, and
+    // nothing of this one written to disk.
+    setPage(new QWebEnginePage(profile, this));
+}
+
+LoginView::~LoginView()
+{
+    // A page must go before its profile.
+    delete page();
+    delete profile;
+}
 
 void LoginView::authDone(QString auth_string)
 {

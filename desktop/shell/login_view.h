@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <functional>
@@ -35,6 +36,7 @@ class LoginView : public QWebEngineView {
 
 public:
     explicit LoginView(QWidget* parent = nullptr);
+    ~LoginView() override;
     const QString& answer() const { return authText; }
 
 signals:
@@ -48,6 +50,8 @@ protected:
 
 private:
     QString authText;
+    // Off the record and this window's own: nothing of one sign-in reaches the next.
+    QWebEngineProfile* profile;
 };
 
 class LoginAppLancher : public QObject {

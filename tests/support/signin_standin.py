@@ -3,10 +3,10 @@
 
 Makes a throw-away CA and a server certificate for 127.0.0.1/localhost in
 --tls-dir the way the portal stand-in does, then serves the sign-in page at
-every path: a page with a "Sign in" button that hands the program the list
+every path: a page that sets a session cookie and has a "Sign in" button that hands the program the list
 in the JSON file --answer (read afresh for each page) through the published
-object `qtObject`, as the service's page does. Every request's path and
-query is appended to --journal as one JSON line. Prints "PORT <n>" once
+object `qtObject`, as the service's page does. Every request's path,
+query, host and cookie header is appended to --journal as one JSON line. Prints "PORT <n>" once
 listening.
 """
 import argparse
@@ -60,7 +60,8 @@ class SignIn(BaseHTTPRequestHandler):
 
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
-        entry = {"path": urllib.parse.unquote(url.path), "query": url.query, "host": self.headers.get("Host", "")}
+        entry = {"path": urllib.parse.unquote(url.path), "query": url.query, "host": self.headers.get("Host", ""),
+                 "cookie": self.headers.get("Cookie", "")}
         with self.server.journal_lock, open(self.server.journal_file, "a") as f:
             f.write(json.dumps(entry) + "\n")
         if url.path == "/favicon.ico":
@@ -78,6 +79,8 @@ class SignIn(BaseHTTPRequestHandler):
         self.send_header("Content-Type", "text/html; charset=utf-8")
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Cache-Control", "no-store")
+        # A remembered sign-in: the next sign-in must not send it back.
+        self.send_header("Set-Cookie", "cumulo_session=signed-in; Secure; Path=/; Max-Age=3600")
         self.end_headers()
         self.wfile.write(body)
 

@@ -448,6 +448,20 @@ TEST_F(SignInWebTest, ShortAndEmptyAnswersShowAnErrorAndTakeTheMaskDown)
         EXPECT_EQ(page(), 0);
         EXPECT_EQ(launcher()->currentView(), nullptr);
     }
+    // The page set a session cookie, which its own later requests carry; each
+    // new sign-in window still starts without it.
+    int pagesLoaded = 0;
+    bool cookieSet = false;
+    for (const QJsonObject& request : readJournal(signInJournal)) {
+        if (request.value("path").toString() == "/en-global/wjx/") {
+            ++pagesLoaded;
+            EXPECT_EQ(request.value("cookie").toString(), QString());
+        } else {
+            cookieSet = cookieSet || request.value("cookie").toString() == "cumulo_session=signed-in";
+        }
+    }
+    EXPECT_GE(pagesLoaded, 2);
+    EXPECT_TRUE(cookieSet);
 }
 
 TEST_F(SignInWebTest, APageOnAnotherOriginGetsNoSay)

@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWizard>
@@ -422,6 +423,40 @@ TEST_F(SignInWebTest, AFullAnswerLeadsToTheWizardListingTheAccountsTargets)
     EXPECT_FALSE(waitSheetShown());
     EXPECT_EQ(page(), 0);
     EXPECT_EQ(launcher()->currentView(), nullptr);
+}
+
+TEST_F(SignInWebTest, APickedTargetGoesToTheControllerByItsFullName)
+{
+    setAnswer(QJsonArray{"access-AAA", "proj-7", "remote-key", "remote-secret", "eu"});
+    GlobalConnector* bus = GlobalConnector::getInstance();
+    QSignalSpy picks(bus, SIGNAL(sigTargetSelected(AuthInfo, TargetInfo)));
+    PageDriver driver(PageAct::Press, QString(), QString());
+    WizardSeen seen;
+    auto wizard = answerWizard(&seen, [](CloudWizard* shown) {
+        QListWidget* list = shown->targetPage()->targetList();
+        QListWidgetItem* photos = list->item(1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(photos).center());
+        shown->button(QWizard::FinishButton)->click();
+    });
+    // The portal stand-in's storage address leads nowhere: the open fails with an error.
+    QStringList told;
+    auto ok = answerSheet(QMessageBox::Ok, &told);
+
+    click(window->welcomePage()->cloudButton());
+
+    ASSERT_TRUE(seen.shown);
+    ASSERT_EQ(picks.size(), 1);
+    const auto auth = picks.at(0).at(0).value<AuthInfo>();
+    EXPECT_EQ(auth.accessToken, QString("access-AAA"));
+    EXPECT_EQ(auth.projectId, QString("proj-7"));
+    const auto target = picks.at(0).at(1).value<TargetInfo>();
+    EXPECT_EQ(target.targetName, QString("Photos.hbk"));
+    EXPECT_EQ(target.hostName, QString());
+    EXPECT_EQ(target.endTime, 0u);
+    EXPECT_EQ(visibleTopLevel<CloudWizard>(), nullptr);
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_FALSE(waitSheetShown());
+    EXPECT_EQ(page(), 0);
 }
 
 TEST_F(SignInWebTest, ShortAndEmptyAnswersShowAnErrorAndTakeTheMaskDown)

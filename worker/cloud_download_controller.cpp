@@ -169,7 +169,10 @@ bool CloudDownloadController::RegisterCtrlReqHandler(ProtocolCloudDownloader& he
         helper.RegisterReqCB(CloudDownloadHeader::CMD_END,
                              dispatch<DownloaderEndRequest, &CloudDownloadController::EndCB>, this) < 0 ||
         helper.RegisterReqCB(CloudDownloadHeader::CMD_DOWNLOAD_FILE,
-                             dispatch<DownloadFileRequest, &CloudDownloadController::DownloadFileCB>, this) < 0) {
+                             dispatch<DownloadFileRequest, &CloudDownloadController::DownloadFileCB>, this) < 0 ||
+        helper.RegisterReqCB(CloudDownloadHeader::CMD_DOWNLOAD_FILE_INDEX,
+                             dispatch<DownloadFileIndexRequest, &CloudDownloadController::DownloadFileIndexCB>,
+                             this) < 0) {
         PROTO_IMGERR("failed to register request call_back");
         SetErr(Header::ST_UNKNOWN);
         return false;
@@ -291,6 +294,7 @@ bool CloudDownloadController::acceptRequest(CloudDownloadHeader* header, const g
 int CloudDownloadController::answer(ProtocolHelper& helper, int cmd, Header_Result result,
                                     google::protobuf::Message& body, const ImgErrInfo& detail, const char* failure)
 {
+    changeErrnoIfKeepAliveErr(_control, result);
     if (helper.SendResponse(cmd, result, body, detail) < 0) {
         PROTO_IMGERR("%s", failure);
         return -1;
@@ -475,6 +479,95 @@ int CloudDownloadController::EndCB(CloudDownloadHeader* header, DownloaderEndReq
     DownloaderEndResponse response;
     return answer(helper, CloudDownloadHeader::CMD_END, Header::ST_SUCCESS, response, ImgErrInfo(),
                   "failed to send Header::CMD_END response");
+}
+
+void CloudDownloadController::changeErrnoIfKeepAliveErr(Control& control, Header_Result& result)
+{
+    if (GetErr() != Header::ST_CANCEL) {
+        return;
+    }
+    Result reported;
+    reported.set(Result::RESULT_OK);
+    const Result read = control.getKeepAliveError(reported);
+    if (!read) {
+        PROTO_IMGERR("failed to getKeepAliveError, ret:[%d]", static_cast<int>(read.get()));
+        return;
+    }
+    if (!!reported) {
+        return;
+    }
+    bool fromServer = true;
+    result = toHeaderResult(reported, fromServer);
+    ImgErrInfo detail;
+    detail.set_resumable_status(NOT_RESUMABLE);
+    SetErrDetail(result, detail, true, fromServer);
+}
+
+Header_Result CloudDownloadController::fileIndexFailure(const Result& result, ImgErrInfo& detail)
+{
+    if (result.get() != Result::RESULT_VERSION_NOT_SUPPORT) {
+        return recordCloudFailure(result, detail);
+    }
+    detail.Clear();
+    SetErr(Header::ST_CLIENT_VERSION_NOT_SUPPORT);
+    return Header::ST_CLIENT_VERSION_NOT_SUPPORT;
+}
+
+int CloudDownloadController::DownloadFileIndexCB(CloudDownloadHeader* header, DownloadFileIndexRequest* request,
+                                                 ProtocolHelper& helper)
+{
+    DownloadFileIndexResponse response;
+    ImgErrInfo detail;
+    const int cmd = CloudDownloadHeader::CMD_DOWNLOAD_FILE_INDEX;
+    const char* failure = "failed to send Header::CMD_DOWNLOAD_FILE_INDEX response";
+    if (ProtocolCloudDownloader::IsErr(header->ret())) {
+        acceptRequest(header, *request);
+        answer(helper, cmd, Header::ST_UNKNOWN, response, detail, failure);
+        return -1;
+    }
+    if (!_restoreFromOther) {
+        // A task of the local configuration has its indexes already.
+        PROTO_IMGERR("no restore from other should not download file index");
+        answer(helper, cmd, Header::ST_BAD_PARAM, response, detail, failure);
+        return -1;
+    }
+    acceptRequest(header, *request);
+    const bool encrypted = _cloudCtx.task.isDataEnc();
+    std::list<IMG_LOCAL_DB_INFO> wholeEntries;
+    for (const FileIndexPathInfo& item : request->path_list()) {
+        IMG_LOCAL_DB_INFO entry;
+        entry.type = item.db().type();
+        entry.share = OVRE::Backup::ShareInfo(item.db().name());
+        const bool known = entry.type == IMG_LOCAL_DB_INFO::TYPE_SHARE ||
+                           entry.type == IMG_LOCAL_DB_INFO::TYPE_APP_CONFIG ||
+                           entry.type == IMG_LOCAL_DB_INFO::TYPE_APP_SHARE;
+        if (!known || (entry.type != IMG_LOCAL_DB_INFO::TYPE_APP_CONFIG && item.db().name().empty())) {
+            SetErr(Header::ST_BAD_PARAM);
+            answer(helper, cmd, Header::ST_BAD_PARAM, response, detail, failure);
+            return -1;
+        }
+        if (item.relative_file_path() == ".") {
+            wholeEntries.push_back(entry);
+            continue;
+        }
+        const Result result = _relink.downloadFileIndex(entry, item.relative_file_path(), item.is_traverse(),
+                                                        encrypted, _remoteCommitSeqId);
+        if (!result) {
+            PROTO_IMGERR("failed to relink share [%s] path [%s] file index, retInt[%d]", item.db().name().c_str(),
+                         item.relative_file_path().c_str(), static_cast<int>(result.get()));
+            const Header_Result headerResult = fileIndexFailure(result, detail);
+            return answer(helper, cmd, headerResult, response, detail, failure) < 0 ? -1 : 0;
+        }
+    }
+    Header_Result headerResult = Header::ST_SUCCESS;
+    if (!wholeEntries.empty()) {
+        const Result result = _relink.downloadFileIndex(wholeEntries, encrypted, _remoteCommitSeqId);
+        if (!result) {
+            PROTO_IMGERR("failed to relink file index, retInt[%d]", static_cast<int>(result.get()));
+            headerResult = fileIndexFailure(result, detail);
+        }
+    }
+    return answer(helper, cmd, headerResult, response, detail, failure) < 0 ? -1 : 0;
 }
 
 int startBackupCloudDownloader(const Json::Value& params, std::shared_ptr<OVRE::Backup::TransferAgent> agent)

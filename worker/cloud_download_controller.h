@@ -46,10 +46,14 @@ public:
     int BeginCB(CloudDownloadHeader* header, DownloaderBeginRequest* request, ProtocolHelper& helper);
     int EndCB(CloudDownloadHeader* header, DownloaderEndRequest* request, ProtocolHelper& helper);
     int DownloadFileCB(CloudDownloadHeader* header, DownloadFileRequest* request, ProtocolHelper& helper);
+    int DownloadFileIndexCB(CloudDownloadHeader* header, DownloadFileIndexRequest* request, ProtocolHelper& helper);
     bool DownloadBucketId(bool partial, const std::list<int>& ids, OVRE::Dedup::Cloud::Result& result,
                           bool& detectBad);
     bool DownloadFilePath(const std::list<std::string>& paths, OVRE::Dedup::Cloud::Result& result);
     bool InitSeqmReader();
+    // Once cancelled, an answer carries the error the reader's keep-alive
+    // report holds instead of its own result.
+    void changeErrnoIfKeepAliveErr(OVRE::Dedup::Cloud::Control& control, Header_Result& result);
 
     static void ctrl_request_cb(bufferevent* bev, void* ctx);
     static void ctrl_conn_err_cb(bufferevent* bev, short events, void* ctx);
@@ -58,6 +62,7 @@ public:
 private:
     // Common first steps of a handler: false when the peer reported an error.
     bool acceptRequest(CloudDownloadHeader* header, const google::protobuf::Message& body);
+    // Applies the keep-alive rule, then sends.
     int answer(ProtocolHelper& helper, int cmd, Header_Result result, google::protobuf::Message& body,
                const ImgErrInfo& detail, const char* failure);
     OVRE::Dedup::Cloud::Result PrepareCloudDownload();
@@ -65,6 +70,8 @@ private:
     Header_Result recordCloudFailure(const OVRE::Dedup::Cloud::Result& result, ImgErrInfo& detail);
     OVRE::Dedup::Cloud::SeqIDMapping* mapping() { return _restoreFromOther ? nullptr : &_seqMapping; }
     void handlePacketFailure();
+    // The answer to a failed file-index fetch.
+    Header_Result fileIndexFailure(const OVRE::Dedup::Cloud::Result& result, ImgErrInfo& detail);
 
     ProtocolCloudDownloader _protocol;
     event* _nextPacket = nullptr;

@@ -2,43 +2,15 @@
 // The worker's parameters: one line of compact JSON in a file the desktop
 // program writes 0600 into a private folder. The file holds the repository's
 // credentials, so it is removed as soon as it has been read, parsed or not,
-// and its text never reaches the log.
-//
-//   key              JSON type  meaning
-//   "task_json"      string     the task's options; not empty
-//   "repo_json"      string     the repository's options; not empty
-//   "repo_path"      string     the local cache image's repository folder
-//   "restore_cache"  string     this restore's cache folder
-//   "uuid"           string     the reader control id's uuid
-//   "task_id"        integer    >= 1 load the task from the configuration
-//   "version_id"     integer    the version restored
-//   "sock_control"   integer    the inherited socket's descriptor
-//   "is_write_prog"  boolean    kept, unused
+// and its text never reaches the log. Its keys: cloud_downloader_ctx.h.
 
 #include <json/json.h>
 
 #include <string>
 
+#include "ovrededup/protocol/cloud_downloader_ctx.h"
+
 namespace Protocol {
-
-struct CLOUD_DOWNLOADER_CTX {
-    std::string taskJson;
-    std::string repoJson;
-    std::string repoPath;
-    std::string restoreCache;
-    std::string uuid;
-    int32_t taskId = -1;
-    int32_t versionId = -1;
-    int32_t controlSocket = -1;
-    bool writeProgress = false;
-
-    // The keys in table order; the first missing or ill-typed one ends the
-    // reading with false and a line naming it.
-    bool loadFromJson(const Json::Value& params);
-};
-
-// The fixed line naming a parameter that is missing or of another type.
-void LogBadJsonKey(const char* file, int line, const char* key);
 
 // Reads the one line of the parameter file, removes the file, parses the line.
 bool ReadParamFile(const std::string& path, Json::Value& params);

@@ -3,12 +3,13 @@
 #include <unistd.h>
 
 #include "backup/file_manager.h"
+#include "base/compress.h"
 #include "base/error_code.h"
 #include "base/path/path_util.h"
 #include "desktop/api/api_log.h"
-#include "desktop/api/cloud_unavailable.h"
 #include "desktop/api/copy_progress.h"
 #include "desktop/api/copy_texts.h"
+#include "managers/file_manager_vevaduvor.h"
 #include "managers/image_fm_local.h"
 #include "ovrededup/protocol/cancel_signal.h"
 #include "ovrededup/protocol/error_conversion.h"
@@ -69,17 +70,39 @@ QString partialCopyMessage(const std::string& source)
 
 void BackupFileImpl::copy(const QString& destination, bool overwrite, CopyProgress* progress)
 {
+    const std::string source = Path::join(prefix, name.toStdString());
     if (repo.isVevaDuvorRepo()) {
-        API_REFUSE_CLOUD(kUnit, "copy");
-        reportFailure(progress);
+        FileManagerVevaDuvor fm(repo, targetId, versionInfo.id.id);
+        if (!fm.setTransferOption(cloudTask())) {
+            API_LOG(kUnit, "fm set transfer option failed");
+        }
+        runCopy(fm, destination, overwrite, progress,
+                [&](const std::string& local, const FileManager::RecvOptions& options) {
+                    return fm.recvEx(source, local, options, bkpInfo.uniKey, sessionInfo.password);
+                });
         return;
     }
-    copyLocal(destination, overwrite, progress);
+    FileManagerImageBrowseLocal fm(repo, targetId, versionInfo.id.id);
+    runCopy(fm, destination, overwrite, progress,
+            [&](const std::string& local, const FileManager::RecvOptions& options) {
+                return fm.recvEx(source, local, options, restoreKey);
+            });
 }
 
-void BackupFileImpl::copyLocal(const QString& destination, bool overwrite, CopyProgress* progress)
+Task BackupFileImpl::cloudTask() const
 {
-    FileManagerImageBrowseLocal fm(repo, targetId, versionInfo.id.id);
+    Task task;
+    task.setTargetId(targetId);
+    task.setName("VWK_" + targetId);
+    task.setUniKey(bkpInfo.uniKey);
+    task.setDataEnc(bkpInfo.dataEnc);
+    task.setCompressType(bkpInfo.dataComp ? COMPRESS_LZ4 : COMPRESS_NONE);
+    return task;
+}
+
+void BackupFileImpl::runCopy(FileManagerImage& fm, const QString& destination, bool overwrite, CopyProgress* progress,
+                             const Receive& receive)
+{
     if (!fm.isValid()) {
         API_LOG(kUnit, "fm is invalid");
         reportFailure(progress);
@@ -98,7 +121,7 @@ void BackupFileImpl::copyLocal(const QString& destination, bool overwrite, CopyP
     // ends the copy here; one raised later is taken by the running phase.
     fm.setCancelHook([] { return Protocol::CancelSignal::takePending(); });
 
-    if (!fm.recvEx(source, local, options, restoreKey)) {
+    if (!receive(local, options)) {
         reportFailure(progress);
         return;
     }

@@ -4,6 +4,7 @@
 // CopyProgress as progress and then exactly one of success, partial copy or
 // failure.
 
+#include <functional>
 #include <string>
 
 #include <QDateTime>
@@ -11,12 +12,20 @@
 #include <QtGlobal>
 
 #include "backup/bkp_info.h"
+#include "backup/file_manager.h"
 #include "backup/manager_types.h"
 #include "backup/repository.h"
+#include "backup/task.h"
 #include "backup/version_info.h"
 #include "ovrededup/core/restore_key.h"
 
 class CopyProgress;
+
+namespace OVRE {
+namespace Backup {
+class FileManagerImage;
+}  // namespace Backup
+}  // namespace OVRE
 
 class BackupFileImpl {
 public:
@@ -41,7 +50,13 @@ public:
     bool bad = false;
 
 private:
-    void copyLocal(const QString& destination, bool overwrite, CopyProgress* progress);
+    using Receive =
+        std::function<bool(const std::string& local, const OVRE::Backup::FileManager::RecvOptions& options)>;
+    // The task a cloud copy hands its manager: target, "VWK_" name, keys and flags.
+    OVRE::Backup::Task cloudTask() const;
+    // The copy through `fm`, whose receive `receive` runs; reports the outcome.
+    void runCopy(OVRE::Backup::FileManagerImage& fm, const QString& destination, bool overwrite,
+                 CopyProgress* progress, const Receive& receive);
 };
 
 // The partial-copy message: the text with the source path, then a link to the

@@ -1,13 +1,16 @@
 #include "desktop/api/backup_target_impl.h"
 
 #include <list>
+#include <memory>
 
 #include "backup/target_path.h"
 #include "backup/version_info.h"
 #include "base/enc_info.h"
 #include "base/error_code.h"
 #include "desktop/api/api_log.h"
-#include "desktop/api/cloud_unavailable.h"
+#include "desktop/api/browse_ovre_cloud_tm.h"
+#include "desktop/api/cloud_cache.h"
+#include "desktop/api/image_vm_browse_ovre_cloud.h"
 #include "managers/browse_local_tm.h"
 #include "managers/image_vm_browse_local.h"
 
@@ -57,9 +60,57 @@ bool BackupTargetImpl::IsEncryptionTarget(const QString& path)
     return info.dataEnc;
 }
 
-bool BackupTargetImpl::IsEncryptionTarget(const AuthInfo& /*authInfo*/, const TargetInfo& /*targetInfo*/)
+bool BackupTargetImpl::IsEncryptionTarget(const AuthInfo& authInfo, const TargetInfo& targetInfo)
 {
-    return API_REFUSE_CLOUD(kUnit, "IsEncryptionTarget");
+    const std::string targetId = targetInfo.targetName.toStdString();
+    if (!isCloudNameSafe(authInfo, targetInfo)) {
+        return false;
+    }
+    Repository repo;
+    repo.setTargetType(Repository::SZV_TARGET_CLOUD_IMAGE);
+    repo.setTransferType(Repository::SZV_TRANS_VEVADUVOR_SWIFT);
+    TargetManagerBrowseVevaDuvor tm(repo, authInfo);
+    BkpInfo info;
+    if (!tm.getTarget(targetId, info, false)) {
+        API_LOG(kUnit, "tm getTarget [%s] failed", printable(targetId).c_str());
+        return false;
+    }
+    return info.dataEnc;
+}
+
+bool BackupTargetImpl::isCloudNameSafe(const AuthInfo& authInfo, const TargetInfo& targetInfo)
+{
+    // Both names become a folder of the cloud cache.
+    if (CloudCache::isSafeComponent(authInfo.projectId.toStdString()) &&
+        CloudCache::isSafeComponent(targetInfo.targetName.toStdString())) {
+        return true;
+    }
+    API_LOG(kUnit, "project id or target name [%s] is not a plain name",
+            printable(targetInfo.targetName.toStdString()).c_str());
+    setError(ERR_INVALID_PARAM, "target name is not a plain name");
+    return false;
+}
+
+bool BackupTargetImpl::setAuthInfoAndRepo(const AuthInfo& authInfo, const TargetInfo& targetInfo)
+{
+    std::string cacheFolder;
+    if (!CloudCache::prepare(authInfo.projectId.toStdString(), targetInfo.targetName.toStdString(), cacheFolder)) {
+        API_LOG(kUnit, "no cache folder for target [%s]", printable(targetInfo.targetName.toStdString()).c_str());
+        setError(ERR_INVALID_PARAM, "no cache folder for the target");
+        return false;
+    }
+    authInfo_ = authInfo;
+    repo_.setTargetType(Repository::SZV_TARGET_CLOUD_IMAGE);
+    repo_.setTransferType(Repository::SZV_TRANS_VEVADUVOR_SWIFT);
+    repo_.setOption(Repository::SZK_REMOTE_KEY, authInfo.remoteKey.toStdString(), false);
+    repo_.setOption(Repository::SZK_REMOTE_SECRET, authInfo.remoteSecret.toStdString(), true);
+    repo_.setOption(Repository::SZK_REMOTE_TENANT_ID, authInfo.projectId.toStdString(), false);
+    repo_.setOption(Repository::SZK_REMOTE_REGION, authInfo.region.toStdString(), false);
+    repo_.setOption(Repository::SZK_REMOTE_URL, authInfo.getUrl().toStdString(), false);
+    repo_.setOption(Repository::SZK_REMOTE_ACCESS_TOKEN, authInfo.scopedToken.toStdString(), true);
+    repo_.setOption(Repository::SZK_REMOTE_ADDR, authInfo.endpointUrl.toStdString(), false);
+    repo_.setOption(Repository::SZK_CLOUD_CACHE, cacheFolder, false);
+    return true;
 }
 
 void BackupTargetImpl::setBrowseLocalRepo()
@@ -148,33 +199,77 @@ bool BackupTargetImpl::open(const QString& path, const QString& password)
     return true;
 }
 
-bool BackupTargetImpl::open(const AuthInfo& /*authInfo*/, const TargetInfo& /*targetInfo*/)
+bool BackupTargetImpl::openCloud(const AuthInfo& authInfo, const TargetInfo& targetInfo,
+                                 std::unique_ptr<TargetManagerBrowseVevaDuvor>& tm)
 {
-    return API_REFUSE_CLOUD(kUnit, "open");
+    if (!isCloudNameSafe(authInfo, targetInfo) || !setAuthInfoAndRepo(authInfo, targetInfo)) {
+        return false;
+    }
+    tm = std::make_unique<TargetManagerBrowseVevaDuvor>(repo_, authInfo);
+    targetId_ = targetInfo.targetName.toStdString();
+    if (!tm->isValid()) {
+        API_LOG(kUnit, "tm is invalid");
+        return false;
+    }
+    if (!tm->getTarget(targetId_, bkpInfo_, false)) {
+        API_LOG(kUnit, "tm getTarget [%s] failed", printable(targetId_).c_str());
+        return false;
+    }
+    return true;
 }
 
-bool BackupTargetImpl::open(const AuthInfo& /*authInfo*/, const TargetInfo& /*targetInfo*/,
-                            const QString& /*password*/)
+bool BackupTargetImpl::open(const AuthInfo& authInfo, const TargetInfo& targetInfo)
 {
-    return API_REFUSE_CLOUD(kUnit, "open");
+    sessionInfo_ = SessionInfo();
+    std::unique_ptr<TargetManagerBrowseVevaDuvor> tm;
+    if (!openCloud(authInfo, targetInfo, tm)) {
+        return false;
+    }
+    // The exchange may have renewed the tokens: the managers built later use these.
+    return setAuthInfoAndRepo(tm->getAuthInfo(), targetInfo);
+}
+
+bool BackupTargetImpl::open(const AuthInfo& authInfo, const TargetInfo& targetInfo, const QString& password)
+{
+    std::unique_ptr<TargetManagerBrowseVevaDuvor> tm;
+    if (!openCloud(authInfo, targetInfo, tm)) {
+        return false;
+    }
+    if (!bkpInfo_.dataEnc) {
+        API_LOG(kUnit, "target is not enc");
+        setError(ERR_INVALID_PARAM, "target is not encrypted");
+        return false;
+    }
+    if (password.isEmpty()) {
+        API_LOG(kUnit, "password is empty");
+        setError(ERR_PASSWORD_INVALID);
+        return false;
+    }
+    if (!tm->verifyEncryptKey(targetId_, password.toStdString(), sessionInfo_)) {
+        API_LOG(kUnit, "verify password failed");
+        return false;
+    }
+    return setAuthInfoAndRepo(tm->getAuthInfo(), targetInfo);
 }
 
 void BackupTargetImpl::close() {}
 
 bool BackupTargetImpl::listVersionList(const ListVersionFilter& filter, QList<BackupVersion>& versions)
 {
-    if (repo_.isVevaDuvorRepo()) {
-        return API_REFUSE_CLOUD(kUnit, "listVersionList");
-    }
     const ListOption option = listOptionOf(filter);
-    VersionManagerImageBrowseLocal vm(repo_, targetId_);
-    if (!vm.isValid()) {
+    std::unique_ptr<VersionManager> vm;
+    if (repo_.isVevaDuvorRepo()) {
+        vm = std::make_unique<VersionManagerImageBrowseVevaDuvor>(repo_, targetId_);
+    } else {
+        vm = std::make_unique<VersionManagerImageBrowseLocal>(repo_, targetId_);
+    }
+    if (!vm->isValid()) {
         API_LOG(kUnit, "VM is not valid");
         return false;
     }
     std::list<VersionInfo> found;
     int total = 0;
-    if (!vm.listVersion(option, &found, total)) {
+    if (!vm->listVersion(option, &found, total)) {
         API_LOG(kUnit, "VM list version failed");
         return false;
     }

@@ -11,7 +11,8 @@
 #include "base/path/path_util.h"
 #include "base/section_config.h"
 #include "desktop/api/api_log.h"
-#include "desktop/api/cloud_unavailable.h"
+#include "desktop/api/image_fm_browse_ovre_cloud.h"
+#include "desktop/api/image_vm_browse_ovre_cloud.h"
 #include "managers/image_fm_local.h"
 #include "managers/image_vm_browse_local.h"
 
@@ -96,15 +97,19 @@ bool BackupVersionImpl::listFile(const ListFileFilter& filter, const std::set<st
     out.hostName = QString::fromLatin1(kDefaultHostName);
     out.path = filter.path;
     if (repo.isVevaDuvorRepo()) {
-        return API_REFUSE_CLOUD(kUnit, "listFile");
+        // The host name of a cloud target is the portal's, never a file
+        // found relative to the working folder.
+        if (!bkpInfo.hostName.empty()) {
+            out.hostName = QString::fromStdString(bkpInfo.hostName);
+        }
+    } else {
+        std::string repoPath;
+        if (!repo.getOptions().optGet(Repository::SZK_REMOTE_ABS_PATH, repoPath)) {
+            API_LOG(kUnit, "repo get remote abs. path failed");
+            return false;
+        }
+        out.hostName = hostName();
     }
-
-    std::string repoPath;
-    if (!repo.getOptions().optGet(Repository::SZK_REMOTE_ABS_PATH, repoPath)) {
-        API_LOG(kUnit, "repo get remote abs. path failed");
-        return false;
-    }
-    out.hostName = hostName();
 
     if (filter.path.isEmpty()) {
         return listRoot(out);
@@ -130,16 +135,32 @@ QString BackupVersionImpl::hostName() const
     return QString::fromLatin1(kDefaultHostName);
 }
 
+std::unique_ptr<VersionManager> BackupVersionImpl::versionManager() const
+{
+    if (repo.isVevaDuvorRepo()) {
+        return std::make_unique<VersionManagerImageBrowseVevaDuvor>(repo, targetId);
+    }
+    return std::make_unique<VersionManagerImageBrowseLocal>(repo, targetId);
+}
+
+std::unique_ptr<FileManagerImage> BackupVersionImpl::fileManager() const
+{
+    if (repo.isVevaDuvorRepo()) {
+        return std::make_unique<FileManagerImageBrowseVevaDuvor>(repo, targetId, versionInfo.id.id, sessionInfo);
+    }
+    return std::make_unique<FileManagerImageBrowseLocal>(repo, targetId, versionInfo.id.id);
+}
+
 bool BackupVersionImpl::listRoot(ListFileResult& out)
 {
-    VersionManagerImageBrowseLocal vm(repo, targetId);
-    if (!vm.isValid()) {
+    const std::unique_ptr<VersionManager> vm = versionManager();
+    if (!vm->isValid()) {
         API_LOG(kUnit, "vm is invalid");
         return false;
     }
     std::list<ShareInfo> shares;
     bool hasMeta = false;
-    if (!vm.listShare(versionInfo.id, shares, hasMeta)) {
+    if (!vm->listShare(versionInfo.id, shares, hasMeta)) {
         if (getError() == ERR_NOT_DIR || getError() == ERR_NOT_EXIST) {
             out.exists = false;
             return true;
@@ -160,18 +181,18 @@ bool BackupVersionImpl::listRoot(ListFileResult& out)
 
 bool BackupVersionImpl::listFolder(const ListFileFilter& filter, ListFileResult& out)
 {
-    FileManagerImageBrowseLocal fm(repo, targetId, versionInfo.id.id);
-    if (!fm.isValid()) {
+    const std::unique_ptr<FileManagerImage> fm = fileManager();
+    if (!fm->isValid()) {
         API_LOG(kUnit, "fm is invalid");
         return false;
     }
-    applyEncryption(fm);
+    applyEncryption(*fm);
     FileManager::ListOptions options;
     listOptionsOf(filter, options);
     const std::string path = filter.path.toStdString();
     std::list<FileInfo> entries;
     long long total = 0;
-    if (!fm.listDirEx(path, options, entries, total)) {
+    if (!fm->listDirEx(path, options, entries, total)) {
         if (getError() == ERR_NOT_DIR || getError() == ERR_NOT_EXIST) {
             out.exists = false;
             return true;
@@ -195,15 +216,12 @@ bool BackupVersionImpl::listFolder(const ListFileFilter& filter, ListFileResult&
 
 bool BackupVersionImpl::getFile(const QString& folderPath, const QString& name, BackupFile& out)
 {
-    if (repo.isVevaDuvorRepo()) {
-        return API_REFUSE_CLOUD(kUnit, "getFile");
-    }
-    FileManagerImageBrowseLocal fm(repo, targetId, versionInfo.id.id);
-    if (!fm.isValid()) {
+    const std::unique_ptr<FileManagerImage> fm = fileManager();
+    if (!fm->isValid()) {
         API_LOG(kUnit, "fm is invalid");
         return false;
     }
-    applyEncryption(fm);
+    applyEncryption(*fm);
     if (folderPath.isEmpty()) {
         // A share is no entry that can be found, or copied, on its own.
         setError(ERR_NOT_REGULAR);
@@ -212,7 +230,7 @@ bool BackupVersionImpl::getFile(const QString& folderPath, const QString& name, 
     const std::string rpath = Path::join(folderPath.toStdString(), name.toStdString());
     API_LOG(kUnit, "rpath %s", printable(rpath).c_str());
     FileInfo info;
-    if (!fm.stat(rpath, info)) {
+    if (!fm->stat(rpath, info)) {
         API_LOG(kUnit, "stat %s failed", printable(rpath).c_str());
         return false;
     }
@@ -227,13 +245,10 @@ bool BackupVersionImpl::getFile(const QString& folderPath, const QString& name, 
 
 bool BackupVersionImpl::getBadShare(std::set<std::string>& out)
 {
-    if (repo.isVevaDuvorRepo()) {
-        return API_REFUSE_CLOUD(kUnit, "getBadShare");
-    }
-    VersionManagerImageBrowseLocal vm(repo, targetId);
+    const std::unique_ptr<VersionManager> vm = versionManager();
     std::list<ShareInfo> shares;
     bool hasMeta = false;
-    if (!vm.listShare(versionInfo.id, shares, hasMeta)) {
+    if (!vm->listShare(versionInfo.id, shares, hasMeta)) {
         API_LOG(kUnit, "vm list share failed");
         return false;
     }

@@ -4,6 +4,7 @@
 // entry by folder and name, the damaged shares. Each operation builds the
 // manager it needs, uses it once and drops it.
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -21,6 +22,7 @@
 namespace OVRE {
 namespace Backup {
 class FileManagerImage;
+class VersionManager;
 }  // namespace Backup
 }  // namespace OVRE
 
@@ -45,6 +47,9 @@ public:
     RestoreKey restoreKey;
 
 private:
+    // The cloud managers for a cloud repository, the local ones otherwise.
+    std::unique_ptr<OVRE::Backup::VersionManager> versionManager() const;
+    std::unique_ptr<OVRE::Backup::FileManagerImage> fileManager() const;
     bool listRoot(ListFileResult& out);
     bool listFolder(const ListFileFilter& filter, ListFileResult& out);
     QString hostName() const;

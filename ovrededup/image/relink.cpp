@@ -233,6 +233,11 @@ private:
 
 }  // namespace
 
+std::unique_ptr<VersionLackQuery> makeVersionLackQuery()
+{
+    return std::unique_ptr<VersionLackQuery>(new VersionLackQueryImpl());
+}
+
 Relink::Relink() = default;
 Relink::~Relink() = default;
 
@@ -274,7 +279,7 @@ Result Relink::init(const CLOUD_CONTEXT& ctx, const Param& param)
         printf("failed to init seq gr");
         return r;
     }
-    generator_.setVersionLackQuery(std::unique_ptr<VersionLackQuery>(new VersionLackQueryImpl()));
+    generator_.setVersionLackQuery(makeVersionLackQuery());
     const std::string mappingPath = reader_.getLocalStatusPath(Control::seqMappingFileName_ + Control::strGenerateSuffix_);
     if (!mapping_.init(mappingPath, SeqIDMapping::JOURNAL_NO_SYNC, ctx.debugLevel)) {
         CLOUD_ERR("Failed to init seq id mapping [%s]", mappingPath.c_str());

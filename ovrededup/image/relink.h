@@ -33,6 +33,10 @@ namespace Dedup {
 namespace Cloud {
 namespace Relink {
 
+// The lack queries of a version loaded from the cache image, for the
+// schedule writer and the sequence-id generator.
+std::unique_ptr<VersionLackQuery> makeVersionLackQuery();
+
 struct Param {
     int versionId = -1;
     // Null: the reader id of versionId with the placeholder uuid. Read by init only.

@@ -61,8 +61,26 @@ struct RestoreParameter {
     std::vector<RestorePathInfo> paths;
 };
 
+// One item of a file-index request: a path of a share, alone or with its subtree.
+struct CloudDownloadFileIndexInfo {
+    bool isTraverse = false;
+    IMG_LOCAL_DB_INFO db;
+    std::string path;
+};
+
+// One download item: a bucket id in decimal, or a target-relative file path.
+struct CloudDownloadFileInfo {
+    bool isBucket = false;
+    std::string name;
+};
+
 struct cloud_restore_util {
-    // The bit of workerFlags for an outstanding download request.
+    // The worker's state bits, workerFlags.
+    static constexpr int32_t WORKER_END_SENT = 0x01;
+    static constexpr int32_t WORKER_END_ANSWERED = 0x02;
+    static constexpr int32_t WORKER_TERMINATED = 0x04;
+    static constexpr int32_t WORKER_BEGUN = 0x08;
+    static constexpr int32_t WORKER_CONNECTED = 0x10;
     static constexpr int32_t WORKER_DOWNLOADING = 0x20;
 
     OVRE::Dedup::Cloud::RestoreScheduler::RestoreSchedulerWriter scheduler;
@@ -77,6 +95,10 @@ struct cloud_restore_util {
     // Whether the entry being restored was skipped; reset when the schedule starts.
     bool lastSkipped = false;
     std::string firstPath;
+    // The reader control id's uuid; names the restore cache.
+    std::string uuid;
+    // The private folder of the worker's parameter file.
+    std::string paramFolder;
     // The worker's local status folder, from its begin answer.
     std::string localStatusPath;
     int32_t workerPid = -1;

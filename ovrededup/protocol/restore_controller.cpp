@@ -252,19 +252,22 @@ bool RestoreController::unlock(bool failed)
         SetErr(Header::ST_UNKNOWN);
         return false;
     }
+    bool ok = true;
     if (!StopCloudDownloader()) {
         PROTO_IMGERR("failed to stop cloud downloader");
-        return false;
+        ok = false;
     }
-    daemon.WaitChild(children, true);
-    children.clear();
+    // Whatever the stop gave, the worker is reaped and the cache goes.
+    reapChildren();
+    GetEventHelper().DisConnect();
+    cloud_.workerFlags &= ~cloud_restore_util::WORKER_CONNECTED;
     const std::string& cache = cloud_.restoreCache.absPath;
     if (!cache.empty() && !OVRE::Backup::removeAll(cache)) {
         PROTO_IMGERR("failed to removeAll [%s]", cache.c_str());
-        return false;
+        ok = false;
     }
     workerLaunched = false;
-    return true;
+    return ok;
 }
 
 int RestoreController::ReleaseChild()

@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 
+#include "cloud_downloader.pb.h"
 #include "fileinfo.pb.h"
 #include "header.pb.h"
 
@@ -115,11 +116,52 @@ protected:
     void SetErrPath(Header_Result result, const std::string& path);
     bool IsCloudRepo() const { return context.repoType == RestoreContext::REPO_CLOUD; }
 
-    // The cloud road (worker, schedule); see restore_controller_cloud.cpp.
+public:
+    // The cloud road: the download worker (restore_controller_cloud.cpp), the
+    // schedule and its actions (restore_controller_schedule.cpp).
     bool PreCloud();
-    bool StartCloudRestore(const RestoreParameter& param);
-    bool StopCloudDownloader();
+    bool LaunchCloudDownloader(const std::string& uuid, const std::string& restoreCache, int sockFd, int& pid);
+    bool ConnectToCloudDownloader(int fd);
+    bool CloudDownloadBegin();
+    bool CloudDownloadEnd();
+    int CloudDownloadBeginCB(CloudDownloadHeader* header, DownloaderBeginResponse* response, bool isErr,
+                             Header_Result ret);
+    int CloudDownloadEndCB(CloudDownloadHeader* header, DownloaderEndResponse* response, bool isErr,
+                           Header_Result ret);
+    int CloudDownloadFileIndexCB(CloudDownloadHeader* header, DownloadFileIndexResponse* response, bool isErr,
+                                 Header_Result ret);
+    int CloudDownloadFileCB(CloudDownloadHeader* header, DownloadFileResponse* response, bool isErr,
+                            Header_Result ret);
+    static void cloud_downloader_response_cb(bufferevent* bev, void* controller);
+    static void cloud_downloader_connectcb(bufferevent* bev, short events, void* controller);
+    bool HandleCloudDownloaderResponse(bufferevent* bev, void* controller);
+    bool CloudDownloadConnectHandler(bufferevent* bev);
+    bool CloudDownloadConnectFailHandler(bufferevent* bev);
     void TerminateCloudDownloader();
+    bool StopCloudDownloader();
+    bool SafeKillWorker(int pid, int signal);
+    int WorkerFlags() const { return cloud_.workerFlags; }
+    int WorkerPid() const { return cloud_.workerPid; }
+
+    bool StartCloudRestore(const RestoreParameter& param);
+    bool AddCloudSchedule(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
+                          OVRE::Dedup::Cloud::RestoreScheduler::SCHEDULE_FILE_TYPE type);
+    bool CloudAddParentDirIntoSchedule(const RestorePathInfo& entry, const std::string& destRoot,
+                                       std::list<CloudDownloadFileIndexInfo>& list);
+    bool CloudDownloadFileIndex(const std::list<CloudDownloadFileIndexInfo>& list);
+    bool CloudDownloadFile(std::list<CloudDownloadFileInfo> items);
+    bool StartRestoreFromCloud(const RestoreParameter& param);
+    bool CloudExecSchedule(const RestoreParameter& param, long long bucketCount,
+                           OVRE::Dedup::Cloud::Utils::FileDB& meta);
+    bool CloudExecCommand(int action, const std::string& file, const std::string& dest, const RestoreParameter& param,
+                          OVRE::Dedup::Cloud::RestoreScheduler::RestoreSchedulerReader& reader,
+                          OVRE::Dedup::Cloud::Utils::FileDB& meta);
+    bool CloudRestoreFileDir(const std::string& file, const std::string& dest, const std::string& path,
+                             IMG_OVERWRITE_OPT option, const IMG_LOCAL_DB_INFO& db, bool metaData, bool& skipped,
+                             OVRE::Dedup::Cloud::Utils::FileDB& meta);
+    bool CloudRestoreDirMeta(OVRE::Dedup::Cloud::Utils::FileDB& meta);
+
+protected:
 
     RestoreContext context;
     cloud_restore_util cloud_;
@@ -139,11 +181,35 @@ protected:
     bool queueAllowed = false;
     OVRE::Backup::PathFilter filter;
     uint64_t restoredCount = 0;
+    // What the count traversal gave the progress sink's total.
+    unsigned long long countedTotal = 0;
+    // Parents scheduled by the count traversal whose indexes the worker fetches.
+    std::list<CloudDownloadFileIndexInfo> parentIndexes;
     // Share and path of the selected entry while its parent folders are
     // looked up; empty otherwise. Damage found there names this entry.
     std::string selectedEntry;
 
 private:
+    // The batching rule of the schedule's execution.
+    struct ScheduleBatch;
+    bool CloudScheduleOne(bool final, ScheduleBatch& batch, const RestoreParameter& param,
+                          OVRE::Dedup::Cloud::RestoreScheduler::RestoreSchedulerReader& reader,
+                          OVRE::Dedup::Cloud::Utils::FileDB& meta);
+    bool releaseBuckets(const IMG_LOCAL_DB_INFO& db, const std::string& path,
+                        OVRE::Dedup::Cloud::RestoreScheduler::RestoreSchedulerReader& reader);
+    // Ends a worker that cannot serve this session: signal, reap, no cache left.
+    void abandonWorker(int signal);
+    // Waits for the children a while, then kills what is left; always reaps.
+    void reapChildren();
+    void removeParamFolder();
+    // The count traversal's scheduling of one entry.
+    bool scheduleEntry(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest, bool folder);
+    void addCountedTotal(unsigned long long bytes, bool force);
+    bool startCloudCount();
+    bool endCloudCount();
+    bool scheduleSelected(const RestorePathInfo& entry, const RestoreParameter& param, const std::string& dest,
+                          bool folder);
+
     // The destination of a selected entry whose relative path is not ".".
     std::string entryDestination(const RestorePathInfo& entry, bool parentCreate) const;
     bool restoreSelected(const RestorePathInfo& entry, const RestoreParameter& param);

@@ -253,16 +253,57 @@ bool RestoreController::restoreMetaAndTime(const IMG_LOCAL_DB_INFO& db, const En
 
 bool RestoreController::StartCountTotal(const RestoreParameter& param)
 {
-    for (const RestorePathInfo& entry : param.paths) {
-        if (!countSelected(entry, param)) {
-            if (context.progress) {
-                using namespace OVRE::Backup;
-                context.progress->SetShareResult(GetErr() == Header::ST_CANCEL ? PROGRESS_RESULT_CANCEL
-                                                                               : PROGRESS_RESULT_FAILED);
-            }
-            SetErr(Header::ST_UNKNOWN);
+    bool ok = !IsCloudRepo() || startCloudCount();
+    for (auto it = param.paths.begin(); ok && it != param.paths.end(); ++it) {
+        ok = countSelected(*it, param);
+    }
+    ok = ok && (!IsCloudRepo() || endCloudCount());
+    if (!ok) {
+        if (context.progress) {
+            using namespace OVRE::Backup;
+            context.progress->SetShareResult(GetErr() == Header::ST_CANCEL ? PROGRESS_RESULT_CANCEL
+                                                                           : PROGRESS_RESULT_FAILED);
+        }
+        SetErr(Header::ST_UNKNOWN);
+    }
+    return ok;
+}
+
+bool RestoreController::startCloudCount()
+{
+    parentIndexes.clear();
+    countedTotal = 0;
+    if (!cloud_.scheduler.startSchedule()) {
+        PROTO_IMGERR("failed to start restore scheduling");
+        return false;
+    }
+    if (cloud_.restoreFromOther && !cloud_.relink.startPrepareBucket(context.task.isDataEnc(), context.restoreKey)) {
+        PROTO_IMGERR("failed to start prepare relink");
+        return false;
+    }
+    return true;
+}
+
+bool RestoreController::endCloudCount()
+{
+    if (cloud_.restoreFromOther) {
+        const OVRE::Dedup::Cloud::Result ended = cloud_.relink.endPrepareBucket();
+        if (!ended) {
+            SetErr(ended.get() == OVRE::Dedup::Cloud::Result::RESULT_CANCEL ? Header::ST_CANCEL : Header::ST_UNKNOWN);
+            PROTO_IMGERR("failed to start prepare relink");
             return false;
         }
+        // The worker serves file indexes only to a task it cannot find locally.
+        if (!parentIndexes.empty() && !CloudDownloadFileIndex(parentIndexes)) {
+            SetErr(Header::ST_UNKNOWN);
+            PROTO_IMGERR("failed to download file index");
+            return false;
+        }
+    }
+    if (!cloud_.scheduler.endSchedule()) {
+        SetErr(Header::ST_UNKNOWN);
+        PROTO_IMGERR("failed to end restore scheduling");
+        return false;
     }
     return true;
 }
@@ -283,13 +324,13 @@ bool RestoreController::countSelected(const RestorePathInfo& entry, const Restor
             PROTO_IMGERR("failed to get file list of [%s/%s]", db.share.getName().c_str(), relative.c_str());
             return false;
         }
+        if (IsCloudRepo() && !scheduleSelected(entry, param, dest, row.is_dir())) {
+            return false;
+        }
         if (cloud_.firstPath.empty()) {
             cloud_.firstPath = relative;
         }
-        if (context.progress) {
-            context.progress->AddTotal(row.is_dir() ? kFolderBytes : static_cast<unsigned long long>(row.size()),
-                                       true);
-        }
+        addCountedTotal(row.is_dir() ? kFolderBytes : static_cast<unsigned long long>(row.size()), true);
         if (!row.is_dir()) {
             return true;
         }
@@ -303,6 +344,32 @@ bool RestoreController::countSelected(const RestorePathInfo& entry, const Restor
         !DoTraverse(db, relative, dest, entry.patterns, false, param.metaData, param.overwrite)) {
         PROTO_IMGERR("failed to do traverse on db[%s] and path[%s]", GetDebugHelper().StrDBInfo(db),
                      relative.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool RestoreController::scheduleSelected(const RestorePathInfo& entry, const RestoreParameter& param,
+                                         const std::string& dest, bool folder)
+{
+    const IMG_LOCAL_DB_INFO& db = entry.path.db;
+    const std::string& relative = entry.path.relative_path;
+    if (param.parentCreate && !CloudAddParentDirIntoSchedule(entry, entry.destination, parentIndexes)) {
+        PROTO_IMGERR("failed to restore cloud schedule of [%s/%s]", db.share.getName().c_str(), relative.c_str());
+        return false;
+    }
+    if (!folder && gDebugLvl >= 0) {
+        PROTO_IMGERR("[RestoreCtrl] append final file into file db [%s], [%s]", db.share.getName().c_str(),
+                     relative.c_str());
+    }
+    if (!AddCloudSchedule(db, relative, dest,
+                          folder ? OVRE::Dedup::Cloud::RestoreScheduler::SCHEDULE_DIR
+                                 : OVRE::Dedup::Cloud::RestoreScheduler::SCHEDULE_FILE)) {
+        PROTO_IMGERR("failed to add [%s:%s] into cloud schedule", db.share.getName().c_str(), relative.c_str());
+        return false;
+    }
+    if (!folder && cloud_.restoreFromOther && !cloud_.relink.prepareBucket(db, relative)) {
+        PROTO_IMGERR("failed to start prepare relink");
         return false;
     }
     return true;
@@ -378,7 +445,7 @@ bool RestoreController::DoTraverse(const IMG_LOCAL_DB_INFO& db, const std::strin
         if (blDoRestore) {
             context.progress->AddTransfer(0, true);
         } else {
-            context.progress->AddTotal(0, true);
+            addCountedTotal(0, true);
         }
     }
     return true;
@@ -411,9 +478,11 @@ bool RestoreController::walkChild(const FolderWalk& walk, const FileBrowseInfo& 
         if (!restoreChildData(walk, child, visit)) {
             return false;
         }
-    } else if (context.progress) {
-        context.progress->AddTotal(visit.folder ? kFolderBytes : static_cast<unsigned long long>(child.size()),
-                                   visit.folder);
+    } else {
+        if (IsCloudRepo() && !scheduleEntry(walk.db, visit.path, visit.dest, visit.folder)) {
+            return false;
+        }
+        addCountedTotal(visit.folder ? kFolderBytes : static_cast<unsigned long long>(child.size()), visit.folder);
     }
     if (visit.folder && !visit.noTraverse && !descendInto(walk, visit)) {
         return false;

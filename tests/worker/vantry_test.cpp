@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "cloud_downloader.pb.h"
+#include "ovrededup/protocol/error_conversion.h"
 #include "ovrededup/protocol/event_helper.h"
 #include "ovrededup/protocol/protocol_cloud_downloader.h"
 #include "support/log_tail.h"
@@ -220,6 +222,8 @@ TEST(Vantry, AnswersEveryRequestAndStopsOnSigusr1)
     params["restore_cache"] = dir.path() + "/t.hbk/.restore_dir/u";
     Json::FastWriter writer;
     const std::string file = writeParams(dir.path() + "/param", writer.write(params));
+    // The cache image of the target exists; the worker makes its control folders.
+    std::filesystem::create_directories(dir.path() + "/t.hbk");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -251,12 +255,47 @@ TEST(Vantry, AnswersEveryRequestAndStopsOnSigusr1)
     EXPECT_TRUE(out.isErr);
     EXPECT_NE(out.ret, Header_Result_ST_UNKNOWN) << "the failure is named";
 
+    // File-index requests naming no backed-up entry are refused; the worker stays.
+    const struct {
+        int type;
+        const char* name;
+    } refused[] = {{0, "docs"}, {4, "docs"}, {1, ""}, {3, ""}};
+    for (const auto& c : refused) {
+        DownloadFileIndexRequest indexes;
+        auto* item = indexes.add_path_list();
+        item->mutable_db()->set_type(c.type);
+        item->mutable_db()->set_name(c.name);
+        item->set_relative_file_path("a/b");
+        item->set_is_traverse(true);
+        ASSERT_EQ(codec.SendRequest(CloudDownloadHeader::CMD_DOWNLOAD_FILE_INDEX, indexes, &out, 60), 0);
+        EXPECT_TRUE(out.isErr) << c.type;
+        EXPECT_EQ(out.ret, Header_Result_ST_BAD_PARAM) << c.type;
+    }
+
     // SIGTERM while idle does not end the worker; the end exchange still works.
     ASSERT_EQ(kill(child, SIGTERM), 0);
     DownloaderEndRequest end;
     ASSERT_EQ(codec.SendRequest(CloudDownloadHeader::CMD_END, end, &out, 60), 0);
     EXPECT_FALSE(out.isErr);
     EXPECT_EQ(waitpid(child, nullptr, WNOHANG), 0);
+
+    // Once cancelled, the next answer carries the reader's keep-alive error, an end's too.
+    std::string readerFolder;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path() + "/t.hbk/Control")) {
+        if (e.path().filename().string().rfind("@reader", 0) == 0) {
+            readerFolder = e.path().string();
+        }
+    }
+    ASSERT_FALSE(readerFolder.empty()) << "the begin request made the reader's folder";
+    std::ofstream(readerFolder + "/keepalive_error_report") << "{\"error\":24}\n";
+    bool fromServer = true;
+    const Header_Result authFailed =
+        toHeaderResult(OVRE::Dedup::Cloud::Result::of(OVRE::Dedup::Cloud::Result::RESULT_AUTH_FAILED),
+                                 fromServer);
+    ASSERT_NE(authFailed, Header_Result_ST_SUCCESS);
+    ASSERT_EQ(codec.SendRequest(CloudDownloadHeader::CMD_END, end, &out, 60), 0);
+    EXPECT_TRUE(out.isErr);
+    EXPECT_EQ(out.ret, authFailed);
 
     ASSERT_EQ(kill(child, SIGUSR1), 0);
     int status = 0;

@@ -370,7 +370,7 @@ TEST_F(CopyTest, CancelBeforeTheRestoreBegins)
     }
 }
 
-TEST_F(CopyTest, ACloudEntryReportsNotAvailable)
+TEST_F(CopyTest, ACloudEntryWithoutSignInDataReportsTheFailure)
 {
     Repository cloud;
     cloud.setTargetType(Repository::SZV_TARGET_CLOUD_IMAGE);
@@ -382,7 +382,7 @@ TEST_F(CopyTest, ACloudEntryReportsNotAvailable)
     RecordingSink sink;
     file.copy(QString::fromStdString(dest), false, &sink);
     EXPECT_EQ(sink.closes, 0);
-    EXPECT_EQ(sink.errors, QStringList{errorText(ERR_NOT_SUPPORT)});
+    EXPECT_EQ(sink.errors, QStringList{errorText(ERR_INVALID_PARAM)});
     EXPECT_TRUE(listTree(dest).empty());
 }
 

@@ -259,23 +259,28 @@ TEST_F(TargetTest, AFailedVersionListingAddsOneLineAndKeepsTheList)
     EXPECT_TRUE(tail.contains("VM list version failed"));
 }
 
-TEST_F(TargetTest, CloudTargetsAreNotAvailable)
+TEST_F(TargetTest, CloudTargetsWithoutUsableSignInFail)
 {
     AuthInfo auth;
     auth.projectId = QStringLiteral("p1");
     TargetInfo info;
     info.targetName = QStringLiteral("t1");
     BackupTarget target;
+    // No portal can be reached from here, and no credential is given.
+    PortalSettings::setBaseUrlOverride(QStringLiteral("https://127.0.0.1:1"));
+    const std::string cacheHome = dir.path() + "/cache";
+    setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
 
     setError(ERR_NONE);
     EXPECT_FALSE(BackupTarget::IsEncryptionTarget(auth, info));
-    EXPECT_EQ(getError(), ERR_NOT_SUPPORT);
+    EXPECT_NE(getError(), ERR_NONE);
     setError(ERR_NONE);
     EXPECT_FALSE(target.open(auth, info));
-    EXPECT_EQ(getError(), ERR_NOT_SUPPORT);
+    EXPECT_EQ(getError(), ERR_INVALID_PARAM);
     setError(ERR_NONE);
     EXPECT_FALSE(target.open(auth, info, QStringLiteral("pw")));
-    EXPECT_EQ(getError(), ERR_NOT_SUPPORT);
+    EXPECT_EQ(getError(), ERR_INVALID_PARAM);
+    unsetenv("XDG_CACHE_HOME");
 
     // The account goes through the portal now; one that cannot be reached
     // fails and leaves the list empty.
@@ -291,9 +296,9 @@ TEST_F(TargetTest, CloudTargetsAreNotAvailable)
     EXPECT_FALSE(account.getAccountInfo(accountInfo));
     BackupRepo unsigned_;
     EXPECT_FALSE(unsigned_.listTarget(targets));
-    PortalSettings::setBaseUrlOverride(QString());
 
-    // Handles that carry a cloud repository refuse the same way.
+    // Handles that carry a cloud repository without sign-in data fail
+    // without a request.
     Repository cloud;
     cloud.setTargetType(Repository::SZV_TARGET_CLOUD_IMAGE);
     cloud.setTransferType(Repository::SZV_TRANS_VEVADUVOR_SWIFT);
@@ -302,11 +307,16 @@ TEST_F(TargetTest, CloudTargetsAreNotAvailable)
     ListFileResult result;
     setError(ERR_NONE);
     EXPECT_FALSE(version.listFile(ListFileFilter(), {}, result));
-    EXPECT_EQ(getError(), ERR_NOT_SUPPORT);
+    EXPECT_EQ(getError(), ERR_INVALID_PARAM);
     std::set<std::string> bad;
+    setError(ERR_NONE);
     EXPECT_FALSE(version.getBadShare(bad));
+    EXPECT_NE(getError(), ERR_NONE);
     BackupFile file;
+    setError(ERR_NONE);
     EXPECT_FALSE(version.getFile(QStringLiteral("docs"), QStringLiteral("a"), file));
+    EXPECT_EQ(getError(), ERR_INVALID_PARAM);
+    PortalSettings::setBaseUrlOverride(QString());
 
     AuthInfo cleared = auth;
     cleared.region = QStringLiteral("us");

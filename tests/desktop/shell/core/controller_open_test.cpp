@@ -1,10 +1,16 @@
 // Opening targets on a real controller thread: plain, encrypted with the
 // right and a wrong password, a folder without a target, a target without
-// versions, the cloud road that is not available yet, an open that fails
+// versions, the cloud road with a portal that cannot be reached, an open that fails
 // after the target itself opened, and logout.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
 
 #include "base/error_code.h"
 #include "controller_fixture.h"
+#include "desktop/api/portal_settings.h"
 #include "desktop/shell/core/error_messages.h"
 
 using namespace ControllerTest;
@@ -94,18 +100,39 @@ TEST_F(OpenTest, FailedOpensReportAndAnnounceTheFailure)
     EXPECT_EQ(only("sigChangeStackedWidget").index, 0);
 }
 
-TEST_F(OpenTest, TheCloudRoadAnswersThatItIsNotAvailable)
+TEST_F(OpenTest, TheCloudRoadReportsAPortalThatCannotBeReached)
 {
+    PortalSettings::setBaseUrlOverride(QStringLiteral("https://127.0.0.1:1"));
+    const std::string cacheHome = dir.path() + "/cache";
+    setenv("XDG_CACHE_HOME", cacheHome.c_str(), 1);
     AuthInfo auth;
     auth.projectId = QStringLiteral("p1");
     TargetInfo target;
     target.targetName = QStringLiteral("remote");
-    request([auth, target](GlobalConnector* bus) { emit bus->sigTargetSelected(auth, target); });
+    // A portal request waits in a local event loop of the controller thread,
+    // where the request's end marker is handled too: wait for the end answer.
+    auto untilDone = [this] {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 30000) {
+            const std::vector<std::string> got = lastSignals();
+            if (std::find(got.begin(), got.end(), "sigOpenDBDone") != got.end()) {
+                return;
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+    };
+    // Without a credential the exchange fails, and so does the open.
+    request([auth, target](GlobalConnector* bus) { emit bus->sigTargetSelected(auth, target); }, false);
+    untilDone();
     EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigRaiseError", "sigOpenDBDone"}));
-    EXPECT_EQ(lastErrors(), QStringList{getErrorString(ERR_NOT_SUPPORT)});
-    request([auth, target](GlobalConnector* bus) { emit bus->sigDecryptCloud(auth, target, "pw", true); });
-    EXPECT_EQ(lastErrors(), QStringList{getErrorString(ERR_NOT_SUPPORT)});
+    EXPECT_EQ(lastErrors(), QStringList{getErrorString(ERR_INVALID_PARAM)});
+    request([auth, target](GlobalConnector* bus) { emit bus->sigDecryptCloud(auth, target, "pw", true); }, false);
+    untilDone();
+    EXPECT_EQ(lastErrors(), QStringList{getErrorString(ERR_INVALID_PARAM)});
     EXPECT_TRUE(only("sigOpenDBDone").second);
+    unsetenv("XDG_CACHE_HOME");
+    PortalSettings::setBaseUrlOverride(QString());
 }
 
 TEST_F(OpenTest, ASecondTargetReplacesTheFirst)

@@ -1,0 +1,317 @@
+// Cloud copies through the handles against the portal stand-in and the test
+// Swift on loopback (the swift-labelled CTest fixture starts the store; the
+// cases are disabled in the plain run). Writer-made targets go into the store
+// through the test uploader; the stand-in passes the storage log-in on to it.
+// What a copy fetches into the cloud cache before it restores: the share
+// databases always, the key files only for encrypted data, and only when the
+// cache lacks them; a wrong password restores nothing. A folder and a file
+// are copied through vantry byte for byte with their times.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "cloud_fixture.h"
+#include "desktop/api/backup_target.h"
+#include "desktop/api/backup_version.h"
+#include "desktop/api/copy_progress.h"
+#include "desktop/api/copy_texts.h"
+#include "managers/file_manager_vevaduvor.h"
+#include "managers/restore_tree.h"
+#include "support/file_util.h"
+#include "support/image_writer.h"
+#include "transfer/swift_settings.h"
+
+using namespace OVRE::Backup;
+using namespace TestSupport;
+using TransferTest::swiftSettings;
+namespace fs = std::filesystem;
+
+namespace ApiTest {
+namespace {
+
+const int kCommitted = 5;
+
+int runWithStore(const std::string& command)
+{
+    std::string env;
+    for (const auto& kv : swiftSettings()) {
+        env += kv.first + "='" + kv.second + "' ";
+    }
+    return std::system(("env " + env + command).c_str());
+}
+
+struct Sink : CopyProgress {
+    bool update(const std::string&, qint64, qint64, qint64) override { return true; }
+    void raiseError(const QString& text) override { errors << text; }
+    void closeProgress() override { ++closes; }
+    int closes = 0;
+    QStringList errors;
+};
+
+QString errorText(ErrorCode code)
+{
+    return QStringLiteral("error %1").arg(static_cast<int>(code));
+}
+
+time_t mtimeOf(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_mtime : -1;
+}
+
+// The stand-in's folder pages of share "docs" from the tree on disk.
+QJsonObject foldersOf(const std::string& tree)
+{
+    QJsonObject folders{{"docs", QJsonArray()}};
+    std::map<std::string, QJsonArray> byFolder;
+    byFolder["docs"];
+    for (const auto& e : fs::recursive_directory_iterator(tree)) {
+        const std::string rel = fs::relative(e.path(), tree).string();
+        const std::string parent = fs::path(rel).parent_path().string();
+        const bool folder = e.is_directory() && !e.is_symlink();
+        struct stat st {};
+        lstat(e.path().c_str(), &st);
+        byFolder[parent.empty() ? "docs" : "docs/" + parent].append(
+            QJsonObject{{"name", QString::fromStdString(e.path().filename().string())},
+                        {"size", folder ? 0.0 : static_cast<double>(st.st_size)},
+                        {"mtime", static_cast<double>(st.st_mtime)},
+                        {"type", folder ? "Folder" : (e.is_symlink() ? "Symlink" : "File")}});
+        if (folder) {
+            byFolder["docs/" + rel];
+        }
+    }
+    for (const auto& f : byFolder) {
+        folders.insert(QString::fromStdString(f.first), f.second);
+    }
+    return folders;
+}
+
+class CloudSwift : public CloudTest {
+protected:
+    void SetUp() override
+    {
+        CloudTest::SetUp();
+        ASSERT_FALSE(swiftSettings()["ST_AUTH"].empty()) << "no OVRE_SWIFT_AUTH_ENV";
+        state.insert("storage_auth_url", QString::fromStdString(swiftSettings()["ST_AUTH"]));
+        writeState();
+        trustStandInInHelpers();
+        DesktopApi::CopyTexts texts;
+        texts.errorString = errorText;
+        DesktopApi::setCopyTexts(texts);
+        source = home.path() + "/source";
+        dest = home.path() + "/dest";
+        ManagerTest::makeSourceTree(source);
+        makeDirs(dest);
+    }
+
+    void TearDown() override
+    {
+        DesktopApi::setCopyTexts(DesktopApi::CopyTexts());
+        for (const std::string& id : stored) {
+            runWithStore(std::string(OVRE_TEST_PYTHON) +
+                         " -c \"from swiftclient import client as c; import os; "
+                         "k = c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
+                         "key=os.environ['ST_KEY']); [k.delete_object('_BACKUP_CONTAINER', o['name']) for o in "
+                         "k.get_container('_BACKUP_CONTAINER', prefix='" +
+                         id + "/', full_listing=True)[1]]\"");
+        }
+        if (hadCertFile) {
+            setenv("SSL_CERT_FILE", savedCertFile.c_str(), 1);
+        } else {
+            unsetenv("SSL_CERT_FILE");
+        }
+        CloudTest::TearDown();
+    }
+
+    // The storage helpers log in at the stand-in: they trust its CA for
+    // this test only, beside the system's own.
+    void trustStandInInHelpers()
+    {
+        const char* saved = getenv("SSL_CERT_FILE");
+        hadCertFile = saved != nullptr;
+        savedCertFile = saved ? saved : "";
+        const std::string bundle = home.path() + "/bundle.pem";
+        writeFileBytes(bundle, readFileBytes("/etc/ssl/certs/ca-certificates.crt") +
+                                   readFileBytes(root.toStdString() + "/ca.crt"));
+        setenv("SSL_CERT_FILE", bundle.c_str(), 1);
+    }
+
+    AuthInfo storageSignIn() const
+    {
+        AuthInfo auth = signIn();
+        const std::string user = swiftSettings()["ST_USER"];
+        auth.remoteKey = QString::fromStdString(user);
+        auth.remoteSecret = QString::fromStdString(swiftSettings()["ST_KEY"]);
+        return auth;
+    }
+
+    // The source tree as share "docs" of a target in the store and in the stand-in.
+    std::string storeTarget(const std::string& kind, bool encrypted)
+    {
+        const std::string id = "cm-" + kind + "-" + std::to_string(getpid());
+        TargetLayout t;
+        t.id = id;
+        t.name = id;
+        t.encrypted = encrypted;
+        t.data = DataLayout();
+        t.data->compression = 1;
+        const std::string folder = ImageWriter(home.path() + "/repo").writeTargetFromTree(source, t, "docs");
+        EXPECT_EQ(runWithStore(std::string(OVRE_TEST_PYTHON) + " " + OVRE_SWIFT_UPLOAD + " --seq " +
+                               std::to_string(kCommitted) + " --target-id " + id + " " + folder + " > /dev/null"),
+                  0);
+        stored.push_back(id);
+        QJsonObject description = portalTarget(t, QStringLiteral("nas-01"));
+        description.insert("versions",
+                           QJsonArray{
+                               QJsonObject{{"version_id", "1"},
+                                           {"timestamp", static_cast<double>(kTimeBase + 86400)},
+                                           {"locked", "false"},
+                                           {"shares", QJsonArray{QJsonObject{{"name", "docs"}, {"is_bad", false}}}},
+                                           {"folders", foldersOf(source)}}});
+        QJsonObject targets = state.value("cloud_targets").toObject();
+        targets.insert(QString::fromStdString(id), description);
+        state.insert("cloud_targets", targets);
+        writeState();
+        return id;
+    }
+
+    // The version of the opened target, as the browse controller holds it.
+    BackupVersion openedVersion(BackupTarget& target, const std::string& id, const QString& password)
+    {
+        EXPECT_TRUE(password.isEmpty() ? target.open(storageSignIn(), targetNamed(id))
+                                       : target.open(storageSignIn(), targetNamed(id), password))
+            << lastError();
+        QList<BackupVersion> versions;
+        EXPECT_TRUE(target.listVersionList(ListVersionFilter(), versions));
+        return versions.isEmpty() ? BackupVersion() : versions.front();
+    }
+
+    BackupFile entry(BackupVersion& version, const QString& folder, const QString& name)
+    {
+        BackupFile file;
+        EXPECT_TRUE(version.getFile(folder, name, file)) << name.toStdString();
+        return file;
+    }
+
+    std::string cacheTarget(const std::string& id) const { return cacheRoot() + "/proj-7_" + id + "/" + id; }
+
+    std::vector<std::string> stored;
+    std::string source;
+    std::string dest;
+    std::string savedCertFile;
+    bool hadCertFile = false;
+};
+
+TEST_F(CloudSwift, DISABLED_APlainCopyFetchesTheShareDatabasesAndNoKeyFile)
+{
+    const std::string id = storeTarget("plain", false);
+    BackupTarget target;
+    BackupVersion version = openedVersion(target, id, QString());
+    BackupFile file = entry(version, QStringLiteral("docs"), QStringLiteral("report.txt"));
+    Sink sink;
+    file.copy(QString::fromStdString(dest), false, &sink);
+    EXPECT_TRUE(sink.errors.isEmpty()) << sink.errors.join("; ").toStdString();
+    EXPECT_EQ(sink.closes, 1);
+    EXPECT_TRUE(readFileBytes(dest + "/report.txt") == readFileBytes(source + "/report.txt"));
+    EXPECT_TRUE(pathExists(cacheTarget(id) + "/Config/@Share/docs/1.db")) << "fetched for the restore";
+    EXPECT_FALSE(pathExists(cacheTarget(id) + "/Config/encKeys"));
+    EXPECT_FALSE(pathExists(cacheTarget(id) + "/Config/public.pem"));
+
+    // The cache image it fetched is what the cloud-cache manager reads.
+    FileManagerVevaDuvor fm(version.getRepo(), id, "1");
+    ASSERT_TRUE(fm.isValid());
+    FileInfo info;
+    ASSERT_TRUE(fm.stat("docs/sub/inner.bin", info)) << lastError();
+    EXPECT_TRUE(info.isRegType());
+    EXPECT_EQ(info.getSize(), 100000);
+    std::list<FileInfo> entries;
+    long long total = 0;
+    EXPECT_FALSE(fm.listDirEx("docs", FileManager::ListOptions(), entries, total));
+    EXPECT_EQ(lastError(), ERR_NOT_SUPPORT) << "cloud listings go through the portal";
+}
+
+TEST_F(CloudSwift, DISABLED_AnEncryptedCopyFetchesTheKeysOnceAndAWrongPasswordRestoresNothing)
+{
+    const std::string id = storeTarget("enc", true);
+    BackupTarget target;
+    BackupVersion version = openedVersion(target, id, QStringLiteral("Blue-Kettle-42"));
+    BackupFile file = entry(version, QStringLiteral("docs"), QStringLiteral("report.txt"));
+    const std::string config = cacheTarget(id) + "/Config";
+
+    // The session's password no longer opens the keys: nothing is restored.
+    BackupFile wrong = file;
+    SessionInfo session = version.getSessionInfo();
+    ASSERT_EQ(session.password, "Blue-Kettle-42");
+    session.password = "Red-Kettle-42";
+    wrong.setSessionInfo(session);
+    Sink refused;
+    wrong.copy(QString::fromStdString(dest), false, &refused);
+    EXPECT_EQ(refused.closes, 0);
+    EXPECT_EQ(refused.errors, QStringList{errorText(ERR_PASSWORD_INVALID)});
+    EXPECT_TRUE(listTree(dest).empty());
+    // The key files stay, at their final names only.
+    EXPECT_EQ(readFileBytes(config + "/encKeys"), readFileBytes(home.path() + "/repo/" + id + "/Config/encKeys"));
+    EXPECT_EQ(readFileBytes(config + "/public.pem"),
+              readFileBytes(home.path() + "/repo/" + id + "/Config/public.pem"));
+    for (const std::string& name : listTree(config)) {
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+
+    // A key file in the cache is used as it is; a missing one is fetched.
+    ManagerTest::setMtime(config + "/encKeys", 1000000000);
+    ASSERT_EQ(unlink((config + "/public.pem").c_str()), 0);
+    Sink again;
+    wrong.copy(QString::fromStdString(dest), false, &again);
+    EXPECT_EQ(again.errors, QStringList{errorText(ERR_PASSWORD_INVALID)});
+    EXPECT_EQ(mtimeOf(config + "/encKeys"), 1000000000);
+    EXPECT_TRUE(pathExists(config + "/public.pem"));
+
+    // The right password unlocks the keys and the restore runs.
+    FileManagerVevaDuvor fm(version.getRepo(), id, "1");
+    Task task;
+    task.setTargetId(id);
+    task.setName("VWK_" + id);
+    task.setUniKey(version.getBkpInfo().uniKey);
+    task.setDataEnc(true);
+    ASSERT_TRUE(fm.setTransferOption(task));
+    FileManager::RecvOptions options;
+    setError(ERR_NONE);
+    fm.setDataEnc(true);
+    ASSERT_TRUE(fm.recvEx("docs/report.txt", dest, options, version.getBkpInfo().uniKey, "Blue-Kettle-42"))
+        << lastError();
+    EXPECT_TRUE(readFileBytes(dest + "/report.txt") == readFileBytes(source + "/report.txt"));
+}
+
+TEST_F(CloudSwift, DISABLED_AFolderAndAFileAreCopiedByteForByteWithTheirTimes)
+{
+    for (bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        const std::string id = storeTarget(encrypted ? "e2e-enc" : "e2e-plain", encrypted);
+        BackupTarget target;
+        BackupVersion version = openedVersion(target, id, encrypted ? QStringLiteral("Blue-Kettle-42") : QString());
+        const std::string to = dest + "/" + id;
+        makeDirs(to);
+        Sink folderSink;
+        entry(version, QStringLiteral("docs"), QStringLiteral("sub"))
+            .copy(QString::fromStdString(to), false, &folderSink);
+        EXPECT_TRUE(folderSink.errors.isEmpty()) << folderSink.errors.join("; ").toStdString();
+        EXPECT_EQ(folderSink.closes, 1);
+        ManagerTest::expectSameTree(source + "/sub", to + "/sub", true);
+        Sink fileSink;
+        entry(version, QStringLiteral("docs"), QStringLiteral("big.bin"))
+            .copy(QString::fromStdString(to), false, &fileSink);
+        EXPECT_EQ(fileSink.closes, 1);
+        EXPECT_TRUE(readFileBytes(to + "/big.bin") == readFileBytes(source + "/big.bin"));
+        EXPECT_EQ(mtimeOf(to + "/big.bin"), mtimeOf(source + "/big.bin"));
+    }
+}
+
+}  // namespace
+}  // namespace ApiTest

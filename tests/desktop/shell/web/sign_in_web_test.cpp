@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
@@ -27,6 +28,7 @@
 #include <QSslConfiguration>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QWebEnginePage>
 #include <QWizard>
 
@@ -34,6 +36,7 @@
 #include <memory>
 
 #include "base/error_code.h"
+#include "desktop/api/cloud_fixture.h"
 #include "desktop/api/portal_settings.h"
 #include "desktop/shell/cloud_wizard.h"
 #include "desktop/shell/core/error_messages.h"
@@ -457,6 +460,62 @@ TEST_F(SignInWebTest, APickedTargetGoesToTheControllerByItsFullName)
     EXPECT_EQ(told.size(), 1);
     EXPECT_FALSE(waitSheetShown());
     EXPECT_EQ(page(), 0);
+}
+
+TEST_F(SignInWebTest, SignedInThePickedCloudTargetIsBrowsedUntilLogOut)
+{
+    // The account's first target is a writer-made one that the portal serves,
+    // folders and all.
+    TestSupport::TargetLayout documents;
+    documents.id = "Documents.hbk";
+    documents.name = "Documents.hbk";
+    for (int id = 1; id <= 2; ++id) {
+        TestSupport::VersionLayout version =
+            TestSupport::VersionLayout::make(id, "Complete", TestSupport::kTimeBase + id * 86400);
+        version.shares = {TestSupport::ShareLayout::make(
+            "docs", {TestSupport::EntryLayout::folder("reports"),
+                     TestSupport::EntryLayout::file("reports/q3.txt", "third quarter"),
+                     TestSupport::EntryLayout::file("notes.txt", "notes")})};
+        documents.versions.push_back(version);
+    }
+    TestSupport::resolveVersions(documents);
+    QJsonObject withTargets = portalStateObject();
+    withTargets.insert("cloud_targets", QJsonObject{{"Documents.hbk", ApiTest::portalTarget(documents, "nas-01")}});
+    writeJson(portalState, QJsonDocument(withTargets));
+    setAnswer(QJsonArray{"access-AAA", "proj-7", "remote-key", "remote-secret", "eu"});
+    PageDriver driver(PageAct::Press, QString(), QString());
+    WizardSeen seen;
+    auto wizard = answerWizard(&seen, [](CloudWizard* shown) {
+        QListWidget* list = shown->targetPage()->targetList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+        shown->button(QWizard::FinishButton)->click();
+    });
+    QStringList told;
+    auto ok = answerSheet(QMessageBox::Ok, &told);
+
+    click(window->welcomePage()->cloudButton());
+    settle();
+
+    EXPECT_TRUE(seen.shown);
+    EXPECT_TRUE(told.isEmpty()) << told.join("\n").toStdString();
+    ASSERT_EQ(page(), 1);
+    // The top bar in cloud mode, the account in its menu, the share listed.
+    EXPECT_TRUE(browser()->findChild<QToolButton*>("cloudSourceBtn")->isVisible());
+    EXPECT_TRUE(browser()->findChild<QToolButton*>("browseCloudBtn")->isVisible());
+    EXPECT_TRUE(browser()->findChild<QToolButton*>("accountBtn")->isVisible());
+    EXPECT_FALSE(browser()->findChild<QToolButton*>("localSourceBtn")->isVisible());
+    auto* account = browser()->findChild<QMenu*>("accountMenu");
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->actions().first()->text(), QString("ann@example.org"));
+    EXPECT_TRUE(tableNames().contains("docs")) << tableNames().join(",").toStdString();
+    ovre_test::saveScreenshot(window.get(), "browse_page_cloud_signed_in");
+
+    // Log-out returns to the welcome page.
+    account->actions().last()->trigger();
+    settle();
+    EXPECT_EQ(page(), 0);
+    EXPECT_FALSE(waitSheetShown());
+    writeJson(portalState, QJsonDocument(portalStateObject()));
 }
 
 TEST_F(SignInWebTest, ShortAndEmptyAnswersShowAnErrorAndTakeTheMaskDown)

@@ -10,6 +10,7 @@
 #include "ovrededup/cloud/cloud_log.h"
 #include "ovrededup/cloud/manage_target.h"
 #include "ovrededup/cloud/sequence_id_mapping.h"
+#include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 
 namespace OVRE {
@@ -78,6 +79,7 @@ bool SeqIDMappingGenerator::startSchedule(int versionId)
 
 bool SeqIDMappingGenerator::startSchedule(int versionId, bool encrypted, const BrowseKey& key)
 {
+    missing_ = false;
     if (versionId > 0) {
         if (!version_ || version_->load(repoPath_, targetId_, versionId, encrypted) < 0) {
             CLOUD_ERR("Error: failed to load version db [%s], [%s], ver_id:[%d]", repoPath_.c_str(),
@@ -259,7 +261,10 @@ bool SeqIDMappingGenerator::resolveFolder(const std::string& folder, int committ
         }
         if (best.empty()) {
             CLOUD_ERR("BUG: file [%s]'s pattern is not correct or not found on the cloud", wanted.c_str());
-            return false;
+            // The image names a file the cloud does not hold: damaged data.
+            ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, OVRE::Backup::Path::join(folder, wanted));
+            missing_ = true;
+            continue;
         }
         std::string existing;
         if (!mapping.add(OVRE::Backup::Path::join(folder, wanted), best, existing)) {
@@ -311,12 +316,18 @@ bool SeqIDMappingGenerator::endSchedule(int committedSeqId, SeqIDMapping& mappin
         CLOUD_ERR("failed to close seq-id mapping");
         ok = false;
     }
+    ok = ok && !missing_;
     if (!ok) {
         CLOUD_ERR("failed to generate seq id");
+    }
+    if (!ok && !(done && missing_)) {
         return false;
     }
     if (set) {
         *set = &vdir_;
+    }
+    if (!ok) {
+        return false;
     }
     return true;
 }

@@ -85,6 +85,14 @@ public:
 private:
     struct FolderPass;
     bool resolveFolder(const std::string& folder, int committedSeqId, SeqIDMapping& mapping);
+    // A wanted file that has no committed copy on the cloud: named as damaged,
+    // the rest is still resolved and endSchedule fails with the set given.
+    bool missing_ = false;
+
+public:
+    bool missingOnCloud() const { return missing_; }
+
+private:
     bool addRelativePaths(const std::list<std::string>& paths);
     bool addBuckets(const std::set<int>& ids, const std::string& shareName, const std::string& path);
 

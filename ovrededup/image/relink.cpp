@@ -332,7 +332,10 @@ Result Relink::endPrepareBucket()
         return r;
     }
     VirtualDir* vdir = nullptr;
-    if (!generator_.endSchedule(static_cast<int>(info.seqID), mapping_, &vdir)) {
+    const bool resolved = generator_.endSchedule(static_cast<int>(info.seqID), mapping_, &vdir);
+    // Files the cloud no longer holds leave the rest resolved: the caller
+    // decides whether a restore goes on without them.
+    if (!resolved && !generator_.missingOnCloud()) {
         CLOUD_ERR("failed to end schedule of cloud transfer");
         return resultOf(Result::RESULT_ERROR);
     }
@@ -343,8 +346,9 @@ Result Relink::endPrepareBucket()
     r = prepare_local_dir(ctx_.debugLevel, path_.getLocalPath(""), *vdir);
     if (!r) {
         CLOUD_ERR("failed to prepare local dir");
+        return r;
     }
-    return r;
+    return resolved ? r : resultOf(Result::RESULT_NOT_FOUND);
 }
 
 Result Relink::prepare(Control::ControlInfo& info)
@@ -554,6 +558,8 @@ Result Relink::downloadBucketList(const std::list<int>& ids, const std::string& 
     }
     SeqIDMapping& map = mapping != nullptr ? *mapping : mapping_;
     std::list<FileTransfer::DownloadPair> pairs;
+    std::list<int> present;
+    std::string firstMissing;
     for (int id : ids) {
         std::string relBucket, relIndex, localBucket, localIndex, remoteBucket, remoteIndex, unused;
         if (!get_bucket_index_path(id, folder, relBucket, relIndex, localBucket, localIndex)) {
@@ -561,8 +567,12 @@ Result Relink::downloadBucketList(const std::list<int>& ids, const std::string& 
             return resultOf(Result::RESULT_ERROR);
         }
         if (!get_repo_relative_path(relBucket, path_, map, remoteBucket, unused)) {
+            // No committed copy on the cloud: the others still come.
             CLOUD_ERR("Failed to get bucket repo path, id [%d]", id);
-            return resultOf(Result::RESULT_ERROR);
+            if (firstMissing.empty()) {
+                firstMissing = relBucket;
+            }
+            continue;
         }
         if (!get_repo_relative_path(relIndex, path_, map, remoteIndex, unused)) {
             CLOUD_ERR("Failed to get index repo path, id [%d]", id);
@@ -570,10 +580,11 @@ Result Relink::downloadBucketList(const std::list<int>& ids, const std::string& 
         }
         pairs.emplace_back(remoteBucket, localBucket);
         pairs.emplace_back(remoteIndex, localIndex);
+        present.push_back(id);
     }
     const std::string what = "download bucket failed [" + folder + "]";
-    return listThenEach(pairs, progress, [&]() {
-        for (int id : ids) {
+    Result fetched = pairs.empty() ? resultOf(Result::RESULT_OK) : listThenEach(pairs, progress, [&]() {
+        for (int id : present) {
             Result r = downloadBucket(id, folder, progress, mapping);
             if (!r) {
                 CLOUD_ERR("Failed to download bucket [%d] [%s], ret[%d]", id, folder.c_str(), r.get());
@@ -582,6 +593,12 @@ Result Relink::downloadBucketList(const std::list<int>& ids, const std::string& 
         }
         return resultOf(Result::RESULT_OK);
     }, what.c_str());
+    if (!fetched || firstMissing.empty()) {
+        return fetched;
+    }
+    Result missing = resultOf(Result::RESULT_NOT_FOUND);
+    missing.setErrorPath(firstMissing);
+    return missing;
 }
 
 Result Relink::downloadBucket(int id, const std::string& folder, Progress progress, SeqIDMapping* mapping)
@@ -644,7 +661,7 @@ Result Relink::downloadLackFile(int commitSeqId, const std::set<std::string>& fi
         return resultOf(Result::RESULT_OK);
     }
     // The generator works in the reader's folder, which a fresh cache image lacks.
-    Result base = reader_.prepareLocalBaseDir();
+    Result base = prepareReaderFolder();
     if (!base) {
         CLOUD_ERR("failed to pre-start cloud action");
         return base;
@@ -715,9 +732,17 @@ Result Relink::downloadLackFile(int commitSeqId, const std::set<std::string>& fi
     }, "download failed");
 }
 
+Result Relink::prepareReaderFolder()
+{
+    // A cache image never fetched into has no folder yet; the control
+    // folders are made inside it.
+    Result r = makeParents(reader_.getLocalStatusPath(""));
+    return !r ? r : reader_.prepareLocalBaseDir();
+}
+
 Result Relink::lockAndDownload(const std::set<std::string>& files)
 {
-    Result r = reader_.prepareLocalBaseDir();
+    Result r = prepareReaderFolder();
     if (!r) {
         CLOUD_ERR("failed to pre-start cloud action");
         return r;
@@ -785,23 +810,21 @@ Result Relink::downloadVersionIndex(bool dataEncrypted, int& commitSeqId)
     if (!Control::isLegalSeqID(commitSeqId)) {
         return resultOf(Result::RESULT_OK);
     }
+    std::set<std::string> files;
+    if (::Version::enumVersionLoadLackFile(ctx_.repoPath, ctx_.targetId, files) < 0) {
+        CLOUD_ERR("Failed to enum lack file for loading version [%s], [%s]", ctx_.repoPath.c_str(),
+                  ctx_.targetId.c_str());
+        return resultOf(Result::RESULT_ERROR);
+    }
+    // The index version file lies in Config beside the target's databases:
+    // one schedule for all of them lists Config once.
     const std::string indexVer = TargetIndexVerPath(ctx_.repoPath, ctx_.targetId);
     if (access(indexVer.c_str(), F_OK) != 0) {
         if (errno != ENOENT) {
             CLOUD_ERR("failed to access[%s]", indexVer.c_str());
             return resultOf(Result::RESULT_ERROR);
         }
-        r = downloadLackFile(commitSeqId, {indexVer}, false);
-        if (!r) {
-            CLOUD_ERR("Failed to download basic cloud guard db");
-            return r;
-        }
-    }
-    std::set<std::string> files;
-    if (::Version::enumVersionLoadLackFile(ctx_.repoPath, ctx_.targetId, files) < 0) {
-        CLOUD_ERR("Failed to enum lack file for loading version [%s], [%s]", ctx_.repoPath.c_str(),
-                  ctx_.targetId.c_str());
-        return resultOf(Result::RESULT_ERROR);
+        files.insert(indexVer);
     }
     r = downloadLackFile(commitSeqId, files, false);
     if (!r) {

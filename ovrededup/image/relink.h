@@ -90,6 +90,8 @@ private:
                             const std::string& local2, const std::string& seqId, Progress progress);
     Result firstAttempt(const std::string& cloud, const std::string& local, SeqIDMapping& mapping,
                         Progress progress);
+    // Control, the reader's folder and Control/lock, with the cache image's folder when missing.
+    Result prepareReaderFolder();
     // A cancel reports the keep-alive error of the reader's folder, when one is recorded.
     Result withKeepAliveError(Result result) const;
     Result listThenEach(const std::list<FileTransfer::DownloadPair>& pairs, Progress progress,

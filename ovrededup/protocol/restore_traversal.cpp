@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/path/path_util.h"
+#include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/util.h"
 #include "ovrededup/protocol/client_helper.h"
 #include "ovrededup/protocol/img_log.h"
@@ -288,7 +289,20 @@ bool RestoreController::endCloudCount()
 {
     if (cloud_.restoreFromOther) {
         const OVRE::Dedup::Cloud::Result ended = cloud_.relink.endPrepareBucket();
-        if (!ended) {
+        if (ended.get() == OVRE::Dedup::Cloud::Result::RESULT_NOT_FOUND) {
+            // The image names buckets the cloud no longer holds: damaged data.
+            ImgErrorCode::ErrorInfo damage;
+            ImgErrorCode::getError(damage);
+            SetErrPath(Header::ST_DETECT_BAD, damage.opt1);
+            if (!enablePartial) {
+                PROTO_IMGERR("Error: buckets of the restore are missing on the cloud [%s]", damage.opt1.c_str());
+                return false;
+            }
+            // The files that need them fail when they are read; the rest restores.
+            PROTO_IMGERR("[Restore fail] %s", damage.opt1.c_str());
+            ClearErr();
+            ImgErrorCode::clearError();
+        } else if (!ended) {
             SetErr(ended.get() == OVRE::Dedup::Cloud::Result::RESULT_CANCEL ? Header::ST_CANCEL : Header::ST_UNKNOWN);
             PROTO_IMGERR("failed to start prepare relink");
             return false;

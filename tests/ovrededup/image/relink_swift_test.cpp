@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <list>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -21,10 +23,12 @@
 #include "support/image_writer.h"
 #include "support/key_writer.h"
 #include "support/temp_dir.h"
+#include "swift_target.h"
 #include "transfer/swift_settings.h"
 #include "transfer/transfer_agent_vevaduvor.h"
 
 using namespace OVRE::Dedup::Cloud;
+using RelinkTest::StoredTarget;
 using TransferTest::swiftRepo;
 using TransferTest::swiftSettings;
 namespace fs = std::filesystem;
@@ -32,15 +36,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const int kCommitted = 5;
-
-int runWithStore(const std::string& command)
-{
-    std::string env;
-    for (const auto& kv : swiftSettings()) {
-        env += kv.first + "='" + kv.second + "' ";
-    }
-    return std::system(("env " + env + command).c_str());
-}
 
 IMG_LOCAL_DB_INFO shareInfo(const std::string& name)
 {
@@ -50,56 +45,30 @@ IMG_LOCAL_DB_INFO shareInfo(const std::string& name)
     return db;
 }
 
+// A version with one share of a few files, in buckets of 64 KiB.
+TestSupport::TargetLayout smallLayout(bool encrypted)
+{
+    using namespace TestSupport;
+    TargetLayout t;
+    t.encrypted = encrypted;
+    VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase + 100);
+    v.shares = {
+        ShareLayout::make("docs", {EntryLayout::folder("a"), EntryLayout::file("a/note.txt", "a short note\n"),
+                                   EntryLayout::file("a/random.bin", deterministicBytes(5, 150000)),
+                                   EntryLayout::folder("b"), EntryLayout::file("b/c", "c")})};
+    t.versions = {v};
+    DataLayout data;
+    data.bucketSize = 65536;
+    t.data = data;
+    return t;
+}
+
 // One writer-made target in the store for the whole run; removed at the end.
-class StoredTarget {
-public:
-    StoredTarget(const std::string& kind, bool encrypted) : id_("c2b-" + kind + "-" + std::to_string(getpid()))
-    {
-        using namespace TestSupport;
-        TargetLayout t;
-        t.id = id_;
-        t.name = id_;
-        t.encrypted = encrypted;
-        VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase + 100);
-        v.shares = {ShareLayout::make("docs", {EntryLayout::folder("a"), EntryLayout::file("a/note.txt", "a short note\n"),
-                                             EntryLayout::file("a/random.bin", deterministicBytes(5, 150000)),
-                                             EntryLayout::folder("b"), EntryLayout::file("b/c", "c")})};
-        t.versions = {v};
-        DataLayout data;
-        data.bucketSize = 65536;
-        t.data = data;
-        resolveVersions(t);
-        folder_ = ImageWriter(dir_.path()).writeTarget(t, written_);
-        ok_ = runWithStore(std::string(OVRE_TEST_PYTHON) + " " + OVRE_SWIFT_UPLOAD + " --seq " +
-                           std::to_string(kCommitted) + " --target-id " + id_ +
-                           " --also Pool/0/0/1.index=3 " + folder_ + " > /dev/null") == 0;
-    }
-    ~StoredTarget()
-    {
-        runWithStore(std::string(OVRE_TEST_PYTHON) +
-                     " -c \"from swiftclient import client as c; import os; "
-                     "k = c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
-                     "key=os.environ['ST_KEY']); [k.delete_object('_BACKUP_CONTAINER', o['name']) for o in "
-                     "k.get_container('_BACKUP_CONTAINER', prefix='" +
-                     id_ + "/', full_listing=True)[1]]\"");
-    }
-    bool ok() const { return ok_; }
-    const std::string& id() const { return id_; }
-    const std::string& folder() const { return folder_; }
-    const TestSupport::WrittenData& written() const { return written_; }
-
-private:
-    TestSupport::TempDir dir_;
-    std::string id_;
-    std::string folder_;
-    TestSupport::WrittenData written_;
-    bool ok_ = false;
-};
-
 StoredTarget& storedTarget(bool encrypted)
 {
-    static StoredTarget plain("plain", false);
-    static StoredTarget enc("enc", true);
+    const std::string pid = std::to_string(getpid());
+    static StoredTarget plain("c2b-plain-" + pid, smallLayout(false), kCommitted, "--also Pool/0/0/1.index=3");
+    static StoredTarget enc("c2b-enc-" + pid, smallLayout(true), kCommitted, "--also Pool/0/0/1.index=3");
     return encrypted ? enc : plain;
 }
 
@@ -241,6 +210,56 @@ TEST_F(RelinkSwift, DISABLED_SingleFileWithAndWithoutTheWritersMapping)
     // A path the writer's mapping does not know fails.
     EXPECT_TRUE(!TargetFileTransfer::downloadFileWithSeqID(contextFor(target), "Pool/0/0/2.index",
                                                             final2 + ".tmp", cache_.path() + "/out/2.index"));
+}
+
+// The agent of the cloud service, counting its folder listings by folder.
+class CountingAgent : public OVRE::Backup::TransferAgentVevaDuvor {
+public:
+    using TransferAgentVevaDuvor::listDir;
+    using TransferAgentVevaDuvor::TransferAgentVevaDuvor;
+    bool listDir(const std::string& remote, std::list<OVRE::Backup::FileInfo>& entries) override
+    {
+        ++listings[remote];
+        return TransferAgentVevaDuvor::listDir(remote, entries);
+    }
+    std::map<std::string, int> listings;
+};
+
+TEST_F(RelinkSwift, DISABLED_BrowseDirFilesIntoACacheImageNotYetMade)
+{
+    StoredTarget& target = storedTarget(false);
+    ASSERT_TRUE(target.ok());
+    // The desktop program's road before a listing: nothing of the target is local yet.
+    CLOUD_CONTEXT ctx = contextFor(target);
+    ASSERT_FALSE(fs::exists(cacheRoot(target)));
+    ASSERT_TRUE(Utils::downloadBrowseDirFiles(shareInfo("docs"), ctx.agent, ctx.repoPath, target.id(),
+                                              OVRE::Backup::VersionId("1"), ctx.task, ctx.repository));
+    VersionBrowser browser;
+    ASSERT_EQ(browser.init(cache_.path(), target.id(), 1), 0);
+    std::list<BROWSE_INFO> rows;
+    ASSERT_EQ(browser.FileInfoGet(shareInfo("docs"), "a", rows), 0);
+    EXPECT_EQ(rows.size(), 2u);
+
+    // Loading the version: the index version file and the target's databases
+    // come with one listing of Config.
+    auto counting = std::make_shared<CountingAgent>(swiftRepo(""));
+    ctx.agent = counting;
+    Relink::Relink relink;
+    Relink::Param param;
+    param.versionId = 1;
+    ASSERT_FALSE(!relink.init(ctx, param));
+    int committed = -1;
+    ASSERT_FALSE(!relink.downloadVersionIndex(false, committed));
+    EXPECT_EQ(counting->listings[target.id() + "/Config"] + counting->listings[target.id() + "/Config/"], 1);
+    const std::string indexVer = cacheRoot(target) + "/Config/index_ver.json";
+    EXPECT_EQ(TestSupport::readFileBytes(indexVer),
+              TestSupport::readFileBytes(target.folder() + "/Config/index_ver.json"));
+    // Present already: kept as it is, the other files still come.
+    TestSupport::writeFileBytes(indexVer, "{\"kept\":1}");
+    fs::remove(cacheRoot(target) + "/Config/version_info.db");
+    ASSERT_FALSE(!relink.downloadVersionIndex(false, committed));
+    EXPECT_EQ(TestSupport::readFileBytes(indexVer), "{\"kept\":1}");
+    EXPECT_TRUE(fs::exists(cacheRoot(target) + "/Config/version_info.db"));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ packages=(
   swift swift-proxy swift-account swift-container swift-object python3-swiftclient memcached
   python3-pil imagemagick icnsutils
   fonts-noto-cjk fonts-thai-tlwg
+  qtwebengine5-dev libqt5webchannel5-dev libnss3-tools libgl1-mesa-dri
 )
 
 missing=()

@@ -22,7 +22,9 @@ struct AuthInfo {
     QString getUrl() const;
 };
 
-// True while the file "@Cumulo_TEST" exists in the working folder.
+// True when an entry named "@Cumulo_TEST" (any kind, a dangling link too) is
+// in the current working folder: the sign-in page and the portal then use the
+// service's test hosts. Asked afresh on every call.
 bool isTestEnv();
 
 // One DNS label: 1 to 63 letters, digits or '-', no '-' at either end.

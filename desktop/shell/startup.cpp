@@ -74,6 +74,9 @@ int runVarnel(int& argc, char** argv)
         QCoreApplication::setLibraryPaths(bundled);
     }
 
+    // The sign-in view's web engine shares its GL contexts with the widgets;
+    // it has to be said before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     qtHandler = qInstallMessageHandler(startupMessages);
     MainApplication app(argc, argv);
     qInstallMessageHandler(qtHandler);

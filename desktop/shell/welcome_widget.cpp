@@ -7,9 +7,14 @@
 #include <QVBoxLayout>
 
 #include "base/error_code.h"
+#include "desktop/api/backup_api.h"
 #include "desktop/shell/core/error_messages.h"
 #include "desktop/shell/core/global_connector.h"
+#include "base/logging.h"
+#include "desktop/shell/cloud_wizard.h"
+#include "desktop/shell/login_view.h"
 #include "desktop/shell/open_path.h"
+#include "desktop/shell/sign_in_answer.h"
 #include "desktop/widgets/kit/custom_shadow_effect.h"
 #include "desktop/widgets/kit/dpi_info.h"
 #include "desktop/widgets/kit/ovre_icon_button.h"
@@ -25,6 +30,8 @@ const int kDialogTitleEntry = 122;
 const unsigned long kCloudWrapWidth = 40;
 const int kLocalStyle = 21;
 const int kCloudStyle = 22;
+const int kWizardWidth = 650;
+const int kWizardHeight = 491;
 
 int scaled(int logical)
 {
@@ -85,11 +92,14 @@ WelcomeWidget::WelcomeWidget(QWidget* parent)
       localBtn(bigButton(StrTable::LoadStr(kLocalEntry), kLocalStyle)),
       cloudBtn(bigButton(StrTable::LoadStrWordWrap(kCloudEntry, kCloudWrapWidth), kCloudStyle)),
       infoBtn(iconButton(32, 33, 34, 35)),
-      helpBtn(iconButton(39, 41, 40, 42))
+      helpBtn(iconButton(39, 41, 40, 42)),
+      loginLauncher_(std::make_unique<LoginAppLancher>(nullptr))
 {
     buildRows();
     connectAll();
 }
+
+WelcomeWidget::~WelcomeWidget() = default;
 
 void WelcomeWidget::buildRows()
 {
@@ -144,6 +154,8 @@ void WelcomeWidget::connectAll()
     connect(this, SIGNAL(sigChangeStackedWidget(int)), bus, SIGNAL(sigChangeStackedWidget(int)));
     connect(this, SIGNAL(sigOpenDB(QString)), bus, SIGNAL(sigOpenDB(QString)));
     connect(this, SIGNAL(sigRaiseError(QString, int)), bus, SIGNAL(sigRaiseError(QString, int)));
+    connect(this, SIGNAL(sigLaunchTargetWizard(AuthInfo)), bus, SIGNAL(sigLaunchTargetWizard(AuthInfo)));
+    connect(loginLauncher_.get(), SIGNAL(authDone(QString)), this, SLOT(slotCloudAuthDone(QString)));
 }
 
 void WelcomeWidget::slotBtnPressed()
@@ -165,15 +177,43 @@ void WelcomeWidget::slotOpenDBDone(bool valid)
 
 void WelcomeWidget::slotCloudBtnPressed()
 {
-    refuseCloud();
+    if (!loginLauncher_->createLoginApp()) {
+        // No sign-in window came up: nothing would ever take the mask down.
+        cloudFailed(getErrorString(OVRE::Backup::ERR_GENERAL), static_cast<int>(OVRE::Backup::ERR_GENERAL));
+        return;
+    }
+    emit GlobalConnector::getInstance()->sigMaskWindow();
 }
 
-void WelcomeWidget::slotLaunchTargetWizard(AuthInfo)
+void WelcomeWidget::slotCloudAuthDone(QString resp)
 {
-    refuseCloud();
+    AuthInfo auth;
+    QString why;
+    if (!parseSignInAnswer(resp, auth, why)) {
+        OVRE_LOG_ERR("%s", why.toUtf8().constData());
+        cloudFailed(getErrorString(OVRE::Backup::ERR_INVALID_PARAM), static_cast<int>(OVRE::Backup::ERR_INVALID_PARAM));
+        return;
+    }
+    emit sigLaunchTargetWizard(auth);
 }
 
-void WelcomeWidget::refuseCloud()
+void WelcomeWidget::slotLaunchTargetWizard(AuthInfo auth_info)
 {
-    emit sigRaiseError(getErrorString(OVRE::Backup::ERR_NOT_SUPPORT), static_cast<int>(OVRE::Backup::ERR_NOT_SUPPORT));
+    // Declared first so that it goes last, after the wizard.
+    BackupApi portal(auth_info, nullptr);
+    if (!portal.checkAndAuth()) {
+        const OVRE::Backup::ErrorCode code = OVRE::Backup::getError();
+        emit sigRaiseError(getErrorString(code), static_cast<int>(code));
+        return;
+    }
+    CloudWizard wizard(this, auth_info);
+    wizard.resize(kWizardWidth, kWizardHeight);
+    connect(&wizard, SIGNAL(destroyed()), GlobalConnector::getInstance(), SIGNAL(sigUnMaskWindow()));
+    wizard.exec();
+}
+
+void WelcomeWidget::cloudFailed(const QString& text, int error_code)
+{
+    emit GlobalConnector::getInstance()->sigUnMaskWindow();
+    emit sigRaiseError(text, error_code);
 }

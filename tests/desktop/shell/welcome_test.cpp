@@ -1,21 +1,27 @@
 // The welcome page on its own: the open dialog and the request it sends, the
-// page switch after a good open, the cloud choice saying it is not available,
+// page switch after a good open, the sign-in answers and the target wizard,
 // the about and help buttons reaching the bus; and how it looks in English,
 // Japanese, Thai, Russian and German.
 
 #include <gtest/gtest.h>
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
+#include <QAbstractButton>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <fstream>
 
 #include "base/error_code.h"
+#include "desktop/api/portal_settings.h"
 #include "desktop/shell/core/error_messages.h"
 #include "desktop/shell/core/global_connector.h"
+#include "desktop/shell/cloud_wizard.h"
+#include "desktop/shell/login_view.h"
 #include "desktop/shell/welcome_widget.h"
+#include "desktop/widgets/kit/ovre_message_sheet.h"
 #include "desktop/widgets/kit/ovre_icon_button.h"
 #include "shell_fixture.h"
 #include "support/temp_dir.h"
@@ -100,23 +106,100 @@ TEST_F(WelcomeTest, OnlyAGoodOpenShowsTheBrowsePage)
     EXPECT_EQ(pages.takeFirst().at(0).toInt(), 1);
 }
 
-TEST_F(WelcomeTest, TheCloudChoiceSaysItIsNotAvailable)
+TEST_F(WelcomeTest, ShortOrEmptySignInAnswersShowAnErrorAndDropTheMask)
 {
+    WelcomeWidget page;
+    GlobalConnector* bus = GlobalConnector::getInstance();
+    QSignalSpy errors(bus, SIGNAL(sigRaiseError(QString, int)));
+    QSignalSpy unmasks(bus, SIGNAL(sigUnMaskWindow()));
+    QSignalSpy wizards(bus, SIGNAL(sigLaunchTargetWizard(AuthInfo)));
+    const QStringList answers = {"", "token", "token;project;key", "t;p;k;s;evil.example.com"};
+    for (const QString& answer : answers) {
+        emit page.loginLauncher()->authDone(answer);
+    }
+    ASSERT_EQ(errors.size(), answers.size());
+    for (const QList<QVariant>& error : errors) {
+        EXPECT_EQ(error.at(0).toString(), getErrorString(OVRE::Backup::ERR_INVALID_PARAM));
+    }
+    EXPECT_EQ(unmasks.size(), answers.size());
+    EXPECT_EQ(wizards.size(), 0);
+}
+
+TEST_F(WelcomeTest, AGoodAnswerGoesToThePortalWhoseFailureShowsItsErrorAndNoWizard)
+{
+    // Nothing listens there: the token exchange fails at once.
+    PortalSettings::setBaseUrlOverride(QStringLiteral("https://127.0.0.1:1"));
     WelcomeWidget page;
     page.show();
     GlobalConnector* bus = GlobalConnector::getInstance();
+    QSignalSpy wizards(bus, SIGNAL(sigLaunchTargetWizard(AuthInfo)));
     QSignalSpy errors(bus, SIGNAL(sigRaiseError(QString, int)));
-    QSignalSpy masks(bus, SIGNAL(sigMaskWindow()));
-    QTest::mouseClick(page.cloudButton(), Qt::LeftButton);
-    emit bus->sigCloudBtnPressed();
-    emit bus->sigLaunchTargetWizard(AuthInfo());
-    ASSERT_EQ(errors.size(), 3);
-    for (const QList<QVariant>& error : errors) {
-        EXPECT_EQ(error.at(0).toString(), getErrorString(OVRE::Backup::ERR_NOT_SUPPORT));
-        EXPECT_EQ(error.at(1).toInt(), static_cast<int>(OVRE::Backup::ERR_NOT_SUPPORT));
-    }
-    // No wait is started for a sign-in that cannot come.
-    EXPECT_EQ(masks.size(), 0);
+    bool wizardShown = false;
+    auto answerWizard = whenShown<CloudWizard>(visibleTopLevel<CloudWizard>, [&wizardShown](CloudWizard* wizard) {
+        wizardShown = true;
+        wizard->reject();
+    });
+    emit page.loginLauncher()->authDone("tok;proj;key;secret;us-west");
+    PortalSettings::setBaseUrlOverride(QString());
+    ASSERT_EQ(wizards.size(), 1);
+    const auto auth = wizards.at(0).at(0).value<AuthInfo>();
+    EXPECT_EQ(auth.accessToken, QString("tok"));
+    EXPECT_EQ(auth.projectId, QString("proj"));
+    EXPECT_EQ(auth.remoteKey, QString("key"));
+    EXPECT_EQ(auth.remoteSecret, QString("secret"));
+    EXPECT_EQ(auth.region, QString("us-west"));
+    EXPECT_TRUE(auth.scopedToken.isEmpty());
+    ASSERT_EQ(errors.size(), 1);
+    const int code = errors.at(0).at(1).toInt();
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(errors.at(0).at(0).toString(), getErrorString(static_cast<OVRE::Backup::ErrorCode>(code)));
+    EXPECT_FALSE(wizardShown);
+}
+
+TEST_F(WelcomeTest, TheWizardOfAnExchangedSignInWantsATargetOnApply)
+{
+    // The record already holds the exchange's tokens, so no exchange runs;
+    // the target list cannot be read from a port where nothing listens.
+    PortalSettings::setBaseUrlOverride(QStringLiteral("https://127.0.0.1:1"));
+    WelcomeWidget page;
+    page.show();
+    GlobalConnector* bus = GlobalConnector::getInstance();
+    QSignalSpy unmasks(bus, SIGNAL(sigUnMaskWindow()));
+    QSignalSpy picks(bus, SIGNAL(sigTargetSelected(AuthInfo, TargetInfo)));
+    QString shownError;
+    bool applied = false;
+    // Apply on a wizard whose list could not be read shows an error and keeps it open.
+    auto answerSheet = whenShown<OvreMessageSheet>(
+        []() -> OvreMessageSheet* {
+            CloudWizard* wizard = visibleTopLevel<CloudWizard>();
+            return wizard ? visibleChild<OvreMessageSheet>(wizard) : nullptr;
+        },
+        [&shownError](OvreMessageSheet* sheet) {
+            for (QLabel* label : sheet->findChildren<QLabel*>()) {
+                shownError += label->text();
+            }
+            sheet->done(OvreMessageSheet::kOkOrSkip);
+        });
+    auto answerWizard = whenShown<CloudWizard>(visibleTopLevel<CloudWizard>, [&applied](CloudWizard* wizard) {
+        if (!applied) {
+            applied = true;
+            wizard->button(QWizard::FinishButton)->click();
+            return;
+        }
+        wizard->reject();
+    });
+    AuthInfo auth;
+    auth.accessToken = QStringLiteral("tok");
+    auth.projectId = QStringLiteral("proj");
+    auth.scopedToken = QStringLiteral("scoped");
+    auth.endpointUrl = QStringLiteral("https://127.0.0.1:1/v1/AUTH_proj");
+    emit bus->sigLaunchTargetWizard(auth);
+    PortalSettings::setBaseUrlOverride(QString());
+    EXPECT_TRUE(applied);
+    EXPECT_TRUE(shownError.contains(getErrorString(OVRE::Backup::ERR_GENERAL))) << shownError.toStdString();
+    EXPECT_EQ(picks.size(), 0);
+    // The wizard's end takes the wait mask down.
+    EXPECT_GE(unmasks.size(), 1);
 }
 
 TEST_F(WelcomeTest, AboutAndHelpButtonsAskTheBus)

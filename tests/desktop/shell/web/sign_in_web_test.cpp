@@ -1,0 +1,607 @@
+// The cloud sign-in in a real web engine view, in the real main window over
+// the real controller: the sign-in page is an HTTPS stand-in on loopback
+// reached through the test host that the marker file selects, the portal is
+// the portal stand-in. Both throw-away CAs are trusted for this run only: the
+// sign-in page's in the NSS database of the run's own HOME, the portal's in
+// the process's default TLS set-up. The page's button is pressed through
+// runJavaScript and the page answers through the published object, as the
+// service's page does.
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPointer>
+#include <QScreen>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWizard>
+
+#include <functional>
+#include <memory>
+
+#include "base/error_code.h"
+#include "desktop/api/cloud_fixture.h"
+#include "desktop/api/portal_settings.h"
+#include "desktop/shell/cloud_wizard.h"
+#include "desktop/shell/core/error_messages.h"
+#include "desktop/shell/core/global_connector.h"
+#include "desktop/shell/login_view.h"
+#include "desktop/shell/main_window_fixture.h"
+#include "support_qt/print_qstring.h"
+#include "support_qt/screenshot.h"
+
+namespace {
+
+using namespace shell_test;
+
+const char kProbe[] =
+    "typeof qtObject === 'object' && qtObject !== null && document.getElementById('signin') !== null";
+const char kPress[] = "document.getElementById('signin').click();";
+const int kWatchdogMs = 90000;
+
+// A stand-in server of tests/support: started with its arguments, it prints
+// "PORT <n>" once it listens.
+class StandIn {
+public:
+    bool start(const QString& script, const QStringList& arguments)
+    {
+        process.setProgram(QStringLiteral("/usr/bin/python3"));
+        process.setArguments(QStringList{script} + arguments);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start();
+        if (!process.waitForStarted(10000) || !process.waitForReadyRead(60000)) {
+            return false;
+        }
+        const QByteArray line = process.readLine().trimmed();
+        if (!line.startsWith("PORT ")) {
+            return false;
+        }
+        port = line.mid(5).toInt();
+        return port > 0;
+    }
+    ~StandIn()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+
+    QProcess process;
+    int port = 0;
+};
+
+QList<QJsonObject> readJournal(const QString& path)
+{
+    QList<QJsonObject> out;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        while (!file.atEnd()) {
+            const QByteArray line = file.readLine().trimmed();
+            if (!line.isEmpty()) {
+                out.append(QJsonDocument::fromJson(line).object());
+            }
+        }
+    }
+    return out;
+}
+
+void writeJson(const QString& path, const QJsonDocument& document)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(document.toJson());
+}
+
+// What the test does with the sign-in window once its page is up and the
+// published object is there.
+enum class PageAct {
+    Press,           // press "Sign in" on the sign-in page
+    Close,           // close the window by hand
+    PressElsewhere,  // go to the same page on another origin, press there, then close
+};
+
+// Drives the sign-in window from inside whatever loop runs (the main
+// window's wait loop): waits for the page and its `qtObject`, then acts once.
+class PageDriver {
+public:
+    PageDriver(PageAct act, QString elsewhere, QString screenshot)
+        : act_(act), elsewhere_(std::move(elsewhere)), screenshot_(std::move(screenshot))
+    {
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, [this]() { tick(); });
+        timer_.start();
+    }
+
+    bool acted() const { return acted_; }
+    QString pageHost() const { return pageHost_; }
+
+private:
+    void tick()
+    {
+        LoginView* view = visibleTopLevel<LoginView>();
+        if (view == nullptr || acted_ || probing_) {
+            return;
+        }
+        if (shootAtMs_ > 0) {
+            if (clock_.elapsed() >= shootAtMs_) {
+                shootAtMs_ = 0;
+                const QPixmap shot = view->screen()->grabWindow(view->winId());
+                EXPECT_TRUE(shot.save(ovre_test::screenshotDir() + "/" + screenshot_ + ".png"));
+                act(view);
+            }
+            return;
+        }
+        if (closeAtMs_ > 0) {
+            if (clock_.elapsed() >= closeAtMs_) {
+                acted_ = true;
+                view->close();
+            }
+            return;
+        }
+        if (act_ == PageAct::PressElsewhere && !navigated_ && ready(view)) {
+            navigated_ = true;
+            view->load(QUrl(elsewhere_));
+            return;
+        }
+        probing_ = true;
+        QPointer<LoginView> guarded(view);
+        view->page()->runJavaScript(QString::fromLatin1(kProbe), [this, guarded](const QVariant& result) {
+            probing_ = false;
+            if (!guarded || !result.toBool()) {
+                return;
+            }
+            ready_ = guarded->page()->url();
+            if (act_ == PageAct::PressElsewhere && !navigated_) {
+                return;  // the next tick leaves for the other origin
+            }
+            if (act_ == PageAct::PressElsewhere && ready_.host() == QUrl(elsewhere_).host()) {
+                pageHost_ = ready_.host();
+                guarded->page()->runJavaScript(QString::fromLatin1(kPress));
+                // Time enough for an answer to come through the channel, were it let through.
+                clock_.start();
+                closeAtMs_ = 2000;
+                return;
+            }
+            if (act_ == PageAct::PressElsewhere) {
+                return;  // still on the sign-in page
+            }
+            pageHost_ = ready_.host();
+            if (!screenshot_.isEmpty()) {
+                // The page is drawn by the web engine's own GL surface, which
+                // only the display holds: give it time to paint, then read the screen.
+                clock_.start();
+                shootAtMs_ = 800;
+                return;
+            }
+            act(guarded);
+        });
+    }
+
+    void act(LoginView* view)
+    {
+        acted_ = true;
+        if (act_ == PageAct::Close) {
+            view->close();
+        } else {
+            view->page()->runJavaScript(QString::fromLatin1(kPress));
+        }
+    }
+
+    bool ready(LoginView* view) const { return !ready_.isEmpty() && view->page()->url() == ready_; }
+
+    PageAct act_;
+    QString elsewhere_;
+    QString screenshot_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    QUrl ready_;
+    QString pageHost_;
+    qint64 closeAtMs_ = 0;
+    qint64 shootAtMs_ = 0;
+    bool probing_ = false;
+    bool navigated_ = false;
+    bool acted_ = false;
+};
+
+// What the wizard showed when it came up with its list read.
+struct WizardSeen {
+    bool shown = false;
+    QStringList titles;
+    QStringList details;
+    QStringList names;
+};
+
+class SignInWebTest : public MainWindowTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        tls = std::make_unique<TestSupport::TempDir>();
+        const QString root = QString::fromStdString(tls->path());
+        QDir(root).mkpath("signin");
+        QDir(root).mkpath("portal");
+        QDir(root).mkpath("work");
+        answerFile = root + "/answer.json";
+        signInJournal = root + "/signin.jsonl";
+        portalState = root + "/portal.json";
+        writeJson(answerFile, QJsonDocument(QJsonArray{}));
+        writeJson(portalState, QJsonDocument(portalStateObject()));
+
+        signIn = std::make_unique<StandIn>();
+        ASSERT_TRUE(signIn->start(QStringLiteral(OVRE_SIGNIN_STANDIN),
+                                  {"--tls-dir", root + "/signin", "--answer", answerFile, "--journal", signInJournal}));
+        portal = std::make_unique<StandIn>();
+        ASSERT_TRUE(portal->start(QStringLiteral(OVRE_PORTAL_STANDIN), {"--tls-dir", root + "/portal", "--state",
+                                                                         portalState, "--journal",
+                                                                         root + "/portal.jsonl"}));
+
+        // The sign-in page's CA for the web engine, in this run's own NSS database.
+        const QString nssdb = QStringLiteral("sql:") + qEnvironmentVariable("HOME") + "/.pki/nssdb";
+        ASSERT_EQ(QProcess::execute("certutil", {"-d", nssdb, "-A", "-t", "C,,", "-n", "Varnel sign-in test CA",
+                                                 "-i", root + "/signin/ca.crt"}),
+                  0);
+        // The portal's CA for the network access manager, in this process only.
+        savedTls = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusted = savedTls;
+        const QList<QSslCertificate> ca = QSslCertificate::fromPath(root + "/portal/ca.crt");
+        ASSERT_EQ(ca.size(), 1);
+        trusted.setCaCertificates(trusted.caCertificates() + ca);
+        QSslConfiguration::setDefaultConfiguration(trusted);
+        PortalSettings::setBaseUrlOverride(QStringLiteral("https://localhost:%1").arg(portal->port));
+        PortalSettings::setRequestTimeoutMs(20000);
+
+        // The marker in the working folder sends the sign-in to its test host.
+        previousFolder = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(root + "/work"));
+        QFile marker("@Cumulo_TEST");
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        qputenv("VARNEL_SIGNIN_TEST_HOST", QStringLiteral("localhost:%1").arg(signIn->port).toUtf8());
+    }
+
+    static void TearDownTestSuite()
+    {
+        QDir::setCurrent(previousFolder);
+        qunsetenv("VARNEL_SIGNIN_TEST_HOST");
+        PortalSettings::setBaseUrlOverride(QString());
+        PortalSettings::setRequestTimeoutMs(0);
+        QSslConfiguration::setDefaultConfiguration(savedTls);
+        signIn.reset();
+        portal.reset();
+        tls.reset();
+    }
+
+    static QJsonObject portalStateObject()
+    {
+        return QJsonObject{
+            {"project_id", "proj-7"},
+            {"access_token", "access-AAA"},
+            {"scoped_token", "scoped-BBB"},
+            {"endpoint_url", "http://127.0.0.1:1/v1/AUTH_test"},
+            {"account", QJsonObject{{"email", "ann@example.org"}}},
+            {"targets",
+             QJsonArray{
+                 QJsonObject{{"target_name", "Documents.hbk/"}, {"hostname", "nas-01"}, {"state", "normal"},
+                             {"start_time", "1700000000"}, {"end_time", "1700003601"}},
+                 QJsonObject{{"target_name", "Photos.hbk/"}, {"hostname", "nas-01"}, {"state", "normal"},
+                             {"start_time", "0"}, {"end_time", "0"}},
+                 QJsonObject{{"target_name", "Mail.hbk/"}, {"hostname", "mail-srv"}, {"state", "broken"},
+                             {"start_time", "1700000000"}, {"end_time", "1700000100"}},
+             }},
+        };
+    }
+
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [this]() {
+            // Something never came: end every window and loop so the test fails instead of hanging.
+            timedOut = true;
+            if (CloudWizard* wizard = visibleTopLevel<CloudWizard>()) {
+                wizard->reject();
+            }
+            if (LoginView* view = visibleTopLevel<LoginView>()) {
+                view->close();
+            }
+            emit GlobalConnector::getInstance()->sigUnMaskWindow();
+        });
+        watchdog.start(kWatchdogMs);
+    }
+
+    void TearDown() override
+    {
+        watchdog.stop();
+        EXPECT_FALSE(timedOut);
+        MainWindowTest::TearDown();
+        // Views closed by the test go through deleteLater: all gone before the next test.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static void setAnswer(const QJsonArray& answer) { writeJson(answerFile, QJsonDocument(answer)); }
+
+    // Answers the wizard once its list is read: keeps what it shows, then
+    // `act` (a cancel when none is given).
+    std::unique_ptr<QTimer> answerWizard(WizardSeen* seen, std::function<void(CloudWizard*)> act = {})
+    {
+        return whenShown<CloudWizard>(visibleTopLevel<CloudWizard>, [seen, act](CloudWizard* wizard) {
+            QListWidget* list = wizard->targetPage()->targetList();
+            if (seen->shown || list == nullptr) {
+                return;
+            }
+            seen->shown = true;
+            for (int row = 0; row < list->count(); ++row) {
+                seen->titles << list->item(row)->data(kTargetTitleRole).toString();
+                seen->details << list->item(row)->data(kTargetDetailRole).toString();
+                seen->names << list->item(row)->data(kTargetNameRole).toString();
+            }
+            if (act) {
+                act(wizard);
+            } else {
+                wizard->reject();
+            }
+        });
+    }
+
+    LoginAppLancher* launcher() const { return window->welcomePage()->loginLauncher(); }
+
+    static std::unique_ptr<TestSupport::TempDir> tls;
+    static std::unique_ptr<StandIn> signIn;
+    static std::unique_ptr<StandIn> portal;
+    static QString answerFile;
+    static QString signInJournal;
+    static QString portalState;
+    static QString previousFolder;
+    static QSslConfiguration savedTls;
+
+    QTimer watchdog;
+    bool timedOut = false;
+};
+
+std::unique_ptr<TestSupport::TempDir> SignInWebTest::tls;
+std::unique_ptr<StandIn> SignInWebTest::signIn;
+std::unique_ptr<StandIn> SignInWebTest::portal;
+QString SignInWebTest::answerFile;
+QString SignInWebTest::signInJournal;
+QString SignInWebTest::portalState;
+QString SignInWebTest::previousFolder;
+QSslConfiguration SignInWebTest::savedTls;
+
+TEST_F(SignInWebTest, AFullAnswerLeadsToTheWizardListingTheAccountsTargets)
+{
+    setAnswer(QJsonArray{"access-AAA", "proj-7", "remote-key", "remote-secret", "eu"});
+    GlobalConnector* bus = GlobalConnector::getInstance();
+    QSignalSpy wizards(bus, SIGNAL(sigLaunchTargetWizard(AuthInfo)));
+    QSignalSpy errors(bus, SIGNAL(sigRaiseError(QString, int)));
+    PageDriver driver(PageAct::Press, QString(), "signin_view");
+    WizardSeen seen;
+    auto wizard = answerWizard(&seen, [](CloudWizard* shown) {
+        ovre_test::saveScreenshot(shown, "cloud_wizard");
+        shown->reject();
+    });
+
+    click(window->welcomePage()->cloudButton());
+
+    EXPECT_TRUE(driver.acted());
+    EXPECT_EQ(driver.pageHost(), QString("localhost"));
+    // The marker chose the test host; locale segment, path and version as for the live host.
+    const QList<QJsonObject> pages = readJournal(signInJournal);
+    ASSERT_FALSE(pages.isEmpty());
+    EXPECT_EQ(pages.first().value("path").toString(), QString("/en-global/wjx/"));
+    EXPECT_EQ(pages.first().value("query").toString(), QString("version=Varnel/3.0.0-2072"));
+    EXPECT_EQ(pages.first().value("host").toString(), QStringLiteral("localhost:%1").arg(signIn->port));
+
+    ASSERT_EQ(wizards.size(), 1);
+    const auto auth = wizards.at(0).at(0).value<AuthInfo>();
+    EXPECT_EQ(auth.accessToken, QString("access-AAA"));
+    EXPECT_EQ(auth.projectId, QString("proj-7"));
+    EXPECT_EQ(auth.remoteKey, QString("remote-key"));
+    EXPECT_EQ(auth.remoteSecret, QString("remote-secret"));
+    EXPECT_EQ(auth.region, QString("eu"));
+    EXPECT_EQ(errors.size(), 0);
+
+    ASSERT_TRUE(seen.shown);
+    const QString lastBackup = QDateTime::fromSecsSinceEpoch(1700003601).toString("yyyy-MM-dd hh:mm:ss");
+    EXPECT_EQ(seen.titles, (QStringList{"nas-01 : Documents", "nas-01 : Photos", "mail-srv : Mail"}));
+    EXPECT_EQ(seen.names, (QStringList{"Documents.hbk", "Photos.hbk", "Mail.hbk"}));
+    EXPECT_EQ(seen.details,
+              (QStringList{StrTable::LoadStr(118) + ": " + lastBackup + "  " + StrTable::LoadStr(121) + ": 1 " +
+                               StrTable::LoadStr(124),
+                           StrTable::LoadStr(76), StrTable::LoadStr(128)}));
+
+    // Cancelling the wizard ends the wait; the sign-in window is gone.
+    EXPECT_FALSE(waitSheetShown());
+    EXPECT_EQ(page(), 0);
+    EXPECT_EQ(launcher()->currentView(), nullptr);
+}
+
+TEST_F(SignInWebTest, APickedTargetGoesToTheControllerByItsFullName)
+{
+    setAnswer(QJsonArray{"access-AAA", "proj-7", "remote-key", "remote-secret", "eu"});
+    GlobalConnector* bus = GlobalConnector::getInstance();
+    QSignalSpy picks(bus, SIGNAL(sigTargetSelected(AuthInfo, TargetInfo)));
+    PageDriver driver(PageAct::Press, QString(), QString());
+    WizardSeen seen;
+    auto wizard = answerWizard(&seen, [](CloudWizard* shown) {
+        QListWidget* list = shown->targetPage()->targetList();
+        QListWidgetItem* photos = list->item(1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(photos).center());
+        shown->button(QWizard::FinishButton)->click();
+    });
+    // The portal stand-in's storage address leads nowhere: the open fails with an error.
+    QStringList told;
+    auto ok = answerSheet(QMessageBox::Ok, &told);
+
+    click(window->welcomePage()->cloudButton());
+
+    ASSERT_TRUE(seen.shown);
+    ASSERT_EQ(picks.size(), 1);
+    const auto auth = picks.at(0).at(0).value<AuthInfo>();
+    EXPECT_EQ(auth.accessToken, QString("access-AAA"));
+    EXPECT_EQ(auth.projectId, QString("proj-7"));
+    const auto target = picks.at(0).at(1).value<TargetInfo>();
+    EXPECT_EQ(target.targetName, QString("Photos.hbk"));
+    EXPECT_EQ(target.hostName, QString());
+    EXPECT_EQ(target.endTime, 0u);
+    EXPECT_EQ(visibleTopLevel<CloudWizard>(), nullptr);
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_FALSE(waitSheetShown());
+    EXPECT_EQ(page(), 0);
+}
+
+TEST_F(SignInWebTest, SignedInThePickedCloudTargetIsBrowsedUntilLogOut)
+{
+    // The account's first target is a writer-made one that the portal serves,
+    // folders and all.
+    TestSupport::TargetLayout documents;
+    documents.id = "Documents.hbk";
+    documents.name = "Documents.hbk";
+    for (int id = 1; id <= 2; ++id) {
+        TestSupport::VersionLayout version =
+            TestSupport::VersionLayout::make(id, "Complete", TestSupport::kTimeBase + id * 86400);
+        version.shares = {TestSupport::ShareLayout::make(
+            "docs", {TestSupport::EntryLayout::folder("reports"),
+                     TestSupport::EntryLayout::file("reports/q3.txt", "third quarter"),
+                     TestSupport::EntryLayout::file("notes.txt", "notes")})};
+        documents.versions.push_back(version);
+    }
+    TestSupport::resolveVersions(documents);
+    QJsonObject withTargets = portalStateObject();
+    withTargets.insert("cloud_targets", QJsonObject{{"Documents.hbk", ApiTest::portalTarget(documents, "nas-01")}});
+    writeJson(portalState, QJsonDocument(withTargets));
+    setAnswer(QJsonArray{"access-AAA", "proj-7", "remote-key", "remote-secret", "eu"});
+    PageDriver driver(PageAct::Press, QString(), QString());
+    WizardSeen seen;
+    auto wizard = answerWizard(&seen, [](CloudWizard* shown) {
+        QListWidget* list = shown->targetPage()->targetList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+        shown->button(QWizard::FinishButton)->click();
+    });
+    QStringList told;
+    auto ok = answerSheet(QMessageBox::Ok, &told);
+
+    click(window->welcomePage()->cloudButton());
+    settle();
+
+    EXPECT_TRUE(seen.shown);
+    EXPECT_TRUE(told.isEmpty()) << told.join("\n").toStdString();
+    ASSERT_EQ(page(), 1);
+    // The top bar in cloud mode, the account in its menu, the share listed.
+    EXPECT_TRUE(browser()->findChild<QToolButton*>("cloudSourceBtn")->isVisible());
+    EXPECT_TRUE(browser()->findChild<QToolButton*>("browseCloudBtn")->isVisible());
+    EXPECT_TRUE(browser()->findChild<QToolButton*>("accountBtn")->isVisible());
+    EXPECT_FALSE(browser()->findChild<QToolButton*>("localSourceBtn")->isVisible());
+    auto* account = browser()->findChild<QMenu*>("accountMenu");
+    ASSERT_NE(account, nullptr);
+    EXPECT_EQ(account->actions().first()->text(), QString("ann@example.org"));
+    EXPECT_TRUE(tableNames().contains("docs")) << tableNames().join(",").toStdString();
+    ovre_test::saveScreenshot(window.get(), "browse_page_cloud_signed_in");
+
+    // Log-out returns to the welcome page.
+    account->actions().last()->trigger();
+    settle();
+    EXPECT_EQ(page(), 0);
+    EXPECT_FALSE(waitSheetShown());
+    writeJson(portalState, QJsonDocument(portalStateObject()));
+}
+
+TEST_F(SignInWebTest, ShortAndEmptyAnswersShowAnErrorAndTakeTheMaskDown)
+{
+    for (const QJsonArray& answer : {QJsonArray{"access-AAA", "proj-7", "remote-key"}, QJsonArray{}}) {
+        SCOPED_TRACE(QJsonDocument(answer).toJson(QJsonDocument::Compact).toStdString());
+        setAnswer(answer);
+        GlobalConnector* bus = GlobalConnector::getInstance();
+        QSignalSpy wizards(bus, SIGNAL(sigLaunchTargetWizard(AuthInfo)));
+        PageDriver driver(PageAct::Press, QString(), QString());
+        WizardSeen seen;
+        auto wizard = answerWizard(&seen);
+        QStringList told;
+        auto ok = answerSheet(QMessageBox::Ok, &told);
+
+        click(window->welcomePage()->cloudButton());
+
+        EXPECT_TRUE(driver.acted());
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told.first().contains(getErrorString(OVRE::Backup::ERR_INVALID_PARAM))) << told.first().toStdString();
+        EXPECT_EQ(wizards.size(), 0);
+        EXPECT_FALSE(seen.shown);
+        EXPECT_FALSE(waitSheetShown());
+        EXPECT_EQ(page(), 0);
+        EXPECT_EQ(launcher()->currentView(), nullptr);
+    }
+    // The page set a session cookie, which its own later requests carry; each
+    // new sign-in window still starts without it.
+    int pagesLoaded = 0;
+    bool cookieSet = false;
+    for (const QJsonObject& request : readJournal(signInJournal)) {
+        if (request.value("path").toString() == "/en-global/wjx/") {
+            ++pagesLoaded;
+            EXPECT_EQ(request.value("cookie").toString(), QString());
+        } else {
+            cookieSet = cookieSet || request.value("cookie").toString() == "cumulo_session=signed-in";
+        }
+    }
+    EXPECT_GE(pagesLoaded, 2);
+    EXPECT_TRUE(cookieSet);
+}
+
+TEST_F(SignInWebTest, APageOnAnotherOriginGetsNoSay)
+{
+    setAnswer(QJsonArray{"access-AAA", "proj-7", "remote-key", "remote-secret"});
+    GlobalConnector* bus = GlobalConnector::getInstance();
+    QSignalSpy wizards(bus, SIGNAL(sigLaunchTargetWizard(AuthInfo)));
+    QSignalSpy errors(bus, SIGNAL(sigRaiseError(QString, int)));
+    QSignalSpy answers(launcher(), SIGNAL(authDone(QString)));
+    // The same stand-in under its address: another host, so another origin.
+    const QString elsewhere = QStringLiteral("https://127.0.0.1:%1/en-global/wjx/").arg(signIn->port);
+    PageDriver driver(PageAct::PressElsewhere, elsewhere, QString());
+    WizardSeen seen;
+    auto wizard = answerWizard(&seen);
+
+    click(window->welcomePage()->cloudButton());
+
+    EXPECT_TRUE(driver.acted());
+    EXPECT_EQ(driver.pageHost(), QString("127.0.0.1"));
+    EXPECT_EQ(answers.size(), 0);
+    EXPECT_EQ(wizards.size(), 0);
+    EXPECT_EQ(errors.size(), 0);
+    EXPECT_FALSE(seen.shown);
+    // Closed by hand without an answer: the mask is down.
+    EXPECT_FALSE(waitSheetShown());
+    EXPECT_EQ(launcher()->currentView(), nullptr);
+}
+
+TEST_F(SignInWebTest, ClosingTheWindowWithoutAnAnswerTakesTheMaskDown)
+{
+    setAnswer(QJsonArray{"access-AAA", "proj-7", "remote-key", "remote-secret"});
+    GlobalConnector* bus = GlobalConnector::getInstance();
+    QSignalSpy unmasks(bus, SIGNAL(sigUnMaskWindow()));
+    QSignalSpy errors(bus, SIGNAL(sigRaiseError(QString, int)));
+    QSignalSpy answers(launcher(), SIGNAL(authDone(QString)));
+    PageDriver driver(PageAct::Close, QString(), QString());
+
+    click(window->welcomePage()->cloudButton());
+
+    EXPECT_TRUE(driver.acted());
+    EXPECT_EQ(unmasks.size(), 1);
+    EXPECT_EQ(answers.size(), 0);
+    EXPECT_EQ(errors.size(), 0);
+    EXPECT_FALSE(waitSheetShown());
+    EXPECT_EQ(page(), 0);
+    EXPECT_EQ(launcher()->currentView(), nullptr);
+}
+
+}  // namespace

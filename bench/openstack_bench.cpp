@@ -29,7 +29,12 @@
 #include "backup/task.h"
 #include "base/error_code.h"
 #include "base/path/path_util.h"
+#include "support/shell_env.h"
 #include "transfer/transfer_agent_vevaduvor.h"
+
+using TestSupport::readExportLines;
+using TestSupport::runShell;
+using TestSupport::shellQuoted;
 
 using namespace OVRE::Backup;
 
@@ -58,35 +63,6 @@ struct Options {
     int smallKib = 64;
     int largeMib = 150;
 };
-
-std::map<std::string, std::string> readSettings(const std::string& path)
-{
-    std::map<std::string, std::string> out;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("export ", 0) == 0) {
-            const size_t eq = line.find('=');
-            out[line.substr(7, eq - 7)] = line.substr(eq + 1);
-        }
-    }
-    return out;
-}
-
-std::string quoted(const std::string& text)
-{
-    std::string out = "'";
-    for (const char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
-int run(const std::string& command)
-{
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 void writeRandom(const std::string& path, long long size, uint64_t seed)
 {
@@ -160,14 +136,14 @@ int main(int argc, char** argv)
                 "[--small-kib K] [--large-mib M above 100]\n");
         return 2;
     }
-    std::map<std::string, std::string> st = readSettings(o.authEnv);
+    std::map<std::string, std::string> st = readExportLines(o.authEnv);
     if (st["ST_AUTH"].empty()) {
         fprintf(stderr, "no ST_AUTH in %s\n", o.authEnv.c_str());
         return 2;
     }
     std::string env = "env";
     for (const auto& kv : st) {
-        env += " " + kv.first + "=" + quoted(kv.second);
+        env += " " + kv.first + "=" + shellQuoted(kv.second);
     }
 
     // The objects: <id>/small-NNNN.1 and <id>/large.1.
@@ -187,7 +163,7 @@ int main(int argc, char** argv)
     const long long total = treeBytes(data, names);
     printf("objects: %d x %d KiB + 1 x %d MiB (a segmented large object), %.1f MiB in all\n", o.small, o.smallKib,
            o.largeMib, static_cast<double>(total) / 1048576.0);
-    if (run(env + " " + OVRE_BENCH_PYTHON + " " + quoted(o.upload) + " " + quoted(data) + " > /dev/null") != 0) {
+    if (runShell(env + " " + OVRE_BENCH_PYTHON + " " + shellQuoted(o.upload) + " " + shellQuoted(data) + " > /dev/null") != 0) {
         fprintf(stderr, "upload failed\n");
         return 1;
     }
@@ -195,7 +171,7 @@ int main(int argc, char** argv)
     std::list<std::pair<std::string, std::string>> pairs;
     std::string swiftNames;
     for (const std::string& name : names) {
-        swiftNames += " " + quoted(id + "/" + name + ".1");
+        swiftNames += " " + shellQuoted(id + "/" + name + ".1");
     }
 
     Json::Value options(Json::objectValue);
@@ -216,10 +192,10 @@ int main(int argc, char** argv)
            "start s");
     for (const unsigned clients : {1u, 2u, 4u, 8u}) {
         const std::string swiftOut = o.work + "/out-swift";
-        run("rm -rf " + quoted(swiftOut));
+        runShell("rm -rf " + shellQuoted(swiftOut));
         auto start = std::chrono::steady_clock::now();
-        const int swiftRc = run(env + " swift download -q " + kContainer + " --object-threads " +
-                                std::to_string(clients) + " -D " + quoted(swiftOut) + swiftNames);
+        const int swiftRc = runShell(env + " swift download -q " + kContainer + " --object-threads " +
+                                std::to_string(clients) + " -D " + shellQuoted(swiftOut) + swiftNames);
         const double swiftSeconds = seconds(start);
         std::vector<std::string> swiftFiles;
         for (const std::string& name : names) {
@@ -229,10 +205,10 @@ int main(int argc, char** argv)
             fprintf(stderr, "swift download with %u threads failed\n", clients);
             ++failures;
         }
-        run("rm -rf " + quoted(swiftOut));
+        runShell("rm -rf " + shellQuoted(swiftOut));
 
         const std::string ours = o.work + "/out-ours";
-        run("rm -rf " + quoted(ours));
+        runShell("rm -rf " + shellQuoted(ours));
         mkdir(ours.c_str(), 0700);
         pairs.clear();
         for (const std::string& name : names) {
@@ -263,7 +239,7 @@ int main(int argc, char** argv)
             fprintf(stderr, "our download with %u clients failed: error %d\n", clients, static_cast<int>(getError()));
             ++failures;
         }
-        run("rm -rf " + quoted(ours));
+        runShell("rm -rf " + shellQuoted(ours));
 
         const double mib = static_cast<double>(total) / 1048576.0;
         printf("%-8u %10.1f %10.1f %10.1f %10.2f %10.2f %9.1f\n", clients, mib / ourSeconds,
@@ -304,7 +280,7 @@ int main(int argc, char** argv)
         "[k.delete_object('" +
         std::string(kContainer) + "', o['name']) for o in k.get_container('" + kContainer + "', prefix='" + id +
         "/', full_listing=True)[1]]";
-    run(env + " " + OVRE_BENCH_PYTHON + " -c " + quoted(drop));
-    run("rm -rf " + quoted(data));
+    runShell(env + " " + OVRE_BENCH_PYTHON + " -c " + shellQuoted(drop));
+    runShell("rm -rf " + shellQuoted(data));
     return failures == 0 ? 0 : 1;
 }

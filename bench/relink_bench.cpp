@@ -51,7 +51,12 @@
 #include "ovrededup/image/version_browser.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/shell_env.h"
 #include "transfer/transfer_agent_vevaduvor.h"
+
+using TestSupport::readExportLines;
+using TestSupport::runShell;
+using TestSupport::shellQuoted;
 
 using namespace OVRE::Dedup::Cloud;
 namespace fs = std::filesystem;
@@ -69,35 +74,6 @@ struct Options {
     int files = 3000;
     int folders = 10;
 };
-
-std::map<std::string, std::string> readSettings(const std::string& path)
-{
-    std::map<std::string, std::string> out;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("export ", 0) == 0) {
-            const size_t eq = line.find('=');
-            out[line.substr(7, eq - 7)] = line.substr(eq + 1);
-        }
-    }
-    return out;
-}
-
-std::string shellQuoted(const std::string& text)
-{
-    std::string out = "'";
-    for (const char c : text) {
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return out + "'";
-}
-
-int run(const std::string& command)
-{
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 uint32_t mix(uint32_t x)
 {
@@ -355,7 +331,7 @@ Row listOneFolder(const Options& o, const Store& s, const std::string& folder, i
     Row row;
     row.name = "list " + folder;
     const std::string cache = o.work + "/cache-list";
-    run("rm -rf " + shellQuoted(cache));
+    runShell("rm -rf " + shellQuoted(cache));
     mkdir(cache.c_str(), 0700);
     bool fetched = false;
     // The desktop program's road: the file manager fetches what the listing lacks, then lists.
@@ -408,7 +384,7 @@ Row prepareRestore(const Options& o, const Store& s, const TestSupport::WrittenD
     row.name = name;
     const std::string cache = o.work + "/cache-restore";
     const std::string restoreCache = o.work + "/restore-cache";
-    run("rm -rf " + shellQuoted(cache) + " " + shellQuoted(restoreCache));
+    runShell("rm -rf " + shellQuoted(cache) + " " + shellQuoted(restoreCache));
     mkdir(cache.c_str(), 0700);
     mkdir(restoreCache.c_str(), 0700);
     std::set<int> buckets;
@@ -543,10 +519,10 @@ int main(int argc, char** argv)
     }
     setenv("OVRE_LOGFILE", (o.work + "/relink_bench.log").c_str(), 0);
     Store s;
-    s.settings = readSettings(o.authEnv);
+    s.settings = readExportLines(o.authEnv);
     s.targetId = "relinkbench-" + std::to_string(getpid());
     const std::string source = o.work + "/source";
-    run("rm -rf " + shellQuoted(source));
+    runShell("rm -rf " + shellQuoted(source));
     TestSupport::WrittenData written;
     s.targetFolder = TestSupport::ImageWriter(source).writeTarget(layoutOf(o, s.targetId), written);
     std::string env;
@@ -555,7 +531,7 @@ int main(int argc, char** argv)
     }
     printf("target %s: %d files in %d folders in its last version, %d versions, %zu buckets\n", s.targetId.c_str(),
            static_cast<int>(filesOf(o, kVersions).size()), o.folders, kVersions, written.bucketIds.size());
-    if (run("env " + env + "/usr/bin/python3 " + shellQuoted(o.upload) + " --seq " + std::to_string(kVersions) +
+    if (runShell("env " + env + "/usr/bin/python3 " + shellQuoted(o.upload) + " --seq " + std::to_string(kVersions) +
             " --target-id " + s.targetId + " " + shellQuoted(s.targetFolder) + " > /dev/null") != 0) {
         fprintf(stderr, "upload failed\n");
         return 1;
@@ -582,7 +558,7 @@ int main(int argc, char** argv)
                                   everyTenth, everyTenth));
     printTable(rows, s);
 
-    run("env " + env +
+    runShell("env " + env +
         "/usr/bin/python3 -c \"from swiftclient import client as c; import os; "
         "k = c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
         "key=os.environ['ST_KEY']); [k.delete_object('_BACKUP_CONTAINER', o['name']) for o in "

@@ -4,33 +4,21 @@
 // repository of the cloud agent that reaches it.
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <string>
 
 #include <json/json.h>
 
 #include "backup/repository.h"
+#include "support/shell_env.h"
 
 namespace TransferTest {
 
 // ST_AUTH, ST_USER ("tenant:user") and ST_KEY from the fixture's export lines.
 inline std::map<std::string, std::string> swiftSettings()
 {
-    std::map<std::string, std::string> out;
     const char* path = getenv("OVRE_SWIFT_AUTH_ENV");
-    if (!path) {
-        return out;
-    }
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("export ", 0) == 0) {
-            const size_t eq = line.find('=');
-            out[line.substr(7, eq - 7)] = line.substr(eq + 1);
-        }
-    }
-    return out;
+    return path ? TestSupport::readExportLines(path) : std::map<std::string, std::string>();
 }
 
 // An empty secret takes the fixture's key.

@@ -117,9 +117,11 @@ QPushButton* ClickablePath::makeSegmentButton(const QString& segment)
     button->setToolTip(plainToolTip(segment));
     button->setFlat(true);
     button->setFixedHeight(scaled(30));
-    const int textWidth = QFontMetrics(QApplication::font()).horizontalAdvance(" " + segment + " ");
-    button->setFixedWidth(scaled(textWidth));
     button->setStyleSheet(scaledStyle(kSegmentStyle));
+    // Measured in the style's own (already scaled) font: the application's
+    // font differs between platforms and would clip the name.
+    button->ensurePolished();
+    button->setFixedWidth(button->fontMetrics().horizontalAdvance(" " + segment + " "));
     return button;
 }
 

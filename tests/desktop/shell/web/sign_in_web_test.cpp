@@ -5,9 +5,13 @@
 // sign-in page's in the NSS database of the run's own HOME, the portal's in
 // the process's default TLS set-up. The page's button is pressed through
 // runJavaScript and the page answers through the published object, as the
-// service's page does.
+// service's page does. The copy case (disabled in the plain run) fetches a
+// file of a target in the test Swift, which the swift-labelled CTest fixture
+// starts, through the browse page's "Copy to".
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -23,6 +27,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -32,8 +37,10 @@
 #include <QWebEnginePage>
 #include <QWizard>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "base/error_code.h"
 #include "desktop/api/cloud_fixture.h"
@@ -44,7 +51,10 @@
 #include "desktop/shell/login_view.h"
 #include "desktop/shell/main_window_fixture.h"
 #include "support_qt/print_qstring.h"
+#include "support/file_util.h"
+#include "support/image_writer.h"
 #include "support_qt/screenshot.h"
+#include "transfer/swift_settings.h"
 
 namespace {
 
@@ -516,6 +526,160 @@ TEST_F(SignInWebTest, SignedInThePickedCloudTargetIsBrowsedUntilLogOut)
     EXPECT_EQ(page(), 0);
     EXPECT_FALSE(waitSheetShown());
     writeJson(portalState, QJsonDocument(portalStateObject()));
+}
+
+// A writer-made target in the test Swift, described to the portal stand-in,
+// which passes the storage log-in on to the store.
+class WebCloudCopy : public SignInWebTest {
+protected:
+    void SetUp() override
+    {
+        SignInWebTest::SetUp();
+        settings = TransferTest::swiftSettings();
+        ASSERT_FALSE(settings["ST_AUTH"].empty()) << "no OVRE_SWIFT_AUTH_ENV";
+        // vantry's storage helper logs in at the stand-in: it trusts its CA
+        // for this test only, beside the system's own.
+        const char* saved = getenv("SSL_CERT_FILE");
+        hadCertFile = saved != nullptr;
+        savedCertFile = saved ? saved : "";
+        const std::string tlsRoot = tls->path();
+        const std::string bundle = scratch.path() + "/bundle.pem";
+        TestSupport::writeFileBytes(bundle, TestSupport::readFileBytes("/etc/ssl/certs/ca-certificates.crt") +
+                                                TestSupport::readFileBytes(tlsRoot + "/portal/ca.crt"));
+        setenv("SSL_CERT_FILE", bundle.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        if (!stored.empty()) {
+            EXPECT_EQ(runWithStore({"-c",
+                                    "from swiftclient import client as c; import os, sys; "
+                                    "k = c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
+                                    "key=os.environ['ST_KEY']); [k.delete_object('_BACKUP_CONTAINER', o['name']) "
+                                    "for o in k.get_container('_BACKUP_CONTAINER', prefix=sys.argv[1] + '/', "
+                                    "full_listing=True)[1]]",
+                                    QString::fromStdString(stored)}),
+                      0);
+        }
+        if (hadCertFile) {
+            setenv("SSL_CERT_FILE", savedCertFile.c_str(), 1);
+        } else {
+            unsetenv("SSL_CERT_FILE");
+        }
+        writeJson(portalState, QJsonDocument(portalStateObject()));
+        SignInWebTest::TearDown();
+    }
+
+    int runWithStore(const QStringList& arguments) const
+    {
+        QProcess python;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const auto& kv : settings) {
+            env.insert(QString::fromStdString(kv.first), QString::fromStdString(kv.second));
+        }
+        python.setProcessEnvironment(env);
+        python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        python.setStandardOutputFile(QProcess::nullDevice());
+        python.start(QStringLiteral(OVRE_TEST_PYTHON), arguments);
+        if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit) {
+            return -1;
+        }
+        return python.exitCode();
+    }
+
+    // Writes the target, puts it into the store and makes it the account's only one.
+    void storeTarget(const TestSupport::TargetLayout& target)
+    {
+        const std::string folder = TestSupport::ImageWriter(scratch.path() + "/repo").writeTarget(target);
+        ASSERT_EQ(runWithStore({QStringLiteral(OVRE_SWIFT_UPLOAD), "--seq", "5", "--target-id",
+                                QString::fromStdString(target.id), QString::fromStdString(folder)}),
+                  0);
+        stored = target.id;
+        QJsonObject state = portalStateObject();
+        state.insert("storage_auth_url", QString::fromStdString(settings["ST_AUTH"]));
+        state.insert("targets", QJsonArray{QJsonObject{{"target_name", QString::fromStdString(target.name) + "/"},
+                                                       {"hostname", "nas-01"},
+                                                       {"state", "normal"},
+                                                       {"start_time", "1700000000"},
+                                                       {"end_time", "1700003601"}}});
+        state.insert("cloud_targets",
+                     QJsonObject{{QString::fromStdString(target.name), ApiTest::portalTarget(target, "nas-01")}});
+        writeJson(portalState, QJsonDocument(state));
+    }
+
+    std::map<std::string, std::string> settings;
+    TestSupport::TempDir scratch;
+    std::string stored;
+    std::string savedCertFile;
+    bool hadCertFile = false;
+};
+
+TEST_F(WebCloudCopy, DISABLED_AFileCopiedFromTheBrowsedCloudTargetLandsByteIdentical)
+{
+    const std::string id = "Web-" + std::to_string(getpid()) + ".hbk";
+    // More than one chunk and more than one pool block, with a time of its own.
+    const std::string content = TestSupport::deterministicBytes(41, 1536 * 1024 + 7);
+    const int64_t mtime = TestSupport::kTimeBase + 12345;
+    TestSupport::TargetLayout target;
+    target.id = id;
+    target.name = id;
+    target.data = TestSupport::DataLayout();
+    target.data->compression = 1;
+    TestSupport::VersionLayout version =
+        TestSupport::VersionLayout::make(1, "Complete", TestSupport::kTimeBase + 86400);
+    TestSupport::EntryLayout report = TestSupport::EntryLayout::file("reports/q3.bin", content);
+    report.mtimeSec = mtime;
+    version.shares = {TestSupport::ShareLayout::make(
+        "docs", {TestSupport::EntryLayout::folder("reports"), report,
+                 TestSupport::EntryLayout::file("notes.txt", "notes")})};
+    target.versions.push_back(version);
+    TestSupport::resolveVersions(target);
+    storeTarget(target);
+    if (HasFatalFailure()) {
+        return;
+    }
+    setAnswer(QJsonArray{"access-AAA", "proj-7", QString::fromStdString(settings["ST_USER"]),
+                         QString::fromStdString(settings["ST_KEY"]), "eu"});
+    PageDriver driver(PageAct::Press, QString(), QString());
+    WizardSeen seen;
+    auto wizard = answerWizard(&seen, [](CloudWizard* shown) {
+        QListWidget* list = shown->targetPage()->targetList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+        shown->button(QWizard::FinishButton)->click();
+    });
+    QStringList told;
+    auto ok = answerSheet(QMessageBox::Ok, &told);
+
+    click(window->welcomePage()->cloudButton());
+    settle();
+    ASSERT_TRUE(seen.shown);
+    ASSERT_EQ(seen.names, QStringList{QString::fromStdString(id)});
+    ASSERT_EQ(page(), 1) << told.join("\n").toStdString();
+    doubleClickRow("docs");
+    doubleClickRow("reports");
+    ASSERT_TRUE(tableNames().contains("q3.bin")) << tableNames().join(",").toStdString();
+
+    // "Copy to" with the whole path typed into the file dialog; the copy runs
+    // in vantry, which fetches from the store through its storage helper.
+    const std::string to = scratch.path() + "/copies";
+    TestSupport::makeDirs(to);
+    copyTo("q3.bin", to);
+    const std::string copied = to + "/q3.bin";
+    EXPECT_TRUE(QTest::qWaitFor([&]() { return !window->progressSheet()->isVisible() && !waitSheetShown(); }, 60000));
+    EXPECT_TRUE(told.isEmpty()) << told.join("\n").toStdString();
+    ASSERT_TRUE(TestSupport::pathExists(copied));
+    EXPECT_TRUE(TestSupport::readFileBytes(copied) == content) << "the copy differs from the stored file";
+    struct stat st {};
+    ASSERT_EQ(lstat(copied.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtime, mtime);
+    EXPECT_EQ(TestSupport::listTree(to), std::vector<std::string>{"q3.bin"}) << "no temporary left behind";
+
+    // Log-out returns to the welcome page.
+    auto* account = browser()->findChild<QMenu*>("accountMenu");
+    ASSERT_NE(account, nullptr);
+    account->actions().last()->trigger();
+    settle();
+    EXPECT_EQ(page(), 0);
 }
 
 TEST_F(SignInWebTest, ShortAndEmptyAnswersShowAnErrorAndTakeTheMaskDown)

@@ -4,6 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define OVRE_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define OVRE_TEST_ASAN 1
+#endif
+#endif
+
+#ifdef OVRE_TEST_ASAN
+// Qt's network threads leave OpenSSL's per-thread state behind when they end
+// before the process does; not ours to free.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libcrypto.so\n";
+}
+#endif
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);

@@ -4,13 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define OVRE_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OVRE_TEST_ASAN 1
-#endif
-#endif
+#include "support_qt/asan.h"
 
 #ifdef OVRE_TEST_ASAN
 // Qt's network threads leave OpenSSL's per-thread state behind when they end

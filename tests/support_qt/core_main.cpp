@@ -13,6 +13,13 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libcrypto.so\n";
 }
+
+// The list of suppressions used is no finding; printed, it would land in the
+// report files that fail the sanitizer run.
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
 #endif
 
 int main(int argc, char **argv)

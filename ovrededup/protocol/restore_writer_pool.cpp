@@ -25,7 +25,8 @@ unsigned RestoreWriterPool::defaultThreads()
     return std::min(kMaxThreads, std::max(1u, cores - 1));
 }
 
-RestoreWriterPool::RestoreWriterPool(unsigned threads, size_t maxBytes) : maxBytes_(maxBytes)
+RestoreWriterPool::RestoreWriterPool(unsigned threads, size_t maxBytes, size_t maxJobs)
+    : maxBytes_(maxBytes), maxJobs_(std::max<size_t>(1, maxJobs))
 {
     for (unsigned i = 0; i < std::max(1u, threads); ++i) {
         threads_.emplace_back(&RestoreWriterPool::workerMain, this);
@@ -54,9 +55,12 @@ void RestoreWriterPool::configure(const Settings& settings)
 void RestoreWriterPool::submit(Job job)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    // One job alone may exceed the bound; it then waits for an empty pool.
-    changed_.wait(lock, [&] { return heldBytes_ == 0 || heldBytes_ + job.stored.size() <= maxBytes_; });
+    // One job alone may exceed the byte bound; it then waits for an empty pool.
+    changed_.wait(lock, [&] {
+        return heldJobs_ == 0 || (heldJobs_ < maxJobs_ && heldBytes_ + job.stored.size() <= maxBytes_);
+    });
     heldBytes_ += job.stored.size();
+    ++heldJobs_;
     queue_.push_back(std::move(job));
     lock.unlock();
     wake_.notify_one();
@@ -83,6 +87,7 @@ void RestoreWriterPool::drop()
     stopping_ = true;
     for (const Job& job : queue_) {
         heldBytes_ -= job.stored.size();
+        --heldJobs_;
     }
     queue_.clear();
     changed_.notify_all();
@@ -110,6 +115,7 @@ void RestoreWriterPool::workerMain()
         lock.lock();
         --running_;
         heldBytes_ -= job.stored.size();
+        --heldJobs_;
         finished_.push_back(std::move(outcome));
         changed_.notify_all();
     }

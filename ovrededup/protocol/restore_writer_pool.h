@@ -33,6 +33,9 @@ class ClientHelper;
 
 class RestoreWriterPool {
 public:
+    // The jobs held at once unless the caller says otherwise.
+    static constexpr size_t kMaxHeldJobs = 1024;
+
     struct Job {
         IMG_LOCAL_DB_INFO db;
         std::string path;  // in the share
@@ -72,8 +75,9 @@ public:
         bool enablePartial = false;
     };
 
-    // `maxBytes` bounds the stored bytes of the jobs held at once.
-    RestoreWriterPool(unsigned threads, size_t maxBytes);
+    // `maxBytes` bounds the stored bytes of the jobs held at once and `maxJobs`
+    // their number: a job's record and names weigh more than a tiny file's bytes.
+    RestoreWriterPool(unsigned threads, size_t maxBytes, size_t maxJobs = kMaxHeldJobs);
     // Drops what is queued and waits for the running jobs.
     ~RestoreWriterPool();
     RestoreWriterPool(const RestoreWriterPool&) = delete;
@@ -81,7 +85,7 @@ public:
 
     // Takes effect for jobs submitted afterwards; call it while idle.
     void configure(const Settings& settings);
-    // Waits while the held jobs exceed the byte bound.
+    // Waits while the held jobs would exceed the byte or the count bound.
     void submit(Job job);
     // Appends the outcomes of the jobs that have ended since the last call.
     void takeFinished(std::vector<Outcome>& out);
@@ -100,6 +104,7 @@ private:
     bool setOwnMeta(const Job& job, ClientHelper& writer);
 
     const size_t maxBytes_;
+    const size_t maxJobs_;
     std::mutex mutex_;
     std::condition_variable wake_;     // a job was queued, or quit
     std::condition_variable changed_;  // a job ended or left the queue
@@ -107,6 +112,7 @@ private:
     std::vector<Outcome> finished_;
     Settings settings_;
     size_t heldBytes_ = 0;
+    size_t heldJobs_ = 0;  // queued or running
     unsigned running_ = 0;
     bool quit_ = false;
     std::atomic<bool> stopping_{false};

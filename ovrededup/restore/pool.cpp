@@ -26,6 +26,9 @@ namespace {
 const char kBucketIdCounterName[] = "bucketID.counter";
 const long long kChunkIndexPartSize = 8388608;
 const int kMirrorChunkIndexOption = 5;
+// What a freshly opened bucket asks the disk to read ahead: a whole bucket of
+// the usual size, bounded for targets written with larger ones.
+const off_t kBucketReadAhead = 8 << 20;
 
 }  // namespace
 
@@ -351,6 +354,20 @@ bool Pool::unchanged(const OpenBucket& bucket) const
            stampFile(bucket.fd.get(), "", now) && now.sameAs(bucket.dataStamp);
 }
 
+bool Pool::bucketDataSize(const OpenBucket& bucket, long long& size)
+{
+    if (bucket.dataStamp.valid) {
+        size = bucket.dataStamp.size;
+        return true;
+    }
+    struct stat st;
+    if (fstat(bucket.fd.get(), &st) != 0) {
+        return false;
+    }
+    size = static_cast<long long>(st.st_size);
+    return true;
+}
+
 size_t Pool::maxOpenBuckets()
 {
     static const size_t limit = [] {
@@ -396,6 +413,9 @@ Pool::OpenBucket* Pool::useBucket(int id)
     }
     bucket->id = id;
     stampFile(bucket->fd.get(), "", bucket->dataStamp);
+    // Its chunks are read in the order they were written: let the disk start
+    // on the rest of the bucket while the first ones are handed out.
+    posix_fadvise(bucket->fd.get(), 0, kBucketReadAhead, POSIX_FADV_WILLNEED);
     openBuckets.insert(openBuckets.begin(), std::move(bucket));
     openBucketId = id;
     return openBuckets.front().get();

@@ -157,6 +157,9 @@ private:
     // Makes bucket id the open bucket, reusing or opening it; nullptr on failure.
     OpenBucket* useBucket(int id);
     bool unchanged(const OpenBucket& bucket) const;
+    // The data file's size as stamped when the bucket was last checked; a file
+    // cut shorter since then shows as a short read.
+    static bool bucketDataSize(const OpenBucket& bucket, long long& size);
     // Closes the bucket of the latest read after it failed: the next read opens it afresh.
     void dropOpenBucket();
     int closeBuckets();

@@ -154,18 +154,18 @@ long long Pool::RestoreRead(long long chunkIndexOffset, long long offsetInChunk,
     const bool checksumInData = record.checksum.size() != static_cast<size_t>(kChecksumLength);
     const long long dataStart = static_cast<long long>(record.bucketOffset) + (checksumInData ? kChecksumLength : 0);
     const long long entryEnd = dataStart + record.writeLeng;
-    struct stat st;
-    if (fstat(openBuckets.front()->fd.get(), &st) != 0) {
+    long long fileSize = -1;
+    if (!bucketDataSize(*openBuckets.front(), fileSize)) {
         recordDataError(bucketId);
         IMGERR(1, "Error: stat bucket file %d failed", bucketId);
         dropOpenBucket();
         return -1;
     }
-    if (entryEnd > static_cast<long long>(st.st_size)) {
+    if (entryEnd > fileSize) {
         std::string where = bucketDataRelPath(bucketId) + ":" + std::to_string(record.bucketOffset);
         ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, where, "");
         IMGERR(0, "Error: bucket file too short for its chunk [%s]: entry ends at %lld, file size %lld",
-               where.c_str(), entryEnd, static_cast<long long>(st.st_size));
+               where.c_str(), entryEnd, fileSize);
         dropOpenBucket();
         return -1;
     }

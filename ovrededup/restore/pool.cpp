@@ -183,6 +183,7 @@ int Pool::Load(const std::string& repo, const std::string& target, IMG_REPO_MIRR
 
 int Pool::FreeAll()
 {
+    forgetChunkRefs();
     targetId.clear();
     restoreOnly = false;
     skipChunkIndex = false;
@@ -198,6 +199,7 @@ int Pool::FreeAll()
 void Pool::saveSetting(const ImgVersionSetting& s)
 {
     setting = s;
+    forgetChunkRefs();
     chunkIndex.saveSetting(s);
     // Open buckets may stand in another folder or under another path mapping.
     closeBuckets();

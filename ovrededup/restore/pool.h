@@ -170,6 +170,9 @@ private:
     // Seeks and reads exactly len bytes of the open bucket's data file at pos.
     int readBucketData(int bucketId, long long pos, char* buf, long long len);
     void recordDataError(int bucketId) const;
+    // The bucket reference of a chunk-index record, from the record looked up
+    // last by queryFinalChunkIndexOffset when it is that one.
+    int bucketRefOf(long long chunkIndexOffset, int& bucketId, int& bucketIndexOffset);
 
     std::string repoPath;
     std::string targetId;
@@ -183,6 +186,18 @@ private:
     int openBucketId = -1;
     ImgVersionSetting setting;
     std::shared_ptr<ImgGuard::FileHook> fileHook;
+    // A file's chunk records are looked up together to find their final
+    // offsets and then again one by one as their data is read: the references
+    // of records that cite nothing are kept, one slot per offset's hash.
+    struct ChunkRef {
+        long long offset = -1;
+        int bucketId = -1;
+        int bucketIndexOffset = -1;
+    };
+    static constexpr size_t kChunkRefSlots = 4096;
+    std::vector<ChunkRef> chunkRefs;
+    ChunkRef& chunkRefSlot(long long chunkIndexOffset);
+    void forgetChunkRefs();
 };
 
 // {repo}/{target}/Pool/chunk_index; empty for an invalid pair.

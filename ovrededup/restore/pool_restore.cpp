@@ -135,7 +135,7 @@ long long Pool::RestoreRead(long long chunkIndexOffset, long long offsetInChunk,
     }
     int bucketId = -1;
     int bucketIndexOffset = -1;
-    if (chunkIndex.getBucketInfo(chunkIndexOffset, true, bucketId, bucketIndexOffset) != 0) {
+    if (bucketRefOf(chunkIndexOffset, bucketId, bucketIndexOffset) != 0) {
         if (!damageRecorded()) {
             IMGERR(0, "Error: failed to bucket-info from chunk-index [offset=%lld]", chunkIndexOffset);
         }
@@ -211,8 +211,39 @@ int Pool::ChunkIndexParse(long long chunkIndexOffset, int& bucketId, int& bucket
     return chunkIndex.getBucketInfo(chunkIndexOffset, true, bucketId, bucketIndexOffset);
 }
 
+Pool::ChunkRef& Pool::chunkRefSlot(long long chunkIndexOffset)
+{
+    if (chunkRefs.empty()) {
+        chunkRefs.resize(kChunkRefSlots);
+    }
+    // Records are a few dozen bytes apart: neighbours land in different slots.
+    const unsigned long long key = static_cast<unsigned long long>(chunkIndexOffset);
+    return chunkRefs[static_cast<size_t>((key ^ (key >> 12)) % kChunkRefSlots)];
+}
+
+void Pool::forgetChunkRefs()
+{
+    chunkRefs.clear();
+    chunkRefs.shrink_to_fit();
+}
+
+int Pool::bucketRefOf(long long chunkIndexOffset, int& bucketId, int& bucketIndexOffset)
+{
+    const ChunkRef& kept = chunkRefSlot(chunkIndexOffset);
+    if (kept.offset == chunkIndexOffset) {
+        bucketId = kept.bucketId;
+        bucketIndexOffset = kept.bucketIndexOffset;
+        return 0;
+    }
+    return chunkIndex.getBucketInfo(chunkIndexOffset, true, bucketId, bucketIndexOffset);
+}
+
 long long Pool::queryFinalChunkIndexOffset(long long chunkIndexOffset)
 {
+    ChunkRef& slot = chunkRefSlot(chunkIndexOffset);
+    if (slot.offset == chunkIndexOffset) {
+        return chunkIndexOffset;
+    }
     ChunkIndexRecord record;
     if (chunkIndex.getChunkIndexInfo(chunkIndexOffset, true, record) != 0) {
         if (!damageRecorded()) {
@@ -220,7 +251,17 @@ long long Pool::queryFinalChunkIndexOffset(long long chunkIndexOffset)
         }
         return -1;
     }
-    return record.isCite ? record.citeOffset : chunkIndexOffset;
+    if (record.isCite) {
+        return record.citeOffset;
+    }
+    if (record.bucketId < 0 || record.bucketOffset < 0) {
+        // The read that follows reports the bad reference.
+        return chunkIndexOffset;
+    }
+    slot.offset = chunkIndexOffset;
+    slot.bucketId = record.bucketId;
+    slot.bucketIndexOffset = record.bucketOffset;
+    return chunkIndexOffset;
 }
 
 bool Pool::getChunkOrigLength(long long chunkIndexOffset, int& origLength, BucketIndexCache& cache)

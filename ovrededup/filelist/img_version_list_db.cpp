@@ -4,6 +4,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "base/db_util.h"
 #include "base/sqlite_stmt.h"
 #include "ovrededup/core/img_error_code.h"
@@ -24,6 +27,8 @@ const int kProtocolRetries = 10;
 // ctime_sec, ctime_nsec side by side; the stat query starts them at column 2.
 const int kStatTimesColumn = 2;
 const int kModeAfterTimes = 3;
+// The entries statMany asks for in one query.
+const int kStatBatch = 64;
 
 // Those columns but the mode, which FILE_INFO and BROWSE_INFO keep each their
 // own way. True for an inconsistent row, whose mtime_nsec then reads 0.
@@ -229,6 +234,10 @@ int ImgVersionListDb::close()
             result = -1;
         }
     }
+    if (statManyStmt_ != nullptr && sqliteFinalize(statManyStmt_) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_finalize failed (%s)", sqlite3_errmsg(db_));
+        result = -1;
+    }
     if (db_ != nullptr) {
         if (!readOnly_ && doDbSync(db_, IMG_DB_SYNC_FULL) != 0) {
             IMGERR(0, "Error: do db sync %s", path_.c_str());
@@ -339,38 +348,118 @@ int ImgVersionListDb::stat(const ImgNameId& id, FILE_INFO& info)
     }
     int result = doStatStmt(id);
     if (result == 0) {
-        info.mode = sqlite3_column_int(stmt, kStatTimesColumn + kModeAfterTimes) & 0xFFFF;
-        if (readTimesAndSize(stmt, kStatTimesColumn, info)) {
-            info.is_bad = true;
-        }
-        info.virtual_idx_offset = sqlite3_column_int64(stmt, 0);
-        info.path.clear();
-        info.name_id = id;
-        if (_blHasInodeTag) {
-            info.inode = sqlite3_column_int64(stmt, 8);
-            if (sqlite3_column_bytes(stmt, 9) > 0) {
-                info.tag = getColumnBlob(stmt, 9);
-            }
-        }
-        if (_blHasDiskEntryTagNlink) {
-            if (sqlite3_column_type(stmt, 10) != SQLITE_NULL) {
-                info.disk_entry_tag = getColumnBlob(stmt, 10);
-            }
-            if (sqlite3_column_type(stmt, 11) != SQLITE_NULL) {
-                info.nlink = sqlite3_column_int64(stmt, 11);
-            }
-            if (sqlite3_column_type(stmt, 12) != SQLITE_NULL) {
-                info.fs_id = sqlite3_column_int64(stmt, 12);
-            }
-            if (info.fs_id > 0) {
-                uint64_t device = 0;
-                result = queryFileFs(info.fs_id, device, info.fsUuid);
-                info.device = static_cast<int64_t>(device);
-            }
-        }
+        result = readStatRow(stmt, id, info);
     }
     sqlite3_reset(stmt);
     return result;
+}
+
+int ImgVersionListDb::readStatRow(sqlite3_stmt* stmt, const ImgNameId& id, FILE_INFO& info)
+{
+    int result = 0;
+    info.mode = sqlite3_column_int(stmt, kStatTimesColumn + kModeAfterTimes) & 0xFFFF;
+    if (readTimesAndSize(stmt, kStatTimesColumn, info)) {
+        info.is_bad = true;
+    }
+    info.virtual_idx_offset = sqlite3_column_int64(stmt, 0);
+    info.path.clear();
+    info.name_id = id;
+    if (_blHasInodeTag) {
+        info.inode = sqlite3_column_int64(stmt, 8);
+        if (sqlite3_column_bytes(stmt, 9) > 0) {
+            info.tag = getColumnBlob(stmt, 9);
+        }
+    }
+    if (_blHasDiskEntryTagNlink) {
+        if (sqlite3_column_type(stmt, 10) != SQLITE_NULL) {
+            info.disk_entry_tag = getColumnBlob(stmt, 10);
+        }
+        if (sqlite3_column_type(stmt, 11) != SQLITE_NULL) {
+            info.nlink = sqlite3_column_int64(stmt, 11);
+        }
+        if (sqlite3_column_type(stmt, 12) != SQLITE_NULL) {
+            info.fs_id = sqlite3_column_int64(stmt, 12);
+        }
+        if (info.fs_id > 0) {
+            uint64_t device = 0;
+            result = queryFileFs(info.fs_id, device, info.fsUuid);
+            info.device = static_cast<int64_t>(device);
+        }
+    }
+    return result;
+}
+
+sqlite3_stmt* ImgVersionListDb::statManyStmt()
+{
+    if (statManyStmt_ != nullptr) {
+        return statManyStmt_.get();
+    }
+    if (db_ == nullptr || (nameIdVer_ != NAME_ID_V1 && nameIdVer_ != NAME_ID_V2)) {
+        IMGERR(0, "Error: the version-list DB is not open");
+        return nullptr;
+    }
+    // The stat query's columns, then the name id that tells whose row it is.
+    std::string places = "?1";
+    for (int i = 2; i <= kStatBatch; ++i) {
+        places += ",?" + std::to_string(i);
+    }
+    SqliteText sql(sqlite3_mprintf("SELECT off_virtual_file, file_name, mtime_sec, mtime_nsec, size, mode, "
+                                   "ctime_sec, ctime_nsec %s %s, %s FROM version_list WHERE %s IN (%s);",
+                                   _blHasInodeTag ? ",inode,tag" : "",
+                                   _blHasDiskEntryTagNlink ? ",disk_entry_tag,nlink,fs_id" : "", nameColumn(),
+                                   nameColumn(), places.c_str()));
+    if (!sql || sqlitePrepare(db_, sql.get(), statManyStmt_) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB failed (%s)", sqlite3_errmsg(db_));
+        return nullptr;
+    }
+    return statManyStmt_.get();
+}
+
+int ImgVersionListDb::statMany(const std::vector<ImgNameId>& ids, std::vector<FILE_INFO>& infos,
+                               std::vector<bool>& found)
+{
+    infos.assign(ids.size(), FILE_INFO());
+    found.assign(ids.size(), false);
+    const int idColumn = 8 + (_blHasInodeTag ? 2 : 0) + (_blHasDiskEntryTagNlink ? 3 : 0);
+    for (size_t first = 0; first < ids.size(); first += kStatBatch) {
+        const size_t count = std::min(ids.size() - first, static_cast<size_t>(kStatBatch));
+        sqlite3_stmt* stmt = statManyStmt();
+        if (stmt == nullptr) {
+            return -1;
+        }
+        for (int i = 0; i < kStatBatch; ++i) {
+            // A short batch repeats its last id: the query's rows stay the same.
+            const ImgNameId& id = ids[first + std::min(static_cast<size_t>(i), count - 1)];
+            if (!id.isValid() || bindId(stmt, i + 1, id) != SQLITE_OK) {
+                IMGERR(0, "Error: binding name ID for version-list DB query failed %s", sqlite3_errmsg(db_));
+                sqlite3_reset(stmt);
+                return -1;
+            }
+        }
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const void* blob = sqlite3_column_blob(stmt, idColumn);
+            const int length = sqlite3_column_bytes(stmt, idColumn);
+            for (size_t i = first; i < first + count; ++i) {
+                const ImgNameId& id = ids[i];
+                if (!found[i] && length == id.length(idVersion()) &&
+                    memcmp(blob, id.c_str(idVersion()), static_cast<size_t>(length)) == 0) {
+                    if (readStatRow(stmt, id, infos[i]) != 0) {
+                        sqlite3_reset(stmt);
+                        return -1;
+                    }
+                    found[i] = true;
+                }
+            }
+        }
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE) {
+            ImgErrorCode::setSqlError(rc, path_, "");
+            IMGERR(0, "Error: version-list DB file-info query failed %s", sqlite3_errmsg(db_));
+            return -1;
+        }
+    }
+    return 0;
 }
 
 int ImgVersionListDb::stat(const ImgNameId& id, BROWSE_INFO& out)

@@ -29,6 +29,7 @@
 #include <functional>
 #include <list>
 #include <string>
+#include <vector>
 
 #include "base/sqlite_stmt.h"
 #include "ovrededup/core/img_open_manager.h"
@@ -128,6 +129,10 @@ public:
     // 0, -2 when there is no row (output untouched), -1 on error.
     int stat(const ImgNameId& id, FILE_INFO& info);
     int stat(const ImgNameId& id, BROWSE_INFO& out);
+    // stat for several entries in one query, so the file is locked once
+    // rather than once per entry: found[i] tells whether ids[i] has a row,
+    // held then in infos[i]. 0 or -1.
+    int statMany(const std::vector<ImgNameId>& ids, std::vector<FILE_INFO>& infos, std::vector<bool>& found);
     int doStatStmt(const ImgNameId& id);
     // Every child of the folder in file_name order; 0 or -1.
     int listDir(const ImgNameId& folder, std::list<BROWSE_INFO>& out);
@@ -246,6 +251,11 @@ private:
     // The one row a prepared statement answers; bind gives SQLite's code.
     int querySingleRow(sqlite3_stmt* stmt, const char* bindFailure, const std::function<int(sqlite3_stmt*)>& bind,
                        const char* stepFailure, const std::function<void(sqlite3_stmt*)>& read);
+    // A stat row (of either stat query) into info; 0, or -1 when its file
+    // system cannot be read.
+    int readStatRow(sqlite3_stmt* stmt, const ImgNameId& id, FILE_INFO& info);
+    // The query of statMany for kStatBatch ids; nullptr (logged) on failure.
+    sqlite3_stmt* statManyStmt();
     int decodeScanIds(int folderColumn, int idColumn, ImgNameId* parent, ImgNameId& id);
     int queryFilePathAt(const ImgNameId& id, const std::string& stopName,
                         lru_cache<std::string, FileCacheData>& cache, std::string& path, bool& stopSeen, int depth);
@@ -257,6 +267,7 @@ private:
     std::string path_;
     int nameIdVer_ = 0;
     OVRE::Backup::SqliteStmt stmts_[STMT_COUNT];
+    OVRE::Backup::SqliteStmt statManyStmt_;  // prepared on first use
     FsDataCache fsCache_;
     SelectAllType scanShape_ = SELECT_ALL_ROW;
     ParentIdCache parentIdCache_;

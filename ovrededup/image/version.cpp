@@ -154,6 +154,7 @@ int Version::FreeAll()
         versionInfoDb_ = nullptr;
     }
     openShare_.clear();
+    prefetchedRows_.clear();
     targetId_.clear();
     targetRoot_.clear();
     if (doneFileDb_ && doneFileDb_->isOpen() && doneFileDb_->close() != 0) {

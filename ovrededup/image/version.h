@@ -18,6 +18,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "ovrededup/core/img_local_db_info.h"
 #include "ovrededup/core/img_open_manager.h"
@@ -86,6 +88,10 @@ public:
     // The entry's row: info, or only its virtual-file offset. 0, -1, or -2
     // when the version has no entry at that path.
     int Open(const IMG_LOCAL_DB_INFO& share, const std::string& path, FILE_INFO* info, long long* vfOffset);
+    // Looks up the rows of several entries of a share in one query; an Open
+    // of one of them soon after takes its row from here instead of a lookup
+    // of its own. Best effort: what it cannot look up, Open looks up as before.
+    void prefetchRows(const IMG_LOCAL_DB_INFO& share, const std::vector<std::string>& paths);
     // Opens the entry for RestoreRead; an inconsistent entry is refused with
     // engine error 8. 0 or negative (-2 for no entry).
     int RestoreOpen(const IMG_LOCAL_DB_INFO& share, const std::string& path, FILE_INFO& info);
@@ -120,6 +126,11 @@ private:
     // Probes an optional column of version_info; -1 when the probe fails.
     int probeVersionColumn(const char* column, bool& found);
     int openShareList(const IMG_LOCAL_DB_INFO& db, ImgVersionListDb& list);
+    // Makes the share's file list the open one; path only names the entry in
+    // a failure's message. 0 or -1.
+    int useShareList(const IMG_LOCAL_DB_INFO& share, const std::string& path);
+    // The row prefetchRows found for the name id, moved into info; false when none.
+    bool takePrefetchedRow(const ImgNameId& id, FILE_INFO& info);
     // The middle-file rows of a share's file list; refused on a read-only version.
     int readMiddleRows(const IMG_LOCAL_DB_INFO& db, std::list<MiddleFileInfo>& out);
 
@@ -136,6 +147,8 @@ private:
     std::string targetRoot_;
     ImgVersionSetting setting_;
     ParentIdCache parentIdCache_;
+    // Rows of the open share's list by name id, until Open takes them.
+    std::unordered_map<std::string, FILE_INFO> prefetchedRows_;
     ParentIdCache parentIdCache2_;
     std::shared_ptr<ImgGuard::FileHook> fileHook_;
     std::unique_ptr<ImgVersionListDb> doneFileDb_;

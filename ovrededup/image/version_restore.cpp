@@ -17,20 +17,8 @@ int Version::Open(const IMG_LOCAL_DB_INFO& share, const std::string& path, FILE_
         IMGERR(0, "Error: empty file path\n");
         return -1;
     }
-    std::string shareName;
-    if (!getLocalDBShareName(share, shareName)) {
-        IMGERR(0, "Error: failed to get local db share name");
+    if (useShareList(share, path) != 0) {
         return -1;
-    }
-    if (shareName != openShare_ || !versionListDb_->isOpen()) {
-        openShare_.clear();
-        SeqIdQueryFunc mapping = setting_.seqIdQuery;
-        if (versionListDb_->openRead(repoPath_, targetId_, ImgGuard::VersionList(shareName, versionId_), mapping) !=
-            0) {
-            IMGERR(0, "Error: opening version-list DB for file %s:%s failed", shareName.c_str(), path.c_str());
-            return -1;
-        }
-        openShare_ = shareName;
     }
     ImgNameId nameId;
     if (getNameId(path.c_str(), nameId, parentIdCache_) != 0) {
@@ -38,7 +26,7 @@ int Version::Open(const IMG_LOCAL_DB_INFO& share, const std::string& path, FILE_
         return -1;
     }
     if (info != nullptr) {
-        const int found = versionListDb_->stat(nameId, *info);
+        const int found = takePrefetchedRow(nameId, *info) ? 0 : versionListDb_->stat(nameId, *info);
         if (found == -2) {
             IMGERR(0, "Error: file (%s) not exist", path.c_str());
             return -2;
@@ -69,6 +57,81 @@ int Version::Open(const IMG_LOCAL_DB_INFO& share, const std::string& path, FILE_
     }
     IMGERR(0, "Error: bad parameter \n");
     return -1;
+}
+
+namespace {
+
+std::string rowKey(const ImgNameId& id)
+{
+    return std::string(id.c_str(NAME_ID_V2), static_cast<size_t>(id.length(NAME_ID_V2)));
+}
+
+}  // namespace
+
+int Version::useShareList(const IMG_LOCAL_DB_INFO& share, const std::string& path)
+{
+    std::string shareName;
+    if (!getLocalDBShareName(share, shareName)) {
+        IMGERR(0, "Error: failed to get local db share name");
+        return -1;
+    }
+    if (shareName == openShare_ && versionListDb_->isOpen()) {
+        return 0;
+    }
+    openShare_.clear();
+    prefetchedRows_.clear();
+    SeqIdQueryFunc mapping = setting_.seqIdQuery;
+    if (versionListDb_->openRead(repoPath_, targetId_, ImgGuard::VersionList(shareName, versionId_), mapping) != 0) {
+        IMGERR(0, "Error: opening version-list DB for file %s:%s failed", shareName.c_str(), path.c_str());
+        return -1;
+    }
+    openShare_ = shareName;
+    return 0;
+}
+
+void Version::prefetchRows(const IMG_LOCAL_DB_INFO& share, const std::vector<std::string>& paths)
+{
+    // Rows are only kept for a walk's next steps: a batch of a folder, and
+    // what a subfolder met on the way asks for, not a whole large folder.
+    static const size_t kMaxKeptRows = 4 * 64;
+    if (versionInfoDb_ == nullptr || paths.empty() || useShareList(share, paths.front()) != 0) {
+        return;
+    }
+    std::vector<ImgNameId> ids(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (paths[i].empty() || getNameId(paths[i].c_str(), ids[i], parentIdCache_) != 0) {
+            return;
+        }
+    }
+    std::vector<FILE_INFO> rows;
+    std::vector<bool> found;
+    if (versionListDb_->statMany(ids, rows, found) != 0) {
+        // Each Open looks its entry up alone and reports what it meets.
+        ImgErrorCode::clearError();
+        return;
+    }
+    if (prefetchedRows_.size() + ids.size() > kMaxKeptRows) {
+        prefetchedRows_.clear();
+    }
+    for (size_t i = 0; i < ids.size(); ++i) {
+        if (found[i]) {
+            prefetchedRows_[rowKey(ids[i])] = std::move(rows[i]);
+        }
+    }
+}
+
+bool Version::takePrefetchedRow(const ImgNameId& id, FILE_INFO& info)
+{
+    if (prefetchedRows_.empty()) {
+        return false;
+    }
+    const auto it = prefetchedRows_.find(rowKey(id));
+    if (it == prefetchedRows_.end()) {
+        return false;
+    }
+    info = std::move(it->second);
+    prefetchedRows_.erase(it);
+    return true;
 }
 
 int Version::RestoreOpen(const IMG_LOCAL_DB_INFO& share, const std::string& path, FILE_INFO& info)

@@ -299,11 +299,46 @@ bool LocalRestoreController::GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std:
     return true;
 }
 
+void LocalRestoreController::PrefetchRecords(const IMG_LOCAL_DB_INFO& db, const std::vector<std::string>& paths)
+{
+    storedPaths_.clear();
+    std::vector<std::string> stored;
+    stored.reserve(paths.size());
+    const bool hadErr = HasErr();
+    for (const std::string& path : paths) {
+        std::string one = path;
+        if (!encryptPath(one)) {
+            // Each entry's own lookup reports it.
+            if (!hadErr) {
+                ClearErr();
+            }
+            storedPaths_.clear();
+            return;
+        }
+        stored.push_back(one);
+        if (isEncrypted()) {
+            storedPaths_.emplace(path, std::move(one));
+        }
+    }
+    image.PrefetchVerDB(db, stored);
+}
+
+bool LocalRestoreController::storedPath(const std::string& path, std::string& stored)
+{
+    const auto it = storedPaths_.find(path);
+    if (it != storedPaths_.end()) {
+        stored = it->second;
+        return true;
+    }
+    stored = path;
+    return encryptPath(stored);
+}
+
 bool LocalRestoreController::GetDetailFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path,
                                                FILE_INFO& record)
 {
-    std::string stored = path;
-    if (!encryptPath(stored)) {
+    std::string stored;
+    if (!storedPath(path, stored)) {
         return false;
     }
     if (image.RestoreOpenVerDB(db, stored, record) < 0) {

@@ -19,6 +19,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "ovrededup/protocol/chunk_verify.h"
@@ -50,6 +51,7 @@ protected:
     bool GetFileList(const IMG_LOCAL_DB_INFO& db, const std::string& path, std::list<FileBrowseInfo>& out) override;
     bool GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, FileBrowseInfo& out) override;
     bool GetDetailFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, FILE_INFO& record) override;
+    void PrefetchRecords(const IMG_LOCAL_DB_INFO& db, const std::vector<std::string>& paths) override;
     bool GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
                                 IMG_OVERWRITE_OPT option, FILE_INFO& record, bool& skipped, tr1_restore_callback cb,
                                 bool& noTraverse) override;
@@ -70,6 +72,8 @@ private:
     // entry's share and path, then as the session's result.
     void recordDamage(const IMG_LOCAL_DB_INFO& db, const std::string& path);
     bool encryptPath(std::string& path);
+    // The stored form of a path: from the prefetched batch, or encrypted now.
+    bool storedPath(const std::string& path, std::string& stored);
     static void fillRow(const BROWSE_INFO& entry, const std::string& name, FileBrowseInfo& row);
 
     // The steps of GetAndApplyRestoreData over the entry's state.
@@ -141,6 +145,8 @@ private:
     bool queuingEntry_ = false;
     std::unique_ptr<RestoreWriterPool> writers_;
     std::vector<RestoreWriterPool::Outcome> outcomes_;
+    // The stored paths of the batch PrefetchRecords looked up last, by path.
+    std::unordered_map<std::string, std::string> storedPaths_;
     std::list<RSA_ENC_VKEY> keyList_;
 };
 

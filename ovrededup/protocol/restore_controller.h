@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "cloud_downloader.pb.h"
 #include "fileinfo.pb.h"
@@ -111,6 +112,13 @@ protected:
         return true;
     }
     virtual void DropQueuedEntries() {}
+    // The entries (share-relative paths) the walk is about to restore, so a
+    // controller can look up their records together; nothing by default.
+    virtual void PrefetchRecords(const IMG_LOCAL_DB_INFO& db, const std::vector<std::string>& paths)
+    {
+        (void)db;
+        (void)paths;
+    }
 
     // record R for path P: the base's rule, with the detail naming P.
     void SetErrPath(Header_Result result, const std::string& path);
@@ -236,6 +244,9 @@ private:
     // The steps of DoTraverse for each child of the folder.
     struct FolderWalk;
     bool walkChild(const FolderWalk& walk, const FileBrowseInfo& child);
+    // PrefetchRecords for the next children of the folder, from `from` on.
+    void prefetchFrom(const IMG_LOCAL_DB_INFO& db, const std::string& folder,
+                      std::list<FileBrowseInfo>::const_iterator from, std::list<FileBrowseInfo>::const_iterator end);
     // Left out by the patterns, or inside an extended-attribute folder.
     bool filteredOut(const IMG_LOCAL_DB_INFO& db, const std::string& childPath, bool isFolder);
     bool restoreChildData(const FolderWalk& walk, const FileBrowseInfo& child, EntryVisit& visit);

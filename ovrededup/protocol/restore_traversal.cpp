@@ -21,6 +21,8 @@ namespace {
 using OVRE::Backup::Path::join;
 
 const unsigned long long kFolderBytes = 4096;
+// The children of a folder whose records are looked up together.
+const size_t kPrefetchBatch = 64;
 const char* const kWholeShare = ".";
 
 // A name as a log line may show it: control bytes become '?'.
@@ -446,8 +448,12 @@ bool RestoreController::DoTraverse(const IMG_LOCAL_DB_INFO& db, const std::strin
         filter.addIncludePattern(pattern);
     }
     const FolderWalk walk{db, path, dest, patterns, blDoRestore, metaData, overwrite};
-    for (const FileBrowseInfo& child : entries) {
-        if (!walkChild(walk, child)) {
+    size_t walked = 0;
+    for (auto it = entries.begin(); it != entries.end(); ++it, ++walked) {
+        if (blDoRestore && walked % kPrefetchBatch == 0) {
+            prefetchFrom(db, path, it, entries.end());
+        }
+        if (!walkChild(walk, *it)) {
             return false;
         }
     }
@@ -463,6 +469,19 @@ bool RestoreController::DoTraverse(const IMG_LOCAL_DB_INFO& db, const std::strin
         }
     }
     return true;
+}
+
+void RestoreController::prefetchFrom(const IMG_LOCAL_DB_INFO& db, const std::string& folder,
+                                     std::list<FileBrowseInfo>::const_iterator from,
+                                     std::list<FileBrowseInfo>::const_iterator end)
+{
+    std::vector<std::string> paths;
+    for (; from != end && paths.size() < kPrefetchBatch; ++from) {
+        if (isSafeRestoreName(from->name())) {
+            paths.push_back(folder == kWholeShare ? from->name() : join(folder, from->name()));
+        }
+    }
+    PrefetchRecords(db, paths);
 }
 
 bool RestoreController::walkChild(const FolderWalk& walk, const FileBrowseInfo& child)

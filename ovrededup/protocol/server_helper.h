@@ -84,6 +84,9 @@ public:
 
     // The entry's full record, and its data opened for reading.
     int RestoreOpenVerDB(const IMG_LOCAL_DB_INFO& db, const std::string& path, FILE_INFO& info);
+    // Looks up the records of entries about to be opened in one query
+    // (Version::prefetchRows); stored paths, as RestoreOpenVerDB takes them.
+    void PrefetchVerDB(const IMG_LOCAL_DB_INFO& db, const std::vector<std::string>& paths);
     // The next stored bytes of the opened entry (still compressed and
     // encrypted as stored) with a boundary record for each chunk that ends in
     // the buffer: the count, 0 at the end, -1 on failure.

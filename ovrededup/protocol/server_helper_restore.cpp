@@ -19,6 +19,13 @@ int ServerHelper::RestoreOpenVerDB(const IMG_LOCAL_DB_INFO& db, const std::strin
     return 0;
 }
 
+void ServerHelper::PrefetchVerDB(const IMG_LOCAL_DB_INFO& db, const std::vector<std::string>& paths)
+{
+    if (ready(STATE_VERSION)) {
+        version_.prefetchRows(db, paths);
+    }
+}
+
 long long ServerHelper::RestoreReadVerDB(char* buf, int size, bool& sparse, std::list<CHUNK_RESTORE_INFO>& chunks,
                                          bool& compressed)
 {

@@ -199,6 +199,84 @@ TEST(VersionListDb, StatsAndListingsInBothGenerations)
     }
 }
 
+TEST(VersionListDb, ManyStatsInOneQueryAnswerWhatEachStatAnswers)
+{
+    // Present, absent, inconsistent and repeated entries, in both generations,
+    // and lists longer than one query takes (and one short of it).
+    EntryLayout fs = EntryLayout::file("fs", "1");
+    fs.device = 77;
+    fs.fsUuid = "uuid-77";
+    fs.inode = 5;
+    fs.tag = "TAG";
+    fs.diskEntryTag = "DET";
+    fs.nlink = 3;
+    std::vector<EntryLayout> entries = sampleEntries();
+    entries.push_back(fs);
+    for (const EntryLayout& e : manyEntries("many", 150)) {
+        entries.push_back(e);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> paths;
+    };
+    std::vector<std::string> long130;
+    for (int i = 0; i < 130; ++i) {
+        char name[32];
+        snprintf(name, sizeof(name), "many/e%06d", (i * 37) % 150);
+        long130.push_back(name);
+    }
+    long130[70] = "many/none";
+    std::vector<std::string> short63(long130.begin(), long130.begin() + 63);
+    const Case cases[] = {
+        {"mixed", {"dir/file", "dir/none", "dir/bad", "dir", "top", "dir/file", "fs", "dir/link"}},
+        {"one absent", {"nothing"}},
+        {"more than a query", long130},
+        {"one short of a query", short63},
+    };
+    for (int g : {1, 2}) {
+        Image image(targetOf({shareWith(entries, generation(g))}));
+        ImgVersionListDb db;
+        ASSERT_EQ(image.open(db, "docs"), 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " generation " + std::to_string(g));
+            std::vector<ImgNameId> ids;
+            for (const std::string& path : c.paths) {
+                ids.push_back(idOf(path));
+            }
+            std::vector<FILE_INFO> rows;
+            std::vector<bool> found;
+            ASSERT_EQ(db.statMany(ids, rows, found), 0);
+            ASSERT_EQ(rows.size(), ids.size());
+            ASSERT_EQ(found.size(), ids.size());
+            for (size_t i = 0; i < ids.size(); ++i) {
+                SCOPED_TRACE(c.paths[i]);
+                FILE_INFO alone;
+                const int one = db.stat(ids[i], alone);
+                ASSERT_EQ(found[i], one == 0);
+                if (!found[i]) {
+                    EXPECT_EQ(one, -2);
+                    continue;
+                }
+                EXPECT_TRUE(rows[i].name_id == ids[i]);
+                EXPECT_EQ(rows[i].virtual_idx_offset, alone.virtual_idx_offset);
+                EXPECT_EQ(rows[i].mode, alone.mode);
+                EXPECT_EQ(rows[i].size, alone.size);
+                EXPECT_EQ(rows[i].mtime_sec, alone.mtime_sec);
+                EXPECT_EQ(rows[i].mtime_nsec, alone.mtime_nsec);
+                EXPECT_EQ(rows[i].chtime_sec, alone.chtime_sec);
+                EXPECT_EQ(rows[i].is_bad, alone.is_bad);
+                EXPECT_EQ(rows[i].inode, alone.inode);
+                EXPECT_EQ(rows[i].tag, alone.tag);
+                EXPECT_EQ(rows[i].device, alone.device);
+                EXPECT_EQ(rows[i].fsUuid, alone.fsUuid);
+            }
+        }
+        std::vector<FILE_INFO> rows;
+        std::vector<bool> found;
+        EXPECT_EQ(db.statMany({idOf("top"), ImgNameId()}, rows, found), -1);
+    }
+}
+
 TEST(VersionListDb, PagedListingsCountsAndQuotedClauses)
 {
     Image image(targetOf({shareWith(manyEntries("many", 100)), ShareLayout::make("empty", {EntryLayout::folder("e")})}));

@@ -151,6 +151,75 @@ TEST_F(LocalRestoreDataTest, AFolderOfTwoThousandEntries)
     expectTree(dest, t.versions[0].shares[0].entries);
 }
 
+// Small files of one folder, built from a few shared pieces and a tail of their
+// own, in buckets of about two chunks: neighbours' chunks hop between old and
+// new buckets. A subfolder in the middle holds enough files that the records
+// looked up ahead for the folder are given up and looked up one by one.
+std::vector<EntryLayout> interleavedTree()
+{
+    std::vector<std::string> pieces;
+    for (uint32_t p = 0; p < 8; ++p) {
+        pieces.push_back(deterministicBytes(500 + p, 3000));
+    }
+    std::vector<EntryLayout> entries = {EntryLayout::folder("many"), EntryLayout::folder("many/m-sub")};
+    auto add = [&](const std::string& path, uint32_t i) {
+        EntryLayout e = EntryLayout::file(path, pieces[i % 8] + pieces[(i * 3 + 1) % 8] + pieces[(i * 5 + 2) % 8] +
+                                                    textLike(i, 500));
+        e.chunkSizes = {3000, 3000, 3000, 500};
+        e.mtimeSec = kTimeBase + i;
+        entries.push_back(e);
+    };
+    for (uint32_t i = 0; i < 150; ++i) {
+        char name[32];
+        snprintf(name, sizeof(name), "many/f%03u", i);
+        add(name, i);
+    }
+    for (uint32_t i = 0; i < 300; ++i) {
+        add("many/m-sub/g" + std::to_string(i), 1000 + i);
+    }
+    return entries;
+}
+
+TEST_F(LocalRestoreDataTest, FilesOfOneFolderShareChunksInInterleavedBuckets)
+{
+    for (bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        TempDir::removeTree(repo);
+        resetDest();
+        TargetLayout t = dataTarget(interleavedTree(), 1, encrypted);
+        t.data->bucketSize = 6000;
+        writeData(t);
+        EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_SUCCESS);
+        expectTree(dest, t.versions[0].shares[0].entries);
+
+        // The tail of a file in the middle of the folder's first lookups, and
+        // of one after the subfolder: each named, the others all restored.
+        for (const char* damaged : {"many/f040", "many/f120"}) {
+            SCOPED_TRACE(damaged);
+            TempDir::removeTree(repo);
+            const WrittenData fresh = writeData(t);
+            const WrittenChunk& tail = fresh.entry(1, "docs", damaged).chunks.at(3);
+            flipByte(bucketFile(t, fresh, tail.bucketId), tail.bucketOffset + tail.storedLength / 2);
+            resetDest();
+            EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_DETECT_BAD);
+            EXPECT_EQ(errPath, std::string("docs/") + damaged);
+            EXPECT_FALSE(pathExists(dest + "/" + damaged));
+
+            resetDest();
+            Protocol::RestoreParameter p = wholeShare("docs");
+            p.enablePartial = true;
+            EXPECT_EQ(restore(t, 1, p), Header::ST_PARTIAL);
+            std::vector<EntryLayout> rest;
+            for (const EntryLayout& e : t.versions[0].shares[0].entries) {
+                if (e.path() != damaged) {
+                    rest.push_back(e);
+                }
+            }
+            expectTree(dest, rest);
+        }
+    }
+}
+
 TEST_F(LocalRestoreDataTest, AFlippedChunkIsDamageAndItsFileNeverAppears)
 {
     for (int compression : {0, 1}) {

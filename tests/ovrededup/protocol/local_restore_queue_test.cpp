@@ -4,7 +4,11 @@
 // leaves only whole files behind.
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
 
 #include "ovrededup/protocol/local_restore_fixture.h"
 #include "support/as_nobody.h"
@@ -234,4 +238,55 @@ TEST_F(LocalRestoreQueueTest, AFileWhoseStoredDataOutgrowsItsRecordIsFinishedHer
         }
         EXPECT_EQ(pathExists(dest + "/next.txt"), c.result != Header::ST_UNKNOWN);
     }
+}
+
+TEST_F(LocalRestoreQueueTest, TheFileListStaysOpenToAnotherConnectionDuringTheRestore)
+{
+    const TargetLayout t = dataTarget(smallFilesTree(4, 150), 0, false);
+    write(t);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((ImageWriter(repo).targetPath(t) + "/Config/@Share/docs/1.db").c_str(), &other), SQLITE_OK);
+    sqlite3_busy_timeout(other, 20000);
+
+    // A change another connection has not committed: the restore reads the
+    // committed rows under its lock.
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE version_list SET size = size + 1;", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_SUCCESS);
+    expectTree(dest, t.versions[0].shares[0].entries);
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    // A change committed while the restore is under way: the list is locked
+    // only while it is read, so the change gets in long before the walk
+    // reaches the last folder, and the rows read after it still restore.
+    TempDir::removeTree(dest);
+    makeDirs(dest);
+    sqlite3_busy_timeout(other, 0);
+    std::atomic<bool> done{false};
+    bool committed = false;
+    bool lastFolderThen = true;
+    std::thread changer([&]() {
+        struct stat st;
+        while (!done.load() && ::stat((dest + "/d1").c_str(), &st) != 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        while (!done.load() && !committed) {
+            if (sqlite3_exec(other, "BEGIN EXCLUSIVE; UPDATE version_list SET ctime_sec = ctime_sec + 0; COMMIT;",
+                             nullptr, nullptr, nullptr) == SQLITE_OK) {
+                committed = true;
+                lastFolderThen = ::stat((dest + "/d3").c_str(), &st) == 0;
+            } else {
+                sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }
+    });
+    EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_SUCCESS);
+    done = true;
+    changer.join();
+    EXPECT_TRUE(committed);
+    EXPECT_FALSE(lastFolderThen);
+    expectTree(dest, t.versions[0].shares[0].entries);
+    sqlite3_close(other);
 }

@@ -28,6 +28,8 @@ namespace {
 
 // A long read opens its parts a few at a time, not all at once.
 const long long kMaxWindowParts = 64;
+// What an opened index file asks the disk to read ahead.
+const off_t kIndexReadAhead = 8 << 20;
 
 // One range of one data file; an absent part and the bytes past the end of a
 // file read as zeros.
@@ -224,6 +226,9 @@ int FileIndexIO::openFile(const std::string& path, int accessMode, int& fd)
     bool hadError = ImgErrorCode::getErrno() != ImgErrorCode::IMG_ERR_NONE;
     fd = ImgOpenManager::openFd(setting_.seqIdQuery, path, O_RDONLY | O_CLOEXEC, seqId_);
     if (fd >= 0) {
+        // Records are read a few dozen bytes at a time, scattered over the
+        // part: let the disk fetch its start in the background at once.
+        posix_fadvise(fd, 0, kIndexReadAhead, POSIX_FADV_WILLNEED);
         return 0;
     }
     if (errno == ENOENT) {

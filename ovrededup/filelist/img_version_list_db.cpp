@@ -2,6 +2,7 @@
 
 #include "ovrededup/filelist/img_version_list_db.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,6 +53,21 @@ void fillBrowseInfo(sqlite3_stmt* stmt, int first, BROWSE_INFO& out)
     out.type = BROWSE_INFO::typeFromMode(sqlite3_column_int64(stmt, first + kModeAfterTimes));
     if (readTimesAndSize(stmt, first, out)) {
         out.inconsistent = true;
+    }
+}
+
+// A restore looks rows up all over the list: the disk may fetch it in the
+// background from the start (a page cache hint; SQLite keeps its own descriptor).
+void adviseReadAhead(const char* file)
+{
+    static const off_t kListReadAhead = 32 << 20;
+    if (file == nullptr || *file == '\0') {
+        return;
+    }
+    const int fd = open(file, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        posix_fadvise(fd, 0, kListReadAhead, POSIX_FADV_WILLNEED);
+        close(fd);
     }
 }
 
@@ -107,6 +123,7 @@ int ImgVersionListDb::open(const std::string& repoPath, const std::string& targe
     path_ = path;
     readOnly_ = true;
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    adviseReadAhead(sqlite3_db_filename(db_, "main"));
     if (probeColumns() != 0 || prepareReadStmt() != 0) {
         ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, path);
         return -1;

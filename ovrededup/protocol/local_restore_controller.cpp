@@ -331,6 +331,8 @@ struct LocalRestoreController::EntryRestore {
     bool opened = false;
     // The entry's data is gathered whole for the writer pool.
     bool queuing = false;
+    // The entry's data is read in runs of whole chunks.
+    bool runs = false;
 };
 
 bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path,
@@ -454,11 +456,16 @@ LocalRestoreController::EntryStep LocalRestoreController::openDest(EntryRestore&
         return EntryStep::Read;
     }
     entry.opened = true;
+    // An entry read here from its first chunk on goes in runs of whole chunks.
+    entry.runs = accumulator_.empty() && batch_.empty();
     return EntryStep::More;
 }
 
 LocalRestoreController::EntryStep LocalRestoreController::readNext(EntryRestore& entry)
 {
+    if (entry.runs) {
+        return readRun(entry);
+    }
     bool sparse = false;
     bool compressed = false;
     queuingEntry_ = entry.queuing;
@@ -491,6 +498,69 @@ LocalRestoreController::EntryStep LocalRestoreController::readNext(EntryRestore&
         }
     }
     return count == 0 ? EntryStep::Read : EntryStep::More;
+}
+
+LocalRestoreController::EntryStep LocalRestoreController::readRun(EntryRestore& entry)
+{
+    runChunks_.clear();
+    const size_t base = batchBytes_.size();
+    const long long count =
+        image.RestoreReadRunVerDB(kBatchBytes, batchBytes_, runChunks_, isEncrypted() ? &keyList_ : nullptr);
+    if (count < 0) {
+        recordImageError(&entry.db, entry.path);
+        PROTO_IMGERR("failed to read version db: [%s]", GetDebugHelper().StrDBInfo(entry.db));
+        return EntryStep::Failed;
+    }
+    if (count == 0) {
+        return EntryStep::Read;
+    }
+    Header_Result failure = Header::ST_UNKNOWN;
+    if (!takeKeys(entry.db, entry.path, failure)) {
+        SetErr(failure);
+        return EntryStep::Failed;
+    }
+    size_t end = base;
+    for (const CHUNK_RESTORE_INFO& chunk : runChunks_) {
+        QueuedChunk queued;
+        queued.info = chunk;
+        queued.offset = end;
+        if (chunk.isSparse) {
+            // Zeros of its original length, none of them stored.
+            queued.length = chunk.origLength < 0 ? 0 : static_cast<size_t>(chunk.origLength);
+        } else {
+            queued.length = static_cast<size_t>(chunk.endOffset) - end;
+            end = static_cast<size_t>(chunk.endOffset);
+        }
+        batch_.push_back(std::move(queued));
+    }
+    if (!processBatch(entry.db, entry.path, entry.cb, failure)) {
+        PROTO_IMGERR("failed to write data by chunk, dest_path: [%s], relative_Path: [%s]", entry.dest.c_str(),
+                     entry.path.c_str());
+        SetErr(failure);
+        return EntryStep::Failed;
+    }
+    return EntryStep::More;
+}
+
+bool LocalRestoreController::takeKeys(const IMG_LOCAL_DB_INFO& db, const std::string& path, Header_Result& failure)
+{
+    if (!isEncrypted() || keyList_.empty()) {
+        return true;
+    }
+    // Helper threads read the key map: it must not change under them.
+    if (writers_) {
+        writers_->waitIdle();
+    }
+    if (!joinBatch(db, path, failure)) {
+        return false;
+    }
+    for (const RSA_ENC_VKEY& key : keyList_) {
+        if (!context.restoreKey.unwrapEmplace(key.versionId, key.key, key.iv)) {
+            IMGERR(0, "failed to unwrap vkey[%d]", key.versionId);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool LocalRestoreController::applyRead(EntryRestore& entry, long long count)
@@ -562,20 +632,8 @@ bool LocalRestoreController::applyChunks(const IMG_LOCAL_DB_INFO& db, const std:
                                          Header_Result& failure)
 {
     failure = Header::ST_UNKNOWN;
-    if (isEncrypted() && !keyList_.empty()) {
-        // Helper threads read the key map: it must not change under them.
-        if (writers_) {
-            writers_->waitIdle();
-        }
-        if (!joinBatch(db, path, failure)) {
-            return false;
-        }
-        for (const RSA_ENC_VKEY& key : keyList_) {
-            if (!context.restoreKey.unwrapEmplace(key.versionId, key.key, key.iv)) {
-                IMGERR(0, "failed to unwrap vkey[%d]", key.versionId);
-                return false;
-            }
-        }
+    if (!takeKeys(db, path, failure)) {
+        return false;
     }
     const char* buffer = readBuffer_.data();
     long long previous = 0;

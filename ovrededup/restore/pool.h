@@ -199,6 +199,8 @@ private:
     // in one bucket; one positioned read of places [first, last) of one bucket.
     int lookUpPlacesInBucket(const std::vector<ChunkIndexRecord>& refs, size_t first, size_t last,
                              std::vector<ChunkPlace>& places);
+    // Asks the kernel ahead for the entries of places[first, end) in the bucket.
+    void adviseWillNeed(const OpenBucket& bucket, const std::vector<ChunkPlace>& places, size_t first);
     int readSpan(const std::vector<ChunkPlace>& places, size_t first, size_t last, std::string& stored,
                  std::vector<CHUNK_RESTORE_INFO>& chunks);
 

@@ -7,8 +7,10 @@
 // What is checked and what is recorded as damage is what RestoreRead checks
 // and records for a chunk on its own.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ovrededup/core/img_error_code.h"
@@ -126,13 +128,30 @@ int Pool::lookUpPlacesInBucket(const std::vector<ChunkIndexRecord>& refs, size_t
         }
         places.push_back(std::move(place));
     }
-    if (!read) {
+    if (read) {
+        adviseWillNeed(*bucket, places, places.size() - offsets.size());
+    } else {
         // Every record read alone: the batch failed on something else.
         IMGERR(0, "Error: reading %zu records of bucket index %d failed", offsets.size(), bucketId);
         dropOpenBucket();
         return -1;
     }
     return 0;
+}
+
+void Pool::adviseWillNeed(const OpenBucket& bucket, const std::vector<ChunkPlace>& places, size_t first)
+{
+    // The chunks looked up are read soon: the kernel fetches their bytes
+    // while those before them are read and verified.
+    long long start = places[first].entryStart;
+    long long end = places[first].entryEnd();
+    for (size_t k = first + 1; k < places.size(); ++k) {
+        start = std::min(start, places[k].entryStart);
+        end = std::max(end, places[k].entryEnd());
+    }
+    if (end > start) {
+        posix_fadvise(bucket.fd.get(), static_cast<off_t>(start), static_cast<off_t>(end - start), POSIX_FADV_WILLNEED);
+    }
 }
 
 int Pool::readChunkPlaces(const std::vector<ChunkPlace>& places, size_t first, size_t last, std::string& stored,

@@ -186,7 +186,8 @@ private:
     // first of them not read yet.
     std::vector<Pool::ChunkPlace> runPlaces_;
     size_t runNext_ = 0;
-    // Fills runPlaces_ with the next chunks of the list: 0, or -1.
+    bool runListEnded_ = false;
+    // Drops the places read and adds those of the next chunks of the list: 0, or -1.
     int lookUpRunAhead();
 
     RelinkStore relinkVfOffset_;  // one virtual-file offset per record

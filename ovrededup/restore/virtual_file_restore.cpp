@@ -232,6 +232,7 @@ void VirtualFile::RestoreReset()
 {
     runPlaces_.clear();
     runNext_ = 0;
+    runListEnded_ = false;
     hasChunk_ = false;
     filePoolEntry_ = false;
     filePoolId_ = -1;

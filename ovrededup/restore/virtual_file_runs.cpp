@@ -4,6 +4,8 @@
 // other in a bucket come in one positioned read. A large file thus costs a
 // few reads per bucket instead of several per chunk.
 
+#include <cstddef>
+
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/restore/virtual_file.h"
 
@@ -24,7 +26,7 @@ bool damageRecorded()
 
 int VirtualFile::lookUpRunAhead()
 {
-    runPlaces_.clear();
+    runPlaces_.erase(runPlaces_.begin(), runPlaces_.begin() + static_cast<std::ptrdiff_t>(runNext_));
     runNext_ = 0;
     std::vector<long long> offsets;
     offsets.reserve(kLookAhead);
@@ -34,6 +36,7 @@ int VirtualFile::lookUpRunAhead()
             return -1;
         }
         if (got == 0) {
+            runListEnded_ = true;
             break;
         }
         offsets.push_back(curChunkIndexOffset_);
@@ -42,7 +45,6 @@ int VirtualFile::lookUpRunAhead()
         return 0;
     }
     if (chunkPool_.lookUpChunkPlaces(offsets, runPlaces_) != 0) {
-        runPlaces_.clear();
         // A damaged chunk list is reported as such by its reader.
         fileChunkAdapter_.checkCurRecord();
         if (!damageRecorded()) {
@@ -69,13 +71,15 @@ long long VirtualFile::RestoreReadRun(size_t budget, std::string& stored, std::v
     const size_t storedBefore = stored.size();
     const size_t chunksBefore = chunks.size();
     while (stored.size() - storedBefore < budget && chunks.size() - chunksBefore < kMaxRunChunks) {
+        // Looked up again while half of the chunks ahead are left, so that
+        // their bytes are on their way before they are needed.
+        if (!runListEnded_ && runPlaces_.size() - runNext_ < kLookAhead / 2 && lookUpRunAhead() != 0) {
+            runPlaces_.clear();
+            runNext_ = 0;
+            return -1;
+        }
         if (runNext_ == runPlaces_.size()) {
-            if (lookUpRunAhead() != 0) {
-                return -1;
-            }
-            if (runPlaces_.empty()) {
-                break;
-            }
+            break;
         }
         // At least one chunk, then as many as the budget holds.
         size_t last = runNext_ + 1;

@@ -346,6 +346,7 @@ bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db,
                      dest.c_str(), DebugHelper::StrOverwriteOpt(option));
     }
     clearGathered();
+    runFileOffset_ = -1;
     EntryRestore entry{db, path, dest, option, record, skipped, cb, noTraverse};
     const EntryStep step = readEntry(entry);
     if (step == EntryStep::Cancelled) {
@@ -456,8 +457,10 @@ LocalRestoreController::EntryStep LocalRestoreController::openDest(EntryRestore&
         return EntryStep::Read;
     }
     entry.opened = true;
-    // An entry read here from its first chunk on goes in runs of whole chunks.
+    // An entry read here from its first chunk on goes in runs of whole chunks,
+    // and a regular file's chunks are written at their places, out of order.
     entry.runs = accumulator_.empty() && batch_.empty();
+    runFileOffset_ = entry.runs && FileTypeOf(entry.record) == FILE_TYPE_REG ? 0 : -1;
     return EntryStep::More;
 }
 
@@ -623,6 +626,8 @@ void LocalRestoreController::clearGathered()
 struct LocalRestoreController::InflightBatch {
     std::vector<QueuedChunk> chunks;
     std::string stored;
+    // The file offset of the first chunk when written at places; -1 in order.
+    long long start = -1;
     std::thread thread;
     ChunkWriteResult result;
 };
@@ -688,6 +693,12 @@ bool LocalRestoreController::processBatch(const IMG_LOCAL_DB_INFO& db, const std
         inflight_.reset(new InflightBatch);
     }
     InflightBatch& next = *inflight_;
+    next.start = runFileOffset_;
+    if (runFileOffset_ >= 0) {
+        for (const QueuedChunk& q : batch_) {
+            runFileOffset_ += std::max(0, q.info.origLength);
+        }
+    }
     // The buffers change places, so both keep their capacity.
     next.chunks.swap(batch_);
     next.stored.swap(batchBytes_);
@@ -698,6 +709,11 @@ bool LocalRestoreController::processBatch(const IMG_LOCAL_DB_INFO& db, const std
         (next.stored.size() < kParallelBytes || next.chunks.size() < 2) ? 1 : std::min(kMaxVerifyThreads, cores);
     const bool encrypted = isEncrypted();
     next.thread = std::thread([this, &next, encrypted, threads]() {
+        if (next.start >= 0) {
+            writeVerifiedChunksAt(next.chunks, next.stored, encrypted, context.restoreKey, threads,
+                                  GetClientHelper(), next.start, next.result);
+            return;
+        }
         writeVerifiedChunks(next.chunks, next.stored, encrypted, context.restoreKey, threads, GetClientHelper(),
                             nullptr, next.result);
     });

@@ -145,6 +145,9 @@ private:
     std::unique_ptr<InflightBatch> inflight_;
     std::list<CHUNK_RESTORE_INFO> chunkList_;
     std::vector<CHUNK_RESTORE_INFO> runChunks_;
+    // Where the next batch of a regular file read in runs starts in the
+    // file; -1 when batches are written in order.
+    long long runFileOffset_ = -1;
     // The entry being read is gathered whole for the writer pool.
     bool queuingEntry_ = false;
     std::unique_ptr<RestoreWriterPool> writers_;

@@ -22,6 +22,10 @@ namespace {
 const size_t kMaxChunkBytes = 16u << 20;
 // Chunks gathered before they are verified together.
 const size_t kBatchBytes = 4u << 20;
+// A large file's batches, read in runs of whole chunks: twice as large, so
+// that the helper threads spend less of their time waiting for each other
+// between batches (16 MiB gains more, but holds 50 MiB for one file).
+const size_t kRunBatchBytes = 8u << 20;
 // Below this a batch is verified on the restore's own thread.
 const size_t kParallelBytes = 512u << 10;
 const unsigned kMaxVerifyThreads = 4;
@@ -508,7 +512,7 @@ LocalRestoreController::EntryStep LocalRestoreController::readRun(EntryRestore& 
     runChunks_.clear();
     const size_t base = batchBytes_.size();
     const long long count =
-        image.RestoreReadRunVerDB(kBatchBytes, batchBytes_, runChunks_, isEncrypted() ? &keyList_ : nullptr);
+        image.RestoreReadRunVerDB(kRunBatchBytes, batchBytes_, runChunks_, isEncrypted() ? &keyList_ : nullptr);
     if (count < 0) {
         recordImageError(&entry.db, entry.path);
         PROTO_IMGERR("failed to read version db: [%s]", GetDebugHelper().StrDBInfo(entry.db));

@@ -58,7 +58,8 @@ void verifyChunk(const QueuedChunk& q, const char* stored, bool encrypted, const
         if (chunk.origLength > ChunkParam::LargestChunkSize()) {
             r.outcome = VerifiedChunk::DAMAGED;
             r.reason = "sparse chunk declares " + std::to_string(chunk.origLength) +
-                       " original bytes, beyond the largest chunk of " + std::to_string(ChunkParam::LargestChunkSize());
+                       " original bytes, beyond the largest chunk of " +
+                       std::to_string(ChunkParam::LargestChunkSize());
             return;
         }
         if (chunk.origLength < 0 || static_cast<size_t>(chunk.origLength) != q.length) {

@@ -511,8 +511,8 @@ LocalRestoreController::EntryStep LocalRestoreController::readRun(EntryRestore& 
 {
     runChunks_.clear();
     const size_t base = batchBytes_.size();
-    const long long count =
-        image.RestoreReadRunVerDB(kRunBatchBytes, batchBytes_, runChunks_, isEncrypted() ? &keyList_ : nullptr);
+    const long long count = image.RestoreReadRunVerDB(kRunBatchBytes, batchBytes_, runChunks_,
+                                                      isEncrypted() ? &keyList_ : nullptr);
     if (count < 0) {
         recordImageError(&entry.db, entry.path);
         PROTO_IMGERR("failed to read version db: [%s]", GetDebugHelper().StrDBInfo(entry.db));
@@ -714,8 +714,8 @@ bool LocalRestoreController::processBatch(const IMG_LOCAL_DB_INFO& db, const std
     const bool encrypted = isEncrypted();
     next.thread = std::thread([this, &next, encrypted, threads]() {
         if (next.start >= 0) {
-            writeVerifiedChunksAt(next.chunks, next.stored, encrypted, context.restoreKey, threads,
-                                  GetClientHelper(), next.start, next.result);
+            writeVerifiedChunksAt(next.chunks, next.stored, encrypted, context.restoreKey, threads, GetClientHelper(),
+                                  next.start, next.result);
             return;
         }
         writeVerifiedChunks(next.chunks, next.stored, encrypted, context.restoreKey, threads, GetClientHelper(),

@@ -398,13 +398,13 @@ int ClientRestore::DataWrite(const char* buf, int len, bool sparse)
 int ClientRestore::DataWriteAt(struct iovec* iov, int count, int64_t offset) const
 {
     if (!_fd.valid() || _type != FILE_TYPE_REG || _opt == IMG_OVERWRITE_META || offset < 0 || count < 0) {
-        IMGERR(0, "Error: positional write to %s, which is not a regular file open for content",
-               _finalPath.c_str());
+        IMGERR(0, "Error: positional write to %s, which is not a regular file open for content", _finalPath.c_str());
         return EINVAL;
     }
     if (!OVRE::Backup::pwritevFull(_fd.get(), iov, count, offset)) {
         const int err = errno;
-        IMGERR(1, "Error: writing restored file %s at %lld failed", _workPath.c_str(), static_cast<long long>(offset));
+        IMGERR(1, "Error: writing restored file %s at %lld failed", _workPath.c_str(),
+               static_cast<long long>(offset));
         return err;
     }
     return 0;

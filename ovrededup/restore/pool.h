@@ -128,7 +128,7 @@ public:
         int origLength = -1;
         int imgVerId = -1;
         int compressType = 0;
-        std::string checksum;      // empty when it lies in the data file ahead of the bytes
+        std::string checksum;  // empty when it lies in the data file ahead of the bytes
 
         long long entryEnd() const { return dataStart + writeLength; }
     };

@@ -80,7 +80,8 @@ int Pool::lookUpPlacesInBucket(const std::vector<ChunkIndexRecord>& refs, size_t
     const int imgVerId = bucket->reader.getImgVerID();
     const int compressType = bucket->reader.getCompressType();
     if (imgVerId < 0 || compressType < 0) {
-        recordDamageAt(ImgGuard::BucketIndex(bucketId).getPath() + ":header", "bad version or compression in bucket index");
+        recordDamageAt(ImgGuard::BucketIndex(bucketId).getPath() + ":header",
+                       "bad version or compression in bucket index");
         dropOpenBucket();
         return -1;
     }
@@ -150,7 +151,8 @@ void Pool::adviseWillNeed(const OpenBucket& bucket, const std::vector<ChunkPlace
         end = std::max(end, places[k].entryEnd());
     }
     if (end > start) {
-        posix_fadvise(bucket.fd.get(), static_cast<off_t>(start), static_cast<off_t>(end - start), POSIX_FADV_WILLNEED);
+        posix_fadvise(bucket.fd.get(), static_cast<off_t>(start), static_cast<off_t>(end - start),
+                      POSIX_FADV_WILLNEED);
     }
 }
 

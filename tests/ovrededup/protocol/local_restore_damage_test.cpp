@@ -227,7 +227,8 @@ TEST_F(LocalRestoreDamageTest, AFullDiskStopsALargeFileWrittenAtItsPlacesToo)
 {
     // Its pieces are written by several threads out of order: the first
     // failure still ends the restore with the disk's result.
-    const TargetLayout t = dataTarget({EntryLayout::folder("in"), EntryLayout::file("in/large.bin", deterministicBytes(5, 6u << 20)),
+    const TargetLayout t = dataTarget({EntryLayout::folder("in"),
+                                       EntryLayout::file("in/large.bin", deterministicBytes(5, 6u << 20)),
                                        EntryLayout::file("in/z.txt", "z\n")},
                                       1, false);
     write(t);

@@ -107,7 +107,8 @@ TEST_F(LocalRestoreRunsTest, DamageInTheMiddleOfARunIsNamedAndToleratedWithThePa
         {"a flipped byte of a chunk",
          [this](const TargetLayout& t, const WrittenData& data) {
              const WrittenChunk& chunk = midRunChunk(data, "shuffled.bin");
-             flipByte(targetFile(t, data.bucketDataPath(chunk.bucketId)), chunk.bucketOffset + chunk.storedLength / 2);
+             flipByte(targetFile(t, data.bucketDataPath(chunk.bucketId)),
+                      chunk.bucketOffset + chunk.storedLength / 2);
              return std::string();
          }},
         {"a bucket file cut inside the run",

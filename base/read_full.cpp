@@ -1,8 +1,11 @@
 #include "base/read_full.h"
 
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 
 namespace OVRE {
@@ -76,6 +79,32 @@ bool pwriteFull(int fd, const void* buf, long long len, long long offset)
     return allWritten(transferFull(len, [&](long long done) {
                           return ::pwrite(fd, in + done, static_cast<size_t>(len - done),
                                           static_cast<off_t>(offset + done));
+                      }),
+                      len);
+}
+
+bool pwritevFull(int fd, struct iovec* iov, int count, long long offset)
+{
+    long long len = 0;
+    for (int i = 0; i < count; ++i) {
+        len += static_cast<long long>(iov[i].iov_len);
+    }
+    int first = 0;
+    long long skipped = 0;  // the bytes of iov[0, first)
+    return allWritten(transferFull(len, [&](long long done) -> ssize_t {
+                          // Past what an earlier call wrote: whole pieces, then part of one.
+                          while (first < count && skipped + static_cast<long long>(iov[first].iov_len) <= done) {
+                              skipped += static_cast<long long>(iov[first].iov_len);
+                              ++first;
+                          }
+                          if (first < count && done > skipped) {
+                              const size_t cut = static_cast<size_t>(done - skipped);
+                              iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + cut;
+                              iov[first].iov_len -= cut;
+                              skipped = done;
+                          }
+                          return ::pwritev(fd, iov + first, std::min(count - first, IOV_MAX),
+                                           static_cast<off_t>(offset + done));
                       }),
                       len);
 }

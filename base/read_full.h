@@ -2,6 +2,8 @@
 // The one home of the read-fully and write-fully loops: each repeats calls cut
 // short by a signal or by a pipe or socket that hands over less at a time.
 
+struct iovec;
+
 namespace OVRE {
 namespace Backup {
 
@@ -16,6 +18,9 @@ long long preadFull(int fd, void* buf, long long len, long long offset);
 // errno set; a write that makes no progress fails with EIO instead of spinning.
 bool writeFull(int fd, const void* buf, long long len);
 bool pwriteFull(int fd, const void* buf, long long len, long long offset);
+// The pieces of iov, one after the other, at `offset`; iov is used up (its
+// entries move past what was written). true, or false with errno set.
+bool pwritevFull(int fd, struct iovec* iov, int count, long long offset);
 
 }  // namespace Backup
 }  // namespace OVRE

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/db_util.h"
+#include "ovrededup/cloud/exclusive_transaction.h"
 #include "base/path/path_util.h"
 #include "ovrededup/cloud/mirror_collector.h"
 #include "ovrededup/core/img_error_code.h"
@@ -14,8 +15,6 @@
 #include "ovrededup/guard/file_key.h"
 
 namespace {
-
-constexpr int kMaxAttempts = 10;
 
 const char* const kCreateTable =
     "CREATE TABLE IF NOT EXISTS collector (path TEXT,action TEXT,PRIMARY KEY (path, action));";
@@ -188,26 +187,11 @@ int ImgMirrorCollector::checkRead() const
 
 int ImgMirrorCollector::beginTransaction()
 {
-    for (int attempt = 0;;) {
-        const int rc = sqlite3_exec(db_, "BEGIN EXCLUSIVE TRANSACTION;", nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK) {
-            inTransaction_ = true;
-            return 0;
-        }
-        if (rc == SQLITE_BUSY) {
-            continue;
-        }
-        if (rc != SQLITE_PROTOCOL) {
-            IMGERR(0, "Error: Begin transaction failed (%s)\n", sqlite3_errmsg(db_));
-            return -1;
-        }
-        if (++attempt > kMaxAttempts) {
-            IMGERR(0, "Error: sqlite retry too many times");
-            return -1;
-        }
-        IMGERR(0, "Warning: do sqlite retry (%d times)", attempt);
-        sleep(1);
+    if (!OVRE::Dedup::Cloud::BeginExclusiveTransaction(db_)) {
+        return -1;
     }
+    inTransaction_ = true;
+    return 0;
 }
 
 int ImgMirrorCollector::endTransaction()

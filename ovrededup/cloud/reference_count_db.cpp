@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "base/db_util.h"
+#include "ovrededup/cloud/exclusive_transaction.h"
 #include "ovrededup/cloud/cloud_log.h"
 #include "ovrededup/cloud/filedb.h"
 #include "ovrededup/core/util.h"
@@ -17,7 +18,6 @@ namespace RestoreScheduler {
 namespace {
 
 constexpr int kIdsPerRecord = 1024;
-constexpr int kMaxAttempts = 10;
 
 const char* const kCreateTable =
     "CREATE TABLE IF NOT EXISTS bucket_reference_count (bucket_id INTEGER,reference_count INTEGER,PRIMARY KEY "
@@ -129,26 +129,7 @@ bool ReferenceCountDB::openDB()
 
 bool ReferenceCountDB::beginTransaction()
 {
-    int attempt = 0;
-    for (;;) {
-        const int rc = sqlite3_exec(db_, "BEGIN EXCLUSIVE TRANSACTION;", nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK) {
-            return true;
-        }
-        if (rc == SQLITE_BUSY) {
-            continue;  // the file is ours alone; a busy answer passes
-        }
-        if (rc != SQLITE_PROTOCOL) {
-            CLOUD_ERR("Error: Begin transaction failed (%s)\n", sqlite3_errmsg(db_));
-            return false;
-        }
-        if (++attempt > kMaxAttempts) {
-            CLOUD_ERR("Error: sqlite retry too many times");
-            return false;
-        }
-        CLOUD_ERR("Warning: do sqlite retry (%d times)", attempt);
-        sleep(1);
-    }
+    return BeginExclusiveTransaction(db_);
 }
 
 bool ReferenceCountDB::open()

@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "base/db_util.h"
+#include "ovrededup/cloud/exclusive_transaction.h"
 #include "base/path/path_util.h"
 #include "ovrededup/cloud/cloud_log.h"
 #include "ovrededup/core/util.h"
@@ -20,8 +21,6 @@ namespace Cloud {
 const std::string VirtualDir::virtualDirDBName_ = "virtual_dir";
 
 namespace {
-
-const int kProtocolRetries = 10;
 
 int bindText(sqlite3_stmt* stmt, int index, const std::string& text)
 {
@@ -305,28 +304,7 @@ bool VirtualDir::openDB(VirtualDirDB& d)
 
 bool VirtualDir::beginExclusive(VirtualDirDB& d)
 {
-    int protocolTries = 0;
-    while (true) {
-        const int rc = sqlite3_exec(d.db, "BEGIN EXCLUSIVE TRANSACTION;", nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK) {
-            return true;
-        }
-        if (rc == SQLITE_BUSY) {
-            // The file is private to its owner: another connection lets go soon.
-            protocolTries = 0;
-            continue;
-        }
-        if (rc != SQLITE_PROTOCOL) {
-            VDIR_TXN_ERR("Error: Begin transaction failed (%s)\n", sqlite3_errmsg(d.db));
-            return false;
-        }
-        if (++protocolTries >= kProtocolRetries) {
-            VDIR_TXN_ERR("Error: sqlite retry too many times");
-            return false;
-        }
-        VDIR_TXN_ERR("Warning: do sqlite retry (%d times)", protocolTries);
-        sleep(1);
-    }
+    return BeginExclusiveTransaction(d.db);
 }
 
 bool VirtualDir::createDB(VirtualDirDB& d)

@@ -102,6 +102,8 @@ public:
     long long RestoreRead(char* buf, long long size, long long limit, bool& allSparse,
                           std::list<CHUNK_RESTORE_INFO>& chunks, std::list<RSA_ENC_VKEY>& keys, bool& compressed);
     long long RestoreSeekCur(VirtualFile::SEEK_TYPE type, long long distance);
+    // Whole chunks of the open entry (VirtualFile::RestoreReadRun).
+    long long RestoreReadRun(size_t budget, std::string& stored, std::vector<CHUNK_RESTORE_INFO>& chunks);
 
     // Which files a cloud cache image lacks for restoring a selection
     // (version_restore_relink.cpp): prepare with whole shares or one entry,

@@ -177,6 +177,11 @@ long long Version::RestoreRead(char* buf, long long size, long long limit, bool&
     return fileStore_.RestoreRead(buf, size, limit, allSparse, chunks, compressed);
 }
 
+long long Version::RestoreReadRun(size_t budget, std::string& stored, std::vector<CHUNK_RESTORE_INFO>& chunks)
+{
+    return fileStore_.RestoreReadRun(budget, stored, chunks);
+}
+
 long long Version::RestoreSeekCur(VirtualFile::SEEK_TYPE type, long long distance)
 {
     return fileStore_.RestoreSeekCurTradition(type, distance);

@@ -54,6 +54,14 @@ void verifyChunk(const QueuedChunk& q, const char* stored, bool encrypted, const
 {
     const CHUNK_RESTORE_INFO& chunk = q.info;
     if (chunk.isSparse) {
+        // Its zeros are made, not read: a declared length beyond any chunk is damage.
+        if (chunk.origLength > ChunkParam::LargestChunkSize()) {
+            r.outcome = VerifiedChunk::DAMAGED;
+            r.reason = "sparse chunk declares " + std::to_string(chunk.origLength) +
+                       " original bytes, beyond the largest chunk of " +
+                       std::to_string(ChunkParam::LargestChunkSize());
+            return;
+        }
         if (chunk.origLength < 0 || static_cast<size_t>(chunk.origLength) != q.length) {
             r.outcome = VerifiedChunk::DAMAGED;
             r.reason = "sparse chunk of " + std::to_string(q.length) + " bytes, " + std::to_string(chunk.origLength) +

@@ -1,6 +1,11 @@
 #include "ovrededup/protocol/chunk_writer.h"
 
+#include <sys/uio.h>
+
+#include <algorithm>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "ovrededup/protocol/client_helper.h"
 #include "ovrededup/protocol/img_log.h"
@@ -121,6 +126,159 @@ void writeVerifiedChunks(const std::vector<QueuedChunk>& chunks, const std::stri
         }
     }
     out.flush();
+}
+
+}  // namespace Protocol
+
+namespace Protocol {
+
+namespace {
+
+// A piece holds whole chunks of about this many original bytes: one
+// positioned write each, and enough pieces per batch for every thread.
+const long long kPieceBytes = 256 << 10;
+
+// Where the pieces stand: the next piece to take and the first failure found.
+class PieceWork {
+public:
+    PieceWork(const std::vector<QueuedChunk>& chunks, const std::string& stored, long long start)
+        : chunks_(chunks), stored_(stored)
+    {
+        // A chunk's place: the original lengths of the chunks before it. A
+        // chunk whose length is not what it declares fails its verification.
+        places_.reserve(chunks.size() + 1);
+        long long at = start;
+        size_t pieceStart = 0;
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            places_.push_back(at);
+            at += std::max(0, chunks[i].info.origLength);
+            if (at - places_[pieceStart] >= kPieceBytes || i + 1 == chunks.size()) {
+                pieces_.emplace_back(pieceStart, i + 1);
+                pieceStart = i + 1;
+            }
+        }
+        places_.push_back(at);
+    }
+
+    long long end() const { return places_.back(); }
+
+    // Takes pieces until none is left or one failed.
+    void work(const RestoreKey& keys, bool encrypted, ClientHelper& writer)
+    {
+        std::vector<VerifiedChunk> verified;
+        std::vector<struct iovec> iov;
+        for (size_t p = next_.fetch_add(1); p < pieces_.size() && !failed_.load(); p = next_.fetch_add(1)) {
+            doPiece(pieces_[p].first, pieces_[p].second, keys, encrypted, writer, verified, iov);
+        }
+    }
+
+    // The failure at the lowest chunk, if any, and the bytes written.
+    void finish(ChunkWriteResult& result, ClientHelper& writer)
+    {
+        result.bytes = bytes_.load();
+        if (!failed_.load()) {
+            return;
+        }
+        result.state = failure_.state;
+        result.reason = failure_.reason;
+        if (failure_.state == ChunkWriteResult::WRITE_FAILED) {
+            writer.RestoreWriteAtFailed(failureErrno_, result.writeResult);
+        }
+    }
+
+private:
+    void doPiece(size_t first, size_t last, const RestoreKey& keys, bool encrypted, ClientHelper& writer,
+                 std::vector<VerifiedChunk>& verified, std::vector<struct iovec>& iov)
+    {
+        verified.clear();
+        verified.resize(last - first);
+        for (size_t i = first; i < last; ++i) {
+            VerifiedChunk& v = verified[i - first];
+            verifyChunk(chunks_[i], stored_.data(), encrypted, keys, v);
+            if (v.outcome != VerifiedChunk::OK) {
+                fail(i, v.outcome == VerifiedChunk::DAMAGED ? ChunkWriteResult::DAMAGED : ChunkWriteResult::NO_KEY,
+                     v.reason, 0);
+                return;
+            }
+        }
+        // Runs of stored chunks in one write each; a sparse chunk stays a hole.
+        size_t runStart = first;
+        iov.clear();
+        unsigned long long written = 0;
+        for (size_t i = first; i <= last; ++i) {
+            if (i < last && !chunks_[i].info.isSparse) {
+                const VerifiedChunk& v = verified[i - first];
+                struct iovec piece;
+                piece.iov_base = const_cast<char*>(verifiedBytes(chunks_[i], stored_.data(), v));
+                piece.iov_len = verifiedLength(chunks_[i], v);
+                iov.push_back(piece);
+                continue;
+            }
+            if (!iov.empty()) {
+                const int err = writer.RestoreWriteAt(iov.data(), static_cast<int>(iov.size()), places_[runStart]);
+                if (err != 0) {
+                    fail(runStart, ChunkWriteResult::WRITE_FAILED, std::string(), err);
+                    return;
+                }
+                iov.clear();
+            }
+            runStart = i + 1;
+        }
+        for (size_t i = first; i < last; ++i) {
+            written += static_cast<unsigned long long>(places_[i + 1] - places_[i]);
+        }
+        bytes_ += written;
+    }
+
+    void fail(size_t chunk, ChunkWriteResult::State state, const std::string& reason, int err)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        if (!failed_.load() || chunk < failedChunk_) {
+            failedChunk_ = chunk;
+            failure_.state = state;
+            failure_.reason = reason;
+            failureErrno_ = err;
+        }
+        failed_ = true;
+    }
+
+    const std::vector<QueuedChunk>& chunks_;
+    const std::string& stored_;
+    std::vector<long long> places_;
+    std::vector<std::pair<size_t, size_t>> pieces_;
+    std::atomic<size_t> next_{0};
+    std::atomic<bool> failed_{false};
+    std::atomic<unsigned long long> bytes_{0};
+    std::mutex lock_;
+    size_t failedChunk_ = 0;
+    ChunkWriteResult failure_;
+    int failureErrno_ = 0;
+};
+
+}  // namespace
+
+void writeVerifiedChunksAt(const std::vector<QueuedChunk>& chunks, const std::string& stored, bool encrypted,
+                           const RestoreKey& keys, unsigned threads, ClientHelper& writer, long long start,
+                           ChunkWriteResult& result)
+{
+    result = ChunkWriteResult();
+    if (chunks.empty()) {
+        return;
+    }
+    PieceWork work(chunks, stored, start);
+    std::vector<std::thread> helpers;
+    for (unsigned t = 1; t < threads; ++t) {
+        helpers.emplace_back([&]() { work.work(keys, encrypted, writer); });
+    }
+    work.work(keys, encrypted, writer);
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    work.finish(result, writer);
+    if (result.state == ChunkWriteResult::OK &&
+        writer.RestoreWrittenTo(work.end(), chunks.back().info.isSparse, result.writeResult) != 0) {
+        result.state = ChunkWriteResult::WRITE_FAILED;
+    }
 }
 
 }  // namespace Protocol

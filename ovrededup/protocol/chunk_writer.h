@@ -39,4 +39,15 @@ void writeVerifiedChunks(const std::vector<QueuedChunk>& chunks, const std::stri
                          const RestoreKey& keys, unsigned threads, ClientHelper& writer,
                          const std::atomic<bool>* stop, ChunkWriteResult& result);
 
+// The same for a regular file whose chunks may land out of order, from the
+// file offset `start` on. The list is cut into pieces of whole chunks; each
+// thread verifies a piece's chunks and then writes their bytes at their place
+// in one positioned write (sparse chunks stay holes). No chunk's bytes are
+// written before it verified; after a failure no new piece starts, and the
+// result names the first failure of the list found. On success the writer's
+// content ends after the last chunk.
+void writeVerifiedChunksAt(const std::vector<QueuedChunk>& chunks, const std::string& stored, bool encrypted,
+                           const RestoreKey& keys, unsigned threads, ClientHelper& writer, long long start,
+                           ChunkWriteResult& result);
+
 }  // namespace Protocol

@@ -97,6 +97,28 @@ int ClientHelper::RestoreWrite(const char* data, int len, bool sparse, Header_Re
     return len;
 }
 
+int ClientHelper::RestoreWriteAt(struct iovec* iov, int count, long long offset) const
+{
+    return _writer.DataWriteAt(iov, count, offset);
+}
+
+void ClientHelper::RestoreWriteAtFailed(int err, Header_Result& result)
+{
+    _writer.DataWriteFailed(err);
+    result = parse_restore_error(_writer.GetError());
+    PROTO_LOG("failed to restore data into local file system: errno [%d]", err);
+}
+
+int ClientHelper::RestoreWrittenTo(long long end, bool endsSparse, Header_Result& result)
+{
+    if (!IsOpen() || _writer.DataWrittenTo(end, endsSparse) != 0) {
+        result = parse_restore_error(_writer.GetError());
+        PROTO_LOG("failed to end restored data at [%lld]", end);
+        return -1;
+    }
+    return 0;
+}
+
 int ClientHelper::RestoreWriteMeta(const FILE_INFO& info, Header_Result& result)
 {
     if (!IsOpen()) {

@@ -36,6 +36,12 @@ public:
     // by `result`; `result` is left alone otherwise.
     int RestoreOpen(const std::string& path, IMG_OVERWRITE_OPT opt, FileType type, Header_Result& result);
     int RestoreWrite(const char* data, int len, bool sparse, Header_Result& result);
+    // Positional writes of a regular file from several threads
+    // (ClientRestore::DataWriteAt): 0 or the errno. Once they are done, the
+    // failure of one as the result, or where the content now ends (-1 or 0).
+    int RestoreWriteAt(struct iovec* iov, int count, long long offset) const;
+    void RestoreWriteAtFailed(int err, Header_Result& result);
+    int RestoreWrittenTo(long long end, bool endsSparse, Header_Result& result);
     int RestoreWriteMeta(const FILE_INFO& info, Header_Result& result);
     // After the last data and before RestoreClose: does the written size match
     // the record? Folders, and any item when `check` is false, are consistent.

@@ -22,6 +22,10 @@ namespace {
 const size_t kMaxChunkBytes = 16u << 20;
 // Chunks gathered before they are verified together.
 const size_t kBatchBytes = 4u << 20;
+// A large file's batches, read in runs of whole chunks: twice as large, so
+// that the helper threads spend less of their time waiting for each other
+// between batches (16 MiB gains more, but holds 50 MiB for one file).
+const size_t kRunBatchBytes = 8u << 20;
 // Below this a batch is verified on the restore's own thread.
 const size_t kParallelBytes = 512u << 10;
 const unsigned kMaxVerifyThreads = 4;
@@ -366,6 +370,8 @@ struct LocalRestoreController::EntryRestore {
     bool opened = false;
     // The entry's data is gathered whole for the writer pool.
     bool queuing = false;
+    // The entry's data is read in runs of whole chunks.
+    bool runs = false;
 };
 
 bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path,
@@ -379,6 +385,7 @@ bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db,
                      dest.c_str(), DebugHelper::StrOverwriteOpt(option));
     }
     clearGathered();
+    runFileOffset_ = -1;
     EntryRestore entry{db, path, dest, option, record, skipped, cb, noTraverse};
     const EntryStep step = readEntry(entry);
     if (step == EntryStep::Cancelled) {
@@ -489,11 +496,18 @@ LocalRestoreController::EntryStep LocalRestoreController::openDest(EntryRestore&
         return EntryStep::Read;
     }
     entry.opened = true;
+    // An entry read here from its first chunk on goes in runs of whole chunks,
+    // and a regular file's chunks are written at their places, out of order.
+    entry.runs = accumulator_.empty() && batch_.empty();
+    runFileOffset_ = entry.runs && FileTypeOf(entry.record) == FILE_TYPE_REG ? 0 : -1;
     return EntryStep::More;
 }
 
 LocalRestoreController::EntryStep LocalRestoreController::readNext(EntryRestore& entry)
 {
+    if (entry.runs) {
+        return readRun(entry);
+    }
     bool sparse = false;
     bool compressed = false;
     queuingEntry_ = entry.queuing;
@@ -526,6 +540,69 @@ LocalRestoreController::EntryStep LocalRestoreController::readNext(EntryRestore&
         }
     }
     return count == 0 ? EntryStep::Read : EntryStep::More;
+}
+
+LocalRestoreController::EntryStep LocalRestoreController::readRun(EntryRestore& entry)
+{
+    runChunks_.clear();
+    const size_t base = batchBytes_.size();
+    const long long count = image.RestoreReadRunVerDB(kRunBatchBytes, batchBytes_, runChunks_,
+                                                      isEncrypted() ? &keyList_ : nullptr);
+    if (count < 0) {
+        recordImageError(&entry.db, entry.path);
+        PROTO_IMGERR("failed to read version db: [%s]", GetDebugHelper().StrDBInfo(entry.db));
+        return EntryStep::Failed;
+    }
+    if (count == 0) {
+        return EntryStep::Read;
+    }
+    Header_Result failure = Header::ST_UNKNOWN;
+    if (!takeKeys(entry.db, entry.path, failure)) {
+        SetErr(failure);
+        return EntryStep::Failed;
+    }
+    size_t end = base;
+    for (const CHUNK_RESTORE_INFO& chunk : runChunks_) {
+        QueuedChunk queued;
+        queued.info = chunk;
+        queued.offset = end;
+        if (chunk.isSparse) {
+            // Zeros of its original length, none of them stored.
+            queued.length = chunk.origLength < 0 ? 0 : static_cast<size_t>(chunk.origLength);
+        } else {
+            queued.length = static_cast<size_t>(chunk.endOffset) - end;
+            end = static_cast<size_t>(chunk.endOffset);
+        }
+        batch_.push_back(std::move(queued));
+    }
+    if (!processBatch(entry.db, entry.path, entry.cb, failure)) {
+        PROTO_IMGERR("failed to write data by chunk, dest_path: [%s], relative_Path: [%s]", entry.dest.c_str(),
+                     entry.path.c_str());
+        SetErr(failure);
+        return EntryStep::Failed;
+    }
+    return EntryStep::More;
+}
+
+bool LocalRestoreController::takeKeys(const IMG_LOCAL_DB_INFO& db, const std::string& path, Header_Result& failure)
+{
+    if (!isEncrypted() || keyList_.empty()) {
+        return true;
+    }
+    // Helper threads read the key map: it must not change under them.
+    if (writers_) {
+        writers_->waitIdle();
+    }
+    if (!joinBatch(db, path, failure)) {
+        return false;
+    }
+    for (const RSA_ENC_VKEY& key : keyList_) {
+        if (!context.restoreKey.unwrapEmplace(key.versionId, key.key, key.iv)) {
+            IMGERR(0, "failed to unwrap vkey[%d]", key.versionId);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool LocalRestoreController::applyRead(EntryRestore& entry, long long count)
@@ -588,6 +665,8 @@ void LocalRestoreController::clearGathered()
 struct LocalRestoreController::InflightBatch {
     std::vector<QueuedChunk> chunks;
     std::string stored;
+    // The file offset of the first chunk when written at places; -1 in order.
+    long long start = -1;
     std::thread thread;
     ChunkWriteResult result;
 };
@@ -597,20 +676,8 @@ bool LocalRestoreController::applyChunks(const IMG_LOCAL_DB_INFO& db, const std:
                                          Header_Result& failure)
 {
     failure = Header::ST_UNKNOWN;
-    if (isEncrypted() && !keyList_.empty()) {
-        // Helper threads read the key map: it must not change under them.
-        if (writers_) {
-            writers_->waitIdle();
-        }
-        if (!joinBatch(db, path, failure)) {
-            return false;
-        }
-        for (const RSA_ENC_VKEY& key : keyList_) {
-            if (!context.restoreKey.unwrapEmplace(key.versionId, key.key, key.iv)) {
-                IMGERR(0, "failed to unwrap vkey[%d]", key.versionId);
-                return false;
-            }
-        }
+    if (!takeKeys(db, path, failure)) {
+        return false;
     }
     const char* buffer = readBuffer_.data();
     long long previous = 0;
@@ -665,6 +732,12 @@ bool LocalRestoreController::processBatch(const IMG_LOCAL_DB_INFO& db, const std
         inflight_.reset(new InflightBatch);
     }
     InflightBatch& next = *inflight_;
+    next.start = runFileOffset_;
+    if (runFileOffset_ >= 0) {
+        for (const QueuedChunk& q : batch_) {
+            runFileOffset_ += std::max(0, q.info.origLength);
+        }
+    }
     // The buffers change places, so both keep their capacity.
     next.chunks.swap(batch_);
     next.stored.swap(batchBytes_);
@@ -675,6 +748,11 @@ bool LocalRestoreController::processBatch(const IMG_LOCAL_DB_INFO& db, const std
         (next.stored.size() < kParallelBytes || next.chunks.size() < 2) ? 1 : std::min(kMaxVerifyThreads, cores);
     const bool encrypted = isEncrypted();
     next.thread = std::thread([this, &next, encrypted, threads]() {
+        if (next.start >= 0) {
+            writeVerifiedChunksAt(next.chunks, next.stored, encrypted, context.restoreKey, threads, GetClientHelper(),
+                                  next.start, next.result);
+            return;
+        }
         writeVerifiedChunks(next.chunks, next.stored, encrypted, context.restoreKey, threads, GetClientHelper(),
                             nullptr, next.result);
     });

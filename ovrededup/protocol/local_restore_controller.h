@@ -11,7 +11,9 @@
 // A regular file small enough to be held whole is read on the restore's own
 // thread and finished (verified, written, committed, timed) by a helper
 // thread of the writer pool (restore_writer_pool.h) while the next entries are
-// read; larger files stream through this thread in batches.
+// read; larger files stream through this thread in batches of whole chunks,
+// read a bucket's run at a time, while helper threads verify and write the
+// batch before.
 //
 // Names are encrypted in an encrypted target's file lists: paths going in are
 // encrypted component by component, names coming out are decrypted.
@@ -96,6 +98,11 @@ private:
     // One read of the entry's stored data, its whole chunks handed on.
     EntryStep readNext(EntryRestore& entry);
     bool applyRead(EntryRestore& entry, long long count);
+    // The next run of whole chunks of an entry read here, handed on as a batch.
+    EntryStep readRun(EntryRestore& entry);
+    // Unwraps the keys the latest read brought, once helper threads are done
+    // with the key map.
+    bool takeKeys(const IMG_LOCAL_DB_INFO& db, const std::string& path, Header_Result& failure);
     // The entry's data must end on a chunk boundary; an entry written here
     // gets its last batch written.
     bool endEntryData(EntryRestore& entry);
@@ -141,6 +148,10 @@ private:
     struct InflightBatch;
     std::unique_ptr<InflightBatch> inflight_;
     std::list<CHUNK_RESTORE_INFO> chunkList_;
+    std::vector<CHUNK_RESTORE_INFO> runChunks_;
+    // Where the next batch of a regular file read in runs starts in the
+    // file; -1 when batches are written in order.
+    long long runFileOffset_ = -1;
     // The entry being read is gathered whole for the writer pool.
     bool queuingEntry_ = false;
     std::unique_ptr<RestoreWriterPool> writers_;

@@ -10,6 +10,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 #include "header.pb.h"
 #include "soft_version.pb.h"
@@ -97,6 +98,12 @@ public:
     // (ImgTarget::getDistinctVKey gives each version's key once).
     long long RestoreReadVerDB(char* buf, int size, bool& sparse, std::list<CHUNK_RESTORE_INFO>& chunks,
                                std::list<RSA_ENC_VKEY>& keys, bool& compressed);
+    // Whole chunks of the opened entry as stored, many at a time
+    // (Version::RestoreReadRun): the count of chunks, 0 at the end, -1. With
+    // keys (an encrypted target), the wrapped keys the chunks need that were
+    // not handed out before, as above.
+    long long RestoreReadRunVerDB(size_t budget, std::string& stored, std::vector<CHUNK_RESTORE_INFO>& chunks,
+                                  std::list<RSA_ENC_VKEY>* keys);
 
     // The wrapped key of one version, and whether the key database keeps IVs.
     int GetEncVkey(const std::string& repoPath, const std::string& targetId, int versionId, VKeyPair& pair);
@@ -114,6 +121,8 @@ public:
     int GetVersionId() const { return versionId_; }
 
 private:
+    // Adds the wrapped key of a chunk's version unless it was handed out before. false on failure.
+    bool addChunkKey(int imgVerId, std::list<RSA_ENC_VKEY>& keys);
     bool ready(int bit) const;
     std::string dbText(const IMG_LOCAL_DB_INFO& db);
 

@@ -60,15 +60,55 @@ long long ServerHelper::RestoreReadVerDB(char* buf, int size, bool& sparse, std:
         return n;
     }
     for (const CHUNK_RESTORE_INFO& chunk : chunks) {
-        VKeyPair pair;
-        if (!target_.getDistinctVKey(chunk.imgVerId, pair)) {
-            PROTO_IMGERR("failed to get enc_vKey from vkey DB");
+        if (!addChunkKey(chunk.imgVerId, keys)) {
             return -1;
         }
-        // A version whose key was handed out before comes back empty.
-        if (!pair.key.empty()) {
-            keys.emplace_back(chunk.imgVerId, pair);
+    }
+    return n;
+}
+
+bool ServerHelper::addChunkKey(int imgVerId, std::list<RSA_ENC_VKEY>& keys)
+{
+    VKeyPair pair;
+    if (!target_.getDistinctVKey(imgVerId, pair)) {
+        PROTO_IMGERR("failed to get enc_vKey from vkey DB");
+        return false;
+    }
+    // A version whose key was handed out before comes back empty.
+    if (!pair.key.empty()) {
+        keys.emplace_back(imgVerId, pair);
+    }
+    return true;
+}
+
+long long ServerHelper::RestoreReadRunVerDB(size_t budget, std::string& stored,
+                                            std::vector<CHUNK_RESTORE_INFO>& chunks, std::list<RSA_ENC_VKEY>* keys)
+{
+    if (keys) {
+        keys->clear();
+    }
+    if (!ready(STATE_VERSION)) {
+        return -1;
+    }
+    const size_t first = chunks.size();
+    const long long n = version_.RestoreReadRun(budget, stored, chunks);
+    if (n < 0) {
+        // Damaged data has been reported where it was found.
+        if (ImgErrorCode::getErrno() != ImgErrorCode::IMG_ERR_BAD_FILE) {
+            PROTO_IMGERR("failed to read a run of chunks");
         }
+        return -1;
+    }
+    if (!keys) {
+        return n;
+    }
+    // A run's chunks come from few versions: each is asked for once.
+    int lastVersion = -1;
+    for (size_t k = first; k < chunks.size(); ++k) {
+        if (chunks[k].imgVerId != lastVersion && !addChunkKey(chunks[k].imgVerId, *keys)) {
+            return -1;
+        }
+        lastVersion = chunks[k].imgVerId;
     }
     return n;
 }

@@ -395,6 +395,46 @@ int ClientRestore::DataWrite(const char* buf, int len, bool sparse)
     return len;
 }
 
+int ClientRestore::DataWriteAt(struct iovec* iov, int count, int64_t offset) const
+{
+    if (!_fd.valid() || _type != FILE_TYPE_REG || _opt == IMG_OVERWRITE_META || offset < 0 || count < 0) {
+        IMGERR(0, "Error: positional write to %s, which is not a regular file open for content", _finalPath.c_str());
+        return EINVAL;
+    }
+    if (!OVRE::Backup::pwritevFull(_fd.get(), iov, count, offset)) {
+        const int err = errno;
+        IMGERR(1, "Error: writing restored file %s at %lld failed", _workPath.c_str(),
+               static_cast<long long>(offset));
+        return err;
+    }
+    return 0;
+}
+
+void ClientRestore::DataWriteFailed(int err)
+{
+    errno = err;
+    setErrorFromEngine();
+}
+
+int ClientRestore::DataWrittenTo(int64_t end, bool endsSparse)
+{
+    if (!_fd.valid() || _type != FILE_TYPE_REG || end < _written) {
+        IMGERR(0, "Error: %s cannot end its content at %lld", _finalPath.c_str(), static_cast<long long>(end));
+        return -1;
+    }
+    // Later sequential writes and the size check go on from here.
+    if (lseek(_fd.get(), static_cast<off_t>(end), SEEK_SET) < 0) {
+        setErrorFromErrno(errno);
+        IMGERR(1, "Error: seeking file offset %lld failed\n", static_cast<long long>(end));
+        return -1;
+    }
+    if (end > _written) {
+        _endsSparse = endsSparse;
+    }
+    _written = end;
+    return 0;
+}
+
 int ClientRestore::EndWrite()
 {
     if (_type != FILE_TYPE_REG || !_fd.valid() || _opt == IMG_OVERWRITE_META || _written <= 0 || !_endsSparse) {

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+struct iovec;
+
 #include "base/unique_fd.h"
 #include "ovrededup/filelist/file_info.h"
 
@@ -83,6 +85,15 @@ public:
     int DataWrite(const char* buf, int len, bool sparse);
     // Gives a regular file its full length when it ends with sparse blocks.
     int EndWrite();
+    // Writes that may come out of order, from several threads at once: the
+    // pieces of iov at `offset` of the open regular file (iov is used up).
+    // Nothing of the item changes: 0, or the errno of the failure, which
+    // DataWriteFailed records once the writers are done.
+    int DataWriteAt(struct iovec* iov, int count, int64_t offset) const;
+    void DataWriteFailed(int err);
+    // After positional writes: the content ends at `end`, the last of it a
+    // hole when endsSparse. 0, or -1.
+    int DataWrittenTo(int64_t end, bool endsSparse);
     int MetaWrite(const FILE_INFO& info);
     int MetaSet(int unused, const FILE_INFO& info);
     int AclSet(int, const char*, int) { return 0; }

@@ -34,6 +34,7 @@
 #include "ovrededup/guard/target_file.h"
 #include "ovrededup/index/bucket_index_adapter.h"
 #include "ovrededup/index/chunk_index_adapter.h"
+#include "ovrededup/restore/chunk_restore_info.h"
 #include "ovrededup/restore/img_recycle.h"
 
 class Pool {
@@ -115,6 +116,33 @@ public:
     // The bucket of the latest read, open; -1 when none or when that read failed.
     int openBucket() const { return openBucketId; }
 
+    // Reading runs of whole chunks (pool_runs.cpp).
+    //
+    // Where one chunk's entry lies in its bucket and what its bytes are
+    // checked against, from its chunk-index and bucket-index records.
+    struct ChunkPlace {
+        int bucketId = -1;
+        long long entryStart = 0;  // the entry in the data file (a 0.1 entry starts with its checksum)
+        long long dataStart = 0;   // its stored bytes
+        int writeLength = -1;
+        int origLength = -1;
+        int imgVerId = -1;
+        int compressType = 0;
+        std::string checksum;  // empty when it lies in the data file ahead of the bytes
+
+        long long entryEnd() const { return dataStart + writeLength; }
+    };
+    // The places of the chunks at chunk-index offsets, appended in order; the
+    // records of neighbouring chunks are read together. 0, or -1 with damage
+    // recorded as RestoreRead records it.
+    int lookUpChunkPlaces(const std::vector<long long>& chunkIndexOffsets, std::vector<ChunkPlace>& places);
+    // The stored bytes of places[first, last) appended to stored, one record
+    // each appended to chunks (endOffset: just past its bytes in stored; a
+    // sparse chunk adds none). Entries lying one after the other in a bucket
+    // come in one positioned read. 0, or -1 with damage recorded.
+    int readChunkPlaces(const std::vector<ChunkPlace>& places, size_t first, size_t last, std::string& stored,
+                        std::vector<CHUNK_RESTORE_INFO>& chunks);
+
 private:
     // What identifies a file's content as it was when opened.
     struct FileStamp {
@@ -170,9 +198,17 @@ private:
     // Seeks and reads exactly len bytes of the open bucket's data file at pos.
     int readBucketData(int bucketId, long long pos, char* buf, long long len);
     void recordDataError(int bucketId) const;
-    // The bucket reference of a chunk-index record, from the record looked up
-    // last by queryFinalChunkIndexOffset when it is that one.
+    // The bucket reference of a chunk-index record, from those kept by
+    // queryFinalChunkIndexOffset when it is one of them.
     int bucketRefOf(long long chunkIndexOffset, int& bucketId, int& bucketIndexOffset);
+    // Steps of the run reads: the places of chunks [first, last) of refs, all
+    // in one bucket; one positioned read of places [first, last) of one bucket.
+    int lookUpPlacesInBucket(const std::vector<ChunkIndexRecord>& refs, size_t first, size_t last,
+                             std::vector<ChunkPlace>& places);
+    // Asks the kernel ahead for the entries of places[first, end) in the bucket.
+    void adviseWillNeed(const OpenBucket& bucket, const std::vector<ChunkPlace>& places, size_t first);
+    int readSpan(const std::vector<ChunkPlace>& places, size_t first, size_t last, std::string& stored,
+                 std::vector<CHUNK_RESTORE_INFO>& chunks);
 
     std::string repoPath;
     std::string targetId;

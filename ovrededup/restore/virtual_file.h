@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ovrededup/core/img_version_setting.h"
 #include "ovrededup/core/target_enc.h"
@@ -110,6 +111,14 @@ public:
                           std::list<CHUNK_RESTORE_INFO>& chunks, bool& compressed);
     long long RestoreReadTrandition(char* buf, long long size, long long limit, bool& allSparse,
                                     std::list<CHUNK_RESTORE_INFO>& chunks, bool& compressed);
+    // Whole chunks of the open entry from a chunk boundary on, for a reader
+    // that takes a chunk at a time (virtual_file_runs.cpp): their stored
+    // bytes appended to stored and one record each appended to chunks
+    // (endOffset: just past its bytes in stored; a sparse chunk adds none),
+    // until about budget stored bytes. Chunks that lie together in a bucket
+    // are read together. The count of chunks, 0 at the end, -1. Not mixed
+    // with RestoreRead on one entry.
+    long long RestoreReadRun(size_t budget, std::string& stored, std::vector<CHUNK_RESTORE_INFO>& chunks);
     // Moves the read position by distance original bytes; the distance moved or -1.
     long long RestoreSeekCurTradition(SEEK_TYPE type, long long distance);
     int MetaGet(const VirtualFileRecord& record, FILE_INFO& info);
@@ -173,6 +182,13 @@ private:
     long long chunkReadOffset_ = 0;
     long long curChunkIndexOffset_ = 0;
     std::shared_ptr<ImgGuard::FileHook> fileHook_;
+    // Chunks of the open entry looked up ahead by RestoreReadRun, and the
+    // first of them not read yet.
+    std::vector<Pool::ChunkPlace> runPlaces_;
+    size_t runNext_ = 0;
+    bool runListEnded_ = false;
+    // Drops the places read and adds those of the next chunks of the list: 0, or -1.
+    int lookUpRunAhead();
 
     RelinkStore relinkVfOffset_;  // one virtual-file offset per record
     RelinkStore relinkFcOffset_;  // file-chunk index id, offset, kind (0 list, 1 ACL)

@@ -230,6 +230,9 @@ int VirtualFile::Open(long long vfOffset, FILE_INFO* info, bool& hasData, DataRe
 
 void VirtualFile::RestoreReset()
 {
+    runPlaces_.clear();
+    runNext_ = 0;
+    runListEnded_ = false;
     hasChunk_ = false;
     filePoolEntry_ = false;
     filePoolId_ = -1;
@@ -281,6 +284,10 @@ long long VirtualFile::RestoreReadTrandition(char* buf, long long size, long lon
     }
     if (!hasChunk_) {
         return 0;
+    }
+    if (runNext_ < runPlaces_.size()) {
+        IMGERR(0, "BUG: chunks looked up for a run are still unread");
+        return -1;
     }
     // A chunk's arithmetic is 32-bit: one call hands out less than 2 GiB.
     if (size > INT_MAX) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/read_full.h"
 #include "base/unique_fd.h"
@@ -215,6 +217,29 @@ TEST_F(ReadFullFile, PositionedWritesLeaveThePositionAlone)
     EXPECT_EQ(TestSupport::readFileBytes(path), std::string("12cdefXY\0\0Z", 11));
 }
 
+TEST_F(ReadFullFile, GatheredPositionedWritesTakeEveryPieceInOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(openWith("abcdefgh", O_RDWR));
+    // More pieces than one call takes, some of them empty.
+    std::vector<std::string> pieces;
+    std::string expected = "abc";
+    for (int i = 0; i < 2500; ++i) {
+        pieces.push_back(std::string(static_cast<size_t>(i % 7), static_cast<char>('A' + i % 26)));
+        expected += pieces.back();
+    }
+    std::vector<struct iovec> iov;
+    for (std::string& piece : pieces) {
+        iov.push_back({&piece[0], piece.size()});
+    }
+    ASSERT_TRUE(pwritevFull(fd.get(), iov.data(), static_cast<int>(iov.size()), 3));
+    EXPECT_TRUE(TestSupport::readFileBytes(path) == expected);
+    std::string far = "far";
+    struct iovec one = {&far[0], far.size()};
+    ASSERT_TRUE(pwritevFull(fd.get(), &one, 1, static_cast<long long>(expected.size()) + 2));
+    EXPECT_TRUE(TestSupport::readFileBytes(path) == expected + std::string("\0\0far", 5)) << "a hole before it";
+    EXPECT_TRUE(pwritevFull(fd.get(), nullptr, 0, 0));
+}
+
 TEST(ReadFull, FailuresGiveMinusOneOrFalseWithErrno)
 {
     Pipe pipe;
@@ -229,6 +254,13 @@ TEST(ReadFull, FailuresGiveMinusOneOrFalseWithErrno)
         {"pread of a pipe", [&] { return preadFull(pipe.in.get(), buf, 4, 0) == -1; }, ESPIPE},
         {"write to a read end", [&] { return !writeFull(pipe.in.get(), "ab", 2); }, EBADF},
         {"pwrite to a pipe", [&] { return !pwriteFull(pipe.out.get(), "ab", 2, 0); }, ESPIPE},
+        {"pwritev to a pipe",
+         [&] {
+             char ab[] = "ab";
+             struct iovec piece = {ab, 2};
+             return !pwritevFull(pipe.out.get(), &piece, 1, 0);
+         },
+         ESPIPE},
     };
     for (const Row& r : rows) {
         errno = 0;

@@ -223,6 +223,26 @@ TEST_F(LocalRestoreDamageTest, AFullDiskIsAFailureEvenWithThePartialOption)
     }
 }
 
+TEST_F(LocalRestoreDamageTest, AFullDiskStopsALargeFileWrittenAtItsPlacesToo)
+{
+    // Its pieces are written by several threads out of order: the first
+    // failure still ends the restore with the disk's result.
+    const TargetLayout t = dataTarget({EntryLayout::folder("in"),
+                                       EntryLayout::file("in/large.bin", deterministicBytes(5, 6u << 20)),
+                                       EntryLayout::file("in/z.txt", "z\n")},
+                                      1, false);
+    write(t);
+    for (bool partial : {false, true}) {
+        SCOPED_TRACE(partial);
+        const int answer = restoreOnTmpfs(t, share(partial), 0, "size=1m");
+        ASSERT_NE(answer, -2);
+        if (answer == -1) {
+            GTEST_SKIP() << "no mount namespace here";
+        }
+        EXPECT_EQ(answer, static_cast<int>(Header::ST_SPACE_NOT_ENOUGH));
+    }
+}
+
 TEST_F(LocalRestoreDamageTest, DamageInAWholeFileNamesTheEntryBeingRestoredToo)
 {
     const std::vector<EntryLayout> entries = {EntryLayout::folder("in"), EntryLayout::file("in/a.txt", textLike(2, 70000)),

@@ -209,13 +209,7 @@ TEST_F(LocalRestoreDataTest, FilesOfOneFolderShareChunksInInterleavedBuckets)
             Protocol::RestoreParameter p = wholeShare("docs");
             p.enablePartial = true;
             EXPECT_EQ(restore(t, 1, p), Header::ST_PARTIAL);
-            std::vector<EntryLayout> rest;
-            for (const EntryLayout& e : t.versions[0].shares[0].entries) {
-                if (e.path() != damaged) {
-                    rest.push_back(e);
-                }
-            }
-            expectTree(dest, rest);
+            expectTree(dest, entriesExcept(t, {damaged}));
         }
     }
 }
@@ -245,13 +239,7 @@ TEST_F(LocalRestoreDataTest, AFlippedChunkIsDamageAndItsFileNeverAppears)
             p.enablePartial = true;
             EXPECT_EQ(restore(t, 1, p), Header::ST_PARTIAL);
             // "copy" holds the same bytes, so it shares the damaged chunk.
-            std::vector<EntryLayout> rest;
-            for (const EntryLayout& e : t.versions[0].shares[0].entries) {
-                if (e.path() != "a/text300000" && e.path() != "copy") {
-                    rest.push_back(e);
-                }
-            }
-            expectTree(dest, rest);
+            expectTree(dest, entriesExcept(t, {"a/text300000", "copy"}));
         }
     }
 }

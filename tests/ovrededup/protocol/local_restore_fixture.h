@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -56,6 +57,18 @@ inline TargetLayout dataTarget(std::vector<EntryLayout> entries, int compression
     data.bucketSize = 262144;
     t.data = data;
     return t;
+}
+
+// The first share's entries but the named ones: what a partial restore leaves.
+inline std::vector<EntryLayout> entriesExcept(const TargetLayout& t, const std::vector<std::string>& left)
+{
+    std::vector<EntryLayout> rest;
+    for (const EntryLayout& e : t.versions[0].shares[0].entries) {
+        if (std::find(left.begin(), left.end(), e.path()) == left.end()) {
+            rest.push_back(e);
+        }
+    }
+    return rest;
 }
 
 class LocalRestoreFixture : public ::testing::Test {

@@ -104,13 +104,8 @@ TEST_F(LocalRestoreQueueTest, TheOverwriteOptionHoldsForQueuedFiles)
         struct stat st;
         ASSERT_EQ(stat(kept.c_str(), &st), 0);
         EXPECT_EQ(st.st_mtim.tv_sec, kTimeBase - 5);
-        std::vector<EntryLayout> rest;
-        for (const EntryLayout& e : t.versions[0].shares[0].entries) {
-            // An existing folder is skipped too: its time is not restored.
-            if (e.path() != "d1/f3" && e.path() != "d1") {
-                rest.push_back(e);
-            }
-        }
+        // An existing folder is skipped too: its time is not restored.
+        const std::vector<EntryLayout> rest = entriesExcept(t, {"d1/f3", "d1"});
         for (const EntryLayout& e : rest) {
             SCOPED_TRACE(e.path());
             if (e.kind == EntryKind::File) {

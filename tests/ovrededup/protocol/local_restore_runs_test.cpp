@@ -146,12 +146,6 @@ TEST_F(LocalRestoreRunsTest, DamageInTheMiddleOfARunIsNamedAndToleratedWithThePa
         Protocol::RestoreParameter p = wholeShare("docs");
         p.enablePartial = true;
         EXPECT_EQ(restore(t, 1, p), Header::ST_PARTIAL);
-        std::vector<EntryLayout> rest;
-        for (const EntryLayout& e : t.versions[0].shares[0].entries) {
-            if (e.path() != "shuffled.bin") {
-                rest.push_back(e);
-            }
-        }
-        expectTree(dest, rest);
+        expectTree(dest, entriesExcept(t, {"shuffled.bin"}));
     }
 }

@@ -6,14 +6,7 @@
 
 #include <gtest/gtest.h>
 
-// g++ announces AddressSanitizer with a macro, clang through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define OVRE_TEST_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define OVRE_TEST_ASAN 1
-#endif
-#endif
+#include "support_qt/asan.h"
 
 #ifdef OVRE_TEST_ASAN
 #include <sanitizer/lsan_interface.h>

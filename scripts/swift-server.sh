@@ -41,18 +41,27 @@ base_is_free() {
 choose_base() {
   if [[ -n "${SWIFT_PORT_BASE:-}" ]]; then echo "$SWIFT_PORT_BASE"; return; fi
   if [[ -f "$ETC/port_base" ]]; then cat "$ETC/port_base"; return; fi
-  # Start somewhere random so that stores started side by side rarely collide.
-  local b tries
+  # Start somewhere random so that stores started side by side rarely collide,
+  # and below the kernel's ephemeral range: a port there can be the local end
+  # of some client's connection, which a connect test cannot see but which
+  # makes the server's bind fail.
+  local low top b tries
+  low=$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 32768)
+  top=$(( low - 10 < 30000 ? low - 10 : 30000 ))
+  (( top > 12000 )) || top=12000
   for tries in $(seq 1 200); do
-    b=$((20000 + (RANDOM % 2000) * 10))
+    b=$((10000 + (RANDOM % ((top - 10000) / 10)) * 10))
     if base_is_free "$b"; then echo "$b"; return; fi
   done
   echo "swift-server: no free port base found" >&2; exit 1
 }
 
-BASE=$(choose_base)
-P_PROXY=$BASE; P_OBJ=$((BASE+1)); P_CONT=$((BASE+2)); P_ACC=$((BASE+3)); P_MC=$((BASE+4))
-AUTH_URL="http://127.0.0.1:$P_PROXY/auth/v1.0"
+set_ports() {
+  BASE=$1
+  P_PROXY=$BASE; P_OBJ=$((BASE+1)); P_CONT=$((BASE+2)); P_ACC=$((BASE+3)); P_MC=$((BASE+4))
+  AUTH_URL="http://127.0.0.1:$P_PROXY/auth/v1.0"
+}
+set_ports "$(choose_base)"
 
 port_of() {
   case "$1" in
@@ -161,6 +170,22 @@ PY
 
 start() {
   [[ -f /etc/swift/swift.conf ]] || { echo "swift-server: missing /etc/swift/swift.conf: install Debian's swift package" >&2; exit 1; }
+  # A port taken between the choice and the bind: try another base, unless the
+  # caller fixed it.
+  local attempt rc
+  for attempt in 1 2 3 4 5; do
+    rc=0; start_once || rc=$?
+    [[ $rc == 3 && -z "${SWIFT_PORT_BASE:-}" ]] || break
+    echo "swift-server: a port of base $BASE was taken; trying another base" >&2
+    rm -f "$ETC/port_base"
+    set_ports "$(choose_base)"
+  done
+  if [[ $rc == 3 ]]; then echo "swift-server: no port base could be bound" >&2; rc=1; fi
+  return "$rc"
+}
+
+# Exit status 3: a server could not bind its port.
+start_once() {
   local s
   for s in "${SERVERS[@]}"; do
     if ! is_running "$s" && port_busy "$(port_of "$s")"; then
@@ -186,7 +211,9 @@ start() {
     if all_listen && auth_works; then ok=1; break; fi
     for s in "${SERVERS[@]}"; do
       if ! is_running "$s"; then
-        echo "swift-server: $s exited, see $LOG/$s.log" >&2; tail -5 "$LOG/$s.log" >&2 || true; stop >&2; exit 1
+        echo "swift-server: $s exited, see $LOG/$s.log" >&2; tail -5 "$LOG/$s.log" >&2 || true; stop >&2
+        if grep -Eqi "address already in use|could not bind" "$LOG/$s.log"; then return 3; fi
+        exit 1
       fi
     done
     sleep 0.1

@@ -323,6 +323,9 @@ int FileFullIndexIO::Read(void* buf, long long len, long long offset)
     if (len == 0) {
         return 0;
     }
+    if (setting_.readBlocks && block_.read(fd_.get(), static_cast<char*>(buf), len, offset, 0, LLONG_MAX) == 1) {
+        return 0;
+    }
     if (read_file(fd_.get(), static_cast<char*>(buf), len, offset) < 0) {
         ImgErrorCode::addOpt(path_);
         IMGERR(0, "Error: read failed %lld:%lld", offset, len);
@@ -510,6 +513,7 @@ int FileSubIndexIO::windowFd(long long part) const
 
 int FileSubIndexIO::FdClose()
 {
+    block_.forget();
     int result = 0;
     for (long long part = first_; first_ >= 0 && part <= last_; ++part) {
         UniqueFd& fd = fds_[static_cast<size_t>(part - first_)];
@@ -544,6 +548,7 @@ int FileSubIndexIO::FdOpen(long long first, long long count)
         }
     } else if (first_ >= 0) {
         // Parts in both windows keep their descriptors; the others are closed.
+        block_.forget();
         for (long long part = first_; part <= last_; ++part) {
             UniqueFd& fd = fds_[static_cast<size_t>(part - first_)];
             if (part >= first && part <= last) {
@@ -608,7 +613,9 @@ int FileSubIndexIO::Read(void* buf, long long len, long long offset)
         }
         for (long long g = 0; g < group && left > 0; ++g, ++part) {
             long long piece = std::min(left, partSize_ - inPart);
-            if (read_file(windowFd(part), out, piece, inPart) != 0) {
+            if (!(setting_.readBlocks &&
+                  block_.read(windowFd(part), out, piece, inPart, part * partSize_, partSize_) == 1) &&
+                read_file(windowFd(part), out, piece, inPart) != 0) {
                 ImgErrorCode::addOpt(partPath(part));
                 IMGERR(0, "Error: first read failed %lld:%lld", offset, len);
                 return -1;

@@ -22,6 +22,7 @@
 #include "base/unique_fd.h"
 #include "ovrededup/core/img_version_setting.h"
 #include "ovrededup/guard/target_file.h"
+#include "ovrededup/index/index_read_block.h"
 
 static const std::string STR_COMPACT_DB_FILE_NAME = "compact.db";
 
@@ -89,7 +90,11 @@ public:
     virtual bool isSameSubIndex(long long offsetA, long long offsetB) = 0;
 
     long long getSeqId() const { return seqId_; }
-    void saveSetting(const ImgVersionSetting& setting) { setting_ = setting; }
+    void saveSetting(const ImgVersionSetting& setting)
+    {
+        setting_ = setting;
+        block_.forget();
+    }
     const ImgVersionSetting& getSetting() const { return setting_; }
     // The IO's own guard object of the whole index; null for a wrapped descriptor.
     ImgGuard::IndexFile* getGuardFile() const { return guardFile_.get(); }
@@ -112,6 +117,8 @@ protected:
     std::unique_ptr<ImgGuard::IndexFile> guardFile_;
     long long cachedPartId_ = -1;
     long long cachedPartSize_ = -1;
+    // The small reads of records near each other share one read.
+    IndexReadBlock block_;
 };
 
 // An index stored as one file.

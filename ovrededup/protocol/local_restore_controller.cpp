@@ -35,6 +35,11 @@ const int64_t kQueueFileBytes = kBatchBytes;
 const size_t kQueueStoredBytes = kBatchBytes + kBatchBytes / 8;
 // The stored bytes the writer pool holds at once.
 const size_t kQueuedBytes = 16u << 20;
+// Small files handed to the writer pool together, up to these stored bytes.
+const size_t kHandOverFiles = 32;
+const size_t kHandOverBytes = 1u << 20;
+// How often the loop is looked at for a cancel while entries are read.
+const std::chrono::milliseconds kPollInterval(2);
 
 SoftVersion currentSoftVersion()
 {
@@ -152,6 +157,11 @@ bool LocalRestoreController::IsCanceled()
 
 bool LocalRestoreController::pollCancel(const char* what, const std::string& a, const std::string& b)
 {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastPoll_ < kPollInterval && !(HasErr() && GetErr() == Header::ST_CANCEL)) {
+        return false;
+    }
+    lastPoll_ = now;
     const bool loopFailed = GetEventHelper().LoopOnce() < 0;
     if (loopFailed) {
         PROTO_IMGERR("failed to start looping");
@@ -813,14 +823,16 @@ void LocalRestoreController::queueEntry(const IMG_LOCAL_DB_INFO& db, const std::
     if (!writers_) {
         writers_.reset(new RestoreWriterPool(RestoreWriterPool::defaultThreads(), kQueuedBytes));
     }
-    RestoreWriterPool::Settings settings;
-    settings.keys = &context.restoreKey;
-    settings.encrypted = isEncrypted();
-    settings.skipInconFile = skipInconFile;
-    settings.enablePartial = enablePartial;
-    writers_->configure(settings);
-
-    RestoreWriterPool::Job job;
+    if (handOver_.empty()) {
+        RestoreWriterPool::Settings settings;
+        settings.keys = &context.restoreKey;
+        settings.encrypted = isEncrypted();
+        settings.skipInconFile = skipInconFile;
+        settings.enablePartial = enablePartial;
+        writers_->configure(settings);
+    }
+    handOver_.emplace_back();
+    RestoreWriterPool::Job& job = handOver_.back();
     job.db = db;
     job.path = path;
     job.destRoot = GetClientHelper().GetWriter().GetDestRoot();
@@ -832,7 +844,19 @@ void LocalRestoreController::queueEntry(const IMG_LOCAL_DB_INFO& db, const std::
     job.stored = std::move(batchBytes_);
     batch_.clear();
     batchBytes_.clear();
-    writers_->submit(std::move(job));
+    handOverBytes_ += job.stored.size();
+    if (handOver_.size() >= kHandOverFiles || handOverBytes_ >= kHandOverBytes) {
+        handOverJobs();
+    }
+}
+
+void LocalRestoreController::handOverJobs()
+{
+    if (writers_ && !handOver_.empty()) {
+        writers_->submit(handOver_);
+    }
+    handOver_.clear();
+    handOverBytes_ = 0;
 }
 
 bool LocalRestoreController::TakeQueuedEntries(bool wait)
@@ -841,6 +865,7 @@ bool LocalRestoreController::TakeQueuedEntries(bool wait)
         return true;
     }
     if (wait) {
+        handOverJobs();
         writers_->waitIdle();
     }
     outcomes_.clear();
@@ -897,6 +922,8 @@ bool LocalRestoreController::TakeQueuedEntries(bool wait)
 void LocalRestoreController::DropQueuedEntries()
 {
     settleBatch();
+    handOver_.clear();
+    handOverBytes_ = 0;
     if (writers_) {
         writers_->drop();
     }

@@ -18,6 +18,7 @@
 // Names are encrypted in an encrypted target's file lists: paths going in are
 // encrypted component by component, names coming out are decrypted.
 
+#include <chrono>
 #include <list>
 #include <memory>
 #include <string>
@@ -62,8 +63,12 @@ protected:
 
 private:
     bool isEncrypted() const { return context.task.isDataEnc(); }
-    // One turn of the event loop; true when the restore must stop.
+    // One turn of the event loop, at most every few milliseconds; true when
+    // the restore must stop.
     bool pollCancel(const char* what, const std::string& a, const std::string& b);
+    // When the loop was last looked at: files of a few KiB come faster than
+    // a cancel needs noticing, so it is looked at every few milliseconds.
+    std::chrono::steady_clock::time_point lastPoll_;
     // The engine's recorded error as the session's result and detail. Damage
     // that names a file of the target also names the entry being restored
     // (share and path) when there is one.
@@ -155,6 +160,11 @@ private:
     // The entry being read is gathered whole for the writer pool.
     bool queuingEntry_ = false;
     std::unique_ptr<RestoreWriterPool> writers_;
+    // Small files read but not handed over yet: they go in groups, one
+    // wake-up of the writer pool each, and their stored bytes.
+    std::vector<RestoreWriterPool::Job> handOver_;
+    size_t handOverBytes_ = 0;
+    void handOverJobs();
     std::vector<RestoreWriterPool::Outcome> outcomes_;
     // The stored paths of the batch PrefetchRecords looked up last, by path.
     std::unordered_map<std::string, std::string> storedPaths_;

@@ -52,18 +52,53 @@ void RestoreWriterPool::configure(const Settings& settings)
     settings_ = settings;
 }
 
+bool RestoreWriterPool::fits(size_t jobs, size_t bytes) const
+{
+    // One job alone may exceed the byte bound; it then waits for an empty pool.
+    return heldJobs_ == 0 || (heldJobs_ + jobs <= maxJobs_ && heldBytes_ + bytes <= maxBytes_);
+}
+
 void RestoreWriterPool::submit(Job job)
 {
+    std::vector<Job> one;
+    one.push_back(std::move(job));
+    submit(one);
+}
+
+void RestoreWriterPool::submit(std::vector<Job>& jobs)
+{
     std::unique_lock<std::mutex> lock(mutex_);
-    // One job alone may exceed the byte bound; it then waits for an empty pool.
-    changed_.wait(lock, [&] {
-        return heldJobs_ == 0 || (heldJobs_ < maxJobs_ && heldBytes_ + job.stored.size() <= maxBytes_);
-    });
-    heldBytes_ += job.stored.size();
-    ++heldJobs_;
-    queue_.push_back(std::move(job));
+    size_t bytes = 0;
+    for (const Job& job : jobs) {
+        bytes += job.stored.size();
+    }
+    size_t queued = 0;
+    for (Job& job : jobs) {
+        if (!fits(1, job.stored.size())) {
+            // What is queued already must run before room appears.
+            if (queued > 0) {
+                wake_.notify_all();
+                queued = 0;
+            }
+            wantedJobs_ = std::min(jobs.size(), maxJobs_);
+            wantedBytes_ = std::min(bytes, maxBytes_);
+            changed_.wait(lock, [&] { return fits(wantedJobs_, wantedBytes_) || fits(1, job.stored.size()); });
+            wantedJobs_ = 0;
+            wantedBytes_ = 0;
+        }
+        bytes -= job.stored.size();
+        heldBytes_ += job.stored.size();
+        ++heldJobs_;
+        queue_.push_back(std::move(job));
+        ++queued;
+    }
+    jobs.clear();
     lock.unlock();
-    wake_.notify_one();
+    if (queued == 1) {
+        wake_.notify_one();
+    } else if (queued > 1) {
+        wake_.notify_all();
+    }
 }
 
 void RestoreWriterPool::takeFinished(std::vector<Outcome>& out)
@@ -117,7 +152,10 @@ void RestoreWriterPool::workerMain()
         heldBytes_ -= job.stored.size();
         --heldJobs_;
         finished_.push_back(std::move(outcome));
-        changed_.notify_all();
+        // Waiters want an idle pool or room for their jobs: no wake-up before.
+        if (heldJobs_ == 0 || (wantedJobs_ > 0 && fits(wantedJobs_, wantedBytes_))) {
+            changed_.notify_all();
+        }
     }
 }
 

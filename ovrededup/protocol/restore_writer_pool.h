@@ -87,6 +87,10 @@ public:
     void configure(const Settings& settings);
     // Waits while the held jobs would exceed the byte or the count bound.
     void submit(Job job);
+    // The same for several jobs at once, handed over with one wake-up and
+    // taken out of jobs; a full pool wakes the restore's thread once there
+    // is room for all of them again, not after every file.
+    void submit(std::vector<Job>& jobs);
     // Appends the outcomes of the jobs that have ended since the last call.
     void takeFinished(std::vector<Outcome>& out);
     // Until no job is queued or running.
@@ -99,6 +103,8 @@ public:
 
 private:
     void workerMain();
+    // Whether jobs of these stored bytes fit beside the held ones.
+    bool fits(size_t jobs, size_t bytes) const;
     Outcome run(Job& job, ClientHelper& writer, std::string& root, const Settings& settings);
     bool writeChunks(const Job& job, ClientHelper& writer, const Settings& settings, Outcome& out);
     bool setOwnMeta(const Job& job, ClientHelper& writer);
@@ -114,6 +120,9 @@ private:
     size_t heldBytes_ = 0;
     size_t heldJobs_ = 0;  // queued or running
     unsigned running_ = 0;
+    // The room a waiting submit wants: a helper wakes it only once it fits.
+    size_t wantedJobs_ = 0;
+    size_t wantedBytes_ = 0;
     bool quit_ = false;
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> threads_;

@@ -249,8 +249,11 @@ int Pool::openBucketIndex(const ImgGuard::BucketIndex& key, BucketIndexAdapter& 
         IMGERR(0, "Error: closing original index failed");
         return -1;
     }
-    // A caller's reader reads through the pool's path mapping too.
-    reader.saveSetting(setting);
+    // A caller's reader reads through the pool's path mapping too. A bucket
+    // kept open reads its records afresh, as a fresh pool reads them.
+    ImgVersionSetting own = setting;
+    own.readBlocks = false;
+    reader.saveSetting(own);
     if (reader.open(repoPath, targetId, key, BucketIndexAdapter::MODE_READ, fileHook, 0, false) != 0) {
         IMGERR(0, "Error: opening restored buceket index %s failed", path.c_str());
         return -1;
@@ -395,6 +398,7 @@ Pool::OpenBucket* Pool::useBucket(int id)
         return openBuckets.front().get();
     }
     openBucketId = -1;
+    window.serial = 0;
     auto it = std::find_if(openBuckets.begin(), openBuckets.end(),
                            [id](const std::unique_ptr<OpenBucket>& b) { return b->id == id; });
     if (it != openBuckets.end()) {
@@ -414,6 +418,7 @@ Pool::OpenBucket* Pool::useBucket(int id)
         return nullptr;
     }
     bucket->id = id;
+    bucket->serial = ++openSerial;
     stampFile(bucket->fd.get(), "", bucket->dataStamp);
     // Its chunks are read in the order they were written: let the disk start
     // on the rest of the bucket while the first ones are handed out.

@@ -167,6 +167,7 @@ private:
         OpenBucket& operator=(const OpenBucket&) = delete;
 
         int id = -1;
+        unsigned long long serial = 0;  // which opening this is: a window of an earlier one is stale
         OVRE::Backup::UniqueFd fd;
         BucketIndexAdapter reader;
         std::string indexPath;  // the index file as opened (after any path mapping)
@@ -197,6 +198,9 @@ private:
                          BucketIndexRecord& record);
     // Seeks and reads exactly len bytes of the open bucket's data file at pos.
     int readBucketData(int bucketId, long long pos, char* buf, long long len);
+    // A small read served from the windows of data read ahead, reading a
+    // window when none holds it; false when the caller reads itself.
+    bool readThroughWindow(const OpenBucket& bucket, long long pos, char* buf, long long len);
     void recordDataError(int bucketId) const;
     // The bucket reference of a chunk-index record, from those kept by
     // queryFinalChunkIndexOffset when it is one of them.
@@ -220,6 +224,22 @@ private:
     // Most recently used first; the front is the open bucket while openBucketId names it.
     std::vector<std::unique_ptr<OpenBucket>> openBuckets;
     int openBucketId = -1;
+    unsigned long long openSerial = 0;
+    // The chunks of small files lie one after the other in their buckets:
+    // the pool reads a window of the open bucket's data at once and hands the
+    // following small reads out of it, as long as they go forward. A switch
+    // to another bucket forgets it, and a read going back reads the file
+    // again: nothing read before is handed out again from a copy.
+    struct DataWindow {
+        unsigned long long serial = 0;  // of the bucket opening; 0 for none
+        long long start = 0;
+        long long valid = 0;
+        long long next = 0;  // the end of the last read handed out
+        std::unique_ptr<char[]> bytes;
+    };
+    static constexpr long long kDataWindowBytes = 64 * 1024;
+    static constexpr long long kMaxWindowRead = 8 * 1024;
+    DataWindow window;
     ImgVersionSetting setting;
     std::shared_ptr<ImgGuard::FileHook> fileHook;
     // A file's chunk records are looked up together to find their final

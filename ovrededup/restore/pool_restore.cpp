@@ -46,8 +46,43 @@ void Pool::recordDataError(int bucketId) const
     ImgErrorCode::setError(path, "");
 }
 
+bool Pool::readThroughWindow(const OpenBucket& bucket, long long pos, char* buf, long long len)
+{
+    if (len <= 0 || len > kMaxWindowRead || pos < 0) {
+        return false;
+    }
+    if (window.serial == bucket.serial && pos >= window.next && pos + len <= window.start + window.valid) {
+        memcpy(buf, window.bytes.get() + (pos - window.start), static_cast<size_t>(len));
+        window.next = pos + len;
+        return true;
+    }
+    long long size = -1;
+    if (!bucketDataSize(bucket, size) || pos + len > size) {
+        return false;
+    }
+    const long long want = std::min(kDataWindowBytes, size - pos);
+    if (!window.bytes) {
+        window.bytes.reset(new char[kDataWindowBytes]);
+    }
+    window.serial = 0;
+    const long long done = preadFull(bucket.fd.get(), window.bytes.get(), want, pos);
+    if (done < len) {
+        // A failure or a file shorter than its stamp: the plain read reports it.
+        return false;
+    }
+    window.serial = bucket.serial;
+    window.start = pos;
+    window.valid = done;
+    window.next = pos + len;
+    memcpy(buf, window.bytes.get(), static_cast<size_t>(len));
+    return true;
+}
+
 int Pool::readBucketData(int bucketId, long long pos, char* buf, long long len)
 {
+    if (readThroughWindow(*openBuckets.front(), pos, buf, len)) {
+        return 0;
+    }
     // A failed read closes the bucket: the next read opens it afresh. One
     // positioned read per range spares a seek per chunk.
     const int bucketFd = openBuckets.front()->fd.get();

@@ -186,12 +186,16 @@ int VirtualFile::FreeAll()
     return 0;
 }
 
-void VirtualFile::saveSetting(const ImgVersionSetting& setting)
+void VirtualFile::saveSetting(const ImgVersionSetting& given)
 {
+    // A restore reads the version's records nearly in the order they were
+    // written: a few files' records share one read of their index.
+    ImgVersionSetting setting = given;
+    setting.readBlocks = true;
     virtualFileAdapter_.saveSetting(setting);
     fileChunkAdapter_.saveSetting(setting);
     chunkPool_.saveSetting(setting);
-    filePool_->saveSetting(setting);
+    filePool_->saveSetting(given);
     setting_ = setting;
 }
 

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "index_fixture.h"
 #include "ovrededup/core/log_tail.h"
@@ -20,15 +22,21 @@ namespace {
 
 class IndexIOTest : public IndexFixture {
 protected:
-    std::unique_ptr<FileSubIndexIO> subIO(long long partSize)
+    std::unique_ptr<FileSubIndexIO> subIO(long long partSize, const ImgVersionSetting& setting = ImgVersionSetting())
     {
-        return std::unique_ptr<FileSubIndexIO>(new FileSubIndexIO(repo_, target_, ImgGuard::VirtualFile(-777),
-                                                                  partSize, 0, ImgVersionSetting(), nullptr));
+        return std::unique_ptr<FileSubIndexIO>(
+            new FileSubIndexIO(repo_, target_, ImgGuard::VirtualFile(-777), partSize, 0, setting, nullptr));
     }
-    std::unique_ptr<FileFullIndexIO> fullIO()
+    std::unique_ptr<FileFullIndexIO> fullIO(const ImgVersionSetting& setting = ImgVersionSetting())
     {
         return std::unique_ptr<FileFullIndexIO>(
-            new FileFullIndexIO(repo_, target_, ImgGuard::VirtualFile(-777), 0, ImgVersionSetting(), nullptr));
+            new FileFullIndexIO(repo_, target_, ImgGuard::VirtualFile(-777), 0, setting, nullptr));
+    }
+    static ImgVersionSetting withBlocks()
+    {
+        ImgVersionSetting setting;
+        setting.readBlocks = true;
+        return setting;
     }
     std::string readSub(FileSubIndexIO& io, long long offset, long long len)
     {
@@ -141,6 +149,80 @@ TEST_F(IndexIOTest, SingleFileIndex)
     EXPECT_FALSE(has);
     EXPECT_EQ(io->Clear(0, 10), -1);
     EXPECT_EQ(TestSupport::readFileBytes(vfPath()), bytes);
+}
+
+TEST_F(IndexIOTest, SmallReadsNearEachOtherAnswerWhatTheFileHolds)
+{
+    // Records read forwards, backwards and across the boundaries of the
+    // blocks kept for them, in one file and in parts of two sizes.
+    const std::string bytes = deterministicBytes(7, 100000);
+    struct Read {
+        long long offset;
+        long long len;
+    };
+    std::vector<Read> reads;
+    for (long long at = 0; at + 37 <= 40000; at += 37) {
+        reads.push_back({at, 37});
+    }
+    for (long long at = 60000; at > 40000; at -= 101) {
+        reads.push_back({at, 29});
+    }
+    for (long long edge : {16384LL, 32768LL, 65536LL, 98304LL}) {
+        reads.push_back({edge - 5, 10});
+        reads.push_back({edge - 1024, 1024});
+        reads.push_back({edge - 1, 1025});
+    }
+    reads.push_back({99990, 10});
+    reads.push_back({99990, 30});  // past the end: zeros
+    reads.push_back({120000, 8});
+    auto expected = [&](const Read& r) {
+        std::string want = bytes.substr(std::min<size_t>(bytes.size(), static_cast<size_t>(r.offset)),
+                                        static_cast<size_t>(r.len));
+        return want + std::string(static_cast<size_t>(r.len) - want.size(), '\0');
+    };
+    for (long long partSize : {0LL, 256LL, 65536LL}) {
+        SCOPED_TRACE(partSize);
+        TempDir::removeTree(vfPath());
+        std::unique_ptr<FileIndexIO> io;
+        if (partSize == 0) {
+            TestSupport::writeFileBytes(vfPath(), bytes);
+            io = fullIO(withBlocks());
+        } else {
+            IndexWriter::writeBytes(vfPath(), bytes, partSize);
+            io = subIO(partSize, withBlocks());
+        }
+        ASSERT_TRUE(io->IsValid());
+        for (const Read& r : reads) {
+            SCOPED_TRACE(r.offset);
+            std::string out(static_cast<size_t>(r.len), '\x55');
+            ASSERT_EQ(io->Read(&out[0], r.len, r.offset), 0);
+            EXPECT_TRUE(out == expected(r));
+        }
+    }
+}
+
+TEST_F(IndexIOTest, AFileGrowingOrCutShortUnderSmallReadsShowsItsBytes)
+{
+    const std::string bytes = deterministicBytes(8, 3000);
+    TestSupport::writeFileBytes(vfPath(), bytes.substr(0, 1000));
+    auto io = fullIO(withBlocks());
+    ASSERT_TRUE(io->IsValid());
+    std::string out(20, '\x55');
+    ASSERT_EQ(io->Read(&out[0], 20, 10), 0);
+    EXPECT_EQ(out, bytes.substr(10, 20));
+    // Bytes added after the block was read are read from the file.
+    TestSupport::writeFileBytes(vfPath(), bytes);
+    ASSERT_EQ(io->Read(&out[0], 20, 1500), 0);
+    EXPECT_EQ(out, bytes.substr(1500, 20));
+    ASSERT_EQ(io->Read(&out[0], 20, 990), 0);
+    EXPECT_EQ(out, bytes.substr(990, 20));
+    // A reader opened on a file cut short sees zeros past its new end.
+    ASSERT_EQ(truncate(vfPath().c_str(), 2005), 0);
+    auto cut = fullIO(withBlocks());
+    ASSERT_EQ(cut->Read(&out[0], 20, 1995), 0);
+    EXPECT_EQ(out, bytes.substr(1995, 10) + std::string(10, '\0'));
+    ASSERT_EQ(cut->Read(&out[0], 20, 1000), 0);
+    EXPECT_EQ(out, bytes.substr(1000, 20));
 }
 
 TEST_F(IndexIOTest, WriteAccessNeedsAHookAndNothingOpens)

@@ -1,0 +1,30 @@
+#pragma once
+// The last block read from one index file, kept for the small reads after it.
+//
+// Index records are a few dozen bytes each and a restore reads them nearly in
+// the order they were written: one positioned read of a block serves the
+// records of many files. Only bytes the file really held are served; a read
+// that reaches past them (a file cut short, a part still growing) goes to the
+// file again, so it sees what an uncached read sees.
+
+#include <memory>
+
+class IndexReadBlock {
+public:
+    // Reads of more than this go to the file directly.
+    static constexpr long long kMaxCachedRead = 1024;
+    static constexpr long long kBlockBytes = 16 * 1024;
+
+    // len bytes at fileOffset of fd into out, through the block. key is the
+    // index offset of the file's byte 0, limit the bytes a block may span
+    // from it (a part's size). 1 served, 0 not served (the caller reads
+    // itself; a failed read is reported there).
+    int read(int fd, char* out, long long len, long long fileOffset, long long key, long long limit);
+    // Forgets the block: the file behind an offset may be another one now.
+    void forget() { start_ = -1; valid_ = 0; }
+
+private:
+    std::unique_ptr<char[]> block_;
+    long long start_ = -1;  // index offset of the block's first byte
+    long long valid_ = 0;   // bytes the file held there
+};

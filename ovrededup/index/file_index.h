@@ -65,6 +65,15 @@ public:
     FileIndex& operator=(const FileIndex&) = delete;
 
     void saveSetting(const ImgVersionSetting& setting);
+    void forgetReadBlocks()
+    {
+        if (headerIo_.io) {
+            headerIo_.io->forgetReadBlock();
+        }
+        if (readIo_.io) {
+            readIo_.io->forgetReadBlock();
+        }
+    }
     int Open(const std::string& repo, const std::string& target, const ImgGuard::IndexFile& file,
              FILE_INDEX_DB_OPEN_MODE mode, long long subIdxSize, int accessMode,
              const std::shared_ptr<ImgGuard::FileHook>& hook, int major, int minor);

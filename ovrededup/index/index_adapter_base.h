@@ -33,6 +33,15 @@ public:
         }
     }
 
+    // Drops the blocks kept for small reads (ImgVersionSetting::readBlocks):
+    // the next reads see the file as it is now.
+    void forgetReadBlocks()
+    {
+        if (_index) {
+            _index->forgetReadBlocks();
+        }
+    }
+
     // Written by the owner before open: path mapping and the record-CRC flag.
     ImgVersionSetting _setting;
 

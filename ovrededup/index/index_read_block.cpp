@@ -11,16 +11,12 @@ int IndexReadBlock::read(int fd, char* out, long long len, long long fileOffset,
         return 0;
     }
     const long long at = key + fileOffset;
-    if (start_ >= 0 && at >= start_ && at + len <= start_ + valid_) {
+    if (start_ >= 0 && at >= next_ && at + len <= start_ + valid_) {
         memcpy(out, block_.get() + (at - start_), static_cast<size_t>(len));
+        next_ = at + len;
         return 1;
     }
-    // Aligned blocks serve reads going backwards too; a record across a
-    // block boundary starts a block of its own.
-    long long first = fileOffset & ~(kBlockBytes - 1);
-    if (fileOffset + len > first + kBlockBytes) {
-        first = fileOffset;
-    }
+    const long long first = fileOffset;
     const long long want = std::min(kBlockBytes, limit - first);
     if (!block_) {
         block_.reset(new char[kBlockBytes]);
@@ -30,11 +26,12 @@ int IndexReadBlock::read(int fd, char* out, long long len, long long fileOffset,
     if (done <= 0) {
         return 0;
     }
-    start_ = key + first;
-    valid_ = done;
-    if (fileOffset + len > first + done) {
+    if (len > done) {
         return 0;
     }
-    memcpy(out, block_.get() + (fileOffset - first), static_cast<size_t>(len));
+    start_ = at;
+    valid_ = done;
+    next_ = at + len;
+    memcpy(out, block_.get(), static_cast<size_t>(len));
     return 1;
 }

@@ -3,9 +3,9 @@
 //
 // Index records are a few dozen bytes each and a restore reads them nearly in
 // the order they were written: one positioned read of a block serves the
-// records of many files. Only bytes the file really held are served; a read
-// that reaches past them (a file cut short, a part still growing) goes to the
-// file again, so it sees what an uncached read sees.
+// records of many files. It serves reads going forward only: a record read
+// again, or one behind, comes from the file, as does a read that reaches past
+// the bytes the file held (a file cut short, a part still growing).
 
 #include <memory>
 
@@ -21,10 +21,16 @@ public:
     // itself; a failed read is reported there).
     int read(int fd, char* out, long long len, long long fileOffset, long long key, long long limit);
     // Forgets the block: the file behind an offset may be another one now.
-    void forget() { start_ = -1; valid_ = 0; }
+    void forget()
+    {
+        start_ = -1;
+        valid_ = 0;
+        next_ = -1;
+    }
 
 private:
     std::unique_ptr<char[]> block_;
     long long start_ = -1;  // index offset of the block's first byte
     long long valid_ = 0;   // bytes the file held there
+    long long next_ = -1;   // index offset just past the last read served
 };

@@ -249,11 +249,8 @@ int Pool::openBucketIndex(const ImgGuard::BucketIndex& key, BucketIndexAdapter& 
         IMGERR(0, "Error: closing original index failed");
         return -1;
     }
-    // A caller's reader reads through the pool's path mapping too. A bucket
-    // kept open reads its records afresh, as a fresh pool reads them.
-    ImgVersionSetting own = setting;
-    own.readBlocks = false;
-    reader.saveSetting(own);
+    // A caller's reader reads through the pool's path mapping too.
+    reader.saveSetting(setting);
     if (reader.open(repoPath, targetId, key, BucketIndexAdapter::MODE_READ, fileHook, 0, false) != 0) {
         IMGERR(0, "Error: opening restored buceket index %s failed", path.c_str());
         return -1;
@@ -403,6 +400,8 @@ Pool::OpenBucket* Pool::useBucket(int id)
                            [id](const std::unique_ptr<OpenBucket>& b) { return b->id == id; });
     if (it != openBuckets.end()) {
         if (unchanged(**it)) {
+            // Read again as a fresh pool would read it.
+            (*it)->reader.forgetReadBlocks();
             std::rotate(openBuckets.begin(), it, it + 1);
             openBucketId = id;
             return openBuckets.front().get();

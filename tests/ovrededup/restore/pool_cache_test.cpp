@@ -224,8 +224,14 @@ TEST_F(PoolCacheTest, DamageToABucketKeptOpenReadsAsOnAFreshPool)
          },
          0},
     };
+    // Also as a restore reads: index records and small chunks through the
+    // blocks read ahead for them.
+    ImgVersionSetting withBlocks;
+    withBlocks.readBlocks = true;
+    for (const bool blocks : {false, true})
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(blocks ? "with read blocks" : "without read blocks");
         TempDir::removeTree(poolPath());
         makeDirs(poolPath());
         BucketLayout a;
@@ -244,6 +250,9 @@ TEST_F(PoolCacheTest, DamageToABucketKeptOpenReadsAsOnAFreshPool)
 
         Pool kept;
         ASSERT_EQ(load(kept), 0);
+        if (blocks) {
+            kept.saveSetting(withBlocks);
+        }
         ASSERT_EQ(readChunk(kept, offsets[0], 64).bytes, "first of a");
         ASSERT_EQ(readChunk(kept, offsets[1], 64).bytes, "only of b");  // bucket 2049 open behind 3
         c.damage(written);
@@ -254,6 +263,9 @@ TEST_F(PoolCacheTest, DamageToABucketKeptOpenReadsAsOnAFreshPool)
 
         Pool fresh;
         ASSERT_EQ(load(fresh), 0);
+        if (blocks) {
+            fresh.saveSetting(withBlocks);
+        }
         const Got fromFresh = readChunk(fresh, offsets[2], 64);
         EXPECT_EQ(lastError(), c.error);
         EXPECT_EQ(keptError, c.error);

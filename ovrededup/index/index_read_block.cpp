@@ -7,26 +7,35 @@
 
 int IndexReadBlock::read(int fd, char* out, long long len, long long fileOffset, long long key, long long limit)
 {
-    if (fd < 0 || !out || len <= 0 || len > kMaxCachedRead || fileOffset < 0 || fileOffset + len > limit) {
+    if (fd < 0 || !out || len <= 0 || fileOffset < 0 || fileOffset + len > limit) {
         return 0;
     }
     const long long at = key + fileOffset;
-    if (start_ >= 0 && at >= next_ && at + len <= start_ + valid_) {
+    if (len > kMaxCachedRead) {
+        // Large enough alone; the stream goes on after it.
+        forget();
+        next_ = at + len;
+        return 0;
+    }
+    if (start_ >= 0 && at >= next_ && at >= start_ && at + len <= start_ + valid_) {
         memcpy(out, block_.get() + (at - start_), static_cast<size_t>(len));
         next_ = at + len;
         return 1;
     }
-    const long long first = fileOffset;
-    const long long want = std::min(kBlockBytes, limit - first);
+    // Only reads that go on where the last one ended, or a little further,
+    // are worth a block: records looked up in another order read alone.
+    const bool streaming = next_ >= 0 && at >= next_ && at - next_ <= kBlockBytes;
+    forget();
+    next_ = at + len;
+    if (!streaming) {
+        return 0;
+    }
+    const long long want = std::min(kBlockBytes, limit - fileOffset);
     if (!block_) {
         block_.reset(new char[kBlockBytes]);
     }
-    forget();
-    const long long done = OVRE::Backup::preadFull(fd, block_.get(), want, first);
-    if (done <= 0) {
-        return 0;
-    }
-    if (len > done) {
+    const long long done = OVRE::Backup::preadFull(fd, block_.get(), want, fileOffset);
+    if (done < len) {
         return 0;
     }
     start_ = at;

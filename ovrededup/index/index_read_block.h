@@ -3,7 +3,8 @@
 //
 // Index records are a few dozen bytes each and a restore reads them nearly in
 // the order they were written: one positioned read of a block serves the
-// records of many files. It serves reads going forward only: a record read
+// records of many files. A block is read only once reads go forward one
+// after the other, and it serves reads going forward only: a record read
 // again, or one behind, comes from the file, as does a read that reaches past
 // the bytes the file held (a file cut short, a part still growing).
 
@@ -32,5 +33,5 @@ private:
     std::unique_ptr<char[]> block_;
     long long start_ = -1;  // index offset of the block's first byte
     long long valid_ = 0;   // bytes the file held there
-    long long next_ = -1;   // index offset just past the last read served
+    long long next_ = -1;   // index offset just past the last read
 };

@@ -48,32 +48,43 @@ void Pool::recordDataError(int bucketId) const
 
 bool Pool::readThroughWindow(const OpenBucket& bucket, long long pos, char* buf, long long len)
 {
-    if (len <= 0 || len > kMaxWindowRead || pos < 0) {
+    if (len <= 0 || pos < 0) {
         return false;
     }
-    if (window.serial == bucket.serial && pos >= window.next && pos + len <= window.start + window.valid) {
+    if (len > kMaxWindowRead) {
+        // Large enough alone; the stream goes on after it.
+        window.serial = bucket.serial;
+        window.next = pos + len;
+        window.valid = 0;
+        return false;
+    }
+    if (window.serial == bucket.serial && window.valid > 0 && pos >= window.next && pos >= window.start &&
+        pos + len <= window.start + window.valid) {
         memcpy(buf, window.bytes.get() + (pos - window.start), static_cast<size_t>(len));
         window.next = pos + len;
         return true;
     }
+    // Only reads that go on where the last one ended, or a little further,
+    // are worth a window: chunks read in another order read alone.
+    const bool streaming = window.serial == bucket.serial && pos >= window.next && pos - window.next <= kDataWindowBytes;
+    window.serial = bucket.serial;
+    window.next = pos + len;
+    window.valid = 0;
     long long size = -1;
-    if (!bucketDataSize(bucket, size) || pos + len > size) {
+    if (!streaming || !bucketDataSize(bucket, size) || pos + len > size) {
         return false;
     }
     const long long want = std::min(kDataWindowBytes, size - pos);
     if (!window.bytes) {
         window.bytes.reset(new char[kDataWindowBytes]);
     }
-    window.serial = 0;
     const long long done = preadFull(bucket.fd.get(), window.bytes.get(), want, pos);
     if (done < len) {
         // A failure or a file shorter than its stamp: the plain read reports it.
         return false;
     }
-    window.serial = bucket.serial;
     window.start = pos;
     window.valid = done;
-    window.next = pos + len;
     memcpy(buf, window.bytes.get(), static_cast<size_t>(len));
     return true;
 }

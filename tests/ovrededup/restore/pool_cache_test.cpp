@@ -291,6 +291,62 @@ TEST_F(PoolCacheTest, DamageToABucketKeptOpenReadsAsOnAFreshPool)
     }
 }
 
+TEST_F(PoolCacheTest, SmallChunksReadInAnyOrderThroughReadBlocksGiveTheirBytes)
+{
+    // Small chunks of two buckets in every record format, read the way a
+    // restore reads them: on, back, again, far ahead, and hopping between
+    // the buckets, with index records and chunk data through the blocks and
+    // windows read ahead for them.
+    const BucketVersion versions[] = {BucketVersion::V01, BucketVersion::V10, BucketVersion::V20, BucketVersion::V21};
+    for (BucketVersion v : versions) {
+        SCOPED_TRACE(static_cast<int>(v));
+        TempDir::removeTree(poolPath());
+        makeDirs(poolPath());
+        ChunkIndexLayout ci;
+        for (int id : {7, 4096}) {
+            BucketLayout b;
+            b.id = id;
+            b.version = v;
+            for (uint32_t i = 0; i < 300; ++i) {
+                // Mostly tiny, a few past the window's read size, one far bigger.
+                const size_t size = i == 150 ? 200000 : (i % 37 == 5 ? 9000 : 100 + (i * 131) % 2000);
+                b.chunks.push_back(BucketChunk::plain(deterministicBytes(i + 1000u * static_cast<uint32_t>(id), size)));
+            }
+            addBucket(b);
+        }
+        for (size_t i = 0; i < 300; ++i) {
+            ci.entries.push_back(refTo(7, i));
+            ci.entries.push_back(refTo(4096, i));
+        }
+        const std::vector<int64_t> offsets = writeChunkIndex(ci);
+        std::vector<size_t> order;
+        for (size_t i = 0; i < 600; i += 2) {
+            order.push_back(i);  // bucket 7 forward
+        }
+        for (size_t i = 1; i < 200; i += 2) {
+            order.push_back(i);  // bucket 4096 forward
+        }
+        for (size_t i : {size_t(10), size_t(10), size_t(8), size_t(12), size_t(590), size_t(12), size_t(14)}) {
+            order.push_back(i);  // again, back, far ahead, back
+        }
+        for (size_t i = 200; i < 600; ++i) {
+            order.push_back(i);  // hopping between the two on every chunk
+        }
+        ImgVersionSetting withBlocks;
+        withBlocks.readBlocks = true;
+        Pool pool;
+        ASSERT_EQ(load(pool), 0);
+        pool.saveSetting(withBlocks);
+        for (size_t i : order) {
+            SCOPED_TRACE(i);
+            const Expect e = expected(i % 2 ? 4096 : 7, i / 2, offsets[i]);
+            const Got got = readChunk(pool, offsets[i], i % 3 ? 64 * 1024 : 100);
+            ASSERT_EQ(got.bytes, e.stored);
+        }
+        EXPECT_EQ(lastError(), 0);
+    }
+}
+
 TEST_F(PoolCacheTest, OpenBucketsHoldDescriptorsAndMappingsOnlyUntilFreed)
 {
     const int n = static_cast<int>(Pool::maxOpenBuckets()) + 2;

@@ -95,7 +95,7 @@ public:
         setting_ = setting;
         block_.forget();
     }
-    void forgetReadBlock() { block_.forget(); }
+    void forgetReadBlock() { block_.release(); }
     const ImgVersionSetting& getSetting() const { return setting_; }
     // The IO's own guard object of the whole index; null for a wrapped descriptor.
     ImgGuard::IndexFile* getGuardFile() const { return guardFile_.get(); }

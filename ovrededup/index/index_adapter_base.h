@@ -33,8 +33,8 @@ public:
         }
     }
 
-    // Drops the blocks kept for small reads (ImgVersionSetting::readBlocks):
-    // the next reads see the file as it is now.
+    // Drops the blocks kept for small reads (ImgVersionSetting::readBlocks)
+    // and their memory: the next reads see the file as it is now.
     void forgetReadBlocks()
     {
         if (_index) {

@@ -28,6 +28,12 @@ public:
         valid_ = 0;
         next_ = -1;
     }
+    // Forgets the block and gives its memory back.
+    void release()
+    {
+        forget();
+        block_.reset();
+    }
 
 private:
     std::unique_ptr<char[]> block_;

@@ -394,14 +394,17 @@ Pool::OpenBucket* Pool::useBucket(int id)
     if (id == openBucketId) {
         return openBuckets.front().get();
     }
+    // The bucket left reads its records afresh when switched back to, and
+    // holds no block meanwhile: a few hundred buckets kept open stay cheap.
+    if (openBucketId >= 0) {
+        openBuckets.front()->reader.forgetReadBlocks();
+    }
     openBucketId = -1;
     window.serial = 0;
     auto it = std::find_if(openBuckets.begin(), openBuckets.end(),
                            [id](const std::unique_ptr<OpenBucket>& b) { return b->id == id; });
     if (it != openBuckets.end()) {
         if (unchanged(**it)) {
-            // Read again as a fresh pool would read it.
-            (*it)->reader.forgetReadBlocks();
             std::rotate(openBuckets.begin(), it, it + 1);
             openBucketId = id;
             return openBuckets.front().get();

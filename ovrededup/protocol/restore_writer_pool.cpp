@@ -1,5 +1,7 @@
 #include "ovrededup/protocol/restore_writer_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
 #include "ovrededup/core/restore_key.h"
@@ -13,7 +15,7 @@ namespace Protocol {
 
 namespace {
 
-const unsigned kMaxThreads = 6;
+const unsigned kMaxThreads = 3;
 const unsigned kTimeMask = RESTORE_TIME_CRTIME | RESTORE_TIME_MTIME;
 const unsigned kAllTimes = kTimeMask | RESTORE_TIME_ATIME;
 
@@ -21,9 +23,15 @@ const unsigned kAllTimes = kTimeMask | RESTORE_TIME_ATIME;
 
 unsigned RestoreWriterPool::defaultThreads()
 {
-    // The restore's own thread keeps reading the image: leave it a core.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min(kMaxThreads, std::max(1u, cores - 1));
+    // A small file costs a writer about as much as the restore's own thread
+    // pays to read it, so half the cores this process may run on keep up with
+    // it; more writers only take cores from the reading thread.
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+        cores = static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
+    }
+    return std::min(kMaxThreads, std::max(1u, cores / 2));
 }
 
 RestoreWriterPool::RestoreWriterPool(unsigned threads, size_t maxBytes, size_t maxJobs)

@@ -147,7 +147,8 @@ int ClientRestore::openParentOf(const std::string& path, std::string& name)
     const size_t slash = path.rfind('/');
     // An item right in the destination: its own descriptor serves every file.
     const bool inRoot = slash != std::string::npos &&
-                        (_destRoot == "/" ? slash == 0 : slash == _destRoot.size() && path.compare(0, slash, _destRoot) == 0);
+                        (_destRoot == "/" ? slash == 0
+                                          : slash == _destRoot.size() && path.compare(0, slash, _destRoot) == 0);
     if (inRoot && RestoreDest::isSafeName(path.substr(slash + 1))) {
         name = path.substr(slash + 1);
         _dirFd = _rootFd.get();

@@ -4,9 +4,10 @@
 // beside its final path and renamed onto it when committed; until then the final
 // path keeps what it had. A writer may instead build a new regular file without
 // any name (SetUnnamedCommit) and give it its final name at commit: then nothing
-// of a file that fails is ever seen, or left behind by a crash. Nothing is ever written outside the destination folder
-// (SetDestRoot): a name that could leave it is refused as damaged data, and no
-// symbolic link on the way from the destination to an item is followed.
+// of a file that fails is ever seen, or left behind by a crash. Nothing is ever
+// written outside the destination folder (SetDestRoot): a name that could leave
+// it is refused as damaged data, and no symbolic link on the way from the
+// destination to an item is followed.
 //
 // Content, times and permission bits are restored (never set-user-id,
 // set-group-id or sticky); the owner only when running as root.
@@ -73,9 +74,8 @@ public:
     const std::string& GetDestRoot() const { return _destRoot; }
     // New regular files are built unnamed where the file system allows it;
     // elsewhere, and where the final name is found taken at commit, the
-    // temporary name is used as without it.
-    // With the skip option, an item found at the name then ends the file at
-    // Close (ERR_SKIPPED) instead of at Open.
+    // temporary name is used as without it. With the skip option an item
+    // found at the name then ends the file at Close (ERR_SKIPPED), not at Open.
     void SetUnnamedCommit(bool on) { _unnamedWanted = on; }
 
     // What lies at `path` (the destination or below it), without following a
@@ -150,7 +150,7 @@ private:
     std::string _destRoot;
     OVRE::Backup::UniqueFd _rootFd;  // the destination, opened once
     unsigned long long _rootDev = 0;
-    bool _asRoot = false;  // asked once per destination: the owner is set only as root
+    bool _asRoot = false;           // asked once per destination: the owner is set only as root
     int _dirFd = -1;                // the open item's parent folder (the held one)
     // The folder of the latest item, kept open for the next items in it; it is
     // checked before each use, and a folder swapped since is walked to again.

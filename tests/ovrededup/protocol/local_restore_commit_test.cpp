@@ -120,7 +120,8 @@ protected:
                     answer += " " + name + (file ? ":" + std::to_string(st.st_size) : "");
                 }
             }
-            const bool sent = ::write(pipeFds[1], answer.data(), answer.size()) == static_cast<ssize_t>(answer.size());
+            const bool sent = ::write(pipeFds[1], answer.data(), answer.size()) ==
+                              static_cast<ssize_t>(answer.size());
             _exit(sent ? 0 : 2);
         }
         close(pipeFds[1]);
@@ -226,7 +227,8 @@ TEST_F(LocalRestoreCommitTest, AFullDiskLeavesNoTemporaryOnEveryRoad)
     // unnamed one there.
     std::vector<EntryLayout> entries = {EntryLayout::folder("in")};
     for (int i = 0; i < 60; ++i) {
-        entries.push_back(EntryLayout::file("in/f" + std::to_string(i), deterministicBytes(static_cast<uint32_t>(i), 20000)));
+        entries.push_back(
+            EntryLayout::file("in/f" + std::to_string(i), deterministicBytes(static_cast<uint32_t>(i), 20000)));
     }
     const TargetLayout t = dataTarget(entries, 1, false);
     write(t);

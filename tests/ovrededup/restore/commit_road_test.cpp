@@ -130,7 +130,8 @@ protected:
         }
         for (const std::string& piece : pieces) {
             const bool sparse = !piece.empty() && piece[0] == '\0';
-            const int written = writer->DataWrite(sparse ? nullptr : piece.data(), static_cast<int>(piece.size()), sparse);
+            const int written = writer->DataWrite(sparse ? nullptr : piece.data(), static_cast<int>(piece.size()),
+                                                  sparse);
             EXPECT_EQ(written, static_cast<int>(piece.size()));
         }
         EXPECT_EQ(writer->getFileSize(), static_cast<int64_t>(info.size));
@@ -186,18 +187,19 @@ TEST_F(CommitRoadTest, BothRoadsLeaveTheSameItemsWhateverStoodAtTheName)
             const std::set<std::string> before = listing(dest);
             const std::map<std::string, std::string> had = describeTree(dest);
             // Until the commit the name keeps what it had; an unnamed file shows no name at all.
-            ASSERT_EQ(restoreFile(dest + "/" + f.name, IMG_OVERWRITE_ALL, f.pieces, info, [&]() {
-                          const std::map<std::string, std::string> now = describeTree(dest);
-                          EXPECT_EQ(now.count(f.name), had.count(f.name));
-                          if (had.count(f.name)) {
-                              EXPECT_EQ(now.at(f.name), had.at(f.name));
-                          }
-                          if (road.linksUnnamed) {
-                              EXPECT_EQ(listing(dest), before);
-                          } else if (std::string(f.name).find('/') == std::string::npos) {
-                              EXPECT_EQ(listing(dest).size(), before.size() + 1);
-                          }
-                      }),
+            ASSERT_EQ(restoreFile(dest + "/" + f.name, IMG_OVERWRITE_ALL, f.pieces, info,
+                                  [&]() {
+                                      const std::map<std::string, std::string> now = describeTree(dest);
+                                      EXPECT_EQ(now.count(f.name), had.count(f.name));
+                                      if (had.count(f.name)) {
+                                          EXPECT_EQ(now.at(f.name), had.at(f.name));
+                                      }
+                                      if (road.linksUnnamed) {
+                                          EXPECT_EQ(listing(dest), before);
+                                      } else if (std::string(f.name).find('/') == std::string::npos) {
+                                          EXPECT_EQ(listing(dest).size(), before.size() + 1);
+                                      }
+                                  }),
                       0);
         }
         EXPECT_EQ(readFile(tmp.path() + "/outside"), "outside");
@@ -207,7 +209,8 @@ TEST_F(CommitRoadTest, BothRoadsLeaveTheSameItemsWhateverStoodAtTheName)
         if (first.empty()) {
             first = items;
             const bool root = geteuid() == 0;
-            const std::string owner = root ? "4321:4322" : std::to_string(geteuid()) + ":" + std::to_string(getegid());
+            const std::string owner = root ? "4321:4322"
+                                           : std::to_string(geteuid()) + ":" + std::to_string(getegid());
             EXPECT_EQ(items.at("plain").substr(0, items.at("plain").find('[')),
                       "640 " + owner + " m1400000000.123456000 a1399999950.250000 size 5004 blocks some ");
             EXPECT_EQ(items.at("empty").substr(0, 4), "600 ");

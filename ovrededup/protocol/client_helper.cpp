@@ -176,7 +176,9 @@ int ClientHelper::RestoreClose(bool success, const FILE_INFO&, Header_Result& re
     _state &= ~STATE_ITEM_OPEN;
     if (rc != 0) {
         result = parse_restore_error(_writer.GetError());
-        PROTO_LOG("failed to close local restore");
+        if (_writer.GetError() != ClientRestore::ERR_SKIPPED) {
+            PROTO_LOG("failed to close local restore");
+        }
         return -1;
     }
     return 0;

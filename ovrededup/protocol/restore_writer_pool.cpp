@@ -1,5 +1,7 @@
 #include "ovrededup/protocol/restore_writer_pool.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
 #include "ovrededup/core/restore_key.h"
@@ -13,16 +15,23 @@ namespace Protocol {
 
 namespace {
 
-const unsigned kMaxThreads = 6;
+const unsigned kMaxThreads = 3;
 const unsigned kTimeMask = RESTORE_TIME_CRTIME | RESTORE_TIME_MTIME;
+const unsigned kAllTimes = kTimeMask | RESTORE_TIME_ATIME;
 
 }  // namespace
 
 unsigned RestoreWriterPool::defaultThreads()
 {
-    // The restore's own thread keeps reading the image: leave it a core.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min(kMaxThreads, std::max(1u, cores - 1));
+    // A small file costs a writer about as much as the restore's own thread
+    // pays to read it, so half the cores this process may run on keep up with
+    // it; more writers only take cores from the reading thread.
+    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+        cores = static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
+    }
+    return std::min(kMaxThreads, std::max(1u, cores / 2));
 }
 
 RestoreWriterPool::RestoreWriterPool(unsigned threads, size_t maxBytes, size_t maxJobs)
@@ -134,6 +143,7 @@ void RestoreWriterPool::drop()
 void RestoreWriterPool::workerMain()
 {
     ClientHelper writer;
+    writer.GetWriter().SetUnnamedCommit(true);
     std::string root;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -188,12 +198,21 @@ RestoreWriterPool::Outcome RestoreWriterPool::run(Job& job, ClientHelper& writer
         }
         root = job.destRoot;
     }
+    // An item at the name is found when the file is opened, or when an
+    // unnamed one is linked.
+    auto skipped = [&]() {
+        if (job.option != IMG_OVERWRITE_SKIP || result != Header::ST_IS_EXIST) {
+            return false;
+        }
+        if (gDebugLvl >= 0) {
+            PROTO_IMGERR("[RestoreCtrl] skip [%s] since opt is IMG_OVERWRITE_SKIP", job.dest.c_str());
+        }
+        out.state = Outcome::SKIPPED;
+        out.bytes = 0;
+        return true;
+    };
     if (writer.RestoreOpen(job.dest, job.option, FILE_TYPE_REG, result) != 0) {
-        if (job.option == IMG_OVERWRITE_SKIP && result == Header::ST_IS_EXIST) {
-            if (gDebugLvl >= 0) {
-                PROTO_IMGERR("[RestoreCtrl] skip [%s] since opt is IMG_OVERWRITE_SKIP", job.dest.c_str());
-            }
-            out.state = Outcome::SKIPPED;
+        if (skipped()) {
             return out;
         }
         PROTO_IMGERR("failed to restore open for %s, opt: [%s], err: [0x%X]", job.dest.c_str(),
@@ -230,6 +249,9 @@ RestoreWriterPool::Outcome RestoreWriterPool::run(Job& job, ClientHelper& writer
     }
     result = Header::ST_UNKNOWN;
     if (writer.RestoreClose(commit, job.record, result) != 0) {
+        if (skipped()) {
+            return out;
+        }
         PROTO_IMGERR("failed to restore close");
         return fail(Outcome::FAILED, result, job.dest);
     }
@@ -237,15 +259,11 @@ RestoreWriterPool::Outcome RestoreWriterPool::run(Job& job, ClientHelper& writer
 }
 
 // Owner, mode and times go on through the file's own descriptor before its
-// rename: no second walk to it, and nothing swapped in at its name is touched.
+// commit: no second walk to it, and nothing swapped in at its name is touched.
+// The times are set once, the access time too when metadata is restored.
 bool RestoreWriterPool::setOwnMeta(const Job& job, ClientHelper& writer)
 {
-    Header_Result result = Header::ST_UNKNOWN;
-    if (job.metaData && writer.RestoreWriteMeta(job.record, result) < 0) {
-        PROTO_IMGERR("failed to restore meta to [%s]", job.dest.c_str());
-        return false;
-    }
-    if (writer.GetWriter().SetOwnMeta(job.record, kTimeMask) != 0) {
+    if (writer.GetWriter().SetOwnMeta(job.record, job.metaData ? kAllTimes : kTimeMask) != 0) {
         PROTO_IMGERR("Restore file timestamp failed. path[%s]", job.dest.c_str());
         return false;
     }

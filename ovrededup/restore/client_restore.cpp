@@ -103,8 +103,12 @@ int ClientRestore::SetDestRoot(const std::string& folder)
         IMGERR(1, "Error: destination folder [%s] is not a folder", folder.c_str());
         return -1;
     }
+    struct stat st;
+    _rootDev = fstat(rootFd.get(), &st) == 0 ? static_cast<unsigned long long>(st.st_dev) : 0;
     _destRoot = root;
     _rootFd = std::move(rootFd);
+    _asRoot = geteuid() == 0;
+    _unnamedRefusedDevs.clear();
     dropHeldFolder();
     return 0;
 }
@@ -141,11 +145,22 @@ bool ClientRestore::heldFolderStillThere() const
 int ClientRestore::openParentOf(const std::string& path, std::string& name)
 {
     const size_t slash = path.rfind('/');
+    // An item right in the destination: its own descriptor serves every file.
+    const bool inRoot = slash != std::string::npos &&
+                        (_destRoot == "/" ? slash == 0
+                                          : slash == _destRoot.size() && path.compare(0, slash, _destRoot) == 0);
+    if (inRoot && RestoreDest::isSafeName(path.substr(slash + 1))) {
+        name = path.substr(slash + 1);
+        _dirFd = _rootFd.get();
+        _dirDev = _rootDev;
+        return RestoreDest::RESOLVE_OK;
+    }
     if (slash != std::string::npos && slash > 0 && _heldFd.valid() && path.compare(0, slash, _heldPath) == 0 &&
         _heldPath.size() == slash) {
         name = path.substr(slash + 1);
         if (RestoreDest::isSafeName(name) && heldFolderStillThere()) {
             _dirFd = _heldFd.get();
+            _dirDev = _heldDev;
             return RestoreDest::RESOLVE_OK;
         }
     }
@@ -156,10 +171,12 @@ int ClientRestore::openParentOf(const std::string& path, std::string& name)
         return status;
     }
     struct stat st;
+    _dirDev = 0;
     if (slash != std::string::npos && fstat(parent.get(), &st) == 0) {
         _heldDev = static_cast<unsigned long long>(st.st_dev);
         _heldIno = static_cast<unsigned long long>(st.st_ino);
         _heldPath = path.substr(0, slash);
+        _dirDev = _heldDev;
     }
     _heldFd = std::move(parent);
     _dirFd = _heldFd.get();
@@ -169,6 +186,7 @@ int ClientRestore::openParentOf(const std::string& path, std::string& name)
 void ClientRestore::forgetItem()
 {
     _dirFd = -1;
+    _unnamed = false;
     _workPath.clear();
     _finalPath.clear();
     _linkTarget.clear();
@@ -180,7 +198,7 @@ void ClientRestore::forgetItem()
 
 void ClientRestore::removeTemp()
 {
-    if (_dirFd < 0 || inPlace()) {
+    if (_dirFd < 0 || inPlace() || _unnamed) {
         return;
     }
     if (RestoreDest::removeTreeAt(_dirFd, _workName) != 0) {
@@ -224,6 +242,24 @@ int ClientRestore::Open(std::string path, IMG_OVERWRITE_OPT opt, FileType type)
         IMGERR(1, "Error: opening the folders on the way to %s failed (a symbolic link is never followed)",
                path.c_str());
         return -1;
+    }
+
+    if (type == FILE_TYPE_REG && opt != IMG_OVERWRITE_META) {
+        // What stands at the name is met by the link at commit: replaced, or
+        // left alone for the skip option.
+        _finalPath = path;
+        _opt = opt;
+        _type = type;
+        _finalName = name;
+        const int rc = openUnnamed();
+        if (rc < 0) {
+            forgetItem();
+        }
+        if (rc <= 0) {
+            return rc;
+        }
+        _finalPath.clear();
+        _finalName.clear();
     }
 
     struct stat st;
@@ -325,6 +361,42 @@ int ClientRestore::createTemp()
     if (_type == FILE_TYPE_REG) {
         _fd = std::move(fd);
     }
+    return 0;
+}
+
+// 0 with the unnamed file open, 1 when this writer or the file system has
+// none (the caller takes a named temporary), or -1 (logged).
+int ClientRestore::openUnnamed()
+{
+    if (!_unnamedWanted) {
+        return 1;
+    }
+    for (unsigned long long dev : _unnamedRefusedDevs) {
+        if (dev == _dirDev) {
+            return 1;
+        }
+    }
+    if (_unnamedLink < 0) {
+        _unnamedLink = RestoreDest::canLinkUnnamed() ? 1 : 0;
+    }
+    if (_unnamedLink == 0) {
+        return 1;
+    }
+    UniqueFd fd(RestoreDest::createUnnamedFileAt(_dirFd));
+    if (!fd.valid()) {
+        const int err = errno;
+        if (RestoreDest::unnamedRefused(err)) {
+            _unnamedRefusedDevs.push_back(_dirDev);
+            return 1;
+        }
+        setErrorFromErrno(err);
+        IMGERR(1, "Error: creating temp file for %s failed", _finalPath.c_str());
+        return -1;
+    }
+    _fd = std::move(fd);
+    _unnamed = true;
+    _workName.clear();
+    _workPath = _finalPath;
     return 0;
 }
 
@@ -463,6 +535,9 @@ int ClientRestore::EndWrite()
 
 int ClientRestore::Close(CLOSE_TYPE type)
 {
+    if (_unnamed) {
+        return closeUnnamed(type);
+    }
     if (_fd.valid()) {
         int failed = EndWrite();
         if (failed == 0 && _fd.close() != 0) {
@@ -511,6 +586,64 @@ int ClientRestore::Close(CLOSE_TYPE type)
     }
     forgetItem();
     return rc;
+}
+
+// An unnamed file goes with its descriptor: nothing is left to remove, a
+// temporary of its commit aside.
+int ClientRestore::closeUnnamed(CLOSE_TYPE type)
+{
+    int rc = 0;
+    if (type == CLOSE_COMMIT) {
+        rc = commitUnnamed();
+    } else if (type != CLOSE_DISCARD && type != CLOSE_LEAVE) {
+        IMGERR(0, "Error: unknown close type %d", (int)type);
+        rc = -1;
+    }
+    _fd.reset();
+    forgetItem();
+    return rc;
+}
+
+int ClientRestore::commitUnnamed()
+{
+    if (EndWrite() != 0) {
+        return -1;
+    }
+    if (RestoreDest::linkUnnamedAt(_fd.get(), _dirFd, _finalName) == 0) {
+        if (_fd.close() != 0) {
+            setErrorFromErrno(errno);
+            IMGERR(1, "Error: fclose failed");
+            unlinkat(_dirFd, _finalName.c_str(), 0);
+            return -1;
+        }
+        return 0;
+    }
+    if (errno != EEXIST) {
+        setErrorFromErrno(errno);
+        IMGERR(1, "Error: linking %s failed", _finalPath.c_str());
+        return -1;
+    }
+    if (_opt == IMG_OVERWRITE_SKIP) {
+        _error = ERR_SKIPPED;
+        return -1;
+    }
+    // Something is in the way: it is replaced as a named temporary replaces it.
+    std::string tempName;
+    if (RestoreDest::linkUnnamedTempAt(_fd.get(), _dirFd, _finalName, tempName) != 0) {
+        setErrorFromErrno(errno);
+        IMGERR(1, "Error: creating temp file for %s failed", _finalPath.c_str());
+        return -1;
+    }
+    _unnamed = false;
+    _workName = tempName;
+    _workPath = _finalPath.substr(0, _finalPath.size() - _finalName.size()) + tempName;
+    if (_fd.close() != 0) {
+        setErrorFromErrno(errno);
+        IMGERR(1, "Error: fclose failed");
+        removeTemp();
+        return -1;
+    }
+    return commit();
 }
 
 int ClientRestore::commit()
@@ -630,6 +763,10 @@ int64_t ClientRestore::getFileSize()
         IMGERR(0, "Error: fstat failed");
         return -1;
     }
+    if (_type == FILE_TYPE_REG && !inPlace()) {
+        // A file of our own making holds exactly what was written into it.
+        return _written;
+    }
     const off_t pos = lseek(_fd.get(), 0, SEEK_CUR);
     if (pos < 0) {
         setErrorFromErrno(errno);
@@ -678,7 +815,7 @@ int ClientRestore::SetMetaAt(const std::string& path, const FILE_INFO& info, uns
         return -1;
     }
     // The owner first: a change of owner may clear mode bits.
-    if (geteuid() == 0 && fchownat(parent.get(), name.c_str(), info.uid, info.gid, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (_asRoot && fchownat(parent.get(), name.c_str(), info.uid, info.gid, AT_SYMLINK_NOFOLLOW) != 0) {
         setErrorFromErrno(errno);
         IMGERR(1, "Error: setting the owner of %s failed", item.c_str());
         return -1;
@@ -703,7 +840,7 @@ int ClientRestore::SetOwnMeta(const FILE_INFO& info, unsigned mask)
         return -1;
     }
     // The owner first: a change of owner may clear mode bits.
-    if (geteuid() == 0 && fchown(_fd.get(), info.uid, info.gid) != 0) {
+    if (_asRoot && fchown(_fd.get(), info.uid, info.gid) != 0) {
         setErrorFromErrno(errno);
         IMGERR(1, "Error: setting the owner of %s failed", _finalPath.c_str());
         return -1;

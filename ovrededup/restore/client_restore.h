@@ -2,15 +2,19 @@
 // Writes one restored item at a time into the user's destination: a regular
 // file, a folder or a symbolic link. A new item is built under a temporary name
 // beside its final path and renamed onto it when committed; until then the final
-// path keeps what it had. Nothing is ever written outside the destination folder
-// (SetDestRoot): a name that could leave it is refused as damaged data, and no
-// symbolic link on the way from the destination to an item is followed.
+// path keeps what it had. A writer may instead build a new regular file without
+// any name (SetUnnamedCommit) and give it its final name at commit: then nothing
+// of a file that fails is ever seen, or left behind by a crash. Nothing is ever
+// written outside the destination folder (SetDestRoot): a name that could leave
+// it is refused as damaged data, and no symbolic link on the way from the
+// destination to an item is followed.
 //
 // Content, times and permission bits are restored (never set-user-id,
 // set-group-id or sticky); the owner only when running as root.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct iovec;
 
@@ -68,6 +72,11 @@ public:
     // step starts from the folder opened here. 0 or -1.
     int SetDestRoot(const std::string& folder);
     const std::string& GetDestRoot() const { return _destRoot; }
+    // New regular files are built unnamed where the file system allows it;
+    // elsewhere, and where the final name is found taken at commit, the
+    // temporary name is used as without it. With the skip option an item
+    // found at the name then ends the file at Close (ERR_SKIPPED), not at Open.
+    void SetUnnamedCommit(bool on) { _unnamedWanted = on; }
 
     // What lies at `path` (the destination or below it), without following a
     // link below the destination. 0, or -1 (logged).
@@ -117,13 +126,16 @@ private:
     bool heldFolderStillThere() const;
     int openExisting();
     int createTemp();
+    int openUnnamed();
+    int commitUnnamed();
+    int closeUnnamed(CLOSE_TYPE type);
     int createFolder();
     int commit();
     void forgetItem();
     void setErrorFromErrno(int err);
     void setErrorFromEngine();
     void removeTemp();
-    bool inPlace() const { return _workName == _finalName; }
+    bool inPlace() const { return !_unnamed && _workName == _finalName; }
 
     std::string _workPath;
     std::string _finalPath;
@@ -137,6 +149,8 @@ private:
 
     std::string _destRoot;
     OVRE::Backup::UniqueFd _rootFd;  // the destination, opened once
+    unsigned long long _rootDev = 0;
+    bool _asRoot = false;           // asked once per destination: the owner is set only as root
     int _dirFd = -1;                // the open item's parent folder (the held one)
     // The folder of the latest item, kept open for the next items in it; it is
     // checked before each use, and a folder swapped since is walked to again.
@@ -146,4 +160,10 @@ private:
     unsigned long long _heldIno = 0;
     std::string _finalName;         // the item's name in that folder
     std::string _workName;          // the temporary's name there, or _finalName in place
+    unsigned long long _dirDev = 0;  // the file system of _dirFd
+
+    bool _unnamedWanted = false;
+    bool _unnamed = false;  // the open item is an unnamed file, linked at commit
+    int _unnamedLink = -1;  // can unnamed files be linked: -1 not asked yet, 0 no, 1 yes
+    std::vector<unsigned long long> _unnamedRefusedDevs;  // file systems without unnamed files
 };

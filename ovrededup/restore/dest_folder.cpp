@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -185,7 +187,13 @@ int setModeAt(int dirFd, const std::string& name, mode_t mode)
     return fchmod(fd.get(), mode);
 }
 
-int createTempFileAt(int dirFd, const std::string& name, std::string& tempName)
+namespace {
+
+std::atomic<int> gUnnamedSupport{UNNAMED_AS_SYSTEM};
+
+// Tries `make` on new temporary names beside `name` until one is free.
+template <typename Make>
+int tryTempNames(const std::string& name, std::string& tempName, Make make)
 {
     std::string base = name;
     if (base.size() + 7 > NAME_MAX) {
@@ -194,10 +202,10 @@ int createTempFileAt(int dirFd, const std::string& name, std::string& tempName)
     bool lastResort = false;
     for (int attempt = 0; attempt < kTempAttempts; ++attempt) {
         const std::string candidate = (lastResort ? std::string("r@") : base + ".") + randomSuffix();
-        const int fd = openat(dirFd, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0) {
+        const int rc = make(candidate);
+        if (rc >= 0) {
             tempName = candidate;
-            return fd;
+            return rc;
         }
         if (errno == ENAMETOOLONG && !lastResort) {
             lastResort = true;
@@ -209,6 +217,62 @@ int createTempFileAt(int dirFd, const std::string& name, std::string& tempName)
     }
     errno = EEXIST;
     return -1;
+}
+
+}  // namespace
+
+int createTempFileAt(int dirFd, const std::string& name, std::string& tempName)
+{
+    return tryTempNames(name, tempName, [dirFd](const std::string& candidate) {
+        return openat(dirFd, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    });
+}
+
+int createUnnamedFileAt(int dirFd)
+{
+    if (gUnnamedSupport.load() == UNNAMED_REFUSED) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+bool unnamedRefused(int err)
+{
+    // EISDIR: a kernel older than these files takes the flag for a folder open.
+    return err == EOPNOTSUPP || err == EISDIR || err == EINVAL;
+}
+
+bool canLinkUnnamed()
+{
+    if (gUnnamedSupport.load() == UNNAMED_NO_PROC) {
+        return false;
+    }
+    return access("/proc/self/fd", X_OK) == 0;
+}
+
+int linkUnnamedAt(int fd, int dirFd, const std::string& name)
+{
+    if (gUnnamedSupport.load() == UNNAMED_NO_PROC) {
+        errno = ENOENT;
+        return -1;
+    }
+    // linkat with an empty path wants a capability a restore may lack; the
+    // descriptor's name under /proc needs none.
+    char self[32];
+    snprintf(self, sizeof(self), "/proc/self/fd/%d", fd);
+    return linkat(AT_FDCWD, self, dirFd, name.c_str(), AT_SYMLINK_FOLLOW);
+}
+
+int linkUnnamedTempAt(int fd, int dirFd, const std::string& name, std::string& tempName)
+{
+    return tryTempNames(name, tempName,
+                        [fd, dirFd](const std::string& candidate) { return linkUnnamedAt(fd, dirFd, candidate); });
+}
+
+void setUnnamedSupportForTests(UnnamedSupport support)
+{
+    gUnnamedSupport.store(support);
 }
 
 int createTempFolderAt(int dirFd, const std::string& name, std::string& tempName)

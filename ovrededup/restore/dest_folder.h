@@ -46,6 +46,31 @@ int setModeAt(int dirFd, const std::string& name, mode_t mode);
 // is used. Gives the descriptor, or -1 with errno.
 int createTempFileAt(int dirFd, const std::string& name, std::string& tempName);
 
+// A new regular file without a name in folder `dirFd`, mode 0600: nothing of it
+// is left behind when it is closed unlinked, whatever ends the process. Gives
+// the descriptor, or -1 with errno; unnamedRefused(errno) when the file system
+// or the kernel has no such files.
+int createUnnamedFileAt(int dirFd);
+bool unnamedRefused(int err);
+
+// Whether an unnamed file can be given a name here (the process's own /proc
+// is how its descriptor is named); asked once per writer.
+bool canLinkUnnamed();
+
+// Gives the unnamed file `fd` the name `name` in folder `dirFd`; it never
+// replaces anything (EEXIST) and no link at `name` is followed. 0, or -1 with
+// errno.
+int linkUnnamedAt(int fd, int dirFd, const std::string& name);
+
+// The same under a new temporary name beside `name` (the names of
+// createTempFileAt). 0, or -1 with errno.
+int linkUnnamedTempAt(int fd, int dirFd, const std::string& name, std::string& tempName);
+
+// For tests: makes this process behave as if unnamed files were refused, or as
+// if /proc were not mounted, so that the road without them is taken.
+enum UnnamedSupport { UNNAMED_AS_SYSTEM, UNNAMED_REFUSED, UNNAMED_NO_PROC };
+void setUnnamedSupportForTests(UnnamedSupport support);
+
 // A new folder "name.restore_XXXXXX", mode 0700. 0, or -1 with errno.
 int createTempFolderAt(int dirFd, const std::string& name, std::string& tempName);
 

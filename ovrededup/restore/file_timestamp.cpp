@@ -58,8 +58,13 @@ struct timespec wholeSeconds(const struct timespec& ts)
 
 bool applyTimes(const TimeTarget& t, const FILE_INFO& info, unsigned mask)
 {
-    struct stat st;
-    if (statTarget(t, st) != 0) {
+    // A time kept from the item, or a creation time set from it, needs its
+    // current times; a record's times alone do not.
+    const bool keepsSome = (mask & (RESTORE_TIME_ATIME | RESTORE_TIME_MTIME)) !=
+                           (RESTORE_TIME_ATIME | RESTORE_TIME_MTIME);
+    const bool needsStat = keepsSome || ((mask & RESTORE_TIME_CRTIME) && RestorePlatform::creationTimeNeedsCurrent());
+    struct stat st = {};
+    if (needsStat && statTarget(t, st) != 0) {
         IMGERR(1, "Error: stat %s failed.", t.shown.c_str());
         return false;
     }

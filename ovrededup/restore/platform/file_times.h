@@ -14,6 +14,10 @@ namespace RestorePlatform {
 int setCreationTime(int fd, int dirFd, const char* name, bool follow, const struct stat& current,
                     const struct timespec& crtime);
 
+// Whether setCreationTime looks at `current`: when it does not, times set
+// whole from a record need no stat of the item first.
+bool creationTimeNeedsCurrent();
+
 // Moves `from` onto `to` in folder `dirFd` only when `to` does not exist;
 // otherwise -1 with errno EEXIST.
 int renameNoReplaceAt(int dirFd, const char* from, const char* to);

@@ -13,6 +13,11 @@ int setCreationTime(int, int, const char*, bool, const struct stat&, const struc
     return 0;
 }
 
+bool creationTimeNeedsCurrent()
+{
+    return false;
+}
+
 int renameNoReplaceAt(int dirFd, const char* from, const char* to)
 {
     if (renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE) == 0) {

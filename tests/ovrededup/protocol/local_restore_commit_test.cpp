@@ -3,10 +3,7 @@
 // a whole restore gives the same tree either way, and a file that fails on the
 // way (a damaged chunk, a full disk) leaves neither its name nor a temporary.
 
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <sstream>
@@ -92,51 +89,6 @@ protected:
         p.overwrite = overwrite;
         p.enablePartial = partial;
         return p;
-    }
-
-    // Restores into a tmpfs of `options` mounted on the destination, in a
-    // child with a mount namespace of its own, and gives back the result and
-    // the names left there; -1 when there is no namespace here.
-    int restoreOnTmpfs(const TargetLayout& t, const Protocol::RestoreParameter& p, const char* options,
-                       std::string& names)
-    {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) {
-            return -2;
-        }
-        const pid_t child = fork();
-        if (child < 0) {
-            return -2;
-        }
-        if (child == 0) {
-            close(pipeFds[0]);
-            std::string answer = "-1";
-            if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                mount("tmpfs", dest.c_str(), "tmpfs", 0, options) == 0) {
-                answer = std::to_string(static_cast<int>(restore(t, 1, p)));
-                for (const std::string& name : listTree(dest)) {
-                    struct stat st;
-                    const bool file = lstat((dest + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-                    answer += " " + name + (file ? ":" + std::to_string(st.st_size) : "");
-                }
-            }
-            const bool sent = ::write(pipeFds[1], answer.data(), answer.size()) ==
-                              static_cast<ssize_t>(answer.size());
-            _exit(sent ? 0 : 2);
-        }
-        close(pipeFds[1]);
-        std::string answer;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(pipeFds[0], buf, sizeof(buf))) > 0) {
-            answer.append(buf, static_cast<size_t>(n));
-        }
-        close(pipeFds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        const size_t space = answer.find(' ');
-        names = space == std::string::npos ? "" : answer.substr(space + 1);
-        return answer.empty() ? -2 : std::stoi(answer.substr(0, space));
     }
 };
 
@@ -236,7 +188,7 @@ TEST_F(LocalRestoreCommitTest, AFullDiskLeavesNoTemporaryOnEveryRoad)
         SCOPED_TRACE(road.what);
         SupportScope scope(road.support);
         std::string names;
-        const int answer = restoreOnTmpfs(t, share(IMG_OVERWRITE_ALL, true), "size=512k", names);
+        const int answer = restoreOnTmpfs(t, share(IMG_OVERWRITE_ALL, true), 0, "size=512k", &names);
         ASSERT_NE(answer, -2);
         if (answer == -1) {
             GTEST_SKIP() << "no mount namespace here";

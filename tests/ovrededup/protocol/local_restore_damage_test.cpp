@@ -2,10 +2,7 @@
 // survives, and how much a damaged image may make the restore allocate.
 
 #include <openssl/evp.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -36,39 +33,6 @@ protected:
         p.recursive = true;
         p.enablePartial = partial;
         return p;
-    }
-
-    // Restores into a tmpfs mounted on the destination with `options`, in a
-    // child with a mount namespace of its own; -1 when there is none here.
-    int restoreOnTmpfs(const TargetLayout& t, const Protocol::RestoreParameter& p, unsigned long flags, const char* options)
-    {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) {
-            return -2;
-        }
-        const pid_t child = fork();
-        if (child < 0) {
-            return -2;
-        }
-        if (child == 0) {
-            close(pipeFds[0]);
-            int answer = -1;
-            if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                mount("tmpfs", dest.c_str(), "tmpfs", flags, options) == 0) {
-                answer = static_cast<int>(restore(t, 1, p));
-            }
-            if (::write(pipeFds[1], &answer, sizeof(answer)) != static_cast<ssize_t>(sizeof(answer))) {
-                _exit(2);
-            }
-            _exit(0);
-        }
-        close(pipeFds[1]);
-        int answer = -2;
-        const ssize_t n = read(pipeFds[0], &answer, sizeof(answer));
-        close(pipeFds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        return n == static_cast<ssize_t>(sizeof(answer)) ? answer : -2;
     }
 };
 

@@ -4,8 +4,11 @@
 // destination with the description: names, kinds, bytes and times.
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -212,6 +215,54 @@ protected:
             EXPECT_EQ(st.st_mtim.tv_sec, e.mtimeSec);
             EXPECT_EQ(st.st_mtim.tv_nsec / 1000, e.mtimeNsec / 1000);
         }
+    }
+
+    // Restores into a tmpfs mounted on the destination with `flags` and
+    // `options`, in a child with a mount namespace of its own. Gives back the
+    // result, -1 when there is no namespace here, -2 when the child failed;
+    // `names`, when given, receives the paths left there ("name:size" for files).
+    int restoreOnTmpfs(const TargetLayout& t, const Protocol::RestoreParameter& p, unsigned long flags,
+                       const char* options, std::string* names = nullptr)
+    {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) {
+            return -2;
+        }
+        const pid_t child = fork();
+        if (child < 0) {
+            return -2;
+        }
+        if (child == 0) {
+            close(pipeFds[0]);
+            std::string answer = "-1";
+            if (unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                mount("tmpfs", dest.c_str(), "tmpfs", flags, options) == 0) {
+                answer = std::to_string(static_cast<int>(restore(t, 1, p)));
+                for (const std::string& name : listTree(dest)) {
+                    struct stat st;
+                    const bool file = lstat((dest + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+                    answer += " " + name + (file ? ":" + std::to_string(st.st_size) : "");
+                }
+            }
+            const bool sent = ::write(pipeFds[1], answer.data(), answer.size()) ==
+                              static_cast<ssize_t>(answer.size());
+            _exit(sent ? 0 : 2);
+        }
+        close(pipeFds[1]);
+        std::string answer;
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(pipeFds[0], buf, sizeof(buf))) > 0) {
+            answer.append(buf, static_cast<size_t>(n));
+        }
+        close(pipeFds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const size_t space = answer.find(' ');
+        if (names) {
+            *names = space == std::string::npos ? "" : answer.substr(space + 1);
+        }
+        return answer.empty() ? -2 : std::stoi(answer.substr(0, space));
     }
 
     TempDir dir;

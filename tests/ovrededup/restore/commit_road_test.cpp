@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -14,17 +13,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <functional>
 #include <map>
-#include <set>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/restore/client_restore.h"
 #include "ovrededup/restore/dest_folder.h"
 #include "ovrededup/restore/file_timestamp.h"
+#include "support/file_util.h"
 #include "support/temp_dir.h"
 #include "support/tree_details.h"
 
@@ -53,37 +51,6 @@ public:
     ~SupportScope() { RestoreDest::setUnnamedSupportForTests(RestoreDest::UNNAMED_AS_SYSTEM); }
 };
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeFile(const std::string& path, const std::string& content)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << content;
-}
-
-std::set<std::string> listing(const std::string& folder)
-{
-    std::set<std::string> names;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) {
-        return names;
-    }
-    while (struct dirent* e = readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") {
-            names.insert(name);
-        }
-    }
-    closedir(dir);
-    return names;
-}
-
 FILE_INFO recordOf(uint32_t mode, int64_t mtime)
 {
     FILE_INFO info;
@@ -108,12 +75,12 @@ protected:
         const std::string dest = tmp.path() + "/" + std::to_string(next++);
         EXPECT_EQ(mkdir(dest.c_str(), 0755), 0);
         EXPECT_EQ(mkdir((dest + "/sub").c_str(), 0755), 0);
-        writeFile(dest + "/taken-file", "old content");
+        TestSupport::writeFileBytes(dest + "/taken-file", "old content");
         EXPECT_EQ(mkdir((dest + "/taken-folder").c_str(), 0755), 0);
-        writeFile(dest + "/taken-folder/inner", "inner");
+        TestSupport::writeFileBytes(dest + "/taken-folder/inner", "inner");
         EXPECT_EQ(symlink((tmp.path() + "/outside").c_str(), (dest + "/taken-link").c_str()), 0);
         EXPECT_EQ(symlink("nowhere", (dest + "/dangling").c_str()), 0);
-        writeFile(dest + "/kept", "kept");
+        TestSupport::writeFileBytes(dest + "/kept", "kept");
         writer.reset(new ClientRestore);
         writer->SetUnnamedCommit(road.unnamed);
         EXPECT_EQ(writer->SetDestRoot(dest), 0);
@@ -144,7 +111,7 @@ protected:
 
     void SetUp() override
     {
-        writeFile(tmp.path() + "/outside", "outside");
+        TestSupport::writeFileBytes(tmp.path() + "/outside", "outside");
         ImgErrorCode::clearError();
     }
 
@@ -184,7 +151,7 @@ TEST_F(CommitRoadTest, BothRoadsLeaveTheSameItemsWhateverStoodAtTheName)
             for (const std::string& piece : f.pieces) {
                 info.size += static_cast<int64_t>(piece.size());
             }
-            const std::set<std::string> before = listing(dest);
+            const std::vector<std::string> before = TestSupport::listFolder(dest);
             const std::map<std::string, std::string> had = describeTree(dest);
             // Until the commit the name keeps what it had; an unnamed file shows no name at all.
             ASSERT_EQ(restoreFile(dest + "/" + f.name, IMG_OVERWRITE_ALL, f.pieces, info,
@@ -195,14 +162,14 @@ TEST_F(CommitRoadTest, BothRoadsLeaveTheSameItemsWhateverStoodAtTheName)
                                           EXPECT_EQ(now.at(f.name), had.at(f.name));
                                       }
                                       if (road.linksUnnamed) {
-                                          EXPECT_EQ(listing(dest), before);
+                                          EXPECT_EQ(TestSupport::listFolder(dest), before);
                                       } else if (std::string(f.name).find('/') == std::string::npos) {
-                                          EXPECT_EQ(listing(dest).size(), before.size() + 1);
+                                          EXPECT_EQ(TestSupport::listFolder(dest).size(), before.size() + 1);
                                       }
                                   }),
                       0);
         }
-        EXPECT_EQ(readFile(tmp.path() + "/outside"), "outside");
+        EXPECT_EQ(TestSupport::readFileBytes(tmp.path() + "/outside"), "outside");
         std::map<std::string, std::string> items = describeTree(dest);
         EXPECT_EQ(items.at("kept").substr(items.at("kept").find('[')), "[kept]");
         items.erase("kept");  // made anew for each road, at its own time
@@ -215,7 +182,7 @@ TEST_F(CommitRoadTest, BothRoadsLeaveTheSameItemsWhateverStoodAtTheName)
                       "640 " + owner + " m1400000000.123456000 a1399999950.250000 size 5004 blocks some ");
             EXPECT_EQ(items.at("empty").substr(0, 4), "600 ");
             EXPECT_NE(items.at("empty").find(" size 0 blocks none []"), std::string::npos);
-            EXPECT_EQ(readFile(dest + "/sparse"), block + "mid" + block);
+            EXPECT_EQ(TestSupport::readFileBytes(dest + "/sparse"), block + "mid" + block);
             EXPECT_EQ(items.at("taken-file").substr(items.at("taken-file").find('[')), "[new content]");
             EXPECT_EQ(items.count("taken-folder/inner"), 0u);
         } else {

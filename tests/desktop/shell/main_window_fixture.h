@@ -107,9 +107,16 @@ protected:
 
     QPoint centreOfRow(int row) const { return table()->visualItemRect(table()->item(row, 0)).center(); }
 
+    // The row of `name`, waited for: a cloud folder's listing may still be on
+    // its way when the controller has settled.
+    int waitForRow(const QString& name) const
+    {
+        return QTest::qWaitFor([&]() { return rowOf(name) >= 0; }, 30000) ? rowOf(name) : -1;
+    }
+
     void selectRow(const QString& name)
     {
-        const int row = rowOf(name);
+        const int row = waitForRow(name);
         ASSERT_GE(row, 0) << name.toStdString();
         table()->scrollToItem(table()->item(row, 0));
         QTest::mouseClick(table()->viewport(), Qt::LeftButton, Qt::NoModifier, centreOfRow(row));
@@ -118,7 +125,7 @@ protected:
 
     void doubleClickRow(const QString& name)
     {
-        const int row = rowOf(name);
+        const int row = waitForRow(name);
         ASSERT_GE(row, 0) << name.toStdString();
         table()->scrollToItem(table()->item(row, 0));
         const QPoint centre = centreOfRow(row);

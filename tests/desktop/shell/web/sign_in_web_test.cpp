@@ -657,7 +657,7 @@ TEST_F(WebCloudCopy, DISABLED_AFileCopiedFromTheBrowsedCloudTargetLandsByteIdent
     ASSERT_EQ(page(), 1) << told.join("\n").toStdString();
     doubleClickRow("docs");
     doubleClickRow("reports");
-    ASSERT_TRUE(tableNames().contains("q3.bin")) << tableNames().join(",").toStdString();
+    ASSERT_GE(waitForRow("q3.bin"), 0) << tableNames().join(",").toStdString();
 
     // "Copy to" with the whole path typed into the file dialog; the copy runs
     // in vantry, which fetches from the store through its storage helper.

@@ -61,6 +61,14 @@ void vfilelog(int /*level*/, const char* format, va_list args)
     errno = callerErrno;
 }
 
+void filelogOpenNow()
+{
+    const int callerErrno = errno;
+    std::lock_guard<std::mutex> guard(gLogLock);
+    ensureStream();
+    errno = callerErrno;
+}
+
 void filelog(int level, const char* format, ...)
 {
     va_list args;

@@ -9,6 +9,12 @@
 void filelog(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void vfilelog(int level, const char* format, va_list args) __attribute__((format(printf, 2, 0)));
 
+// Opens the destination now, as the current user, unless it is open already.
+// Called before the process takes on another effective user: lines logged
+// while it acts as a user who cannot reach the log's folder go through the
+// stream opened here.
+void filelogOpenNow();
+
 namespace OVRE {
 namespace Backup {
 

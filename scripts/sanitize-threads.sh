@@ -18,6 +18,7 @@ if [ ! -f "$build/build.ninja" ]; then
   # -O1 with line tables only: a third less compile time, traces keep file:line.
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1" -DOVRE_SANITIZE_THREAD=ON
 fi
+chmod 0700 "$build"  # as the other builds: tests must not lean on reaching it
 cmake --build "$build" -j "$jobs" --target protocol_tests base_tests backup_tests
 
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1

@@ -13,10 +13,11 @@ build=$("$top/scripts/sanitize-build.sh" | tail -n 1)
 
 # Reports go to files, one per process, so that none is lost in a child's
 # stderr or passes as the expected death of a death test. Tests that drop to
-# another user write there too.
-reports=$build/sanitizer-reports
-rm -rf "$reports"
-mkdir -p "$reports"
+# another user write there too, so the folder lies outside the build folder,
+# which only its owner may enter.
+chmod 0700 "$build"
+reports=$(mktemp -d "${TMPDIR:-/tmp}/ovre-sanitizer-reports.XXXXXX")
+trap 'rm -rf "$reports"' EXIT
 chmod 1777 "$reports"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:log_path=$reports/asan
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan

@@ -8,6 +8,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${OVRE_BUILD_DIR:-$top/build}
 
 "$top/scripts/install-deps.sh"
+# Only their owner may enter the build folders, as in a clone in root's home:
+# a test that acts as another user must not lean on reaching the build's files.
+mkdir -p "$build"
+chmod 0700 "$build"
 "$top/scripts/build.sh"
 (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
 

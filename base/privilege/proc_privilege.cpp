@@ -172,6 +172,7 @@ bool _proc_set_effective_ids(uid_t uid, gid_t gid, int ngroups, const gid_t* gro
                              bool isLocal, uid_t curUid, gid_t curGid, int curNgroups, const gid_t* curGroups)
 {
     (void)isLocal;  // carried for callers; it changes nothing here
+    filelogOpenNow();  // the new user may not reach the log's folder
     Rollback rb;
     gid_t* savedGroups = nullptr;
     bool ok = switchIds(uid, gid, ngroups, groups, name, curUid, curGid, curNgroups, curGroups, rb, savedGroups);
@@ -254,6 +255,7 @@ bool processBecomeUserForever(uid_t uid)
     }
     const std::string name = info.getName();
     const gid_t gid = info.getGid();
+    filelogOpenNow();
     uid_t current = geteuid();
     if (current != 0 && seteuid(0) != 0) {
         PRIV_LOG_ERR("user(%u) seteuid(%u) failed, %m", static_cast<unsigned>(current), 0u);

@@ -8,32 +8,44 @@
 //   text(), contains()  the lines of this process and the stamped lines that
 //                       name no process (they may be anyone's)
 //   mine(), has()       only the lines of this process: safe for "nothing logged"
+//
+// The log is opened when the object is made and read through that descriptor,
+// so a test may read it while the process acts as a user who cannot reach it.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <cerrno>
 #include <sstream>
 #include <string>
 
 #include "base/path/path_util.h"
+#include "base/unique_fd.h"
 
 namespace TestSupport {
 
 class LogTail {
 public:
-    LogTail() : path_(OVRE::Backup::Path::getLogPath()), start_(size()) {}
+    LogTail() : fd_(openLog(OVRE::Backup::Path::getLogPath())), start_(size()) {}
 
     std::string all() const
     {
-        std::ifstream in(path_, std::ios::binary);
-        if (!in) {
-            return std::string();
+        std::string out;
+        char buffer[65536];
+        off_t at = start_;
+        ssize_t n;
+        while (fd_.valid() && (n = pread(fd_.get(), buffer, sizeof(buffer), at)) != 0) {
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                break;
+            }
+            out.append(buffer, static_cast<size_t>(n));
+            at += n;
         }
-        in.seekg(start_);
-        std::ostringstream out;
-        out << in.rdbuf();
-        return out.str();
+        return out;
     }
 
     std::string text() const { return select(true); }
@@ -84,14 +96,23 @@ private:
         return line.substr(at + 1, end - at - 1);
     }
 
-    long size() const
+    // The log file, made empty if the process has logged nothing yet.
+    static int openLog(const std::string& path)
     {
-        struct stat st;
-        return stat(path_.c_str(), &st) == 0 ? static_cast<long>(st.st_size) : 0;
+        if (path.empty() || path == "stderr") {
+            return -1;
+        }
+        return open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
     }
 
-    std::string path_;
-    long start_;
+    off_t size() const
+    {
+        struct stat st;
+        return fd_.valid() && fstat(fd_.get(), &st) == 0 ? st.st_size : 0;
+    }
+
+    OVRE::Backup::UniqueFd fd_;
+    off_t start_;
 };
 
 }  // namespace TestSupport

@@ -424,17 +424,18 @@ TEST(CloudUtils, ProcessContextTakesTheTargetOwnerOnce)
     ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
     ASSERT_EQ(chown(target.c_str(), 65534, 65534), 0);
     const mode_t mask = umask(077);
-    // First, while the log can still be opened as root: a target that is not there.
+    // A target that is not there.
     Utils::ProcessCtx missing;
     EXPECT_TRUE(!missing.change(dir.path(), "absent"));
     EXPECT_EQ(umask(077), 077u) << "a failed change leaves the mask alone";
     {
+        // Made as root: the log's folder may be closed to the target's owner.
+        const TestSupport::LogTail log;
         Utils::ProcessCtx ctx;
         EXPECT_FALSE(!ctx.back()) << "nothing to undo";
         ASSERT_FALSE(!ctx.change(dir.path(), "t"));
         EXPECT_EQ(geteuid(), 65534u);
         EXPECT_EQ(getegid(), 65534u);
-        const TestSupport::LogTail log;
         EXPECT_TRUE(!ctx.change(dir.path(), "t"));
         EXPECT_TRUE(log.has("change twice")) << log.mine();
         EXPECT_EQ(geteuid(), 65534u) << "the first change stays";

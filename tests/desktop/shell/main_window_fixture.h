@@ -39,7 +39,8 @@ protected:
     {
         // The copy's cancel is a SIGTERM: recorded, as in the program.
         ASSERT_TRUE(Protocol::CancelSignal::install());
-        StrTable::InitStrTable();
+        // The texts as start-up loads them, the copy's among them.
+        loadInterfaceTexts();
         manager = std::make_unique<ControllerThreadManager>(nullptr);
         window = std::make_unique<MainWidget>(manager->getController()->tempFolderPath());
         manager->startThread();

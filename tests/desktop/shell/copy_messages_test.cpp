@@ -39,9 +39,9 @@ TargetLayout copyTarget(const std::string& large = std::string())
     t.data = DataLayout();
     VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
     std::vector<EntryLayout> docs = {EntryLayout::file("report.txt", "the report"), EntryLayout::folder("sub"),
-                                   EntryLayout::file("sub/good.txt", "good"),
-                                   EntryLayout::file("sub/bad.bin", deterministicBytes(3, 70000)),
-                                   EntryLayout::file("only.bin", deterministicBytes(4, 70000))};
+                                     EntryLayout::file("sub/good.txt", "good"),
+                                     EntryLayout::file("sub/bad.bin", deterministicBytes(3, 70000)),
+                                     EntryLayout::file("only.bin", deterministicBytes(4, 70000))};
     if (!large.empty()) {
         docs.push_back(EntryLayout::file("large.bin", large));
     }
@@ -65,7 +65,8 @@ protected:
     void TearDown() override
     {
         for (const auto& shot : shots) {
-            EXPECT_TRUE(shot.second.save(ovre_test::screenshotDir() + "/" + shot.first + ".png")) << shot.first.toStdString();
+            EXPECT_TRUE(shot.second.save(ovre_test::screenshotDir() + "/" + shot.first + ".png"))
+                << shot.first.toStdString();
         }
         shots.clear();
         MainWindowTest::TearDown();
@@ -229,7 +230,8 @@ TEST_F(CopyMessagesTest, ATruncatedBucketFailsAFileAndLeavesOutOfAFolder)
 
     QStringList told = copyAndListen("only.bin", to, "copy_truncated_bucket_file");
     ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(shows(told.front(), StrTable::LoadStr(kTargetBroken) + line("docs/only.bin"))) << told.front().toStdString();
+    EXPECT_TRUE(shows(told.front(), StrTable::LoadStr(kTargetBroken) + line("docs/only.bin")))
+        << told.front().toStdString();
     EXPECT_FALSE(told.front().contains(StrTable::LoadStr(115).section('(', 0, 0))) << told.front().toStdString();
     EXPECT_TRUE(listTree(to).empty()) << "nothing under a final or temporary name";
 

@@ -697,8 +697,8 @@ TEST_F(WebCloudCopy, DISABLED_ACopyRefusedForAnExpiredSignInReturnsToTheWelcomeP
     target.id = "Expired-" + std::to_string(getpid()) + ".hbk";
     target.name = target.id;
     target.data = TestSupport::DataLayout();
-    TestSupport::VersionLayout version =
-        TestSupport::VersionLayout::make(1, "Complete", TestSupport::kTimeBase + 86400);
+    TestSupport::VersionLayout version = TestSupport::VersionLayout::make(1, "Complete",
+                                                                          TestSupport::kTimeBase + 86400);
     version.shares = {TestSupport::ShareLayout::make("docs", {TestSupport::EntryLayout::file("notes.txt", "notes")})};
     target.versions.push_back(version);
     TestSupport::resolveVersions(target);
@@ -710,7 +710,8 @@ TEST_F(WebCloudCopy, DISABLED_ACopyRefusedForAnExpiredSignInReturnsToTheWelcomeP
     WizardSeen seen;
     auto wizard = answerWizard(&seen, [](CloudWizard* shown) {
         QListWidget* list = shown->targetPage()->targetList();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(list->item(0)).center());
         shown->button(QWizard::FinishButton)->click();
     });
     click(window->welcomePage()->cloudButton());
@@ -720,11 +721,13 @@ TEST_F(WebCloudCopy, DISABLED_ACopyRefusedForAnExpiredSignInReturnsToTheWelcomeP
 
     QStringList told;
     {
-        auto ok = whenShown<OvreMessageSheet>([this]() { return shownSheet(); }, [this, &told](OvreMessageSheet* sheet) {
-            told << textOf(sheet);
-            ovre_test::saveScreenshot(window.get(), "copy_cloud_sign_in_expired");
-            QTest::mouseClick(sheet->button(QMessageBox::Ok), Qt::LeftButton);
-        });
+        auto ok = whenShown<OvreMessageSheet>([this]() { return shownSheet(); },
+                                              [this, &told](OvreMessageSheet* sheet) {
+                                                  told << textOf(sheet);
+                                                  ovre_test::saveScreenshot(window.get(),
+                                                                            "copy_cloud_sign_in_expired");
+                                                  QTest::mouseClick(sheet->button(QMessageBox::Ok), Qt::LeftButton);
+                                              });
         const std::string to = scratch.path() + "/copies";
         TestSupport::makeDirs(to);
         copyTo("notes.txt", to);

@@ -1,16 +1,15 @@
 // What the main window tells the user when a copy does not simply succeed,
-// driven as a user drives it on writer-made targets: each text of its own in
-// the interface language, a cancel told as a cancel, a copy that wrote
-// nothing told as the failure it is (a destination the user may not write
-// to, a truncated bucket under the only selected file), a partial copy
-// naming what it left out, and a file or folder that holds no target told as
-// none. Every message sheet is photographed while it is up.
+// driven as a user drives it on writer-made targets: each failure in its own
+// text and in the interface language; a copy that wrote nothing told as the
+// failure it is (a destination the user may not write to, a truncated bucket
+// under the only selected file); a partial copy naming what it left out; a
+// file or folder that holds no target told as none. (The cancel is told in
+// main_window_test.cpp.) Every message sheet is photographed while it is up.
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QMessageBox>
-#include <QPixmap>
 
 #include "desktop/shell/core/error_messages.h"
 #include "main_window_fixture.h"
@@ -24,7 +23,6 @@ using namespace TestSupport;
 
 namespace {
 
-const int kCancelText = 38;
 const int kOperationFailed = 57;
 const int kTargetNotExist = 64;
 const int kPermissionDenied = 73;
@@ -32,7 +30,7 @@ const int kTargetBroken = 91;
 
 // One share: a file, a folder with a small and a larger file, and a file of
 // its own at the end of the bucket.
-TargetLayout copyTarget(const std::string& large = std::string())
+TargetLayout copyTarget()
 {
     TargetLayout t;
     t.id = "plain";
@@ -42,9 +40,6 @@ TargetLayout copyTarget(const std::string& large = std::string())
                                      EntryLayout::file("sub/good.txt", "good"),
                                      EntryLayout::file("sub/bad.bin", deterministicBytes(3, 70000)),
                                      EntryLayout::file("only.bin", deterministicBytes(4, 70000))};
-    if (!large.empty()) {
-        docs.push_back(EntryLayout::file("large.bin", large));
-    }
     v.shares = {ShareLayout::make("docs", docs)};
     t.versions = {v};
     return t;
@@ -52,44 +47,19 @@ TargetLayout copyTarget(const std::string& large = std::string())
 
 class CopyMessagesTest : public MainWindowTest {
 protected:
-    void openTarget(const std::string& large = std::string())
+    void openTarget()
     {
-        folder = ImageWriter(dir.path() + "/repo").writeTarget(copyTarget(large), written);
+        folder = ImageWriter(dir.path() + "/repo").writeTarget(copyTarget(), written);
         openByDialog(QString::fromStdString(folder + "/plain.bkpi"));
         ASSERT_EQ(page(), 1);
         doubleClickRow("docs");
-    }
-
-    // The pictures are written at the end: a part of the test may run with
-    // rights that cannot write them.
-    void TearDown() override
-    {
-        for (const auto& shot : shots) {
-            EXPECT_TRUE(shot.second.save(ovre_test::screenshotDir() + "/" + shot.first + ".png"))
-                << shot.first.toStdString();
-        }
-        shots.clear();
-        MainWindowTest::TearDown();
-    }
-
-    // Answers every sheet with OK, keeping its text and its picture.
-    std::unique_ptr<QTimer> tellAndShoot(const QString& shot, QStringList* told)
-    {
-        return whenShown<OvreMessageSheet>([this]() { return shownSheet(); },
-                                           [this, shot, told](OvreMessageSheet* sheet) {
-                                               *told << textOf(sheet);
-                                               shots.emplace_back(shot, window->grab());
-                                               QPushButton* ok = sheet->button(QMessageBox::Ok);
-                                               ASSERT_NE(ok, nullptr);
-                                               QTest::mouseClick(ok, Qt::LeftButton);
-                                           });
     }
 
     // Copies `name` into `to` and gives back what the window told.
     QStringList copyAndListen(const QString& name, const std::string& to, const QString& shot)
     {
         QStringList told;
-        auto ok = tellAndShoot(shot, &told);
+        auto ok = answerSheet(QMessageBox::Ok, &told, shot);
         copyTo(name, to);
         return told;
     }
@@ -117,7 +87,6 @@ protected:
 
     std::string folder;
     WrittenData written;
-    std::vector<std::pair<QString, QPixmap>> shots;
 };
 
 // The sheet holds its text as one rich-text paragraph.
@@ -151,41 +120,6 @@ TEST_F(CopyMessagesTest, AFailedCopyShowsItsOwnTextInTheInterfaceLanguage)
     EXPECT_FALSE(told.front().contains(StrTable::LoadStr(kOperationFailed))) << told.front().toStdString();
     EXPECT_FALSE(told.front().contains("Operation failed.")) << told.front().toStdString();
     EXPECT_TRUE(listTree(locked).empty());
-    EXPECT_EQ(page(), 1);
-}
-
-// Cancel on the progress sheet ends the copy with the cancel text, which the
-// error messages give the cancel code; nothing is left behind.
-TEST_F(CopyMessagesTest, ACancelIsToldAsACancel)
-{
-    const std::string block = deterministicBytes(21, 1024 * 1024 + 17);
-    std::string large;
-    while (large.size() < 48u * 1024 * 1024) {
-        large += block;
-    }
-    openTarget(large);
-    const std::string to = dir.path() + "/cancelled";
-    makeDirs(to);
-    bool cancelled = false;
-    auto cancel = whenShown<ProgressSheet>(
-        [this]() { return window->progressSheet()->isVisible() ? window->progressSheet() : nullptr; },
-        [&cancelled](ProgressSheet* sheet) {
-            if (cancelled) {
-                return;  // one press: a second would cancel the next copy
-            }
-            auto* button = sheet->findChild<QAbstractButton*>();
-            ASSERT_NE(button, nullptr);
-            QTest::mouseClick(button, Qt::LeftButton);
-            cancelled = true;
-        },
-        5);
-    const QStringList told = copyAndListen("large.bin", to, "copy_cancelled");
-    ASSERT_TRUE(cancelled);
-    ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(shows(told.front(), StrTable::LoadStr(kCancelText))) << told.front().toStdString();
-    EXPECT_FALSE(told.front().contains(StrTable::LoadStr(kOperationFailed))) << told.front().toStdString();
-    EXPECT_TRUE(listTree(to).empty()) << "no temporary and no partial file";
-    EXPECT_FALSE(window->progressSheet()->isVisible());
     EXPECT_EQ(page(), 1);
 }
 
@@ -269,7 +203,7 @@ TEST_F(CopyMessagesTest, AFileThatIsNoTargetIsToldAsNone)
         SCOPED_TRACE(c.chosen);
         QStringList told;
         {
-            auto ok = tellAndShoot(c.shot, &told);
+            auto ok = answerSheet(QMessageBox::Ok, &told, c.shot);
             openByDialog(QString::fromStdString(c.chosen));
         }
         ASSERT_EQ(told.size(), 1);

@@ -721,13 +721,7 @@ TEST_F(WebCloudCopy, DISABLED_ACopyRefusedForAnExpiredSignInReturnsToTheWelcomeP
 
     QStringList told;
     {
-        auto ok = whenShown<OvreMessageSheet>([this]() { return shownSheet(); },
-                                              [this, &told](OvreMessageSheet* sheet) {
-                                                  told << textOf(sheet);
-                                                  ovre_test::saveScreenshot(window.get(),
-                                                                            "copy_cloud_sign_in_expired");
-                                                  QTest::mouseClick(sheet->button(QMessageBox::Ok), Qt::LeftButton);
-                                              });
+        auto ok = answerSheet(QMessageBox::Ok, &told, "copy_cloud_sign_in_expired");
         const std::string to = scratch.path() + "/copies";
         TestSupport::makeDirs(to);
         copyTo("notes.txt", to);

@@ -21,6 +21,20 @@ namespace {
 
 constexpr const char* kUnit = "backupfileimpl";
 
+// The entries left out, one per line, each line begun with "<br>"; a last
+// line "…" when there were more than the names kept.
+QString leftOutLines(const Protocol::LeftOutEntries& leftOut)
+{
+    QString lines;
+    for (const std::string& name : leftOut.names) {
+        lines += QStringLiteral("<br>") + QString::fromStdString(name).toHtmlEscaped();
+    }
+    if (leftOut.count > leftOut.names.size()) {
+        lines += QStringLiteral("<br>\u2026");
+    }
+    return lines;
+}
+
 // The text of the current last error, then the line naming the entry when given.
 void reportFailure(CopyProgress* progress, const QString& entryLine = QString())
 {
@@ -67,18 +81,6 @@ void recvOptionsOf(const QString& type, bool overwrite, CopyProgress* progress, 
 }
 
 }  // namespace
-
-QString leftOutLines(const Protocol::LeftOutEntries& leftOut)
-{
-    QString lines;
-    for (const std::string& name : leftOut.names) {
-        lines += QStringLiteral("<br>") + QString::fromStdString(name).toHtmlEscaped();
-    }
-    if (leftOut.count > leftOut.names.size()) {
-        lines += QStringLiteral("<br>\u2026");
-    }
-    return lines;
-}
 
 QString partialCopyMessage(const std::string& source, const Protocol::LeftOutEntries& leftOut)
 {

@@ -67,6 +67,3 @@ private:
 // out, then a link to the log file when it is writable, else the note that it
 // is not. Names go into the rich text escaped.
 QString partialCopyMessage(const std::string& source, const Protocol::LeftOutEntries& leftOut);
-// The entries left out, one per line, each line begun with "<br>"; a last
-// line "…" when there were more than the names kept.
-QString leftOutLines(const Protocol::LeftOutEntries& leftOut);

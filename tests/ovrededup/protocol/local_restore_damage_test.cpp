@@ -276,7 +276,8 @@ TEST_F(LocalRestoreDamageTest, APartialRestoreKeepsWhatItLeftOut)
     std::vector<EntryLayout> entries = {EntryLayout::file("keep.txt", "kept\n")};
     const size_t damaged = Protocol::LeftOutEntries::kNamesKept + 2;
     for (size_t i = 0; i < damaged; ++i) {
-        entries.push_back(EntryLayout::file("bad" + std::to_string(100 + i), textLike(static_cast<int>(i) + 2, 2000)));
+        entries.push_back(
+            EntryLayout::file("bad" + std::to_string(100 + i), textLike(static_cast<int>(i) + 2, 2000)));
     }
     const TargetLayout t = dataTarget(entries, 0, false);
     WrittenData written;

@@ -5,9 +5,10 @@
 // sign-in page's in the NSS database of the run's own HOME, the portal's in
 // the process's default TLS set-up. The page's button is pressed through
 // runJavaScript and the page answers through the published object, as the
-// service's page does. The copy case (disabled in the plain run) fetches a
+// service's page does. The copy cases (disabled in the plain run) fetch a
 // file of a target in the test Swift, which the swift-labelled CTest fixture
-// starts, through the browse page's "Copy to".
+// starts, through the browse page's "Copy to", and see the store refuse the
+// storage log-in of an expired sign-in.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

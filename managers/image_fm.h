@@ -13,6 +13,7 @@
 // sorted and paged in memory for folders of up to 99999 matching entries;
 // stat hands back the stored name.
 
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
@@ -27,6 +28,7 @@
 #include "ovrededup/core/restore_key.h"
 
 namespace Protocol {
+struct LeftOutEntries;
 class ProgressHelper;
 class RestoreController;
 struct RestoreContext;
@@ -98,6 +100,8 @@ public:
     virtual bool setBrowseKey(const std::string& unused, const RestoreKey& key);
     // The progress of the last session; empty without one.
     virtual std::shared_ptr<Protocol::ProgressHelper> getProgress() const;
+    // How many entries the last session restored and what it left out; false without one.
+    bool getSessionOutcome(uint64_t& restored, Protocol::LeftOutEntries& leftOut) const;
     // The folder that holds the target folder.
     virtual std::string getRepoPath() const;
     virtual bool initDownloadContext(const RecvOptions& options, std::shared_ptr<Protocol::ProgressHelper> progress,

@@ -381,6 +381,16 @@ bool FileManagerImage::downloadSessionFinish()
     return ok;
 }
 
+bool FileManagerImage::getSessionOutcome(uint64_t& restored, Protocol::LeftOutEntries& leftOut) const
+{
+    if (!d->controller) {
+        return false;
+    }
+    restored = d->controller->GetRestoredCount();
+    leftOut = d->controller->GetLeftOut();
+    return true;
+}
+
 std::shared_ptr<Protocol::ProgressHelper> FileManagerImage::getProgress() const
 {
     if (!d->controller) {

@@ -13,6 +13,7 @@
 #include "managers/image_fm_local.h"
 #include "ovrededup/protocol/cancel_signal.h"
 #include "ovrededup/protocol/error_conversion.h"
+#include "ovrededup/protocol/restore_records.h"
 
 using namespace OVRE::Backup;
 
@@ -20,15 +21,41 @@ namespace {
 
 constexpr const char* kUnit = "backupfileimpl";
 
-void reportFailure(CopyProgress* progress)
+// The entries left out, one per line, each line begun with "<br>"; a last
+// line "…" when there were more than the names kept.
+QString leftOutLines(const Protocol::LeftOutEntries& leftOut)
 {
-    progress->raiseError(DesktopApi::errorString(getError()));
+    QString lines;
+    for (const std::string& name : leftOut.names) {
+        lines += QStringLiteral("<br>") + QString::fromStdString(name).toHtmlEscaped();
+    }
+    if (leftOut.count > leftOut.names.size()) {
+        lines += QStringLiteral("<br>\u2026");
+    }
+    return lines;
+}
+
+// The text of the current last error, then the line naming the entry when given.
+void reportFailure(CopyProgress* progress, const QString& entryLine = QString())
+{
+    const ErrorCode code = getError();
+    progress->raiseError(DesktopApi::errorString(code) + entryLine, code);
     API_LOG(kUnit, "recv failed");
 }
 
-void reportPartial(CopyProgress* progress, const std::string& source)
+// A partial session that restored nothing wrote nothing: the copy of the
+// selected entry failed, for the reason its first entry was left out.
+void reportPartial(const FileManagerImage& fm, bool local, CopyProgress* progress, const std::string& source)
 {
-    progress->raiseError(partialCopyMessage(source));
+    uint64_t restored = 0;
+    Protocol::LeftOutEntries leftOut;
+    fm.getSessionOutcome(restored, leftOut);
+    if (restored == 0) {
+        setError(static_cast<ErrorCode>(getErrorCodeByHeader(leftOut.firstResult, local)));
+        reportFailure(progress, QStringLiteral("<br>") + QString::fromStdString(source).toHtmlEscaped());
+        return;
+    }
+    progress->raiseError(partialCopyMessage(source, leftOut), ERR_NONE);
     API_LOG(kUnit, "partially restore");
 }
 
@@ -55,9 +82,10 @@ void recvOptionsOf(const QString& type, bool overwrite, CopyProgress* progress, 
 
 }  // namespace
 
-QString partialCopyMessage(const std::string& source)
+QString partialCopyMessage(const std::string& source, const Protocol::LeftOutEntries& leftOut)
 {
     QString message = DesktopApi::copyPartialText().arg(QString::fromStdString(source).toHtmlEscaped());
+    message += leftOutLines(leftOut);
     const std::string logPath = Path::getLogPath();
     if (!logPath.empty() && access(logPath.c_str(), F_OK) == 0 && access(logPath.c_str(), W_OK) == 0) {
         message += QStringLiteral("<br><a style='white-space:nowrap' href='file:///%1'>Log</a>")
@@ -134,7 +162,7 @@ void BackupFileImpl::runCopy(FileManagerImage& fm, const QString& destination, b
     bool inServer = true;
     const Header_Result result = fm.getHeaderResult(inServer);
     if (result == Header::ST_PARTIAL) {
-        reportPartial(progress, source);
+        reportPartial(fm, !inServer, progress, source);
         return;
     }
     if (result != Header::ST_SUCCESS) {

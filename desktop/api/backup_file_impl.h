@@ -21,6 +21,10 @@
 
 class CopyProgress;
 
+namespace Protocol {
+struct LeftOutEntries;
+}  // namespace Protocol
+
 namespace OVRE {
 namespace Backup {
 class FileManagerImage;
@@ -59,7 +63,7 @@ private:
                  CopyProgress* progress, const Receive& receive);
 };
 
-// The partial-copy message: the text with the source path, then a link to the
-// log file when it is writable, else the note that it is not. Names go into
-// the rich text escaped.
-QString partialCopyMessage(const std::string& source);
+// The partial-copy message: the text with the source path, the entries left
+// out, then a link to the log file when it is writable, else the note that it
+// is not. Names go into the rich text escaped.
+QString partialCopyMessage(const std::string& source, const Protocol::LeftOutEntries& leftOut);

@@ -1,8 +1,12 @@
 #include "desktop/api/backup_target_impl.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <list>
 #include <memory>
 
+#include "backup/backup_info_db.h"
 #include "backup/target_path.h"
 #include "backup/version_info.h"
 #include "base/enc_info.h"
@@ -13,6 +17,7 @@
 #include "desktop/api/image_vm_browse_ovre_cloud.h"
 #include "managers/browse_local_tm.h"
 #include "managers/image_vm_browse_local.h"
+#include "ovrededup/core/img_layout.h"
 
 using namespace OVRE::Backup;
 
@@ -37,6 +42,23 @@ ListOption listOptionOf(const ListVersionFilter& filter)
     option.statusFilter = 1;
     option.skipSource = false;
     return option;
+}
+
+// The target manager calls a folder without its target store damaged. But a
+// file or folder the user chose that holds no store at all is no target, and
+// saying its stored data are corrupted would be wrong.
+void reportNoTargetThere(const Repository& repo, const std::string& targetId)
+{
+    if (getError() != ERR_TARGET_BROKEN) {
+        return;
+    }
+    const std::string folder = RepoTargetPath(repo.getOptions().optString(Repository::SZK_REMOTE_ABS_PATH), targetId);
+    const std::string store = BackupInfoDb::getBkpInfoDbPath(folder);
+    struct stat st;
+    if (lstat(store.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        API_LOG(kUnit, "no target in [%s]", printable(folder).c_str());
+        setError(ERR_TARGET_NOT_EXIST, "no target store", folder);
+    }
 }
 
 }  // namespace
@@ -149,6 +171,7 @@ bool BackupTargetImpl::open(const QString& path)
     BkpInfo info;
     if (!tm.getTarget(targetId, info, false)) {
         API_LOG(kUnit, "get target failed");
+        reportNoTargetThere(repo, targetId);
         return false;
     }
     repo_ = repo;
@@ -168,6 +191,7 @@ bool BackupTargetImpl::open(const QString& path, const QString& password)
     BkpInfo info;
     if (!tm.getTarget(targetId, info, false)) {
         API_LOG(kUnit, "get target failed");
+        reportNoTargetThere(repo, targetId);
         return false;
     }
     if (!info.dataEnc) {

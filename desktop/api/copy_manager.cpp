@@ -15,7 +15,7 @@ CopyManager::CopyManager(QObject* parent, QObject* bus) : QObject(parent)
     connect(&progress_, SIGNAL(sigUpdateValue(int)), bus, SIGNAL(sigUpdateValue(int)));
     connect(bus, SIGNAL(sigProgressCancel()), &progress_, SLOT(slotCancel()));
     connect(this, SIGNAL(sigStartCopy(QString)), bus, SIGNAL(sigStartCopy(QString)));
-    connect(&progress_, SIGNAL(sigCopyError(QString)), bus, SIGNAL(sigRaiseError(QString)));
+    connect(&progress_, SIGNAL(sigCopyError(QString, int)), bus, SIGNAL(sigRaiseError(QString, int)));
 }
 
 CopyManager::~CopyManager() = default;

@@ -6,7 +6,7 @@
 // signature, so this library needs nothing of the user interface.
 //
 // Bus signals used: sigUpdateValue(int), sigProgressCancel(),
-// sigStartCopy(QString), sigRaiseError(QString).
+// sigStartCopy(QString), sigRaiseError(QString, int).
 
 #include <QObject>
 #include <QString>

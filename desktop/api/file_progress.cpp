@@ -38,9 +38,9 @@ bool FileProgress::update(const std::string& path, qint64 /*size*/, qint64 done,
     return true;
 }
 
-void FileProgress::raiseError(const QString& text)
+void FileProgress::raiseError(const QString& text, OVRE::Backup::ErrorCode code)
 {
-    emit sigCopyError(text);
+    emit sigCopyError(text, static_cast<int>(code));
 }
 
 void FileProgress::closeProgress()

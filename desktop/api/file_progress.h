@@ -23,7 +23,7 @@ public:
 
     // Always true: progress never stops a copy, cancel is separate.
     bool update(const std::string& path, qint64 size, qint64 done, qint64 total) override;
-    void raiseError(const QString& text) override;
+    void raiseError(const QString& text, OVRE::Backup::ErrorCode code) override;
     // 100 unless a percentage of 100 was already sent, then clear counters.
     void closeProgress() override;
     // Clears the counters without a signal.
@@ -31,7 +31,7 @@ public:
 
 signals:
     void sigUpdateValue(int current);
-    void sigCopyError(QString error_string);
+    void sigCopyError(QString error_string, int error_code);
 
 public slots:
     // Clears the counters and raises SIGTERM in the process: the running

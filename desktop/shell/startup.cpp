@@ -10,6 +10,7 @@
 #include <QTranslator>
 
 #include "desktop/shell/core/controller_thread_manager.h"
+#include "desktop/shell/core/error_messages.h"
 #include "desktop/shell/core/interface_language.h"
 #include "desktop/shell/main_application.h"
 #include "desktop/shell/main_widget.h"
@@ -63,6 +64,12 @@ QString interfaceFontFamily(const QString& languageCode)
     return languageCode == QLatin1String("tha") ? QStringLiteral("Microsoft Sans Serif") : QStringLiteral("verdana");
 }
 
+void loadInterfaceTexts()
+{
+    StrTable::InitStrTable();
+    installCopyTexts();
+}
+
 int runVarnel(int& argc, char** argv)
 {
     // Before any thread: a cancel is a recorded SIGTERM, a broken pipe no signal.
@@ -86,7 +93,7 @@ int runVarnel(int& argc, char** argv)
     if (translator.load(QStringLiteral(":/") + getDefaultLanguage() + QStringLiteral(".qm")) && !translator.isEmpty()) {
         QCoreApplication::installTranslator(&translator);
     }
-    StrTable::InitStrTable();
+    loadInterfaceTexts();
 
     ControllerThreadManager manager(nullptr);
     MainWidget window(manager.getController()->tempFolderPath());

@@ -15,6 +15,10 @@ QStringList bundledLibraryPaths(const QString& programPath);
 // The font family of the interface language.
 QString interfaceFontFamily(const QString& languageCode);
 
+// The string table and the copy's own texts, in the language of the catalogue
+// installed before; start-up fills them once before any window exists.
+void loadInterfaceTexts();
+
 // main: builds the application, the controller on its thread and the main
 // window, and runs the event loop; returns its exit code.
 int runVarnel(int& argc, char** argv);

@@ -879,7 +879,7 @@ bool LocalRestoreController::TakeQueuedEntries(bool wait)
             context.progress->AddTransfer(done.bytes, false);
         }
         if (done.inconsistent) {
-            partial = true;
+            LeaveOut(done.dest, Header::ST_NOT_COMPLETE);
         }
         switch (done.state) {
         case RestoreWriterPool::Outcome::DONE:
@@ -903,9 +903,9 @@ bool LocalRestoreController::TakeQueuedEntries(bool wait)
         --restoredCount;
         if (enablePartial && HasErr() && IsToleratedResult(GetErr())) {
             PROTO_IMGERR("Handled error[%d]", static_cast<int>(GetErr()));
-            PROTO_IMGERR("[Restore fail] %s", done.dest.c_str());
+            const Header_Result why = GetErr();
             ClearErr();
-            partial = true;
+            LeaveOut(done.dest, why);
             continue;
         }
         ok = false;

@@ -39,6 +39,13 @@ void RestoreController::SetErrPath(Header_Result result, const std::string& path
     SetErrDetail(result, info, false, false);
 }
 
+void RestoreController::LeaveOut(const std::string& where, Header_Result why)
+{
+    PROTO_IMGERR("[Restore fail] %s", where.c_str());
+    leftOut.add(where, why);
+    partial = true;
+}
+
 bool RestoreController::InitRestore(const RestoreContext& ctx)
 {
     context = ctx;

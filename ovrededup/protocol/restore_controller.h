@@ -81,6 +81,8 @@ public:
 
     bool IsPartial() const { return partial; }
     uint64_t GetRestoredCount() const { return restoredCount; }
+    // What a partial restore left out, so that its caller can tell the user.
+    const LeftOutEntries& GetLeftOut() const { return leftOut; }
     bool IsPrepared() const { return prepared; }
 
     // The writer kind of an entry from its mode bits.
@@ -122,6 +124,8 @@ protected:
 
     // record R for path P: the base's rule, with the detail naming P.
     void SetErrPath(Header_Result result, const std::string& path);
+    // An entry the restore leaves out and goes on without: the restore is partial.
+    void LeaveOut(const std::string& where, Header_Result why);
     bool IsCloudRepo() const { return context.repoType == RestoreContext::REPO_CLOUD; }
 
 public:
@@ -189,6 +193,7 @@ protected:
     bool queueAllowed = false;
     OVRE::Backup::PathFilter filter;
     uint64_t restoredCount = 0;
+    LeftOutEntries leftOut;
     // What the count traversal gave the progress sink's total.
     unsigned long long countedTotal = 0;
     // Parents scheduled by the count traversal whose indexes the worker fetches.

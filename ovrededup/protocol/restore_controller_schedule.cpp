@@ -110,9 +110,8 @@ bool RestoreController::AddCloudSchedule(const IMG_LOCAL_DB_INFO& db, const std:
     // Only an entry the image itself fails on may be left out; a local
     // failure (a full disk under the schedule) ends the restore.
     if (enablePartial && code == ImgErrorCode::IMG_ERR_BAD_FILE) {
-        PROTO_IMGERR("[Restore fail] %s/%s", db.share.getName().c_str(), path.c_str());
-        partial = true;
         ClearErr();
+        LeaveOut(join(db.share.getName(), path), Header::ST_DETECT_BAD);
         ImgErrorCode::clearError();
         return true;
     }
@@ -284,6 +283,8 @@ bool RestoreController::CloudExecSchedule(const RestoreParameter& param, long lo
         }
         if (partial && restoredCount == 0) {
             PROTO_IMGERR("No file has been restored");
+            // The failure is why the entries were left out.
+            SetErr(leftOut.firstResult);
             break;
         }
         ok = true;

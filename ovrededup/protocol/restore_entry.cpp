@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "ovrededup/protocol/client_helper.h"
 #include "ovrededup/protocol/img_log.h"
 #include "ovrededup/protocol/restore_controller.h"
-#include "ovrededup/protocol/client_helper.h"
 #include "ovrededup/restore/file_timestamp.h"
 
 namespace Protocol {
@@ -100,9 +100,9 @@ bool RestoreController::HandleBad(const FILE_INFO& record, const std::string& de
         noTraverse = true;
     }
     skipped = true;
-    PROTO_IMGERR("[Restore fail] %s", dest.c_str());
+    const Header_Result why = GetErr();
     ClearErr();
-    partial = true;
+    LeaveOut(dest, why);
     return true;
 }
 
@@ -172,7 +172,7 @@ bool RestoreController::RestoreClose(bool commit, const FILE_INFO& record, bool&
             curPath.clear();
             return false;
         }
-        partial = true;
+        LeaveOut(curPath, Header::ST_NOT_COMPLETE);
         commit = false;
     } else {
         kept = true;

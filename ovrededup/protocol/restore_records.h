@@ -4,8 +4,12 @@
 // three writer callbacks through which the data step opens, writes and closes
 // a restored file.
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "header.pb.h"
 
 #include "ovrededup/core/img_local_db_info.h"
 #include "ovrededup/filelist/file_info.h"
@@ -24,6 +28,26 @@ struct tr1_restore_callback {
     tr1_restore_callback() = default;
     tr1_restore_callback(const tr1_restore_callback& other) = default;
     tr1_restore_callback& operator=(const tr1_restore_callback& other) = default;
+};
+
+// The entries a partial restore left out, where they were to go: the first
+// few by name (a damaged folder may leave out thousands), all of them counted,
+// and the result that left out the first.
+struct LeftOutEntries {
+    static constexpr size_t kNamesKept = 10;
+    std::vector<std::string> names;
+    uint64_t count = 0;
+    Header_Result firstResult = Header::ST_SUCCESS;
+
+    void add(const std::string& where, Header_Result why)
+    {
+        if (count++ == 0) {
+            firstResult = why;
+        }
+        if (names.size() < kNamesKept) {
+            names.push_back(where);
+        }
+    }
 };
 
 }  // namespace Protocol

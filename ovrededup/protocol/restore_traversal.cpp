@@ -65,8 +65,7 @@ bool RestoreController::CheckTraverseByDest(const std::string& dest, IMG_OVERWRI
     const TraverseProbe probe = probeTraverse(GetClientHelper().GetWriter(), dest, overwrite);
     if (probe == PROBE_ERROR) {
         // What lies below is not restored: the restore must not look complete.
-        PROTO_IMGERR("[Restore fail] %s", dest.c_str());
-        partial = true;
+        LeaveOut(dest, Header::ST_UNKNOWN);
     }
     return probe == PROBE_DESCEND;
 }
@@ -409,9 +408,9 @@ bool RestoreController::acceptChildName(const IMG_LOCAL_DB_INFO& db, const std::
     if (!enablePartial) {
         return false;
     }
-    PROTO_IMGERR("[Restore fail] %s", where.c_str());
     ClearErr();
-    partial = true;
+    // The name itself may be hostile: the folder that holds it stands for it.
+    LeaveOut(where, Header::ST_DETECT_BAD);
     return true;
 }
 

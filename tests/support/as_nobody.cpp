@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -83,6 +84,21 @@ std::string runAsNobody(const std::function<std::string()>& body)
         result += " (child ended abnormally, status " + std::to_string(status) + ")";
     }
     return result;
+}
+
+// glibc hands seteuid and setegid to every thread of the process.
+ActingAsNobody::ActingAsNobody() : wasRoot_(geteuid() == 0)
+{
+    if (wasRoot_) {
+        ok_ = setegid(kNobodyGid) == 0 && seteuid(kNobodyUid) == 0;
+    }
+}
+
+ActingAsNobody::~ActingAsNobody()
+{
+    if (wasRoot_ && (seteuid(0) != 0 || setegid(0) != 0)) {
+        std::abort();  // the rest of the run would test something else
+    }
 }
 
 void handToNobody(const std::string& path)

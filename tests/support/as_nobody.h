@@ -18,6 +18,25 @@ constexpr gid_t kNobodyGid = 65534;
 // cannot drop its rights yields a message too.
 std::string runAsNobody(const std::function<std::string()>& body);
 
+// While it lives, the whole process, every thread of it, acts as uid and gid
+// 65534 when the test runs as root: for a test that cannot fork, such as one
+// of a window with its threads. The real ids stay root, so the rights come
+// back when it goes.
+class ActingAsNobody {
+public:
+    ActingAsNobody();
+    ~ActingAsNobody();
+    ActingAsNobody(const ActingAsNobody&) = delete;
+    ActingAsNobody& operator=(const ActingAsNobody&) = delete;
+
+    // False when the ids could not be changed.
+    bool ok() const { return ok_; }
+
+private:
+    bool wasRoot_ = false;
+    bool ok_ = true;
+};
+
 // Gives `path` to uid and gid 65534 when the test runs as root, so the child
 // of runAsNobody can work in it.
 void handToNobody(const std::string& path);

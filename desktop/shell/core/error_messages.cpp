@@ -1,6 +1,7 @@
 #include "desktop/shell/core/error_messages.h"
 
 #include "base/logging.h"
+#include "desktop/api/copy_texts.h"
 #include "desktop/widgets/kit/strtable.h"
 
 using namespace OVRE::Backup;
@@ -59,6 +60,8 @@ constexpr ErrorText kErrorTexts[] = {
 };
 
 constexpr int kOperationFailed = 57;
+constexpr int kCopyPartial = 115;
+constexpr int kLogFileNotWritable = 158;
 
 }  // namespace
 
@@ -72,4 +75,13 @@ QString getErrorString(ErrorCode error_code)
     filelog(LOG_PRIO_ERR, "%s:%d Operation Failed. error_code = [%d]", ovreSourceName(__FILE__), __LINE__,
             static_cast<int>(error_code));
     return StrTable::LoadStr(kOperationFailed);
+}
+
+void installCopyTexts()
+{
+    DesktopApi::CopyTexts texts;
+    texts.errorString = getErrorString;
+    texts.copyPartial = [] { return StrTable::LoadStr(kCopyPartial); };
+    texts.logFileNotWritable = [] { return StrTable::LoadStr(kLogFileNotWritable); };
+    DesktopApi::setCopyTexts(texts);
 }

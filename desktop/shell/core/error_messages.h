@@ -9,3 +9,8 @@
 // Callable from any thread once the string table is filled. A code without a
 // text of its own is logged and gives "Operation failed.".
 QString getErrorString(OVRE::Backup::ErrorCode error_code);
+
+// Hands the copy, which sits below the interface, its texts: this mapping for
+// a failure, and string-table entries 115 and 158 for a partial copy. Each is
+// looked up when a copy ends, so it follows the catalogue installed then.
+void installCopyTexts();

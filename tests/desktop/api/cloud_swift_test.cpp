@@ -49,10 +49,15 @@ int runWithStore(const std::string& command)
 
 struct Sink : CopyProgress {
     bool update(const std::string&, qint64, qint64, qint64) override { return true; }
-    void raiseError(const QString& text) override { errors << text; }
+    void raiseError(const QString& text, ErrorCode code) override
+    {
+        errors << text;
+        codes.push_back(code);
+    }
     void closeProgress() override { ++closes; }
     int closes = 0;
     QStringList errors;
+    std::vector<ErrorCode> codes;
 };
 
 QString errorText(ErrorCode code)

@@ -4,7 +4,7 @@ SheetStandIn::SheetStandIn(TestBus* bus) : bus_(bus)
 {
     connect(bus, SIGNAL(sigStartCopy(QString)), this, SLOT(slotStart(QString)));
     connect(bus, SIGNAL(sigUpdateValue(int)), this, SLOT(slotValue(int)));
-    connect(bus, SIGNAL(sigRaiseError(QString)), this, SLOT(slotError(QString)));
+    connect(bus, SIGNAL(sigRaiseError(QString, int)), this, SLOT(slotError(QString, int)));
 }
 
 void SheetStandIn::slotStart(QString name)
@@ -30,9 +30,10 @@ void SheetStandIn::slotValue(int value)
     }
 }
 
-void SheetStandIn::slotError(QString text)
+void SheetStandIn::slotError(QString text, int code)
 {
     errors << text;
+    codes.push_back(code);
     close();
 }
 

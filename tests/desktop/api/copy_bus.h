@@ -18,7 +18,7 @@ signals:
     void sigUpdateValue(int value);
     void sigProgressCancel();
     void sigStartCopy(QString name);
-    void sigRaiseError(QString text);
+    void sigRaiseError(QString text, int code);
 };
 
 class SheetStandIn : public QObject {
@@ -35,13 +35,14 @@ public:
     QStringList names;        // one per opened sheet
     std::vector<int> values;  // every percentage received
     QStringList errors;       // every error sheet shown
+    std::vector<int> codes;   // the code that came with each
     int closes = 0;           // the sheet closed while open
     bool cancelled = false;
 
 public slots:
     void slotStart(QString name);
     void slotValue(int value);
-    void slotError(QString text);
+    void slotError(QString text, int code);
 
 private:
     void pressCancel();

@@ -25,6 +25,7 @@
 #include "desktop/api/copy_texts.h"
 #include "managers/restore_tree.h"
 #include "ovrededup/protocol/cancel_signal.h"
+#include "ovrededup/protocol/restore_records.h"
 #include "support/as_nobody.h"
 #include "support/file_util.h"
 
@@ -40,12 +41,17 @@ struct RecordingSink : CopyProgress {
         ++updates;
         return true;
     }
-    void raiseError(const QString& text) override { errors << text; }
+    void raiseError(const QString& text, ErrorCode code) override
+    {
+        errors << text;
+        codes.push_back(code);
+    }
     void closeProgress() override { ++closes; }
 
     int updates = 0;
     int closes = 0;
     QStringList errors;
+    std::vector<ErrorCode> codes;
 };
 
 QString errorText(ErrorCode code)
@@ -223,31 +229,44 @@ TEST_F(CopyTest, TheOverwriteQuestionAnsweredSkipAndOverwrite)
 TEST_F(CopyTest, AReadOnlyDestinationFailsWithItsError)
 {
     const QString folder = writeSource(false);
-    const BackupFile file = entry(folder, QStringLiteral("docs"), QStringLiteral("sub"));
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     const std::string locked = dir.path() + "/locked";
     makeDirs(locked);
     handToNobody(locked);
     ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
 
-    const std::string failure = runAsNobody([&]() -> std::string {
-        RecordingSink sink;
-        BackupFile copy = file;
-        copy.copy(QString::fromStdString(locked), false, &sink);
-        if (sink.closes != 0 || sink.errors.size() != 1) {
-            return "expected one error report, got " + std::to_string(sink.closes) + " closes and " +
-                   std::to_string(sink.errors.size()) + " errors";
-        }
-        // The restore's permission result maps to the permission code.
-        if (sink.errors.front() != errorText(ERR_PERMISSION)) {
-            return "reported " + sink.errors.front().toStdString();
-        }
-        if (!listTree(locked).empty()) {
-            return "something was written";
-        }
-        return std::string();
-    });
-    EXPECT_EQ(failure, "");
+    // The restore's permission result maps to the permission code. A file
+    // whose restore is refused is left out of a partial session; with nothing
+    // written that is the copy's failure, which names the entry.
+    const struct {
+        const char* name;
+        QString shown;
+    } cases[] = {
+        {"sub", errorText(ERR_PERMISSION)},
+        {"report.txt", errorText(ERR_PERMISSION) + "<br>docs/report.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BackupFile file = entry(folder, QStringLiteral("docs"), QString::fromLatin1(c.name));
+        const std::string failure = runAsNobody([&]() -> std::string {
+            RecordingSink sink;
+            BackupFile copy = file;
+            copy.copy(QString::fromStdString(locked), false, &sink);
+            if (sink.closes != 0 || sink.errors.size() != 1) {
+                return "expected one error report, got " + std::to_string(sink.closes) + " closes and " +
+                       std::to_string(sink.errors.size()) + " errors";
+            }
+            if (sink.errors.front() != c.shown || sink.codes.front() != ERR_PERMISSION) {
+                return "reported " + sink.errors.front().toStdString() + " with code " +
+                       std::to_string(sink.codes.front());
+            }
+            if (!listTree(locked).empty()) {
+                return "something was written";
+            }
+            return std::string();
+        });
+        EXPECT_EQ(failure, "");
+    }
 }
 
 TEST_F(CopyTest, DamagedDataIsAPartialCopyOrAFailureNeverASuccess)
@@ -256,39 +275,42 @@ TEST_F(CopyTest, DamagedDataIsAPartialCopyOrAFailureNeverASuccess)
     t.data = DataLayout();
     VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
     // A folder name that is markup: the message must show it as text.
-    v.shares = {ShareLayout::make("docs", {EntryLayout::folder("<b>x"), EntryLayout::file("<b>x/good.txt", "good bytes"),
-                                         EntryLayout::file("<b>x/other.bin", deterministicBytes(3, 70000))})};
+    v.shares = {
+        ShareLayout::make("docs", {EntryLayout::folder("<b>x"), EntryLayout::file("<b>x/good.txt", "good bytes"),
+                                   EntryLayout::file("<b>x/other.bin", deterministicBytes(3, 70000))})};
     t.versions = {v};
     WrittenData written;
     const QString folder = QString::fromStdString(ImageWriter(repo).writeTarget(t, written));
     const WrittenChunk& chunk = written.entry(1, "docs", "<b>x/other.bin").chunks.front();
     flipByte(folder.toStdString() + "/" + written.bucketDataPath(chunk.bucketId), chunk.bucketOffset + 1);
 
-    // The folder: what is sound arrives, the damaged file does not.
+    // The folder: what is sound arrives, the damaged file does not, and the
+    // message names it where it would have gone.
     TestBus bus;
     SheetStandIn sheet(&bus);
     runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("<b>x")), dest, false, bus);
     ASSERT_EQ(sheet.errors.size(), 1);
     const QString message = sheet.errors.front();
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Partially copied the file/folder (docs/&lt;b&gt;x).")))
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Partially copied the file/folder (docs/&lt;b&gt;x).<br>") +
+                                   QString::fromStdString(dest) + QStringLiteral("/&lt;b&gt;x/other.bin<br>")))
         << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("<b>x")));
+    EXPECT_EQ(sheet.codes, std::vector<int>{0}) << "a partial copy is no error code";
     EXPECT_TRUE(std::none_of(sheet.values.begin(), sheet.values.end(), [](int value) { return value > 100; }));
     EXPECT_EQ(sheet.closes, 1);
     EXPECT_EQ(listTree(dest), (std::vector<std::string>{"<b>x/", "<b>x/good.txt"}));
 
     // The damaged file alone: the restore skips it (partial results are on
-    // for every copy), nothing is kept, and it is not reported as copied.
+    // for every copy) and nothing is written, so the copy failed: the damage
+    // and the entry, never "partially copied".
     const std::string alone = dir.path() + "/alone";
     makeDirs(alone);
     RecordingSink sink;
     BackupFile damaged = entry(folder, QStringLiteral("docs/<b>x"), QStringLiteral("other.bin"));
     damaged.copy(QString::fromStdString(alone), false, &sink);
     EXPECT_EQ(sink.closes, 0);
-    ASSERT_EQ(sink.errors.size(), 1);
-    EXPECT_TRUE(sink.errors.front().startsWith(
-        QStringLiteral("Partially copied the file/folder (docs/&lt;b&gt;x/other.bin).<br>")))
-        << sink.errors.front().toStdString();
+    EXPECT_EQ(sink.errors, QStringList{errorText(ERR_TARGET_BROKEN) + "<br>docs/&lt;b&gt;x/other.bin"});
+    EXPECT_EQ(sink.codes, std::vector<ErrorCode>{ERR_TARGET_BROKEN});
     EXPECT_TRUE(listTree(alone).empty()) << "nothing under a final or temporary name";
 }
 
@@ -394,10 +416,10 @@ TEST_F(CopyTest, ThePartialMessageLinksTheLogOnlyWhenItIsWritable)
     writeFileBytes(log, "");
 
     setenv("OVRE_LOGFILE", log.c_str(), 1);
-    const QString linked = partialCopyMessage("docs/a&b");
+    const QString linked = partialCopyMessage("docs/a&b", Protocol::LeftOutEntries());
     unsetenv("OVRE_LOGFILE");
     setenv("OVRE_LOGFILE", (dir.path() + "/missing.log").c_str(), 1);
-    const QString missing = partialCopyMessage("docs/a&b");
+    const QString missing = partialCopyMessage("docs/a&b", Protocol::LeftOutEntries());
     if (saved) {
         setenv("OVRE_LOGFILE", savedLog.c_str(), 1);
     } else {

@@ -90,10 +90,12 @@ TEST(FileProgressTest, ErrorsPassThroughEvenEmpty)
 {
     FileProgress progress;
     QSignalSpy errors(&progress, &FileProgress::sigCopyError);
-    progress.raiseError(QString());
-    progress.raiseError(QStringLiteral("x"));
+    progress.raiseError(QString(), OVRE::Backup::ERR_NONE);
+    progress.raiseError(QStringLiteral("x"), OVRE::Backup::ERR_AUTH_EXPIRED);
     ASSERT_EQ(errors.count(), 2);
     EXPECT_EQ(errors.at(0).at(0).toString(), QString());
+    EXPECT_EQ(errors.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(errors.at(1).at(1).toInt(), 2107) << "the code goes with the text";
 }
 
 TEST(FileProgressTest, CancelClearsTheCountersAndLeavesTheProcessAlive)

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -17,6 +18,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/shell/core/controller_thread_manager.h"
@@ -30,6 +32,7 @@
 #include "shell_fixture.h"
 #include "support/image_writer.h"
 #include "support/temp_dir.h"
+#include "support_qt/screenshot.h"
 
 namespace shell_test {
 
@@ -39,7 +42,8 @@ protected:
     {
         // The copy's cancel is a SIGTERM: recorded, as in the program.
         ASSERT_TRUE(Protocol::CancelSignal::install());
-        StrTable::InitStrTable();
+        // The texts as start-up loads them, the copy's among them.
+        loadInterfaceTexts();
         manager = std::make_unique<ControllerThreadManager>(nullptr);
         window = std::make_unique<MainWidget>(manager->getController()->tempFolderPath());
         manager->startThread();
@@ -48,6 +52,12 @@ protected:
 
     void TearDown() override
     {
+        // Written only now: a part of a test may run with rights that cannot write them.
+        for (const auto& shot : shots) {
+            EXPECT_TRUE(shot.second.save(ovre_test::screenshotDir() + "/" + shot.first + ".png"))
+                << shot.first.toStdString();
+        }
+        shots.clear();
         window.reset();
         manager.reset();
     }
@@ -170,13 +180,18 @@ protected:
         return texts.join("\n");
     }
 
-    // Answers the next sheet with `button`, keeping its text in `seen`.
-    std::unique_ptr<QTimer> answerSheet(QMessageBox::StandardButton button, QStringList* seen)
+    // Answers the next sheet with `button`, keeping its text in `seen` and,
+    // when `shot` names one, a picture of the window with the sheet up.
+    std::unique_ptr<QTimer> answerSheet(QMessageBox::StandardButton button, QStringList* seen,
+                                        const QString& shot = QString())
     {
         return whenShown<OvreMessageSheet>([this]() { return shownSheet(); },
-                                           [button, seen](OvreMessageSheet* sheet) {
+                                           [this, button, seen, shot](OvreMessageSheet* sheet) {
                                                if (seen != nullptr) {
                                                    *seen << textOf(sheet);
+                                               }
+                                               if (!shot.isEmpty()) {
+                                                   shots.emplace_back(shot, window->grab());
                                                }
                                                QPushButton* which = sheet->button(button);
                                                ASSERT_NE(which, nullptr);
@@ -189,6 +204,7 @@ protected:
     TestSupport::TempDir dir;
     std::unique_ptr<ControllerThreadManager> manager;
     std::unique_ptr<MainWidget> window;
+    std::vector<std::pair<QString, QPixmap>> shots;
 };
 
 }  // namespace shell_test

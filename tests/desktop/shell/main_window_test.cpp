@@ -342,9 +342,14 @@ TEST_F(BrowseTest, CancelDuringALargeCopy)
         },
         5);
     QStringList told;
-    auto ok = answerSheet(QMessageBox::Ok, &told);
+    auto ok = answerSheet(QMessageBox::Ok, &told, "copy_cancelled");
     copyTo("large.bin", to);
     ASSERT_TRUE(cancelled);
+    // The cancel is told with the cancel text, never as a failure.
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.front().contains(">" + getErrorString(OVRE::Backup::ERR_CANCEL) + "</p>"))
+        << told.front().toStdString();
+    EXPECT_FALSE(told.front().contains(getErrorString(OVRE::Backup::ERR_GENERAL))) << told.front().toStdString();
     EXPECT_TRUE(listTree(to).empty()) << "no temporary and no partial file";
     EXPECT_FALSE(Protocol::CancelSignal::isPending());
 

@@ -1,5 +1,6 @@
 // Damage met by a restore: what the result names, what a partial restore
-// survives, and how much a damaged image may make the restore allocate.
+// survives and what it keeps of what it left out, and how much a damaged
+// image may make the restore allocate.
 
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -266,4 +267,47 @@ TEST_F(LocalRestoreDamageTest, WhatTheVersionDoesNotHoldIsNotFoundNotDamage)
         EXPECT_NE(result, Header::ST_DETECT_BAD);
         EXPECT_EQ(errPath.find("Config/"), std::string::npos) << errPath;
     }
+}
+
+// A partial restore keeps what it left out for its caller: where each entry
+// was to go (the first few of them), how many, and why the first one was.
+TEST_F(LocalRestoreDamageTest, APartialRestoreKeepsWhatItLeftOut)
+{
+    std::vector<EntryLayout> entries = {EntryLayout::file("keep.txt", "kept\n")};
+    const size_t damaged = Protocol::LeftOutEntries::kNamesKept + 2;
+    for (size_t i = 0; i < damaged; ++i) {
+        entries.push_back(
+            EntryLayout::file("bad" + std::to_string(100 + i), textLike(static_cast<int>(i) + 2, 2000)));
+    }
+    const TargetLayout t = dataTarget(entries, 0, false);
+    WrittenData written;
+    const std::string root = ImageWriter(repo).writeTarget(t, written);
+    // Every file after keep.txt loses its data with the end of the bucket.
+    const WrittenChunk& first = written.entry(1, "docs", "bad100").chunks.front();
+    for (size_t i = 0; i < damaged; ++i) {
+        ASSERT_EQ(written.entry(1, "docs", "bad" + std::to_string(100 + i)).chunks.front().bucketId, first.bucketId);
+    }
+    ASSERT_EQ(truncate((root + "/" + written.bucketDataPath(first.bucketId)).c_str(), first.bucketOffset + 10), 0);
+
+    Protocol::LocalRestoreController controller;
+    EXPECT_EQ(restoreWith(controller, t, 1, share(true)), Header::ST_PARTIAL);
+    const Protocol::LeftOutEntries& leftOut = controller.GetLeftOut();
+    EXPECT_EQ(leftOut.count, damaged);
+    EXPECT_EQ(leftOut.firstResult, Header::ST_DETECT_BAD);
+    ASSERT_EQ(leftOut.names.size(), Protocol::LeftOutEntries::kNamesKept);
+    EXPECT_EQ(leftOut.names.front(), dest + "/bad100");
+    EXPECT_EQ(leftOut.names.back(), dest + "/bad109");
+    EXPECT_GE(controller.GetRestoredCount(), 1u);
+    EXPECT_EQ(listTree(dest), std::vector<std::string>{"keep.txt"});
+
+    // Nothing left out: nothing kept.
+    TempDir::removeTree(dest);
+    makeDirs(dest);
+    const TargetLayout sound = dataTarget({EntryLayout::file("keep.txt", "kept\n")}, 0, false);
+    TempDir::removeTree(repo);
+    write(sound);
+    Protocol::LocalRestoreController again;
+    EXPECT_EQ(restoreWith(again, sound, 1, share(true)), Header::ST_SUCCESS);
+    EXPECT_EQ(again.GetLeftOut().count, 0u);
+    EXPECT_TRUE(again.GetLeftOut().names.empty());
 }

@@ -5,9 +5,10 @@
 // sign-in page's in the NSS database of the run's own HOME, the portal's in
 // the process's default TLS set-up. The page's button is pressed through
 // runJavaScript and the page answers through the published object, as the
-// service's page does. The copy case (disabled in the plain run) fetches a
+// service's page does. The copy cases (disabled in the plain run) fetch a
 // file of a target in the test Swift, which the swift-labelled CTest fixture
-// starts, through the browse page's "Copy to".
+// starts, through the browse page's "Copy to", and see the store refuse the
+// storage log-in of an expired sign-in.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -595,6 +596,12 @@ protected:
                                 QString::fromStdString(target.id), QString::fromStdString(folder)}),
                   0);
         stored = target.id;
+        describeTarget(target);
+    }
+
+    // Makes the target the account's only one at the portal.
+    void describeTarget(const TestSupport::TargetLayout& target)
+    {
         QJsonObject state = portalStateObject();
         state.insert("storage_auth_url", QString::fromStdString(settings["ST_AUTH"]));
         state.insert("targets", QJsonArray{QJsonObject{{"target_name", QString::fromStdString(target.name) + "/"},
@@ -680,6 +687,53 @@ TEST_F(WebCloudCopy, DISABLED_AFileCopiedFromTheBrowsedCloudTargetLandsByteIdent
     account->actions().last()->trigger();
     settle();
     EXPECT_EQ(page(), 0);
+}
+
+// The store refuses the storage log-in of the sign-in (as it does once the
+// sign-in has expired): the copy's error comes with its code, so the window
+// tells the user to sign in again and goes back to the welcome page.
+TEST_F(WebCloudCopy, DISABLED_ACopyRefusedForAnExpiredSignInReturnsToTheWelcomePage)
+{
+    TestSupport::TargetLayout target;
+    target.id = "Expired-" + std::to_string(getpid()) + ".hbk";
+    target.name = target.id;
+    target.data = TestSupport::DataLayout();
+    TestSupport::VersionLayout version = TestSupport::VersionLayout::make(1, "Complete",
+                                                                          TestSupport::kTimeBase + 86400);
+    version.shares = {TestSupport::ShareLayout::make("docs", {TestSupport::EntryLayout::file("notes.txt", "notes")})};
+    target.versions.push_back(version);
+    TestSupport::resolveVersions(target);
+    // Browsing goes through the portal alone; the store is reached only by the copy.
+    describeTarget(target);
+    setAnswer(QJsonArray{"access-AAA", "proj-7", QString::fromStdString(settings["ST_USER"]),
+                         QStringLiteral("no-longer-the-key"), "eu"});
+    PageDriver driver(PageAct::Press, QString(), QString());
+    WizardSeen seen;
+    auto wizard = answerWizard(&seen, [](CloudWizard* shown) {
+        QListWidget* list = shown->targetPage()->targetList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(list->item(0)).center());
+        shown->button(QWizard::FinishButton)->click();
+    });
+    click(window->welcomePage()->cloudButton());
+    settle();
+    ASSERT_EQ(page(), 1);
+    doubleClickRow("docs");
+
+    QStringList told;
+    {
+        auto ok = answerSheet(QMessageBox::Ok, &told, "copy_cloud_sign_in_expired");
+        const std::string to = scratch.path() + "/copies";
+        TestSupport::makeDirs(to);
+        copyTo("notes.txt", to);
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return !told.isEmpty() && shownSheet() == nullptr; }, 60000));
+        EXPECT_TRUE(TestSupport::listTree(to).empty());
+    }
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.front().contains(getErrorString(OVRE::Backup::ERR_AUTH_EXPIRED))) << told.front().toStdString();
+    EXPECT_EQ(page(), 0);
+    EXPECT_FALSE(waitSheetShown());
+    EXPECT_FALSE(window->progressSheet()->isVisible());
 }
 
 TEST_F(SignInWebTest, ShortAndEmptyAnswersShowAnErrorAndTakeTheMaskDown)

@@ -1,0 +1,214 @@
+// What the main window tells the user when a copy does not simply succeed,
+// driven as a user drives it on writer-made targets: each failure in its own
+// text and in the interface language; a copy that wrote nothing told as the
+// failure it is (a destination the user may not write to, a truncated bucket
+// under the only selected file); a partial copy naming what it left out; a
+// file or folder that holds no target told as none. (The cancel is told in
+// main_window_test.cpp.) Every message sheet is photographed while it is up.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QMessageBox>
+
+#include "desktop/shell/core/error_messages.h"
+#include "main_window_fixture.h"
+#include "support/as_nobody.h"
+#include "support/file_util.h"
+#include "support_qt/print_qstring.h"
+#include "support_qt/screenshot.h"
+
+using namespace shell_test;
+using namespace TestSupport;
+
+namespace {
+
+const int kOperationFailed = 57;
+const int kTargetNotExist = 64;
+const int kPermissionDenied = 73;
+const int kTargetBroken = 91;
+
+// One share: a file, a folder with a small and a larger file, and a file of
+// its own at the end of the bucket.
+TargetLayout copyTarget()
+{
+    TargetLayout t;
+    t.id = "plain";
+    t.data = DataLayout();
+    VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
+    std::vector<EntryLayout> docs = {EntryLayout::file("report.txt", "the report"), EntryLayout::folder("sub"),
+                                     EntryLayout::file("sub/good.txt", "good"),
+                                     EntryLayout::file("sub/bad.bin", deterministicBytes(3, 70000)),
+                                     EntryLayout::file("only.bin", deterministicBytes(4, 70000))};
+    v.shares = {ShareLayout::make("docs", docs)};
+    t.versions = {v};
+    return t;
+}
+
+class CopyMessagesTest : public MainWindowTest {
+protected:
+    void openTarget()
+    {
+        folder = ImageWriter(dir.path() + "/repo").writeTarget(copyTarget(), written);
+        openByDialog(QString::fromStdString(folder + "/plain.bkpi"));
+        ASSERT_EQ(page(), 1);
+        doubleClickRow("docs");
+    }
+
+    // Copies `name` into `to` and gives back what the window told.
+    QStringList copyAndListen(const QString& name, const std::string& to, const QString& shot)
+    {
+        QStringList told;
+        auto ok = answerSheet(QMessageBox::Ok, &told, shot);
+        copyTo(name, to);
+        return told;
+    }
+
+    // A folder that uid 65534 may enter but not write to, in a tree it may read.
+    std::string lockedFolder()
+    {
+        EXPECT_EQ(chmod(dir.path().c_str(), 0755), 0);
+        const std::string locked = dir.path() + "/locked";
+        makeDirs(locked);
+        EXPECT_EQ(chmod(locked.c_str(), 0555), 0);
+        return locked;
+    }
+
+    // Cuts the bucket that holds `name` just inside its first chunk: that
+    // chunk and every later one in the bucket are gone.
+    void truncateBucketAt(const std::string& name)
+    {
+        const WrittenChunk& chunk = written.entry(1, "docs", name).chunks.front();
+        const std::string bucket = folder + "/" + written.bucketDataPath(chunk.bucketId);
+        ASSERT_EQ(truncate(bucket.c_str(), chunk.bucketOffset + 10), 0);
+    }
+
+    static QString line(const QString& text) { return QStringLiteral("<br>") + text.toHtmlEscaped(); }
+
+    std::string folder;
+    WrittenData written;
+};
+
+// The sheet holds its text as one rich-text paragraph.
+bool shows(const QString& told, const QString& text)
+{
+    return told.contains(QStringLiteral(">") + text + QStringLiteral("</p>")) ||
+           told.contains(QStringLiteral(">") + text + QStringLiteral("<br>"));
+}
+
+}  // namespace
+
+// Start-up hands the copy its texts: a refused copy reads in the interface
+// language, with its own text, not the English generic one.
+TEST_F(CopyMessagesTest, AFailedCopyShowsItsOwnTextInTheInterfaceLanguage)
+{
+    TearDown();
+    InterfaceLanguage german("deu");
+    ASSERT_TRUE(german.catalogueLoaded());
+    SetUp();
+    openTarget();
+    const std::string locked = lockedFolder();
+    QStringList told;
+    {
+        ActingAsNobody nobody;
+        ASSERT_TRUE(nobody.ok());
+        told = copyAndListen("sub", locked, "copy_refused_deu");
+    }
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(StrTable::LoadStr(kPermissionDenied), QString("Zugriff verweigert."));
+    EXPECT_TRUE(shows(told.front(), StrTable::LoadStr(kPermissionDenied))) << told.front().toStdString();
+    EXPECT_FALSE(told.front().contains(StrTable::LoadStr(kOperationFailed))) << told.front().toStdString();
+    EXPECT_FALSE(told.front().contains("Operation failed.")) << told.front().toStdString();
+    EXPECT_TRUE(listTree(locked).empty());
+    EXPECT_EQ(page(), 1);
+}
+
+// A destination the user may not write to: the permission text, naming the
+// file when the copy was of one file; nothing written, never "Partially copied".
+TEST_F(CopyMessagesTest, NothingCopiedIntoAReadOnlyDestinationIsItsFailure)
+{
+    openTarget();
+    const std::string locked = lockedFolder();
+    const struct {
+        const char* name;
+        QString shown;
+        const char* shot;
+    } cases[] = {
+        {"report.txt", StrTable::LoadStr(kPermissionDenied) + line("docs/report.txt"), "copy_read_only_file"},
+        {"sub", StrTable::LoadStr(kPermissionDenied), "copy_read_only_folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList told;
+        {
+            ActingAsNobody nobody;
+            ASSERT_TRUE(nobody.ok());
+            told = copyAndListen(c.name, locked, c.shot);
+        }
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(shows(told.front(), c.shown)) << told.front().toStdString();
+        EXPECT_FALSE(told.front().contains(StrTable::LoadStr(115).section('(', 0, 0))) << told.front().toStdString();
+        EXPECT_TRUE(listTree(locked).empty());
+    }
+}
+
+// A truncated bucket under the only selected file: the damage, naming the
+// file, and nothing written. Under a folder that was copied otherwise: the
+// partial text, naming what was left out.
+TEST_F(CopyMessagesTest, ATruncatedBucketFailsAFileAndLeavesOutOfAFolder)
+{
+    openTarget();
+    truncateBucketAt("sub/bad.bin");  // only.bin lies behind it in the bucket
+    const std::string to = dir.path() + "/copies";
+    makeDirs(to);
+
+    QStringList told = copyAndListen("only.bin", to, "copy_truncated_bucket_file");
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(shows(told.front(), StrTable::LoadStr(kTargetBroken) + line("docs/only.bin")))
+        << told.front().toStdString();
+    EXPECT_FALSE(told.front().contains(StrTable::LoadStr(115).section('(', 0, 0))) << told.front().toStdString();
+    EXPECT_TRUE(listTree(to).empty()) << "nothing under a final or temporary name";
+
+    told = copyAndListen("sub", to, "copy_truncated_bucket_folder");
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.front().contains(StrTable::LoadStr(115).arg("docs/sub") +
+                                      line(QString::fromStdString(to + "/sub/bad.bin")) + "<br>"))
+        << told.front().toStdString();
+    EXPECT_EQ(listTree(to), (std::vector<std::string>{"sub/", "sub/good.txt"}));
+    EXPECT_EQ(readFileBytes(to + "/sub/good.txt"), "good");
+    EXPECT_EQ(page(), 1);
+}
+
+// A text file, or a folder that holds no target, is said to be no target;
+// a target whose store is damaged is still said to be damaged.
+TEST_F(CopyMessagesTest, AFileThatIsNoTargetIsToldAsNone)
+{
+    const std::string text = dir.path() + "/notes.txt";
+    writeFileBytes(text, "shopping list\n");
+    makeDirs(dir.path() + "/empty");
+    writeFileBytes(dir.path() + "/empty/empty.bkpi", "");
+    const std::string damaged = ImageWriter(dir.path() + "/repo").writeTarget(copyTarget(), written);
+    flipByte(damaged + "/ovrebkpinfo.db", 0);
+
+    const struct {
+        std::string chosen;
+        int entry;
+        const char* shot;
+    } cases[] = {
+        {text, kTargetNotExist, "open_text_file"},
+        {dir.path() + "/empty/empty.bkpi", kTargetNotExist, "open_folder_without_target"},
+        {damaged + "/plain.bkpi", kTargetBroken, "open_damaged_target_store"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        QStringList told;
+        {
+            auto ok = answerSheet(QMessageBox::Ok, &told, c.shot);
+            openByDialog(QString::fromStdString(c.chosen));
+        }
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(shows(told.front(), StrTable::LoadStr(c.entry))) << told.front().toStdString();
+        EXPECT_EQ(page(), 0);
+        EXPECT_FALSE(waitSheetShown());
+    }
+}

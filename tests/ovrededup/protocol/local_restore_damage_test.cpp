@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <functional>
 
 #include "base/compress.h"
@@ -12,6 +13,7 @@
 #include "ovrededup/protocol/chunk_verify.h"
 #include "ovrededup/protocol/local_restore_fixture.h"
 #include "ovrededup/restore/chunk_param.h"
+#include "support/index_writer.h"
 
 using namespace LocalRestoreTesting;
 
@@ -23,6 +25,33 @@ std::string md5Of(const std::string& bytes)
     unsigned int length = 0;
     EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
     return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+// Gives the index header at path another version and record length (and
+// the divider mode when asked), and signs it again, so that the header's own
+// CRC passes.
+void rewriteIndexHeader(const std::string& path, int32_t major, int32_t minor, int64_t recordLength, bool divider)
+{
+    std::string bytes = readFileBytes(path);
+    if (divider) {
+        bytes[28] = static_cast<char>(bytes[28] | 0x01);
+    }
+    IndexWriter::putBe32(bytes, 4, static_cast<uint32_t>(major));
+    IndexWriter::putBe32(bytes, 8, static_cast<uint32_t>(minor));
+    IndexWriter::putBe64(bytes, 12, static_cast<uint64_t>(recordLength));
+    IndexWriter::putBe32(bytes, 60, IndexWriter::crc(bytes.substr(0, 60)));
+    writeFileBytes(path, bytes);
+}
+
+// The first bucket index below Pool, relative to the target folder.
+std::string firstBucketIndex(const std::string& root)
+{
+    for (const std::string& name : listTree(root + "/Pool")) {
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, ".index") == 0) {
+            return "Pool/" + name;
+        }
+    }
+    return std::string();
 }
 
 class LocalRestoreDamageTest : public LocalRestoreFixture {
@@ -265,5 +294,62 @@ TEST_F(LocalRestoreDamageTest, WhatTheVersionDoesNotHoldIsNotFoundNotDamage)
         EXPECT_NE(result, Header::ST_SUCCESS);
         EXPECT_NE(result, Header::ST_DETECT_BAD);
         EXPECT_EQ(errPath.find("Config/"), std::string::npos) << errPath;
+    }
+}
+
+TEST_F(LocalRestoreDamageTest, AFutureIndexHeaderIsReadOnlyWithARecordLengthThatCanBe)
+{
+    // A newer version than the reader knows is read as its newest one when
+    // the record length allows; a length no record can have is damage of
+    // that index, whatever version the header names.
+    const std::vector<EntryLayout> entries = {EntryLayout::folder("in"),
+                                              EntryLayout::file("in/a.txt", textLike(4, 70000)),
+                                              EntryLayout::file("top.txt", "top\n")};
+    struct Case {
+        std::string index;  // below the target folder; empty: the first bucket index
+        int32_t major;
+        int32_t minor;
+        int64_t recordLength;
+        bool damaged;
+        bool divider = false;
+    };
+    const std::vector<Case> cases = {
+        {"Pool/chunk_index/0.idx", 1, 1, 29, false},
+        {"Pool/chunk_index/0.idx", 1, 1, LLONG_MAX, true},
+        {"Pool/chunk_index/0.idx", 1, 1, LLONG_MAX, true, true},
+        {"Pool/chunk_index/0.idx", 1, 1, -1, true},
+        {"Pool/chunk_index/0.idx", 7, 0, 1LL << 62, true},
+        {"Config/virtual_file.index/0.idx", 0, 3, 56, false},
+        {"Config/virtual_file.index/0.idx", 0, 3, LLONG_MAX, true},
+        {"Config/virtual_file.index/0.idx", 0, 3, 4097, true},
+        {"", 2, 2, 32, false},
+        {"", 2, 2, LLONG_MAX, true},
+        {"", 2, 2, LLONG_MIN, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index + " " + std::to_string(c.major) + "." + std::to_string(c.minor) + " length " +
+                     std::to_string(c.recordLength));
+        TempDir::removeTree(repo);
+        TempDir::removeTree(dest);
+        makeDirs(dest);
+        TargetLayout t = dataTarget(entries, 1, false);
+        IndexFilesLayout indexes;
+        indexes.chunkIndexMajor = 1;
+        indexes.chunkIndexMinor = 0;
+        t.indexFiles = indexes;
+        const std::string root = ImageWriter(repo).writeTarget(t);
+        const std::string index = c.index.empty() ? firstBucketIndex(root) : c.index;
+        ASSERT_FALSE(index.empty());
+        rewriteIndexHeader(root + "/" + index, c.major, c.minor, c.recordLength, c.divider);
+        const Header_Result result = restore(t, 1, share(false));
+        if (!c.damaged) {
+            EXPECT_EQ(result, Header::ST_SUCCESS) << errPath;
+            expectTree(dest, t.versions[0].shares[0].entries);
+            continue;
+        }
+        EXPECT_EQ(result, Header::ST_DETECT_BAD);
+        const std::string named = index.substr(0, index.rfind(c.index.empty() ? "." : "/"));
+        EXPECT_NE(errPath.find(root + "/" + named), std::string::npos) << "names [" << errPath << "]";
+        EXPECT_FALSE(pathExists(dest + "/top.txt"));
     }
 }

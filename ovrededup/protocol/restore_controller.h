@@ -184,6 +184,9 @@ protected:
     bool prepared = false;
     bool skipInconFile = true;
     bool enablePartial = false;
+    // The item closed last was dropped for data that disagrees with its
+    // record: damage of the target, which the concrete controller names.
+    bool droppedInconsistent = false;
     bool restoreMetaData = true;
     // Set while the folder walk restores a child: that entry may be queued.
     bool queueAllowed = false;

@@ -159,6 +159,7 @@ bool RestoreController::RestoreWrite(bool sparse, const char* data, unsigned int
 bool RestoreController::RestoreClose(bool commit, const FILE_INFO& record, bool& kept)
 {
     kept = false;
+    droppedInconsistent = false;
     bool consistent = true;
     if (GetClientHelper().checkConsistency(commit, record, consistent) < 0) {
         PROTO_IMGERR("failed to check file consistency [%s]", curPath.c_str());
@@ -170,6 +171,7 @@ bool RestoreController::RestoreClose(bool commit, const FILE_INFO& record, bool&
             Header_Result ignored = Header::ST_UNKNOWN;
             GetClientHelper().RestoreClose(false, record, ignored);
             curPath.clear();
+            droppedInconsistent = true;
             return false;
         }
         partial = true;

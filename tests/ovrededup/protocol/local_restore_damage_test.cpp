@@ -2,6 +2,7 @@
 // survives, and how much a damaged image may make the restore allocate.
 
 #include <openssl/evp.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,23 @@ void rewriteIndexHeader(const std::string& path, int32_t major, int32_t minor, i
     IndexWriter::putBe64(bytes, 12, static_cast<uint64_t>(recordLength));
     IndexWriter::putBe32(bytes, 60, IndexWriter::crc(bytes.substr(0, 60)));
     writeFileBytes(path, bytes);
+}
+
+// Runs SQL on a database of a written target, as a damaging edit.
+void editDb(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+void cutInHalf(const std::string& path)
+{
+    const std::string bytes = readFileBytes(path);
+    writeFileBytes(path, bytes.substr(0, bytes.size() / 2));
 }
 
 // The first bucket index below Pool, relative to the target folder.
@@ -85,8 +103,11 @@ TEST_F(LocalRestoreDamageTest, AnUndecryptableNameIsOneDamagedEntry)
             EXPECT_EQ(result, Header::ST_PARTIAL);
             EXPECT_EQ(listTree(dest), (std::vector<std::string>{"in/", "in/a.txt", "in/z.txt", "top.txt"}));
         } else {
+            // The entry, by the only name it has: the stored one.
             EXPECT_EQ(result, Header::ST_DETECT_BAD);
-            EXPECT_EQ(errPath, "docs/in");
+            EXPECT_EQ(errPath.rfind("docs/in/", 0), 0u) << errPath;
+            EXPECT_GT(errPath.size(), std::string("docs/in/").size() + 5000) << errPath;
+            EXPECT_EQ(errPath.find('/', 8), std::string::npos) << errPath;
         }
     }
 }
@@ -163,6 +184,36 @@ TEST_F(LocalRestoreDamageTest, DamageReportsNameTheDamagedFileOfTheTarget)
         {"a virtual-file index cut inside its header", false, nullptr,
          [](const std::string& root) { writeFileBytes(root + "/Config/virtual_file.index/0.idx", "short"); },
          "Config/virtual_file.index"},
+        {"a file-list size one byte above the stored data", false,
+         [](TargetLayout& t) { t.versions[0].shares[0].entries[1].size = 70001; }, nullptr, "docs/in/a.txt"},
+        {"a file-list size one byte below the stored data", false,
+         [](TargetLayout& t) { t.versions[0].shares[0].entries[1].size = 69999; }, nullptr, "docs/in/a.txt"},
+        {"a file-list size of 2^62", false,
+         [](TargetLayout& t) { t.versions[0].shares[0].entries[1].size = 1LL << 62; }, nullptr, "docs/in/a.txt"},
+        {"an emptied key database", true, nullptr,
+         [](const std::string& root) { writeFileBytes(root + "/Pool/vkey.db", ""); }, "Pool/vkey.db"},
+        {"a key database cut in half", true, nullptr,
+         [](const std::string& root) { cutInHalf(root + "/Pool/vkey.db"); }, "Pool/vkey.db"},
+        {"a key database without its table", true, nullptr,
+         [](const std::string& root) { editDb(root + "/Pool/vkey.db", "DROP TABLE vkey;"); }, "Pool/vkey.db"},
+        {"a key database without the key the buckets ask for", true, nullptr,
+         [](const std::string& root) { editDb(root + "/Pool/vkey.db", "DELETE FROM vkey WHERE version_id = 1;"); },
+         "Pool/vkey.db"},
+        {"a version catalogue that is no database", false, nullptr,
+         [](const std::string& root) { writeFileBytes(root + "/Config/version_info.db", std::string(4096, 'g')); },
+         "Config/version_info.db"},
+        {"an emptied version catalogue", false, nullptr,
+         [](const std::string& root) { writeFileBytes(root + "/Config/version_info.db", ""); },
+         "Config/version_info.db"},
+        {"a version catalogue without its table", false, nullptr,
+         [](const std::string& root) { editDb(root + "/Config/version_info.db", "DROP TABLE version_info;"); },
+         "Config/version_info.db"},
+        {"a file-chunk index header with a flipped major byte", false, nullptr,
+         [](const std::string& root) { flipByte(root + "/Config/file_chunk1.index/0.idx", 4); },
+         "Config/file_chunk1.index"},
+        {"a file-chunk index header with a flipped minor byte", false, nullptr,
+         [](const std::string& root) { flipByte(root + "/Config/file_chunk1.index/0.idx", 8); },
+         "Config/file_chunk1.index"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -178,9 +229,10 @@ TEST_F(LocalRestoreDamageTest, DamageReportsNameTheDamagedFileOfTheTarget)
             c.damage(root);
         }
         const Header_Result result = restore(t, 1, share(false));
-        EXPECT_NE(result, Header::ST_SUCCESS);
+        EXPECT_EQ(result, Header::ST_DETECT_BAD);
         EXPECT_NE(errPath.find(c.file), std::string::npos) << "result " << result << " names [" << errPath << "]";
         EXPECT_FALSE(pathExists(dest + "/top.txt"));
+        EXPECT_FALSE(pathExists(dest + "/in/a.txt"));
     }
 }
 

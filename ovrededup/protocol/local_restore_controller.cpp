@@ -912,11 +912,7 @@ bool LocalRestoreController::TakeQueuedEntries(bool wait)
         // and with the partial option a tolerated failure only makes the
         // restore partial.
         --restoredCount;
-        if (enablePartial && HasErr() && IsToleratedResult(GetErr())) {
-            PROTO_IMGERR("Handled error[%d]", static_cast<int>(GetErr()));
-            PROTO_IMGERR("[Restore fail] %s", done.dest.c_str());
-            ClearErr();
-            partial = true;
+        if (TolerateFailure(done.dest)) {
             continue;
         }
         ok = false;

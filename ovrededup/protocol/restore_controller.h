@@ -88,6 +88,9 @@ public:
     static bool IsFolder(const FILE_INFO& record);
     // The results a restore with the partial option survives.
     static bool IsToleratedResult(Header_Result result);
+    // With the partial option, a recorded failure the restore tolerates only
+    // makes it partial: logged with `where`, cleared, true. Else false.
+    bool TolerateFailure(const std::string& where);
 
 protected:
     // The image side, implemented by the concrete controller.

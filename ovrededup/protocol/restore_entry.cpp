@@ -64,6 +64,18 @@ bool RestoreController::IsToleratedResult(Header_Result result)
     }
 }
 
+bool RestoreController::TolerateFailure(const std::string& where)
+{
+    if (!enablePartial || !HasErr() || !IsToleratedResult(GetErr())) {
+        return false;
+    }
+    PROTO_IMGERR("Handled error[%d]", static_cast<int>(GetErr()));
+    PROTO_IMGERR("[Restore fail] %s", where.c_str());
+    ClearErr();
+    partial = true;
+    return true;
+}
+
 bool RestoreController::RestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
                                     FILE_INFO& record, IMG_OVERWRITE_OPT option, bool& skipped, bool& noTraverse)
 {
@@ -288,6 +300,7 @@ bool RestoreController::RestoreTime(const std::string& dest, const FILE_INFO& re
     } else {
         PROTO_IMGERR("Restore file timestamp failed. path[%s]", dest.c_str());
     }
+    SetErrPath(Header::ST_UNKNOWN, dest);
     return false;
 }
 

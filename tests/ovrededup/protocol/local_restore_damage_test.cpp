@@ -2,7 +2,6 @@
 // survives, and how much a damaged image may make the restore allocate.
 
 #include <openssl/evp.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "ovrededup/protocol/local_restore_fixture.h"
 #include "ovrededup/restore/chunk_param.h"
 #include "support/index_writer.h"
+#include "support/writer_sqlite.h"
 
 using namespace LocalRestoreTesting;
 
@@ -47,12 +47,7 @@ void rewriteIndexHeader(const std::string& path, int32_t major, int32_t minor, i
 // Runs SQL on a database of a written target, as a damaging edit.
 void editDb(const std::string& path, const std::string& sql)
 {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(db);
+    WriterSqlite::Db(path, WriterSqlite::Db::Existing).exec(sql);
 }
 
 void cutInHalf(const std::string& path)

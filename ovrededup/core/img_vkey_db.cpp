@@ -109,6 +109,7 @@ int ImgVKeyDb::checkVKeyDB(bool& hasIv) const
         ret = -1;
     } else if (found) {
         if (sqlitePrepare(db, "SELECT COUNT(*) FROM vkey WHERE rsa_vkey_iv is NOT NULL;", stmt) != SQLITE_OK) {
+            ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, dbPath);
             IMGERR(0, "Error: %s", sqlite3_errmsg(db));
             ret = -1;
         } else {
@@ -145,7 +146,9 @@ bool ImgVKeyDb::getDistinctVKey(int versionId, VKeyPair& pair)
         const char* sql = hasIv ? "SELECT version_id, rsa_vkey, rsa_vkey_iv, checksum FROM vkey WHERE version_id = ?1;"
                                 : "SELECT version_id, rsa_vkey FROM vkey WHERE version_id = ?1;";
         if (sqlitePrepare(db_, sql, keyStmt_) != SQLITE_OK) {
-            IMGERR(0, "Error: %s", sqlite3_errmsg(db_));
+            // Opened as a database, yet without the key table it must hold.
+            ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, path());
+            IMGERR(0, "Error: %s of %s", sqlite3_errmsg(db_), path().c_str());
             return false;
         }
     }
@@ -155,6 +158,8 @@ bool ImgVKeyDb::getDistinctVKey(int versionId, VKeyPair& pair)
     }
     const int rc = sqlite3_step(keyStmt_.get());
     if (rc == SQLITE_DONE) {
+        // Stored data of the version names this key: the database lost it.
+        ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, path());
         IMGERR(0, "Error: vkey of version (%d) does not exist\n", versionId);
         return false;
     }

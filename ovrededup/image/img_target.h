@@ -230,6 +230,8 @@ private:
     // What a writing loader would add must already be there.
     bool checkWritingSchema();
     int probeColumn(const char* column, bool& found, const char* failText);
+    // Names version_info.db as damaged when SQLite's answer rc says so.
+    void nameVersionDbDamage(int rc) const;
     // Checks the detail, probes the optional version_info columns and gives the
     // select list (`head` then the optional columns that exist) a row read of
     // that detail expects; `suspendHistoryFailText` is logged when that probe fails.

@@ -69,6 +69,14 @@ bool storeField(const std::string& field, sqlite3_stmt* stmt, void* out)
     return true;
 }
 
+// SQLite's answers that say the catalogue is not what a target keeps there:
+// no database, damaged pages, or a table or column its schema must have.
+bool isCatalogueDamage(int rc)
+{
+    const int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_ERROR;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -98,11 +106,22 @@ int ImgTarget::refuseRestoreOnly() const
 int ImgTarget::probeColumn(const char* column, bool& found, const char* failText)
 {
     found = false;
-    if (hasDbColumn(versionDb_, "version_info", column, found) < 0) {
+    int rc = SQLITE_OK;
+    if (hasDbColumn(versionDb_, "version_info", column, found, rc) < 0) {
+        nameVersionDbDamage(rc);
         IMGERR(0, "%s", failText);
         return -1;
     }
     return 0;
+}
+
+void ImgTarget::nameVersionDbDamage(int rc) const
+{
+    if (isCatalogueDamage(rc)) {
+        const std::string path = VersionInfoDbPath(repoPath_, targetId_);
+        ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, path);
+        IMGERR(0, "Error: damaged version catalogue %s (%d)", path.c_str(), rc);
+    }
 }
 
 int ImgTarget::versionRowSelect(VersionDetailType detail, const char* head, const char* suspendHistoryFailText,
@@ -404,7 +423,9 @@ int ImgTarget::VersionInfoGet(int id, VersionDetailType detail, VERSION_INFO& in
     SqliteText sql(sqlite3_mprintf("SELECT %s FROM version_info WHERE id=%d;", columns.c_str(), id));
 
     SqliteStmt stmt;
-    if (sqlitePrepare(versionDb_, sql.get(), stmt) != SQLITE_OK) {
+    const int prepared = sqlitePrepare(versionDb_, sql.get(), stmt);
+    if (prepared != SQLITE_OK) {
+        nameVersionDbDamage(prepared);
         IMGERR(0, "Error: sqlite3_prepare_v2 error");
         return -1;
     }

@@ -137,7 +137,8 @@ int FileChunkAdapter::open(const std::string& repo, const std::string& target, c
             }
             bool newer = compareIndexVersion(major, minor, 1, 0) >= 0;
             if (!newer) {
-                ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path + ":header", "");
+                // The probe may have recorded the unknown version without a path.
+                ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, path + ":header");
                 IMGERR(0, "Error: get index version failed");
                 return -1;
             }

@@ -212,7 +212,7 @@ int FileIndex<KeyT>::Open(const std::string& repo, const std::string& target, co
         return -1;
     }
     // A header that disagrees with what the index kind expects is damage.
-    if (!headerSettingAgrees(path_, header_.FixLengGet(), fixLen_, kFixLenSetting) ||
+    if (!header_.checkBounds() || !headerSettingAgrees(path_, header_.FixLengGet(), fixLen_, kFixLenSetting) ||
         !headerSettingAgrees(path_, header_.SubIdxSize(), subIdxSize, kSubIdxSetting)) {
         return -1;
     }
@@ -907,6 +907,9 @@ int FileIndex<KeyT>::getHeaderInfo(SeqIdQueryFunc mapper, const std::string& ind
     int result = 0;
     if (checkCrc && !header.checkHeaderCRC()) {
         ImgErrorCode::addOpt(headerPath);
+        result = -1;
+    } else if (!header.checkBounds()) {
+        ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, headerPath);
         result = -1;
     }
     if (result == 0) {

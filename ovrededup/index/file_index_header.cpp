@@ -226,6 +226,34 @@ bool FileIndexHeader::checkHeaderCRC()
     return false;
 }
 
+bool FileIndexHeader::checkBounds()
+{
+    if (!loadedOrLog()) {
+        return false;
+    }
+    struct Field {
+        int pos;
+        long long low;
+        long long high;
+        const char* what;
+    };
+    static const Field kFields[] = {
+        {kFixLenPos, 0, MAX_RECORD_LENGTH, "record length"},
+        {kEndOffsetPos, 0, MAX_INDEX_BYTES, "end offset"},
+        {kSubIdxSizePos, 0, MAX_INDEX_BYTES, "part size"},
+    };
+    for (const Field& field : kFields) {
+        const long long value = static_cast<long long>(decodeBE<uint64_t>(mapped_ + field.pos));
+        if (value < field.low || value > field.high) {
+            ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, ioPath());
+            IMGERR(0, "Error: damaged index %s at offset %d: %s %lld out of bounds", ioPath().c_str(), field.pos,
+                   field.what, value);
+            return false;
+        }
+    }
+    return true;
+}
+
 ImgGuard::FileKey FileIndexHeader::getHeaderFileKey()
 {
     ImgGuard::FileKey key;

@@ -36,6 +36,12 @@ public:
     static const unsigned int MAGIC = 0x6EA85370;
     static const char MODE_DIVIDER = 0x01;
     static const char MODE_HEADER_CRC = 0x08;
+    // No record of any known version comes near this; a header asking for
+    // more, whatever version it names, is damaged.
+    static const long long MAX_RECORD_LENGTH = 4096;
+    // Far beyond any index, and far enough below the integer limit that an
+    // offset plus a record length or a part size never overflows.
+    static const long long MAX_INDEX_BYTES = 1LL << 56;
 
     FileIndexHeader();
     ~FileIndexHeader();
@@ -63,6 +69,10 @@ public:
     long long getCrcOffset();
     // True when flag 0x08 is clear or the CRC of bytes 0..59 matches.
     bool checkHeaderCRC();
+    // True when the record length, the end offset and the part size lie
+    // within the bounds above; else the file is named as damaged. Whoever
+    // computes with those fields asks this first, whatever version is named.
+    bool checkBounds();
     ImgGuard::FileKey getHeaderFileKey();
 
     // Write side.

@@ -21,8 +21,6 @@ using OVRE::Backup::UniqueFd;
 namespace {
 
 const long long kIndexPartSize = 8388608;
-// No index kind has records this long; a header that says so is damaged.
-const long long kMaxLoadRecordLength = 4096;
 
 bool allZero(const char* data, int len)
 {
@@ -338,8 +336,9 @@ int loadRecordLayout(const std::string& headerPath, RecordLayout& layout)
 bool layoutValid(const RecordLayout& layout, bool isFolder)
 {
     const long long partSize = layout.partSize;
-    return layout.recLen >= 0 && layout.recLen <= kMaxLoadRecordLength && layout.end >= 0 && partSize >= 0 &&
-           (partSize == 0 || FileSubIndexIO::isValidPartSize(partSize)) && (partSize == 0) != isFolder;
+    return layout.recLen >= 0 && layout.recLen <= FileIndexHeader::MAX_RECORD_LENGTH && layout.end >= 0 &&
+           partSize >= 0 && (partSize == 0 || FileSubIndexIO::isValidPartSize(partSize)) &&
+           (partSize == 0) != isFolder;
 }
 
 // A record starts on a record boundary and ends by the header's end offset.

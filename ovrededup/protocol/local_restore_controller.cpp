@@ -269,8 +269,14 @@ bool LocalRestoreController::GetFileList(const IMG_LOCAL_DB_INFO& db, const std:
     }
     if (isEncrypted()) {
         for (BROWSE_INFO& entry : entries) {
+            const std::string storedName = entry.name;
             if (!context.restoreKey.decryptFileName(entry.name)) {
-                PROTO_IMGERR("Failed to decrypt file name [%s].", entry.name.c_str());
+                PROTO_IMGERR("Failed to decrypt file name [%s].", storedName.c_str());
+                if (!enablePartial) {
+                    // Named by the only name it has: the stored one.
+                    recordDamage(db, path == "." ? storedName : path + "/" + storedName);
+                    return false;
+                }
                 // One damaged entry, not a damaged folder: a name that can
                 // never be restored, which the walk reports as damage.
                 entry.name.clear();
@@ -415,6 +421,11 @@ bool LocalRestoreController::GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db,
         return true;
     }
     if (!RestoreFileEnd(true, false, false, record, dest, cb, skipped)) {
+        if (droppedInconsistent) {
+            PROTO_IMGERR("Error: the stored data of [%s] disagrees with its recorded size %lld", path.c_str(),
+                         static_cast<long long>(record.size));
+            recordDamage(db, path);
+        }
         SetErr(Header::ST_UNKNOWN);
         return false;
     }
@@ -901,11 +912,7 @@ bool LocalRestoreController::TakeQueuedEntries(bool wait)
         // and with the partial option a tolerated failure only makes the
         // restore partial.
         --restoredCount;
-        if (enablePartial && HasErr() && IsToleratedResult(GetErr())) {
-            PROTO_IMGERR("Handled error[%d]", static_cast<int>(GetErr()));
-            const Header_Result why = GetErr();
-            ClearErr();
-            LeaveOut(done.dest, why);
+        if (TolerateFailure(done.dest)) {
             continue;
         }
         ok = false;

@@ -90,6 +90,9 @@ public:
     static bool IsFolder(const FILE_INFO& record);
     // The results a restore with the partial option survives.
     static bool IsToleratedResult(Header_Result result);
+    // With the partial option, a recorded failure the restore tolerates only
+    // makes it partial: logged with `where`, cleared, true. Else false.
+    bool TolerateFailure(const std::string& where);
 
 protected:
     // The image side, implemented by the concrete controller.
@@ -188,6 +191,9 @@ protected:
     bool prepared = false;
     bool skipInconFile = true;
     bool enablePartial = false;
+    // The item closed last was dropped for data that disagrees with its
+    // record: damage of the target, which the concrete controller names.
+    bool droppedInconsistent = false;
     bool restoreMetaData = true;
     // Set while the folder walk restores a child: that entry may be queued.
     bool queueAllowed = false;

@@ -64,6 +64,18 @@ bool RestoreController::IsToleratedResult(Header_Result result)
     }
 }
 
+bool RestoreController::TolerateFailure(const std::string& where)
+{
+    if (!enablePartial || !HasErr() || !IsToleratedResult(GetErr())) {
+        return false;
+    }
+    PROTO_IMGERR("Handled error[%d]", static_cast<int>(GetErr()));
+    const Header_Result why = GetErr();
+    ClearErr();
+    LeaveOut(where, why);
+    return true;
+}
+
 bool RestoreController::RestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
                                     FILE_INFO& record, IMG_OVERWRITE_OPT option, bool& skipped, bool& noTraverse)
 {
@@ -159,6 +171,7 @@ bool RestoreController::RestoreWrite(bool sparse, const char* data, unsigned int
 bool RestoreController::RestoreClose(bool commit, const FILE_INFO& record, bool& kept)
 {
     kept = false;
+    droppedInconsistent = false;
     bool consistent = true;
     if (GetClientHelper().checkConsistency(commit, record, consistent) < 0) {
         PROTO_IMGERR("failed to check file consistency [%s]", curPath.c_str());
@@ -170,6 +183,7 @@ bool RestoreController::RestoreClose(bool commit, const FILE_INFO& record, bool&
             Header_Result ignored = Header::ST_UNKNOWN;
             GetClientHelper().RestoreClose(false, record, ignored);
             curPath.clear();
+            droppedInconsistent = true;
             return false;
         }
         LeaveOut(curPath, Header::ST_NOT_COMPLETE);
@@ -286,6 +300,7 @@ bool RestoreController::RestoreTime(const std::string& dest, const FILE_INFO& re
     } else {
         PROTO_IMGERR("Restore file timestamp failed. path[%s]", dest.c_str());
     }
+    SetErrPath(Header::ST_UNKNOWN, dest);
     return false;
 }
 

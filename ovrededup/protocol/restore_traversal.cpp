@@ -519,7 +519,12 @@ bool RestoreController::walkChild(const FolderWalk& walk, const FileBrowseInfo& 
     if (visit.folder && !visit.noTraverse && !descendInto(walk, visit)) {
         return false;
     }
-    return !walk.blDoRestore || visit.skipped || restoreMetaAndTime(walk.db, visit, walk.metaData);
+    if (!walk.blDoRestore || visit.skipped || restoreMetaAndTime(walk.db, visit, walk.metaData)) {
+        return true;
+    }
+    // The item may have been swapped for a link since it was written: with
+    // the partial option only its own metadata is lost.
+    return TolerateFailure(visit.dest);
 }
 
 bool RestoreController::filteredOut(const IMG_LOCAL_DB_INFO& db, const std::string& childPath, bool isFolder)

@@ -236,9 +236,12 @@ RestoreWriterPool::Outcome RestoreWriterPool::run(Job& job, ClientHelper& writer
     bool commit = true;
     if (!consistent && settings.skipInconFile) {
         if (!settings.enablePartial) {
-            // Nothing of the inconsistent file may stay behind.
+            // Nothing of the inconsistent file may stay behind; its stored
+            // data and its record disagree, which is damage of the target.
+            PROTO_IMGERR("Error: the stored data of [%s] disagrees with its recorded size %lld", job.path.c_str(),
+                         static_cast<long long>(job.record.size));
             discard();
-            return fail(Outcome::FAILED, Header::ST_UNKNOWN, job.dest);
+            return fail(Outcome::DAMAGED, Header::ST_DETECT_BAD, job.dest);
         }
         out.inconsistent = true;
         commit = false;

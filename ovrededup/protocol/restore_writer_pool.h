@@ -53,7 +53,7 @@ public:
             DONE,     // committed (or dropped as inconsistent: see inconsistent)
             SKIPPED,  // it exists and the option says skip
             FAILED,   // a failure a partial restore may survive
-            DAMAGED,  // a chunk failed verification: damaged data
+            DAMAGED,  // a chunk failed verification, or the data disagrees with its record
             FATAL,    // metadata or times could not be set: the restore fails
             STOPPED,  // the pool was stopped before the file was committed
         };

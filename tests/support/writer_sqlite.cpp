@@ -8,12 +8,13 @@
 namespace TestSupport {
 namespace WriterSqlite {
 
-Db::Db(const std::string& path) : path_(path)
+Db::Db(const std::string& path, Open how) : path_(path)
 {
-    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+    if (how == Replace && unlink(path.c_str()) != 0 && errno != ENOENT) {
         throw std::runtime_error("cannot replace " + path);
     }
-    int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int flags = how == Replace ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE : SQLITE_OPEN_READWRITE;
+    int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string msg = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);

@@ -27,8 +27,11 @@ struct Value {
 
 class Db {
 public:
-    // Removes any file at the path first, so the database holds only what is written.
-    explicit Db(const std::string& path);
+    enum Open {
+        Replace,   // any file at the path is removed first: the database holds only what is written
+        Existing,  // the database written before, for a test's damaging edit
+    };
+    explicit Db(const std::string& path, Open how = Replace);
     ~Db();
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;

@@ -2,7 +2,6 @@
 // opening and schema checks, stats, listings, counts, file systems.
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -10,6 +9,7 @@
 
 #include "file_list_fixture.h"
 #include "ovrededup/core/log_tail.h"
+#include "support/writer_sqlite.h"
 
 using namespace TestSupport;
 using namespace FileListTest;
@@ -33,12 +33,7 @@ ShareLayout shareWith(std::vector<EntryLayout> entries, FileListLayout desc = Fi
 // Runs SQL on a test's own copy of a list, outside the reader.
 void alter(const std::string& path, const std::string& sql)
 {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    char* err = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
-    sqlite3_free(err);
-    sqlite3_close(db);
+    WriterSqlite::Db(path, WriterSqlite::Db::Existing).exec(sql);
 }
 
 std::vector<std::string> names(const std::list<BROWSE_INFO>& rows)

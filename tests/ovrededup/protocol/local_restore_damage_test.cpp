@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <functional>
 
 #include "base/compress.h"
@@ -13,6 +14,8 @@
 #include "ovrededup/protocol/chunk_verify.h"
 #include "ovrededup/protocol/local_restore_fixture.h"
 #include "ovrededup/restore/chunk_param.h"
+#include "support/index_writer.h"
+#include "support/writer_sqlite.h"
 
 using namespace LocalRestoreTesting;
 
@@ -24,6 +27,45 @@ std::string md5Of(const std::string& bytes)
     unsigned int length = 0;
     EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
     return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+// Gives the index header at path another version and record length (and
+// the divider mode when asked), and signs it again, so that the header's own
+// CRC passes.
+void rewriteIndexHeader(const std::string& path, int32_t major, int32_t minor, int64_t recordLength, bool divider)
+{
+    std::string bytes = readFileBytes(path);
+    if (divider) {
+        bytes[28] = static_cast<char>(bytes[28] | 0x01);
+    }
+    IndexWriter::putBe32(bytes, 4, static_cast<uint32_t>(major));
+    IndexWriter::putBe32(bytes, 8, static_cast<uint32_t>(minor));
+    IndexWriter::putBe64(bytes, 12, static_cast<uint64_t>(recordLength));
+    IndexWriter::putBe32(bytes, 60, IndexWriter::crc(bytes.substr(0, 60)));
+    writeFileBytes(path, bytes);
+}
+
+// Runs SQL on a database of a written target, as a damaging edit.
+void editDb(const std::string& path, const std::string& sql)
+{
+    WriterSqlite::Db(path, WriterSqlite::Db::Existing).exec(sql);
+}
+
+void cutInHalf(const std::string& path)
+{
+    const std::string bytes = readFileBytes(path);
+    writeFileBytes(path, bytes.substr(0, bytes.size() / 2));
+}
+
+// The first bucket index below Pool, relative to the target folder.
+std::string firstBucketIndex(const std::string& root)
+{
+    for (const std::string& name : listTree(root + "/Pool")) {
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, ".index") == 0) {
+            return "Pool/" + name;
+        }
+    }
+    return std::string();
 }
 
 class LocalRestoreDamageTest : public LocalRestoreFixture {
@@ -57,8 +99,11 @@ TEST_F(LocalRestoreDamageTest, AnUndecryptableNameIsOneDamagedEntry)
             EXPECT_EQ(result, Header::ST_PARTIAL);
             EXPECT_EQ(listTree(dest), (std::vector<std::string>{"in/", "in/a.txt", "in/z.txt", "top.txt"}));
         } else {
+            // The entry, by the only name it has: the stored one.
             EXPECT_EQ(result, Header::ST_DETECT_BAD);
-            EXPECT_EQ(errPath, "docs/in");
+            EXPECT_EQ(errPath.rfind("docs/in/", 0), 0u) << errPath;
+            EXPECT_GT(errPath.size(), std::string("docs/in/").size() + 5000) << errPath;
+            EXPECT_EQ(errPath.find('/', 8), std::string::npos) << errPath;
         }
     }
 }
@@ -135,6 +180,36 @@ TEST_F(LocalRestoreDamageTest, DamageReportsNameTheDamagedFileOfTheTarget)
         {"a virtual-file index cut inside its header", false, nullptr,
          [](const std::string& root) { writeFileBytes(root + "/Config/virtual_file.index/0.idx", "short"); },
          "Config/virtual_file.index"},
+        {"a file-list size one byte above the stored data", false,
+         [](TargetLayout& t) { t.versions[0].shares[0].entries[1].size = 70001; }, nullptr, "docs/in/a.txt"},
+        {"a file-list size one byte below the stored data", false,
+         [](TargetLayout& t) { t.versions[0].shares[0].entries[1].size = 69999; }, nullptr, "docs/in/a.txt"},
+        {"a file-list size of 2^62", false,
+         [](TargetLayout& t) { t.versions[0].shares[0].entries[1].size = 1LL << 62; }, nullptr, "docs/in/a.txt"},
+        {"an emptied key database", true, nullptr,
+         [](const std::string& root) { writeFileBytes(root + "/Pool/vkey.db", ""); }, "Pool/vkey.db"},
+        {"a key database cut in half", true, nullptr,
+         [](const std::string& root) { cutInHalf(root + "/Pool/vkey.db"); }, "Pool/vkey.db"},
+        {"a key database without its table", true, nullptr,
+         [](const std::string& root) { editDb(root + "/Pool/vkey.db", "DROP TABLE vkey;"); }, "Pool/vkey.db"},
+        {"a key database without the key the buckets ask for", true, nullptr,
+         [](const std::string& root) { editDb(root + "/Pool/vkey.db", "DELETE FROM vkey WHERE version_id = 1;"); },
+         "Pool/vkey.db"},
+        {"a version catalogue that is no database", false, nullptr,
+         [](const std::string& root) { writeFileBytes(root + "/Config/version_info.db", std::string(4096, 'g')); },
+         "Config/version_info.db"},
+        {"an emptied version catalogue", false, nullptr,
+         [](const std::string& root) { writeFileBytes(root + "/Config/version_info.db", ""); },
+         "Config/version_info.db"},
+        {"a version catalogue without its table", false, nullptr,
+         [](const std::string& root) { editDb(root + "/Config/version_info.db", "DROP TABLE version_info;"); },
+         "Config/version_info.db"},
+        {"a file-chunk index header with a flipped major byte", false, nullptr,
+         [](const std::string& root) { flipByte(root + "/Config/file_chunk1.index/0.idx", 4); },
+         "Config/file_chunk1.index"},
+        {"a file-chunk index header with a flipped minor byte", false, nullptr,
+         [](const std::string& root) { flipByte(root + "/Config/file_chunk1.index/0.idx", 8); },
+         "Config/file_chunk1.index"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,9 +225,10 @@ TEST_F(LocalRestoreDamageTest, DamageReportsNameTheDamagedFileOfTheTarget)
             c.damage(root);
         }
         const Header_Result result = restore(t, 1, share(false));
-        EXPECT_NE(result, Header::ST_SUCCESS);
+        EXPECT_EQ(result, Header::ST_DETECT_BAD);
         EXPECT_NE(errPath.find(c.file), std::string::npos) << "result " << result << " names [" << errPath << "]";
         EXPECT_FALSE(pathExists(dest + "/top.txt"));
+        EXPECT_FALSE(pathExists(dest + "/in/a.txt"));
     }
 }
 
@@ -310,4 +386,61 @@ TEST_F(LocalRestoreDamageTest, APartialRestoreKeepsWhatItLeftOut)
     EXPECT_EQ(restoreWith(again, sound, 1, share(true)), Header::ST_SUCCESS);
     EXPECT_EQ(again.GetLeftOut().count, 0u);
     EXPECT_TRUE(again.GetLeftOut().names.empty());
+}
+
+TEST_F(LocalRestoreDamageTest, AFutureIndexHeaderIsReadOnlyWithARecordLengthThatCanBe)
+{
+    // A newer version than the reader knows is read as its newest one when
+    // the record length allows; a length no record can have is damage of
+    // that index, whatever version the header names.
+    const std::vector<EntryLayout> entries = {EntryLayout::folder("in"),
+                                              EntryLayout::file("in/a.txt", textLike(4, 70000)),
+                                              EntryLayout::file("top.txt", "top\n")};
+    struct Case {
+        std::string index;  // below the target folder; empty: the first bucket index
+        int32_t major;
+        int32_t minor;
+        int64_t recordLength;
+        bool damaged;
+        bool divider = false;
+    };
+    const std::vector<Case> cases = {
+        {"Pool/chunk_index/0.idx", 1, 1, 29, false},
+        {"Pool/chunk_index/0.idx", 1, 1, LLONG_MAX, true},
+        {"Pool/chunk_index/0.idx", 1, 1, LLONG_MAX, true, true},
+        {"Pool/chunk_index/0.idx", 1, 1, -1, true},
+        {"Pool/chunk_index/0.idx", 7, 0, 1LL << 62, true},
+        {"Config/virtual_file.index/0.idx", 0, 3, 56, false},
+        {"Config/virtual_file.index/0.idx", 0, 3, LLONG_MAX, true},
+        {"Config/virtual_file.index/0.idx", 0, 3, 4097, true},
+        {"", 2, 2, 32, false},
+        {"", 2, 2, LLONG_MAX, true},
+        {"", 2, 2, LLONG_MIN, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index + " " + std::to_string(c.major) + "." + std::to_string(c.minor) + " length " +
+                     std::to_string(c.recordLength));
+        TempDir::removeTree(repo);
+        TempDir::removeTree(dest);
+        makeDirs(dest);
+        TargetLayout t = dataTarget(entries, 1, false);
+        IndexFilesLayout indexes;
+        indexes.chunkIndexMajor = 1;
+        indexes.chunkIndexMinor = 0;
+        t.indexFiles = indexes;
+        const std::string root = ImageWriter(repo).writeTarget(t);
+        const std::string index = c.index.empty() ? firstBucketIndex(root) : c.index;
+        ASSERT_FALSE(index.empty());
+        rewriteIndexHeader(root + "/" + index, c.major, c.minor, c.recordLength, c.divider);
+        const Header_Result result = restore(t, 1, share(false));
+        if (!c.damaged) {
+            EXPECT_EQ(result, Header::ST_SUCCESS) << errPath;
+            expectTree(dest, t.versions[0].shares[0].entries);
+            continue;
+        }
+        EXPECT_EQ(result, Header::ST_DETECT_BAD);
+        const std::string named = index.substr(0, index.rfind(c.index.empty() ? "." : "/"));
+        EXPECT_NE(errPath.find(root + "/" + named), std::string::npos) << "names [" << errPath << "]";
+        EXPECT_FALSE(pathExists(dest + "/top.txt"));
+    }
 }

@@ -152,6 +152,64 @@ TEST_F(LocalRestoreDestTest, FilesSwappedForLinksDuringTheRestoreNeverTouchAnOut
     EXPECT_GT(swaps, 0) << "the race was never run";
 }
 
+TEST_F(LocalRestoreDestTest, AFolderSwappedForALinkDuringTheRestoreIsNamedAndWithPartialLeftOutAlone)
+{
+    const int folders = 4;
+    const int files = 80;
+    const TargetLayout t = dataTarget(smallFiles(folders, files), 1, false);
+    write(t);
+    const std::string outside = dir.path() + "/outside";
+    int hits = 0;
+    for (int round = 0; round < 8; ++round) {
+        const bool partial = round % 2 == 1;
+        const std::string victim = "d" + std::to_string(round / 2 % folders);
+        SCOPED_TRACE(victim + (partial ? " partial" : " strict"));
+        TempDir::removeTree(dest);
+        TempDir::removeTree(outside);
+        makeDirs(dest);
+        makeDirs(outside);
+        std::atomic<bool> done{false};
+        // Once the folder holds its first files, it moves away and a link
+        // to a folder outside the destination takes its name.
+        std::thread swapper([&]() {
+            const std::string folder = dest + "/" + victim;
+            struct stat st;
+            while (!done.load()) {
+                if (lstat((folder + "/f10").c_str(), &st) == 0) {
+                    rename(folder.c_str(), (dest + "/moved").c_str());
+                    symlink(outside.c_str(), folder.c_str());
+                    return;
+                }
+            }
+        });
+        Protocol::RestoreParameter p = shareInto(dest, IMG_OVERWRITE_ALL);
+        p.enablePartial = partial;
+        const Header_Result result = restore(t, 1, p);
+        done = true;
+        swapper.join();
+        EXPECT_TRUE(listTree(outside).empty());
+        if (result == Header::ST_SUCCESS) {
+            // The swap came after the folder was done with.
+            continue;
+        }
+        ++hits;
+        if (!partial) {
+            EXPECT_EQ(errPath.rfind(dest + "/" + victim, 0), 0u)
+                << "result " << result << " names [" << errPath << "]";
+            continue;
+        }
+        EXPECT_EQ(result, Header::ST_PARTIAL);
+        // Only the swapped folder lost entries.
+        for (int f = 0; f < folders; ++f) {
+            const std::string folder = "d" + std::to_string(f);
+            if (folder != victim) {
+                EXPECT_EQ(listFolder(dest + "/" + folder).size(), static_cast<size_t>(files)) << folder;
+            }
+        }
+    }
+    EXPECT_GT(hits, 0) << "no swap came in time";
+}
+
 TEST_F(LocalRestoreDestTest, TheTimeStepNeverFollowsALinkAtTheItemOrOnTheWay)
 {
     // The step after a commit, on an item that a link has replaced: the

@@ -208,7 +208,7 @@ TEST_F(LocalRestoreQueueTest, AFileWhoseStoredDataOutgrowsItsRecordIsFinishedHer
     const std::string mine = "mine";
     const Case cases[] = {
         {"kept although inconsistent", false, false, false, Header::ST_SUCCESS, &bytes},
-        {"inconsistent, strict", true, false, false, Header::ST_UNKNOWN, nullptr},
+        {"inconsistent, strict", true, false, false, Header::ST_DETECT_BAD, nullptr},
         {"inconsistent, partial", true, true, false, Header::ST_PARTIAL, nullptr},
         {"skipped over an existing file", false, false, true, Header::ST_SUCCESS, &mine},
     };
@@ -231,7 +231,8 @@ TEST_F(LocalRestoreQueueTest, AFileWhoseStoredDataOutgrowsItsRecordIsFinishedHer
         for (const std::string& path : listTree(dest)) {
             EXPECT_TRUE(path == "big.bin" || path == "next.txt") << path;  // no temporary
         }
-        EXPECT_EQ(pathExists(dest + "/next.txt"), c.result != Header::ST_UNKNOWN);
+        // A strict restore ends at the damage.
+        EXPECT_EQ(pathExists(dest + "/next.txt"), c.result != Header::ST_DETECT_BAD);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 #include "desktop/shell/core/controller_thread_manager.h"
@@ -15,6 +16,7 @@
 #include "desktop/shell/main_widget.h"
 #include "desktop/shell/quit_signals.h"
 #include "desktop/widgets/kit/dpi_info.h"
+#include "desktop/widgets/kit/screen_fit.h"
 #include "desktop/widgets/kit/strtable.h"
 #include "ovrededup/protocol/cancel_signal.h"
 #include "ovrededup/protocol/protobuf_log.h"
@@ -23,7 +25,6 @@ namespace {
 
 const int kAppNameEntry = 150;
 const int kProgramIconImage = 63;
-const int kFontPointSize = 12;
 
 QtMessageHandler qtHandler = nullptr;
 
@@ -63,6 +64,18 @@ QString interfaceFontFamily(const QString& languageCode)
     return languageCode == QLatin1String("tha") ? QStringLiteral("Microsoft Sans Serif") : QStringLiteral("verdana");
 }
 
+QFont interfaceFont(const QString& languageCode)
+{
+    return interfaceFontOf(interfaceFontFamily(languageCode), DPIinfo::getInstance()->getDPI());
+}
+
+bool loadQtCatalogue(QTranslator& translator, const QString& languageCode)
+{
+    return translator.load(interfaceLocale(languageCode), QStringLiteral("qt"), QStringLiteral("_"),
+                           QLibraryInfo::location(QLibraryInfo::TranslationsPath)) &&
+           !translator.isEmpty();
+}
+
 int runVarnel(int& argc, char** argv)
 {
     // Before any thread: a cancel is a recorded SIGTERM, a broken pipe no signal.
@@ -81,6 +94,15 @@ int runVarnel(int& argc, char** argv)
     MainApplication app(argc, argv);
     qInstallMessageHandler(qtHandler);
 
+    // Before the first widget reads the scale: the main window must fit.
+    DPIinfo::getInstance()->fitMainWindowToScreen();
+
+    // Qt's own texts (file dialogs, standard buttons) in the same language;
+    // ours, installed later, are asked first.
+    QTranslator qtTranslator;
+    if (loadQtCatalogue(qtTranslator, getDefaultLanguage())) {
+        QCoreApplication::installTranslator(&qtTranslator);
+    }
     QTranslator translator;
     // A missing catalogue leaves the translator empty: English throughout.
     if (translator.load(QStringLiteral(":/") + getDefaultLanguage() + QStringLiteral(".qm")) && !translator.isEmpty()) {
@@ -93,7 +115,7 @@ int runVarnel(int& argc, char** argv)
     manager.startThread();
     QObject::connect(&app, SIGNAL(aboutToQuit()), &manager, SLOT(slotQuit()));
 
-    QApplication::setFont(QFont(interfaceFontFamily(getDefaultLanguage()), kFontPointSize));
+    QApplication::setFont(interfaceFont(getDefaultLanguage()));
     window.setWindowIcon(QIcon(DPIinfo::getInstance()->getScaledPixmap(kProgramIconImage)));
     window.setWindowTitle(StrTable::LoadStr(kAppNameEntry));
     window.show();

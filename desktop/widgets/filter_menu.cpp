@@ -12,6 +12,7 @@
 #include "desktop/widgets/kit/event_filters.h"
 #include "desktop/widgets/kit/ovre_button.h"
 #include "desktop/widgets/kit/ovre_combo_box.h"
+#include "desktop/widgets/kit/screen_fit.h"
 #include "desktop/widgets/kit/strtable.h"
 #include "desktop/widgets/logical_size.h"
 
@@ -83,6 +84,7 @@ FileFilterMenu::FileFilterMenu(QWidget* parent)
     setFixedSize(logicalPx(370), logicalPx(340));
     // The panel stays open on a release over its background.
     installEventFilter(new MouseReleaseFilter(this));
+    installEventFilter(new KeepOnScreenFilter(this));
     connectSignals();
     clearStatus();
 }
@@ -215,6 +217,13 @@ void FileFilterMenu::changeDateRange()
     default:
         break;
     }
+}
+
+QSize FileFilterMenu::sizeHint() const
+{
+    // A menu measures its actions, and this one has none: its button would
+    // place it as if it were a few pixels wide.
+    return minimumSize();
 }
 
 void FileFilterMenu::showEvent(QShowEvent* /*event*/)

@@ -1,6 +1,6 @@
 #include "desktop/shell/core/interface_language.h"
 
-#include <QSettings>
+#include <QLocale>
 #include <QStringList>
 
 namespace {
@@ -17,6 +17,24 @@ constexpr LanguageRow kLanguages[] = {
     {"es", "esn"}, {"pt", "ptb"}, {"ru", "rus"}, {"da", "dan"}, {"no", "nor"}, {"nb", "nor"}, {"nn", "nor"},
     {"sv", "sve"}, {"nl", "nld"}, {"pl", "plk"}, {"hu", "hun"}, {"tr", "trk"}, {"cs", "csy"}, {"th", "tha"},
 };
+
+struct QtLocaleRow {
+    const char* code;
+    const char* locale;
+};
+
+// The locale of each catalogue code, for Qt's own catalogues ("qt_<locale>.qm").
+constexpr QtLocaleRow kQtLocales[] = {
+    {"chs", "zh_CN"}, {"cht", "zh_TW"}, {"csy", "cs"},    {"dan", "da"}, {"deu", "de"}, {"enu", "en"}, {"esn", "es"},
+    {"fra", "fr"},    {"hun", "hu"},    {"ita", "it"},    {"jpn", "ja"}, {"krn", "ko"}, {"nld", "nl"}, {"nor", "nb"},
+    {"plk", "pl"},    {"ptb", "pt_BR"}, {"ptg", "pt_PT"}, {"rus", "ru"}, {"sve", "sv"}, {"tha", "th"}, {"trk", "tr"},
+};
+
+QStringList& languagesOverride()
+{
+    static QStringList languages;
+    return languages;
+}
 
 const char* const kTraditionalChineseTags[] = {"zh_tw", "zh_hk", "zh_mo", "zh_hant"};
 const char* const kEuropeanPortugueseTags[] = {"pt", "pt_pt"};
@@ -60,9 +78,28 @@ QString languageCodeForTag(const QString& tag)
     return QStringLiteral("enu");
 }
 
+QLocale interfaceLocale(const QString& code)
+{
+    for (const QtLocaleRow& row : kQtLocales) {
+        if (code == QLatin1String(row.code)) {
+            return QLocale(QLatin1String(row.locale));
+        }
+    }
+    return QLocale(QLocale::English);
+}
+
 QStringList preferredDesktopLanguages()
 {
-    return QSettings().value(QStringLiteral("AppleLanguages")).toStringList();
+    if (!languagesOverride().isEmpty()) {
+        return languagesOverride();
+    }
+    // From LANGUAGE, else LC_ALL, LC_MESSAGES or LANG, most preferred first.
+    return QLocale::system().uiLanguages();
+}
+
+void overridePreferredLanguages(const QStringList& languages)
+{
+    languagesOverride() = languages;
 }
 
 QString getDefaultLanguage()

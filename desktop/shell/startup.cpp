@@ -76,6 +76,42 @@ bool loadQtCatalogue(QTranslator& translator, const QString& languageCode)
            !translator.isEmpty();
 }
 
+VarnelWindows::VarnelWindows()
+{
+    // Before the first widget reads the scale: the main window must fit.
+    DPIinfo::getInstance()->fitMainWindowToScreen();
+
+    // Qt's own texts (file dialogs, standard buttons) in the same language;
+    // ours, installed later, are asked first.
+    if (loadQtCatalogue(qtTranslator_, getDefaultLanguage())) {
+        QCoreApplication::installTranslator(&qtTranslator_);
+    }
+    // A missing catalogue leaves the translator empty: English throughout.
+    if (translator_.load(QStringLiteral(":/") + getDefaultLanguage() + QStringLiteral(".qm")) &&
+        !translator_.isEmpty()) {
+        QCoreApplication::installTranslator(&translator_);
+    }
+    StrTable::InitStrTable();
+
+    manager_ = std::make_unique<ControllerThreadManager>(nullptr);
+    window_ = std::make_unique<MainWidget>(manager_->getController()->tempFolderPath());
+    manager_->startThread();
+    QObject::connect(qApp, SIGNAL(aboutToQuit()), manager_.get(), SLOT(slotQuit()));
+
+    QApplication::setFont(interfaceFont(getDefaultLanguage()));
+    window_->setWindowIcon(QIcon(DPIinfo::getInstance()->getScaledPixmap(kProgramIconImage)));
+    window_->setWindowTitle(StrTable::LoadStr(kAppNameEntry));
+}
+
+// The window first, then the controller and its thread, then the catalogues.
+VarnelWindows::~VarnelWindows()
+{
+    window_.reset();
+    manager_.reset();
+    QCoreApplication::removeTranslator(&translator_);
+    QCoreApplication::removeTranslator(&qtTranslator_);
+}
+
 int runVarnel(int& argc, char** argv)
 {
     // Before any thread: a cancel is a recorded SIGTERM, a broken pipe no signal.
@@ -94,31 +130,8 @@ int runVarnel(int& argc, char** argv)
     MainApplication app(argc, argv);
     qInstallMessageHandler(qtHandler);
 
-    // Before the first widget reads the scale: the main window must fit.
-    DPIinfo::getInstance()->fitMainWindowToScreen();
-
-    // Qt's own texts (file dialogs, standard buttons) in the same language;
-    // ours, installed later, are asked first.
-    QTranslator qtTranslator;
-    if (loadQtCatalogue(qtTranslator, getDefaultLanguage())) {
-        QCoreApplication::installTranslator(&qtTranslator);
-    }
-    QTranslator translator;
-    // A missing catalogue leaves the translator empty: English throughout.
-    if (translator.load(QStringLiteral(":/") + getDefaultLanguage() + QStringLiteral(".qm")) && !translator.isEmpty()) {
-        QCoreApplication::installTranslator(&translator);
-    }
-    StrTable::InitStrTable();
-
-    ControllerThreadManager manager(nullptr);
-    MainWidget window(manager.getController()->tempFolderPath());
-    manager.startThread();
-    QObject::connect(&app, SIGNAL(aboutToQuit()), &manager, SLOT(slotQuit()));
-
-    QApplication::setFont(interfaceFont(getDefaultLanguage()));
-    window.setWindowIcon(QIcon(DPIinfo::getInstance()->getScaledPixmap(kProgramIconImage)));
-    window.setWindowTitle(StrTable::LoadStr(kAppNameEntry));
-    window.show();
+    VarnelWindows windows;
+    windows.mainWindow().show();
     QuitSignals quitSignals;
     return QApplication::exec();
 }

@@ -7,7 +7,6 @@
 
 #include "desktop/shell/core/global_connector.h"
 #include "desktop/widgets/calendar_view.h"
-#include "desktop/widgets/kit/screen_fit.h"
 #include "desktop/widgets/logical_size.h"
 
 namespace {
@@ -25,8 +24,6 @@ CalendarBtn::CalendarBtn(int imageId)
     calendarAction->setDefaultWidget(calendarView);
     calendarMenu->addAction(calendarAction);
     setMenu(calendarMenu);
-    // Dropped from the bottom of the window, it must still lie on the screen.
-    calendarMenu->installEventFilter(new KeepOnScreenFilter(calendarMenu));
     calendarView->setFixedSize(logicalPx(240), logicalPx(260));
     setStyleSheet(scaledStyle(11));
     setHoverIcon(kHoverImage);

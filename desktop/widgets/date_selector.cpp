@@ -3,7 +3,6 @@
 #include "desktop/widgets/calendar_view.h"
 #include "desktop/widgets/current_day.h"
 #include "desktop/widgets/kit/event_filters.h"
-#include "desktop/widgets/kit/screen_fit.h"
 #include "desktop/widgets/logical_size.h"
 
 OvreDateSelector::OvreDateSelector(const QString& placeholder, QWidget* parent)
@@ -15,9 +14,6 @@ OvreDateSelector::OvreDateSelector(const QString& placeholder, QWidget* parent)
     auto* releaseFilter = new MouseReleaseFilter(this);
     calendarView->installEventFilter(releaseFilter);
     calendarView->viewport()->installEventFilter(releaseFilter);
-    // The combo box places its pop-up for a list; the calendar, fixed in size,
-    // grows it past that place, and past the screen's edge.
-    view()->window()->installEventFilter(new KeepOnScreenFilter(this));
     showPlaceholder();
     connect(calendarView, SIGNAL(sigDateSelect(QDate)), this, SLOT(dateSelect(QDate)));
     calendarView->setFixedSize(logicalPx(240), logicalPx(260));

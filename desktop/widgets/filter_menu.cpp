@@ -12,7 +12,6 @@
 #include "desktop/widgets/kit/event_filters.h"
 #include "desktop/widgets/kit/ovre_button.h"
 #include "desktop/widgets/kit/ovre_combo_box.h"
-#include "desktop/widgets/kit/screen_fit.h"
 #include "desktop/widgets/kit/strtable.h"
 #include "desktop/widgets/logical_size.h"
 
@@ -84,7 +83,6 @@ FileFilterMenu::FileFilterMenu(QWidget* parent)
     setFixedSize(logicalPx(370), logicalPx(340));
     // The panel stays open on a release over its background.
     installEventFilter(new MouseReleaseFilter(this));
-    installEventFilter(new KeepOnScreenFilter(this));
     connectSignals();
     clearStatus();
 }
@@ -221,8 +219,9 @@ void FileFilterMenu::changeDateRange()
 
 QSize FileFilterMenu::sizeHint() const
 {
-    // A menu measures its actions, and this one has none: its button would
-    // place it as if it were a few pixels wide.
+    // A menu measures its actions, and this one has none: its button and
+    // QMenu would place it as if it were a few pixels wide, and past the
+    // screen's edge; with its real size they keep it on the screen.
     return minimumSize();
 }
 

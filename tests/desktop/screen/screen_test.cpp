@@ -1,0 +1,206 @@
+// The program as start-up builds it, on a real X server of a given size and
+// dpi: the window, the calendar button and the version bar lie on the screen,
+// and so do the advanced filter menu with its Reset button and the calendar
+// when they drop down. Screenshots of the whole screen go to
+// build/screenshots/screen_<width>x<height>_<dpi>dpi_*.png.
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <memory>
+
+#include "desktop/shell/core/global_connector.h"
+#include "desktop/shell/main_widget.h"
+#include "desktop/shell/startup.h"
+#include "desktop/shell/welcome_widget.h"
+#include "desktop/widgets/browser_widget.h"
+#include "desktop/widgets/calendar_button.h"
+#include "desktop/widgets/calendar_view.h"
+#include "desktop/widgets/date_selector.h"
+#include "desktop/widgets/filter_bar.h"
+#include "desktop/widgets/filter_menu.h"
+#include "desktop/widgets/kit/dpi_info.h"
+#include "desktop/widgets/version_bar.h"
+#include "support/image_writer.h"
+#include "support/temp_dir.h"
+#include "support_qt/print_qstring.h"
+#include "support_qt/screenshot.h"
+
+#include "desktop/shell/shell_fixture.h"
+
+using namespace TestSupport;
+
+namespace {
+
+const int kAnswerMs = 60000;
+
+QRect available()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+std::string str(const QRect& r)
+{
+    return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+QRect onScreen(const QWidget* widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// "1366x768_96dpi"
+QString screenName()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return QString("%1x%2_%3dpi")
+        .arg(screen->geometry().width())
+        .arg(screen->geometry().height())
+        .arg(qRound(screen->logicalDotsPerInchX()));
+}
+
+bool saveScreen(const QString& what)
+{
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    return shot.save(ovre_test::screenshotDir() + "/screen_" + screenName() + "_" + what + ".png");
+}
+
+TargetLayout twoVersionTarget()
+{
+    TargetLayout t;
+    for (int id : {1, 2}) {
+        VersionLayout v = VersionLayout::make(id, "Complete", kTimeBase + id * kVersionTimeStep);
+        v.shares = {ShareLayout::make("docs", {EntryLayout::file("readme.txt", "hello"), EntryLayout::folder("sub"),
+                                               EntryLayout::file("sub/notes.txt", "notes")})};
+        t.versions.push_back(v);
+    }
+    return t;
+}
+
+class ScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        windows = std::make_unique<VarnelWindows>();
+        window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    }
+
+    void TearDown() override { windows.reset(); }
+
+    MainWidget& window() const { return windows->mainWindow(); }
+    BrowserWidget* browser() const { return window().browserPage(); }
+
+    // Opens a writer-made target and lists its share, as a user does from the
+    // welcome page and the tree; each request waits in the window's wait sheet
+    // until the controller has answered.
+    void openTargetAndShare()
+    {
+        const std::string folder = ImageWriter(dir.path() + "/repo").writeTarget(twoVersionTarget());
+        emit GlobalConnector::getInstance()->sigOpenDB(QString::fromStdString(folder));
+        ASSERT_TRUE(QTest::qWaitFor([this]() { return window().pages()->currentIndex() == 1; }, kAnswerMs));
+        auto* filterBar = browser()->findChild<FileFilterBar*>();
+        ASSERT_NE(filterBar, nullptr);
+        emit GlobalConnector::getInstance()->sigUpdatePath(QStringLiteral("docs"));
+        ASSERT_TRUE(QTest::qWaitFor([filterBar]() { return filterBar->isEnabled(); }, kAnswerMs));
+    }
+
+    // Puts the window into the bottom-right corner of the screen's free area,
+    // where a window manager may well put it: what drops down from its right
+    // or bottom edge has no room to spare there.
+    void moveToBottomRight()
+    {
+        const QRect screen = available();
+        const QRect frame = window().frameGeometry();
+        window().move(screen.right() + 1 - frame.width(), screen.bottom() + 1 - frame.height());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this, screen]() { return window().frameGeometry().bottomRight() == screen.bottomRight(); }, kAnswerMs));
+    }
+
+    // Presses `button`, whose menu runs a loop of its own until `look` has
+    // seen it and closed it.
+    void dropDown(QToolButton* button, std::function<void(QMenu*)> look)
+    {
+        ASSERT_NE(button, nullptr);
+        QMenu* menu = button->menu();
+        ASSERT_NE(menu, nullptr);
+        bool seen = false;
+        auto answer = shell_test::whenShown<QMenu>([menu]() { return menu->isVisible() ? menu : nullptr; },
+                                                   [&seen, look](QMenu* shown) {
+                                                       seen = true;
+                                                       look(shown);
+                                                       shown->close();
+                                                   });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&seen]() { return seen; }, kAnswerMs));
+    }
+
+    TempDir dir;
+    std::unique_ptr<VarnelWindows> windows;
+};
+
+TEST_F(ScreenTest, TheWindowAndItsBottomRowLieOnTheScreen)
+{
+    const double scale = DPIinfo::getInstance()->getDPI();
+    if (qEnvironmentVariableIsSet("OVRE_EXPECTED_SCALE")) {
+        EXPECT_NEAR(scale, qEnvironmentVariable("OVRE_EXPECTED_SCALE").toDouble(), 0.001);
+    }
+    EXPECT_EQ(window().size(), QSize(int(960 * scale), int(600 * scale)));
+    openTargetAndShare();
+
+    const QRect screen = available();
+    EXPECT_TRUE(screen.contains(window().frameGeometry())) << str(window().frameGeometry()) << " " << str(screen);
+    auto* calendar = browser()->findChild<CalendarBtn*>();
+    auto* versions = browser()->findChild<VersionBar*>();
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_NE(versions, nullptr);
+    for (const QWidget* part : {static_cast<const QWidget*>(calendar), static_cast<const QWidget*>(versions)}) {
+        EXPECT_TRUE(part->isVisible()) << part->metaObject()->className();
+        EXPECT_TRUE(screen.contains(onScreen(part))) << part->metaObject()->className() << " " << str(onScreen(part));
+    }
+    EXPECT_TRUE(saveScreen("browse"));
+}
+
+TEST_F(ScreenTest, TheFilterMenuAndItsResetButtonOpenOnTheScreen)
+{
+    openTargetAndShare();
+    moveToBottomRight();
+    auto* advanced = browser()->findChild<QToolButton*>("advancedBtn");
+    dropDown(advanced, [](QMenu* menu) {
+        const QRect screen = available();
+        EXPECT_TRUE(screen.contains(menu->frameGeometry())) << str(menu->frameGeometry()) << " " << str(screen);
+        for (const char* name : {"resetBtn", "searchBtn", "toSelector", "fromSelector"}) {
+            auto* part = menu->findChild<QWidget*>(name);
+            ASSERT_NE(part, nullptr) << name;
+            EXPECT_TRUE(screen.contains(onScreen(part))) << name << " " << str(onScreen(part));
+        }
+        EXPECT_TRUE(saveScreen("filter_menu"));
+        // The To field's calendar drops down from the menu's right edge.
+        auto* to = menu->findChild<OvreDateSelector*>("toSelector");
+        to->showPopup();
+        QWidget* popup = to->view()->window();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(popup));
+        EXPECT_TRUE(screen.contains(popup->frameGeometry())) << str(popup->frameGeometry()) << " " << str(screen);
+        EXPECT_TRUE(saveScreen("filter_menu_to_calendar"));
+        to->hidePopup();
+    });
+}
+
+TEST_F(ScreenTest, TheCalendarDropsDownOnTheScreen)
+{
+    openTargetAndShare();
+    moveToBottomRight();
+    dropDown(browser()->findChild<CalendarBtn*>(), [](QMenu* menu) {
+        const QRect screen = available();
+        EXPECT_TRUE(screen.contains(menu->frameGeometry())) << str(menu->frameGeometry()) << " " << str(screen);
+        EXPECT_TRUE(saveScreen("calendar"));
+    });
+}
+
+}  // namespace

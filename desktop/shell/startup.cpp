@@ -129,9 +129,11 @@ int runVarnel(int& argc, char** argv)
     qtHandler = qInstallMessageHandler(startupMessages);
     MainApplication app(argc, argv);
     qInstallMessageHandler(qtHandler);
+    // Before the window shows: a Ctrl-C as soon as it is seen quits cleanly
+    // (once the loop runs) instead of ending the process on the spot.
+    QuitSignals quitSignals;
 
     VarnelWindows windows;
     windows.mainWindow().show();
-    QuitSignals quitSignals;
     return QApplication::exec();
 }

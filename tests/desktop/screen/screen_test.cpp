@@ -6,14 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 #include <memory>
+
+#include <signal.h>
+#include <sys/stat.h>
 
 #include "desktop/shell/core/global_connector.h"
 #include "desktop/shell/main_widget.h"
@@ -26,6 +35,7 @@
 #include "desktop/widgets/filter_bar.h"
 #include "desktop/widgets/filter_menu.h"
 #include "desktop/widgets/kit/dpi_info.h"
+#include "desktop/widgets/kit/strtable.h"
 #include "desktop/widgets/version_bar.h"
 #include "support/image_writer.h"
 #include "support/temp_dir.h"
@@ -39,6 +49,8 @@ using namespace TestSupport;
 namespace {
 
 const int kAnswerMs = 60000;
+const int kAppNameEntry = 150;  // the window title
+const QString kProgram = QStringLiteral(OVRE_VARNEL_PROGRAM);
 
 QRect available()
 {
@@ -201,6 +213,72 @@ TEST_F(ScreenTest, TheCalendarDropsDownOnTheScreen)
         EXPECT_TRUE(screen.contains(menu->frameGeometry())) << str(menu->frameGeometry()) << " " << str(screen);
         EXPECT_TRUE(saveScreen("calendar"));
     });
+}
+
+// The program itself, started as a user starts it on this display: its
+// window, as the X server has it, lies on the screen at the fitted size.
+// The largest window of that title and program (its X class) on the X
+// server, at its place on the screen. Qt names a 1x1 leader window after the
+// program too, and this test program's own windows carry the same title.
+QRect xWindowGeometry(const QString& title, const QString& program)
+{
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    if (!xwininfo.waitForFinished(10000) || xwininfo.exitCode() != 0) {
+        return QRect();
+    }
+    // 0x20000a "Title": ("Varnel" "Varnel")  960x600+0+0  +0+0
+    const QRegularExpression line("\"" + QRegularExpression::escape(title) + "\": \\(\"" +
+                                  QRegularExpression::escape(program) +
+                                  "\".*\\s(\\d+)x(\\d+)[+-]-?\\d+[+-]-?\\d+\\s+\\+?(-?\\d+)\\+?(-?\\d+)");
+    QRect largest;
+    for (const QString& text : QString::fromLocal8Bit(xwininfo.readAllStandardOutput()).split('\n')) {
+        const QRegularExpressionMatch m = line.match(text);
+        const QRect found(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+        if (m.hasMatch() && found.width() * found.height() > largest.width() * largest.height()) {
+            largest = found;
+        }
+    }
+    return largest;
+}
+
+TEST(VarnelOnScreen, TheProgramsWindowFitsTheScreen)
+{
+    TempDir dir;
+    const QString runtime = QString::fromStdString(dir.path() + "/runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_EQ(chmod(runtime.toUtf8().constData(), 0700), 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("OVRE_LOGFILE", QString::fromStdString(dir.path() + "/varnel.log"));
+    // The X and font libraries keep caches to the end: not leaks of ours.
+    const QString asan = env.value("ASAN_OPTIONS");
+    env.insert("ASAN_OPTIONS", asan.isEmpty() ? "detect_leaks=0" : asan + ":detect_leaks=0");
+    QProcess varnel;
+    varnel.setProcessEnvironment(env);
+    varnel.setProcessChannelMode(QProcess::ForwardedChannels);
+    varnel.start(kProgram, QStringList());
+    ASSERT_TRUE(varnel.waitForStarted(10000));
+
+    StrTable::InitStrTable();
+    const QString title = StrTable::LoadStr(kAppNameEntry);
+    QRect frame;
+    QElapsedTimer clock;
+    clock.start();
+    while ((frame = xWindowGeometry(title, QFileInfo(kProgram).fileName())).width() <= 1 &&
+           clock.elapsed() < kAnswerMs && varnel.state() == QProcess::Running) {
+        QThread::msleep(100);
+    }
+    DPIinfo::getInstance()->fitMainWindowToScreen();
+    const double scale = DPIinfo::getInstance()->getDPI();
+    EXPECT_EQ(frame.size(), QSize(int(960 * scale), int(600 * scale))) << str(frame);
+    EXPECT_TRUE(available().contains(frame)) << str(frame) << " " << str(available());
+
+    ASSERT_EQ(kill(static_cast<pid_t>(varnel.processId()), SIGINT), 0);
+    ASSERT_TRUE(varnel.waitForFinished(kAnswerMs));
+    EXPECT_EQ(varnel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(varnel.exitCode(), 0);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ packages=(
   python3-pil imagemagick icnsutils
   fonts-noto-cjk fonts-thai-tlwg
   qtwebengine5-dev libqt5webchannel5-dev libnss3-tools libgl1-mesa-dri
+  qttranslations5-l10n x11-utils
 )
 
 missing=()

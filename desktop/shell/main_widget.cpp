@@ -7,6 +7,7 @@
 #include "desktop/shell/about_window.h"
 #include "desktop/shell/core/global_connector.h"
 #include "desktop/shell/core/program_temp_folder.h"
+#include "desktop/shell/dialog_frame.h"
 #include "desktop/shell/help_window.h"
 #include "desktop/shell/password_window.h"
 #include "desktop/shell/welcome_widget.h"
@@ -15,6 +16,7 @@
 #include "desktop/widgets/kit/ovre_mask.h"
 #include "desktop/widgets/kit/ovre_message_sheet.h"
 #include "desktop/widgets/kit/progress_sheet.h"
+#include "desktop/widgets/kit/screen_fit.h"
 #include "desktop/widgets/kit/strtable.h"
 
 namespace {
@@ -51,7 +53,7 @@ MainWidget::MainWidget(const QString& tempFolder)
     stackedWidget->addWidget(browserWidget);
     mainLayout->addWidget(stackedWidget);
     connectBus();
-    setFixedSize(scaled(960), scaled(600));
+    setFixedSize(scaled(kMainWindowWidth), scaled(kMainWindowHeight));
 }
 
 MainWidget::~MainWidget()
@@ -123,10 +125,7 @@ void MainWidget::slotUnmaskWindow()
 bool MainWidget::askPassword(QString& password)
 {
     PassWordWindow dialog;
-    const QRect frame = window()->geometry();
-    const int left = (frame.left() + frame.right()) / 2 - static_cast<int>(dialog.width() / 2.0);
-    const int top = (frame.top() + frame.bottom()) / 2 - static_cast<int>(dialog.height() / 2.0);
-    dialog.move(left, top);
+    centreOn(&dialog, window());
     dialog.exec();
     if (dialog.isCanceled()) {
         return false;
@@ -215,11 +214,16 @@ bool MainWidget::removeDir(const QString& path)
 void MainWidget::slotShowAbout()
 {
     AboutWindow about;
+    // A title bar of its own: the title and the close button, nothing else.
+    about.setWindowFlags((about.windowFlags() & Qt::WindowType_Mask) | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint);
+    centreOn(&about, window());
     about.exec();
 }
 
 void MainWidget::slotShowHelp()
 {
     HelpWindow help;
+    centreOn(&help, window());
     help.exec();
 }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFont>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QTranslator>
 
 #include "desktop/shell/core/controller_thread_manager.h"
@@ -16,6 +17,7 @@
 #include "desktop/shell/main_widget.h"
 #include "desktop/shell/quit_signals.h"
 #include "desktop/widgets/kit/dpi_info.h"
+#include "desktop/widgets/kit/screen_fit.h"
 #include "desktop/widgets/kit/strtable.h"
 #include "ovrededup/protocol/cancel_signal.h"
 #include "ovrededup/protocol/protobuf_log.h"
@@ -24,7 +26,6 @@ namespace {
 
 const int kAppNameEntry = 150;
 const int kProgramIconImage = 63;
-const int kFontPointSize = 12;
 
 QtMessageHandler qtHandler = nullptr;
 
@@ -70,6 +71,54 @@ void loadInterfaceTexts()
     installCopyTexts();
 }
 
+QFont interfaceFont(const QString& languageCode)
+{
+    return interfaceFontOf(interfaceFontFamily(languageCode), DPIinfo::getInstance()->getDPI());
+}
+
+bool loadQtCatalogue(QTranslator& translator, const QString& languageCode)
+{
+    return translator.load(interfaceLocale(languageCode), QStringLiteral("qt"), QStringLiteral("_"),
+                           QLibraryInfo::location(QLibraryInfo::TranslationsPath)) &&
+           !translator.isEmpty();
+}
+
+VarnelWindows::VarnelWindows()
+{
+    // Before the first widget reads the scale: the main window must fit.
+    DPIinfo::getInstance()->fitMainWindowToScreen();
+
+    // Qt's own texts (file dialogs, standard buttons) in the same language;
+    // ours, installed later, are asked first.
+    if (loadQtCatalogue(qtTranslator_, getDefaultLanguage())) {
+        QCoreApplication::installTranslator(&qtTranslator_);
+    }
+    // A missing catalogue leaves the translator empty: English throughout.
+    if (translator_.load(QStringLiteral(":/") + getDefaultLanguage() + QStringLiteral(".qm")) &&
+        !translator_.isEmpty()) {
+        QCoreApplication::installTranslator(&translator_);
+    }
+    loadInterfaceTexts();
+
+    manager_ = std::make_unique<ControllerThreadManager>(nullptr);
+    window_ = std::make_unique<MainWidget>(manager_->getController()->tempFolderPath());
+    manager_->startThread();
+    QObject::connect(qApp, SIGNAL(aboutToQuit()), manager_.get(), SLOT(slotQuit()));
+
+    QApplication::setFont(interfaceFont(getDefaultLanguage()));
+    window_->setWindowIcon(QIcon(DPIinfo::getInstance()->getScaledPixmap(kProgramIconImage)));
+    window_->setWindowTitle(StrTable::LoadStr(kAppNameEntry));
+}
+
+// The window first, then the controller and its thread, then the catalogues.
+VarnelWindows::~VarnelWindows()
+{
+    window_.reset();
+    manager_.reset();
+    QCoreApplication::removeTranslator(&translator_);
+    QCoreApplication::removeTranslator(&qtTranslator_);
+}
+
 int runVarnel(int& argc, char** argv)
 {
     // Before any thread: a cancel is a recorded SIGTERM, a broken pipe no signal.
@@ -87,23 +136,11 @@ int runVarnel(int& argc, char** argv)
     qtHandler = qInstallMessageHandler(startupMessages);
     MainApplication app(argc, argv);
     qInstallMessageHandler(qtHandler);
-
-    QTranslator translator;
-    // A missing catalogue leaves the translator empty: English throughout.
-    if (translator.load(QStringLiteral(":/") + getDefaultLanguage() + QStringLiteral(".qm")) && !translator.isEmpty()) {
-        QCoreApplication::installTranslator(&translator);
-    }
-    loadInterfaceTexts();
-
-    ControllerThreadManager manager(nullptr);
-    MainWidget window(manager.getController()->tempFolderPath());
-    manager.startThread();
-    QObject::connect(&app, SIGNAL(aboutToQuit()), &manager, SLOT(slotQuit()));
-
-    QApplication::setFont(QFont(interfaceFontFamily(getDefaultLanguage()), kFontPointSize));
-    window.setWindowIcon(QIcon(DPIinfo::getInstance()->getScaledPixmap(kProgramIconImage)));
-    window.setWindowTitle(StrTable::LoadStr(kAppNameEntry));
-    window.show();
+    // Before the window shows: a Ctrl-C as soon as it is seen quits cleanly
+    // (once the loop runs) instead of ending the process on the spot.
     QuitSignals quitSignals;
+
+    VarnelWindows windows;
+    windows.mainWindow().show();
     return QApplication::exec();
 }

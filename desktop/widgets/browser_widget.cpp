@@ -48,8 +48,6 @@ constexpr int kStyleTree = 16;
 constexpr int kCopyButtonType = 6;
 // The controller lists folders in pages of this many entries.
 constexpr int kRowsPerPage = 1000;
-// Table columns: name, size, type, modification time.
-constexpr int kColumnWidths[] = {230, 140, 140, 170};
 // The account name never takes more room than this in its menu (unscaled).
 constexpr int kAccountWidth = 180;
 
@@ -299,7 +297,6 @@ QWidget* BrowserWidget::buildRightPanel()
     tableWidget = new TableWidget(nullptr);
     const double scale = DPIinfo::getInstance()->getDPI();
     for (int column = 0; column < 4; ++column) {
-        tableWidget->setColumnWidth(column, logicalPx(kColumnWidths[column]));
         if (QTableWidgetItem* item = tableWidget->horizontalHeaderItem(column)) {
             item->setTextAlignment(Qt::AlignVCenter);
         }
@@ -313,9 +310,9 @@ QWidget* BrowserWidget::buildRightPanel()
     columnHeader_->setSectionResizeMode(QHeaderView::Fixed);
     columnHeader_->setSectionsClickable(false);
     for (int column = 0; column < 3; ++column) {
-        columnHeader_->resizeSection(column, logicalPx(kColumnWidths[column]));
+        columnHeader_->resizeSection(column, logicalPx(TableWidget::kColumnWidths[column]));
     }
-    columnHeader_->resizeSection(3, logicalPx(kColumnWidths[3] + 10 * scale));
+    columnHeader_->resizeSection(3, logicalPx(TableWidget::kColumnWidths[3] + 10 * scale));
     columnHeader_->setStyleSheet(scaledStyle(kStyleColumnHeader));
     columnHeader_->setFixedHeight(logicalPx(30));
 

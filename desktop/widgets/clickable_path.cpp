@@ -22,10 +22,20 @@ constexpr int kSeparatorStyle = 19;
 constexpr int kOverflowStyle = 20;
 constexpr int kChevronImage = 53;
 const char* const kSegmentProperty = "segment";
+// Left padding of the row; beside the folder button (x 1, 27 wide) the row
+// starts right of it.
+constexpr int kPadding = 5;
+constexpr int kPaddingBesideButton = 30;
 
 int scaled(double logical)
 {
     return static_cast<int>(logical * DPIinfo::getInstance()->getDPI());
+}
+
+QString rowStyle(int padding)
+{
+    return DPIinfo::getInstance()->getScaledStyleSheet(
+        QString("border: 1px solid #C8D2DC; padding-left: %1px;").arg(padding));
 }
 
 QString scaledStyle(int id)
@@ -47,7 +57,7 @@ ClickablePath::ClickablePath(QWidget* parent) : QTableWidget(parent)
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setFocusPolicy(Qt::NoFocus);
     setFixedHeight(scaled(30));
-    setStyleSheet(DPIinfo::getInstance()->getScaledStyleSheet("border: 1px solid #C8D2DC; padding-left: 5px;"));
+    setStyleSheet(rowStyle(kPadding));
 
     // The images hold no folder.png; bt_folder.png is the folder picture nothing else uses.
     changeFolderBtn = new QToolButton(this);
@@ -82,7 +92,10 @@ void ClickablePath::slotRefresh(const DataEntry& entry)
 
 void ClickablePath::refresh(QString path)
 {
-    visibleWidth = horizontalScrollBar()->pageStep();
+    // The room kept beside the folder button is part of the row's width.
+    visibleWidth = horizontalScrollBar()->pageStep() +
+                   (roomKept_ ? scaled(kPaddingBesideButton) - scaled(kPadding) : 0);
+    keepRoomForFolderButton(false);
     changeFolderBtn->hide();
     changeFolderBtn->menu()->clear();
     // A click's own answer may rebuild the bar while that button is still
@@ -152,8 +165,21 @@ void ClickablePath::updateColumnSize()
         total += columnWidth(column);
     }
     if (total > visibleWidth) {
+        keepRoomForFolderButton(true);
+        visibleWidth = horizontalScrollBar()->pageStep();
         setChangeFolderBtn(total);
     }
+}
+
+void ClickablePath::keepRoomForFolderButton(bool keep)
+{
+    if (keep == roomKept_) {
+        return;
+    }
+    roomKept_ = keep;
+    setStyleSheet(rowStyle(keep ? kPaddingBesideButton : kPadding));
+    // The page step and the scroll range follow now, not at the next show.
+    updateGeometries();
 }
 
 void ClickablePath::setChangeFolderBtn(int totalWidth)

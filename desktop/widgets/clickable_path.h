@@ -39,6 +39,9 @@ public slots:
 
 private:
     void appendButton(QPushButton* button);
+    // The row starts right of the folder button while the button is shown, so
+    // that no segment lies under it.
+    void keepRoomForFolderButton(bool keep);
     QPushButton* makeSegmentButton(const QString& segment);
     QPushButton* makeSeparatorButton();
     // The segment a button in an even column stands for, unescaped.
@@ -49,4 +52,5 @@ private:
     QSignalMapper* buttonMapper = nullptr;
     QSignalMapper* menuMapper = nullptr;
     int visibleWidth = 0;
+    bool roomKept_ = false;
 };

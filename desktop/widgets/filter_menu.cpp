@@ -217,6 +217,14 @@ void FileFilterMenu::changeDateRange()
     }
 }
 
+QSize FileFilterMenu::sizeHint() const
+{
+    // A menu measures its actions, and this one has none: its button and
+    // QMenu would place it as if it were a few pixels wide, and past the
+    // screen's edge; with its real size they keep it on the screen.
+    return minimumSize();
+}
+
 void FileFilterMenu::showEvent(QShowEvent* /*event*/)
 {
     // Every opening shows what was last applied; unapplied edits are dropped.

@@ -19,6 +19,7 @@ public:
     ~FileFilterMenu() override;
 
     void setKeyWord(const QString& keyWord);
+    QSize sizeHint() const override;
 
     QDate getBeginDate() const { return status->beginDate; }
     QDate getEndDate() const { return status->endDate; }

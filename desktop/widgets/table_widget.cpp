@@ -13,6 +13,7 @@
 #include "desktop/widgets/drag_mime_data.h"
 #include "desktop/widgets/kit/dpi_info.h"
 #include "desktop/widgets/kit/strtable.h"
+#include "desktop/widgets/logical_size.h"
 #include "desktop/widgets/plain_text.h"
 
 namespace {
@@ -159,6 +160,10 @@ void TableWidget::setUpView()
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSortingEnabled(false);
+    // The table keeps its own column widths: the page's header copies them.
+    for (int column = 0; column < kColumnCount; ++column) {
+        setColumnWidth(column, logicalPx(kColumnWidths[column]));
+    }
     const int side = qRound(DPIinfo::getInstance()->getDPR() * qRound(20 * DPIinfo::getInstance()->getDPI()));
     setIconSize(QSize(side, side));
     setContextMenuPolicy(Qt::CustomContextMenu);

@@ -22,6 +22,9 @@ QString fileTypeExtension(const QString& name);
 class TableWidget : public QTableWidget {
     Q_OBJECT
 public:
+    // Logical column widths: name, size, type, modification time.
+    static constexpr int kColumnWidths[] = {230, 140, 140, 170};
+
     explicit TableWidget(QWidget* parent);
 
     void execDrag();

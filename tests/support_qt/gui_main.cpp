@@ -1,5 +1,6 @@
 // Entry of the widget test programs: a QApplication on the offscreen platform
-// at 72 dpi (scale 1) unless the environment asks for another.
+// at 96 dpi (scale 1) unless the environment asks for another, with the
+// program's interface font size at that scale.
 #include <QApplication>
 
 #include <memory>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support_qt/asan.h"
+#include "support_qt/interface_font.h"
 
 #ifdef OVRE_TEST_ASAN
 #include <sanitizer/lsan_interface.h>
@@ -26,9 +28,10 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     if (qEnvironmentVariableIsEmpty("QT_FONT_DPI")) {
-        qputenv("QT_FONT_DPI", "72");
+        qputenv("QT_FONT_DPI", "96");
     }
     std::unique_ptr<QApplication> app(makeApplication(argc, argv));
+    ovre_test::useInterfaceFontSize();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,22 +1,47 @@
 #include "desktop/shell/core/interface_language.h"
 
-#include <QSettings>
+#include <QLocale>
 #include <QStringList>
 
 namespace {
 
-struct LanguageRow {
-    const char* subtag;
-    const char* code;
+struct Mapping {
+    const char* key;
+    const char* value;
 };
 
-// Keyed by the bare language subtag. "cht" and "ptg" come only from the tag
+// The value of `key` in a table; null when the table has no such row.
+template <size_t N>
+const char* lookUp(const Mapping (&table)[N], const QString& key)
+{
+    for (const Mapping& row : table) {
+        if (key == QLatin1String(row.key)) {
+            return row.value;
+        }
+    }
+    return nullptr;
+}
+
+// Language subtag to catalogue code. "cht" and "ptg" come only from the tag
 // lists below.
-constexpr LanguageRow kLanguages[] = {
+constexpr Mapping kLanguages[] = {
     {"en", "enu"}, {"zh", "chs"}, {"ja", "jpn"}, {"de", "deu"}, {"ko", "krn"}, {"fr", "fra"}, {"it", "ita"},
     {"es", "esn"}, {"pt", "ptb"}, {"ru", "rus"}, {"da", "dan"}, {"no", "nor"}, {"nb", "nor"}, {"nn", "nor"},
     {"sv", "sve"}, {"nl", "nld"}, {"pl", "plk"}, {"hu", "hun"}, {"tr", "trk"}, {"cs", "csy"}, {"th", "tha"},
 };
+
+// Catalogue code to the locale of Qt's own catalogues ("qt_<locale>.qm").
+constexpr Mapping kQtLocales[] = {
+    {"chs", "zh_CN"}, {"cht", "zh_TW"}, {"csy", "cs"},    {"dan", "da"}, {"deu", "de"}, {"enu", "en"}, {"esn", "es"},
+    {"fra", "fr"},    {"hun", "hu"},    {"ita", "it"},    {"jpn", "ja"}, {"krn", "ko"}, {"nld", "nl"}, {"nor", "nb"},
+    {"plk", "pl"},    {"ptb", "pt_BR"}, {"ptg", "pt_PT"}, {"rus", "ru"}, {"sve", "sv"}, {"tha", "th"}, {"trk", "tr"},
+};
+
+QStringList& languagesOverride()
+{
+    static QStringList languages;
+    return languages;
+}
 
 const char* const kTraditionalChineseTags[] = {"zh_tw", "zh_hk", "zh_mo", "zh_hant"};
 const char* const kEuropeanPortugueseTags[] = {"pt", "pt_pt"};
@@ -52,17 +77,28 @@ QString languageCodeForTag(const QString& tag)
         return QStringLiteral("ptg");
     }
     const QString subtag = working.section(QLatin1Char('_'), 0, 0);
-    for (const LanguageRow& row : kLanguages) {
-        if (subtag == QLatin1String(row.subtag)) {
-            return QLatin1String(row.code);
-        }
-    }
-    return QStringLiteral("enu");
+    const char* code = lookUp(kLanguages, subtag);
+    return code != nullptr ? QString(QLatin1String(code)) : QStringLiteral("enu");
+}
+
+QLocale interfaceLocale(const QString& code)
+{
+    const char* locale = lookUp(kQtLocales, code);
+    return locale != nullptr ? QLocale(QLatin1String(locale)) : QLocale(QLocale::English);
 }
 
 QStringList preferredDesktopLanguages()
 {
-    return QSettings().value(QStringLiteral("AppleLanguages")).toStringList();
+    if (!languagesOverride().isEmpty()) {
+        return languagesOverride();
+    }
+    // From LANGUAGE, else LC_ALL, LC_MESSAGES or LANG, most preferred first.
+    return QLocale::system().uiLanguages();
+}
+
+void overridePreferredLanguages(const QStringList& languages)
+{
+    languagesOverride() = languages;
 }
 
 QString getDefaultLanguage()

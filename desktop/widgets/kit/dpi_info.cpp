@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QDesktopWidget>
+#include <QGuiApplication>
 #include <QRegExp>
+#include <QScreen>
 
+#include "desktop/widgets/kit/screen_fit.h"
 #include "desktop/widgets/kit/style_sheets.h"
 
 // Referencing the bundle's init function keeps its object, and with it the
@@ -140,10 +143,18 @@ DPIinfo::DPIinfo()
 {
     registerPictures();
     const QDesktopWidget* desktop = QApplication::desktop();
-    scale_ = desktop->logicalDpiX() / 72.0;
+    scale_ = desktop->logicalDpiX() / kStandardLogicalDpi;
     pixelRatio_ = desktop->devicePixelRatio();
     for (const auto& list : kFileTypeLists) {
         mappingFile(QString::fromLatin1(list[0]), QString::fromLatin1(list[1]));
+    }
+}
+
+void DPIinfo::fitMainWindowToScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr) {
+        scale_ = fittedScale(scale_, screen->availableGeometry().size());
     }
 }
 

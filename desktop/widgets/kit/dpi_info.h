@@ -21,10 +21,16 @@ public:
     // The one instance; the first call needs the application object.
     static DPIinfo* getInstance();
 
-    // Logical horizontal DPI / 72, with its fraction.
+    // Logical horizontal DPI / the platform's standard DPI (96), with its
+    // fraction; lowered by fitMainWindowToScreen.
     double getDPI() const { return scale_; }
     // Device pixel ratio of the desktop (an integer held as a double).
     double getDPR() const { return pixelRatio_; }
+
+    // Lowers the scale to the largest at which the fixed-size main window fits
+    // the free area of the primary screen, where it opens. Start-up calls it
+    // before the first widget reads the scale.
+    void fitMainWindowToScreen();
 
     // Image id 0 to 66 (but 65) at its logical size x scale, in device pixels with
     // the pixel ratio set; a null pixmap for any other id.

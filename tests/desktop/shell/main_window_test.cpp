@@ -455,10 +455,28 @@ TEST_F(BrowseTest, OnlyAnExpiredConnectionGoesBackToTheWelcomePage)
 
 TEST_F(BrowseTest, AboutAndHelpFromBothPages)
 {
-    const auto closeWhenShown = [](bool* seen, auto* tag) {
+    // Each window opens centred on the main window; the about window has a
+    // title bar of its own with the title and the close button only.
+    const auto closeWhenShown = [this](bool* seen, auto* tag) {
         using Window = std::remove_pointer_t<decltype(tag)>;
-        return whenShown<Window>(visibleTopLevel<Window>, [seen](Window* shown) {
+        return whenShown<Window>(visibleTopLevel<Window>, [this, seen](Window* shown) {
             *seen = true;
+            const QPoint offset = shown->geometry().center() - window->geometry().center();
+            // Whole-pixel halves, and a style that settles on show.
+            EXPECT_LE(std::abs(offset.x()), 2) << offset.x() << "," << offset.y();
+            EXPECT_LE(std::abs(offset.y()), 2) << offset.x() << "," << offset.y();
+            if (std::is_same_v<Window, AboutWindow>) {
+                const Qt::WindowFlags flags = shown->windowFlags();
+                for (Qt::WindowType hint :
+                     {Qt::CustomizeWindowHint, Qt::WindowTitleHint, Qt::WindowCloseButtonHint}) {
+                    EXPECT_TRUE(flags.testFlag(hint)) << hint;
+                }
+                for (Qt::WindowType hint :
+                     {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint}) {
+                    EXPECT_FALSE(flags.testFlag(hint)) << hint;
+                }
+                EXPECT_EQ(shown->windowType(), Qt::Dialog);
+            }
             shown->close();
         });
     };

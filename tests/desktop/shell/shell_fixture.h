@@ -8,7 +8,6 @@
 #include <QFileDialog>
 #include <QFont>
 #include <QLineEdit>
-#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -18,6 +17,7 @@
 #include <map>
 #include <memory>
 
+#include "desktop/shell/core/interface_language.h"
 #include "desktop/shell/startup.h"
 #include "desktop/widgets/kit/strtable.h"
 #include "support_qt/catalogue.h"
@@ -37,25 +37,23 @@ inline QString tagForCode(const QString& code)
     return it == tags.end() ? QString() : it->second;
 }
 
-// The user's preferred language for the life of the object, in settings of
-// the test's own; its catalogue installed and its font set as start-up does.
+// The user's preferred language for the life of the object, standing in for
+// the locale environment (read once per process); its catalogue installed and
+// its font set as start-up does.
 class InterfaceLanguage {
 public:
     explicit InterfaceLanguage(const QString& code)
         : previousFont_(QApplication::font())
     {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.path());
-        QSettings settings;
-        settings.setValue("AppleLanguages", QStringList{tagForCode(code)});
-        settings.sync();
+        overridePreferredLanguages(QStringList{tagForCode(code)});
         catalogue_ = std::make_unique<ovre_test::InstalledCatalogue>(code);
-        QApplication::setFont(QFont(interfaceFontFamily(code), 12));
+        QApplication::setFont(interfaceFont(code));
         StrTable::InitStrTable();
     }
     ~InterfaceLanguage()
     {
         catalogue_.reset();
-        QSettings().remove("AppleLanguages");
+        overridePreferredLanguages(QStringList());
         QApplication::setFont(previousFont_);
     }
     InterfaceLanguage(const InterfaceLanguage&) = delete;
@@ -64,7 +62,6 @@ public:
     bool catalogueLoaded() const { return catalogue_->loaded(); }
 
 private:
-    QTemporaryDir folder_;
     QFont previousFont_;
     std::unique_ptr<ovre_test::InstalledCatalogue> catalogue_;
 };

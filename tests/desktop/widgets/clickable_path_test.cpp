@@ -138,6 +138,9 @@ TEST(ClickablePathTest, OverflowButtonFromOnePixelWiderThanTheBar)
     bar.slotRefresh(entry);
     const int total = rowWidth(bar);
     const int frame = bar.width() - bar.horizontalScrollBar()->pageStep();
+    // Room kept beside the folder button moves the row's start to the right.
+    const int start = bar.viewport()->geometry().left();
+    auto room = [&bar, start]() { return bar.viewport()->geometry().left() - start; };
 
     struct Case {
         int visible;
@@ -147,15 +150,20 @@ TEST(ClickablePathTest, OverflowButtonFromOnePixelWiderThanTheBar)
         SCOPED_TRACE(c.visible);
         bar.resize(c.visible + frame, bar.height());
         QCoreApplication::processEvents();
-        ASSERT_EQ(bar.horizontalScrollBar()->pageStep(), c.visible);
+        ASSERT_EQ(bar.horizontalScrollBar()->pageStep() + room(), c.visible);
         bar.slotRefresh(entry);
         EXPECT_EQ(bar.changeFolderButton()->isVisible(), c.overflow);
         const QList<QAction*> entries = bar.changeFolderButton()->menu()->actions();
         if (!c.overflow) {
             EXPECT_TRUE(entries.isEmpty());
+            EXPECT_EQ(room(), 0);
             continue;
         }
         ASSERT_FALSE(entries.isEmpty());
+        // The row starts right of the folder button: no segment lies under it.
+        EXPECT_LT(bar.changeFolderButton()->geometry().right(), bar.viewport()->geometry().left());
+        const int shown = bar.horizontalScrollBar()->pageStep();
+        EXPECT_EQ(bar.horizontalScrollBar()->value(), total - shown);
         EXPECT_EQ(entries.first()->text(), "host");
         QSignalSpy spy(&bar, SIGNAL(sigUpdatePath(QString)));
         entries.last()->trigger();
@@ -167,8 +175,8 @@ TEST(ClickablePathTest, OverflowButtonFromOnePixelWiderThanTheBar)
         for (int k = 0; k < column; ++k) {
             before += bar.columnWidth(k);
         }
-        EXPECT_LE(before, total - c.visible);
-        EXPECT_GT(before + bar.columnWidth(column), total - c.visible);
+        EXPECT_LE(before, total - shown);
+        EXPECT_GT(before + bar.columnWidth(column), total - shown);
     }
     ovre_test::saveScreenshot(&bar, "path_bar_overflow");
 }

@@ -1,7 +1,7 @@
 #include "desktop/shell/core/interface_language.h"
 
-#include <QSettings>
-#include <QTemporaryDir>
+#include <QLocale>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -68,34 +68,30 @@ TEST(InterfaceLanguageTest, TagsToCatalogueCodes)
     }
 }
 
-// The preference comes from the settings value "AppleLanguages" of a default
-// QSettings; only its first entry counts.
+// The preference is the desktop's list of languages; only its first entry
+// counts. Here a stand-in for the list; the locale environment itself is
+// tried on the real program (tests/desktop/screen).
 class DefaultLanguageTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder_.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder_.path());
-        QSettings().remove("AppleLanguages");
-    }
-    void TearDown() override { QSettings().remove("AppleLanguages"); }
+    void TearDown() override { overridePreferredLanguages(QStringList()); }
 
-    static void prefer(const QVariant& languages)
-    {
-        QSettings settings;
-        settings.setValue("AppleLanguages", languages);
-        settings.sync();
-    }
-
-    QTemporaryDir folder_;
+    static void prefer(const QStringList& languages) { overridePreferredLanguages(languages); }
 };
 
-TEST_F(DefaultLanguageTest, NoPreferenceGivesEnglish)
+TEST_F(DefaultLanguageTest, WithoutAStandInTheListIsTheSystemLocales)
 {
-    EXPECT_EQ(getDefaultLanguage(), "enu");
+    EXPECT_EQ(preferredDesktopLanguages(), QLocale::system().uiLanguages());
+    prefer(QStringList{"ja"});
+    EXPECT_EQ(preferredDesktopLanguages(), QStringList{"ja"});
     prefer(QStringList());
-    EXPECT_EQ(getDefaultLanguage(), "enu");
+    EXPECT_EQ(preferredDesktopLanguages(), QLocale::system().uiLanguages());
+}
+
+TEST_F(DefaultLanguageTest, AnEmptyFirstEntryGivesEnglish)
+{
     prefer(QStringList{""});
+    EXPECT_EQ(getDefaultLanguage(), "enu");
+    prefer(QStringList{"", "de"});
     EXPECT_EQ(getDefaultLanguage(), "enu");
 }
 
@@ -105,11 +101,30 @@ TEST_F(DefaultLanguageTest, FirstPreferredLanguageDecides)
     EXPECT_EQ(getDefaultLanguage(), "cht");
     prefer(QStringList{"ar", "de"});
     EXPECT_EQ(getDefaultLanguage(), "enu");
-    prefer(QStringLiteral("pt-PT"));
+    prefer(QStringList{"pt-PT"});
     EXPECT_EQ(getDefaultLanguage(), "ptg");
     // Read afresh on every call.
     prefer(QStringList{"de-DE"});
     EXPECT_EQ(getDefaultLanguage(), "deu");
+}
+
+// Qt's own catalogues are looked up under these locales; the Debian package
+// holds most of them (not Norwegian Bokmål nor Thai: English then).
+TEST(InterfaceLocaleTest, EachCodeHasTheLocaleOfItsLanguage)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"deu", "de"},    {"jpn", "ja"},    {"chs", "zh_CN"}, {"cht", "zh_TW"}, {"ptb", "pt_BR"},
+        {"ptg", "pt_PT"}, {"nor", "nb_NO"}, {"krn", "ko_KR"}, {"enu", "en_US"}, {"xyz", "en_US"},
+    };
+    for (const auto& [code, locale] : cases) {
+        EXPECT_EQ(interfaceLocale(QLatin1String(code)).name().left(int(qstrlen(locale))), QLatin1String(locale))
+            << code;
+    }
+    // Every code maps to its own language, not to English by accident.
+    for (const char* code : {"chs", "csy", "dan", "deu", "esn", "fra", "hun", "ita", "jpn", "krn", "nld", "nor",
+                             "plk", "ptb", "rus", "sve", "tha", "trk"}) {
+        EXPECT_NE(interfaceLocale(QLatin1String(code)).language(), QLocale::English) << code;
+    }
 }
 
 }  // namespace

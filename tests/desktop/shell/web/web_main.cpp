@@ -1,5 +1,6 @@
 // Entry of the web engine tests: a QApplication on the X display that
-// xvfb-run provides (offscreen without one), at 72 dpi, with a HOME of its
+// xvfb-run provides (offscreen without one), at 96 dpi (scale 1) in the
+// program's interface font size, with a HOME of its
 // own whose NSS database the tests put their throw-away CA into.
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 // g++ announces AddressSanitizer with a macro, clang through __has_feature.
 #include "support_qt/asan.h"
+#include "support_qt/interface_font.h"
 
 #ifdef OVRE_TEST_ASAN
 // The web engine keeps its browser context, profiles and threads until the
@@ -59,7 +61,7 @@ int main(int argc, char** argv)
     }
 
     setDefault("QT_QPA_PLATFORM", qEnvironmentVariableIsEmpty("DISPLAY") ? "offscreen" : "xcb");
-    setDefault("QT_FONT_DPI", "72");
+    setDefault("QT_FONT_DPI", "96");
     setDefault("QT_QUICK_BACKEND", "software");
     setDefault("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     if (::geteuid() == 0) {
@@ -71,6 +73,7 @@ int main(int argc, char** argv)
     int status = 0;
     {
         QApplication app(argc, argv);
+        ovre_test::useInterfaceFontSize();
         ::testing::InitGoogleTest(&argc, argv);
         status = RUN_ALL_TESTS();
     }

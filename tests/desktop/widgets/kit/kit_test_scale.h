@@ -1,6 +1,6 @@
 #pragma once
 // What the kit's tests expect of the screen they run on: the scale the program
-// was started with (QT_FONT_DPI / 72) and the pixel ratio (QT_SCALE_FACTOR).
+// was started with (QT_FONT_DPI / 96) and the pixel ratio (QT_SCALE_FACTOR).
 
 #include <QtGlobal>
 
@@ -8,8 +8,8 @@ namespace kit_test {
 
 inline double expectedScale()
 {
-    const int dpi = qEnvironmentVariableIsSet("QT_FONT_DPI") ? qEnvironmentVariableIntValue("QT_FONT_DPI") : 72;
-    return dpi / 72.0;
+    const int dpi = qEnvironmentVariableIsSet("QT_FONT_DPI") ? qEnvironmentVariableIntValue("QT_FONT_DPI") : 96;
+    return dpi / 96.0;
 }
 
 inline double expectedPixelRatio()

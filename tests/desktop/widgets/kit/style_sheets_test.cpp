@@ -41,9 +41,9 @@ TEST(KitStyleSheets, PixelLengthsFollowTheScale)
     };
     const Case cases[] = {
         {1.0, "font-size: 12px; border: 1px solid #C8D2DC;", "font-size: 12px; border: 1px solid #C8D2DC;"},
-        {96 / 72.0, "font-size: 13px;", "font-size: 17px;"},
-        {96 / 72.0, "border: 1px solid #C8D2DC;", "border: 1px solid #C8D2DC;"},
-        {96 / 72.0, "padding: 62px 2px;", "padding: 82px 2px;"},
+        {128 / 96.0, "font-size: 13px;", "font-size: 17px;"},
+        {128 / 96.0, "border: 1px solid #C8D2DC;", "border: 1px solid #C8D2DC;"},
+        {128 / 96.0, "padding: 62px 2px;", "padding: 82px 2px;"},
         {1.5, "font-size: 12px;", "font-size: 18px;"},
         {1.5, "font-size: 13px;", "font-size: 19px;"},
         {1.5, "height: 2.5px; width: 10.px;", "height: 3px; width: 15px;"},

@@ -1,0 +1,284 @@
+// The program as start-up builds it, on a real X server of a given size and
+// dpi: the window, the calendar button and the version bar lie on the screen,
+// and so do the advanced filter menu with its Reset button and the calendar
+// when they drop down. Screenshots of the whole screen go to
+// build/screenshots/screen_<width>x<height>_<dpi>dpi_*.png.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+
+#include <memory>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include "desktop/shell/core/global_connector.h"
+#include "desktop/shell/main_widget.h"
+#include "desktop/shell/startup.h"
+#include "desktop/shell/welcome_widget.h"
+#include "desktop/widgets/browser_widget.h"
+#include "desktop/widgets/calendar_button.h"
+#include "desktop/widgets/calendar_view.h"
+#include "desktop/widgets/date_selector.h"
+#include "desktop/widgets/filter_bar.h"
+#include "desktop/widgets/filter_menu.h"
+#include "desktop/widgets/kit/dpi_info.h"
+#include "desktop/widgets/kit/strtable.h"
+#include "desktop/widgets/version_bar.h"
+#include "support/image_writer.h"
+#include "support/temp_dir.h"
+#include "support_qt/print_qstring.h"
+#include "support_qt/screenshot.h"
+
+#include "desktop/shell/shell_fixture.h"
+
+using namespace TestSupport;
+
+namespace {
+
+const int kAnswerMs = 60000;
+const int kAppNameEntry = 150;  // the window title
+const QString kProgram = QStringLiteral(OVRE_VARNEL_PROGRAM);
+
+QRect available()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+std::string str(const QRect& r)
+{
+    return QString("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+QRect onScreen(const QWidget* widget)
+{
+    return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+}
+
+// "1366x768_96dpi"
+QString screenName()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return QString("%1x%2_%3dpi")
+        .arg(screen->geometry().width())
+        .arg(screen->geometry().height())
+        .arg(qRound(screen->logicalDotsPerInchX()));
+}
+
+bool saveScreen(const QString& what)
+{
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    return shot.save(ovre_test::screenshotDir() + "/screen_" + screenName() + "_" + what + ".png");
+}
+
+TargetLayout twoVersionTarget()
+{
+    TargetLayout t;
+    for (int id : {1, 2}) {
+        VersionLayout v = VersionLayout::make(id, "Complete", kTimeBase + id * kVersionTimeStep);
+        v.shares = {ShareLayout::make("docs", {EntryLayout::file("readme.txt", "hello"), EntryLayout::folder("sub"),
+                                               EntryLayout::file("sub/notes.txt", "notes")})};
+        t.versions.push_back(v);
+    }
+    return t;
+}
+
+class ScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        windows = std::make_unique<VarnelWindows>();
+        window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    }
+
+    void TearDown() override { windows.reset(); }
+
+    MainWidget& window() const { return windows->mainWindow(); }
+    BrowserWidget* browser() const { return window().browserPage(); }
+
+    // Opens a writer-made target and lists its share, as a user does from the
+    // welcome page and the tree; each request waits in the window's wait sheet
+    // until the controller has answered.
+    void openTargetAndShare()
+    {
+        const std::string folder = ImageWriter(dir.path() + "/repo").writeTarget(twoVersionTarget());
+        emit GlobalConnector::getInstance()->sigOpenDB(QString::fromStdString(folder));
+        ASSERT_TRUE(QTest::qWaitFor([this]() { return window().pages()->currentIndex() == 1; }, kAnswerMs));
+        auto* filterBar = browser()->findChild<FileFilterBar*>();
+        ASSERT_NE(filterBar, nullptr);
+        emit GlobalConnector::getInstance()->sigUpdatePath(QStringLiteral("docs"));
+        ASSERT_TRUE(QTest::qWaitFor([filterBar]() { return filterBar->isEnabled(); }, kAnswerMs));
+    }
+
+    // Puts the window into the bottom-right corner of the screen's free area,
+    // where a window manager may well put it: what drops down from its right
+    // or bottom edge has no room to spare there.
+    void moveToBottomRight()
+    {
+        const QRect screen = available();
+        const QRect frame = window().frameGeometry();
+        window().move(screen.right() + 1 - frame.width(), screen.bottom() + 1 - frame.height());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this, screen]() { return window().frameGeometry().bottomRight() == screen.bottomRight(); }, kAnswerMs));
+    }
+
+    // Presses `button`, whose menu runs a loop of its own until `look` has
+    // seen it and closed it.
+    void dropDown(QToolButton* button, std::function<void(QMenu*)> look)
+    {
+        ASSERT_NE(button, nullptr);
+        QMenu* menu = button->menu();
+        ASSERT_NE(menu, nullptr);
+        bool seen = false;
+        auto answer = shell_test::whenShown<QMenu>([menu]() { return menu->isVisible() ? menu : nullptr; },
+                                                   [&seen, look](QMenu* shown) {
+                                                       seen = true;
+                                                       look(shown);
+                                                       shown->close();
+                                                   });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&seen]() { return seen; }, kAnswerMs));
+    }
+
+    TempDir dir;
+    std::unique_ptr<VarnelWindows> windows;
+};
+
+TEST_F(ScreenTest, TheWindowAndItsBottomRowLieOnTheScreen)
+{
+    const double scale = DPIinfo::getInstance()->getDPI();
+    if (qEnvironmentVariableIsSet("OVRE_EXPECTED_SCALE")) {
+        EXPECT_NEAR(scale, qEnvironmentVariable("OVRE_EXPECTED_SCALE").toDouble(), 0.001);
+    }
+    EXPECT_EQ(window().size(), QSize(int(960 * scale), int(600 * scale)));
+    openTargetAndShare();
+
+    const QRect screen = available();
+    EXPECT_TRUE(screen.contains(window().frameGeometry())) << str(window().frameGeometry()) << " " << str(screen);
+    auto* calendar = browser()->findChild<CalendarBtn*>();
+    auto* versions = browser()->findChild<VersionBar*>();
+    ASSERT_NE(calendar, nullptr);
+    ASSERT_NE(versions, nullptr);
+    for (const QWidget* part : {static_cast<const QWidget*>(calendar), static_cast<const QWidget*>(versions)}) {
+        EXPECT_TRUE(part->isVisible()) << part->metaObject()->className();
+        EXPECT_TRUE(screen.contains(onScreen(part))) << part->metaObject()->className() << " " << str(onScreen(part));
+    }
+    EXPECT_TRUE(saveScreen("browse"));
+}
+
+TEST_F(ScreenTest, TheFilterMenuAndItsResetButtonOpenOnTheScreen)
+{
+    openTargetAndShare();
+    moveToBottomRight();
+    auto* advanced = browser()->findChild<QToolButton*>("advancedBtn");
+    dropDown(advanced, [](QMenu* menu) {
+        const QRect screen = available();
+        EXPECT_TRUE(screen.contains(menu->frameGeometry())) << str(menu->frameGeometry()) << " " << str(screen);
+        for (const char* name : {"resetBtn", "searchBtn", "toSelector", "fromSelector"}) {
+            auto* part = menu->findChild<QWidget*>(name);
+            ASSERT_NE(part, nullptr) << name;
+            EXPECT_TRUE(screen.contains(onScreen(part))) << name << " " << str(onScreen(part));
+        }
+        EXPECT_TRUE(saveScreen("filter_menu"));
+        // The To field's calendar drops down from the menu's right edge.
+        auto* to = menu->findChild<OvreDateSelector*>("toSelector");
+        to->showPopup();
+        QWidget* popup = to->view()->window();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(popup));
+        EXPECT_TRUE(screen.contains(popup->frameGeometry())) << str(popup->frameGeometry()) << " " << str(screen);
+        EXPECT_TRUE(saveScreen("filter_menu_to_calendar"));
+        to->hidePopup();
+    });
+}
+
+TEST_F(ScreenTest, TheCalendarDropsDownOnTheScreen)
+{
+    openTargetAndShare();
+    moveToBottomRight();
+    dropDown(browser()->findChild<CalendarBtn*>(), [](QMenu* menu) {
+        const QRect screen = available();
+        EXPECT_TRUE(screen.contains(menu->frameGeometry())) << str(menu->frameGeometry()) << " " << str(screen);
+        EXPECT_TRUE(saveScreen("calendar"));
+    });
+}
+
+// The program itself, started as a user starts it on this display: its
+// window, as the X server has it, lies on the screen at the fitted size.
+// The largest window of that title and program (its X class) on the X
+// server, at its place on the screen. Qt names a 1x1 leader window after the
+// program too, and this test program's own windows carry the same title.
+QRect xWindowGeometry(const QString& title, const QString& program)
+{
+    QProcess xwininfo;
+    xwininfo.start(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")});
+    if (!xwininfo.waitForFinished(10000) || xwininfo.exitCode() != 0) {
+        return QRect();
+    }
+    // 0x20000a "Title": ("Varnel" "Varnel")  960x600+0+0  +0+0
+    const QRegularExpression line("\"" + QRegularExpression::escape(title) + "\": \\(\"" +
+                                  QRegularExpression::escape(program) +
+                                  "\".*\\s(\\d+)x(\\d+)[+-]-?\\d+[+-]-?\\d+\\s+\\+?(-?\\d+)\\+?(-?\\d+)");
+    QRect largest;
+    for (const QString& text : QString::fromLocal8Bit(xwininfo.readAllStandardOutput()).split('\n')) {
+        const QRegularExpressionMatch m = line.match(text);
+        const QRect found(m.captured(3).toInt(), m.captured(4).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+        if (m.hasMatch() && found.width() * found.height() > largest.width() * largest.height()) {
+            largest = found;
+        }
+    }
+    return largest;
+}
+
+TEST(VarnelOnScreen, TheProgramsWindowFitsTheScreen)
+{
+    TempDir dir;
+    const QString runtime = QString::fromStdString(dir.path() + "/runtime");
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_EQ(chmod(runtime.toUtf8().constData(), 0700), 0);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("OVRE_LOGFILE", QString::fromStdString(dir.path() + "/varnel.log"));
+    // The X and font libraries keep caches to the end: not leaks of ours.
+    const QString asan = env.value("ASAN_OPTIONS");
+    env.insert("ASAN_OPTIONS", asan.isEmpty() ? "detect_leaks=0" : asan + ":detect_leaks=0");
+    QProcess varnel;
+    varnel.setProcessEnvironment(env);
+    varnel.setProcessChannelMode(QProcess::ForwardedChannels);
+    varnel.start(kProgram, QStringList());
+    ASSERT_TRUE(varnel.waitForStarted(10000));
+
+    StrTable::InitStrTable();
+    const QString title = StrTable::LoadStr(kAppNameEntry);
+    QRect frame;
+    QElapsedTimer clock;
+    clock.start();
+    while ((frame = xWindowGeometry(title, QFileInfo(kProgram).fileName())).width() <= 1 &&
+           clock.elapsed() < kAnswerMs && varnel.state() == QProcess::Running) {
+        QThread::msleep(100);
+    }
+    DPIinfo::getInstance()->fitMainWindowToScreen();
+    const double scale = DPIinfo::getInstance()->getDPI();
+    EXPECT_EQ(frame.size(), QSize(int(960 * scale), int(600 * scale))) << str(frame);
+    EXPECT_TRUE(available().contains(frame)) << str(frame) << " " << str(available());
+
+    ASSERT_EQ(kill(static_cast<pid_t>(varnel.processId()), SIGINT), 0);
+    ASSERT_TRUE(varnel.waitForFinished(kAnswerMs));
+    EXPECT_EQ(varnel.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(varnel.exitCode(), 0);
+}
+
+}  // namespace

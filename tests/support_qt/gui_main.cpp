@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support_qt/asan.h"
+#include "support_qt/crash_guard.h"
 #include "support_qt/interface_font.h"
 
 #ifdef OVRE_TEST_ASAN
@@ -26,6 +27,7 @@ static QApplication* makeApplication(int& argc, char** argv)
 
 int main(int argc, char **argv)
 {
+    ovre_test::guardTestRun();
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     if (qEnvironmentVariableIsEmpty("QT_FONT_DPI")) {
         qputenv("QT_FONT_DPI", "96");

@@ -78,46 +78,72 @@ QString Controller::tempFolderPath() const
     return tempFolder_.path();
 }
 
+// A bus request, taken in turn: see runInTurn.
+template <typename... Args>
+void Controller::request(void (GlobalConnector::*signal)(Args...), void (Controller::*slot)(Args...))
+{
+    connect(GlobalConnector::getInstance(), signal, this,
+            [this, slot](Args... args) { runInTurn([this, slot, args...]() { (this->*slot)(args...); }); });
+}
+
+// A portal call waits for its reply in a local event loop of this thread,
+// which delivers the next request from the bus too: run there, a log-out or
+// another version would pull the target and the version list from under the
+// request still on the stack. Requests therefore run one after the other, in
+// the order they came.
+void Controller::runInTurn(std::function<void()> next)
+{
+    pending_.push_back(std::move(next));
+    if (running_) {
+        return;
+    }
+    running_ = true;
+    while (!pending_.empty()) {
+        const std::function<void()> current = std::move(pending_.front());
+        pending_.pop_front();
+        current();
+    }
+    running_ = false;
+}
+
 void Controller::connectBus()
 {
     GlobalConnector* bus = GlobalConnector::getInstance();
-    const auto request = [this, bus](const char* signal, const char* slot) { connect(bus, signal, this, slot); };
     const auto forward = [this, bus](const char* signal) { connect(this, signal, bus, signal); };
-    request(SIGNAL(sigOpenDB(QString)), SLOT(slotOpenDB(QString)));
-    request(SIGNAL(sigTargetSelected(AuthInfo, TargetInfo)), SLOT(slotTargetSelected(AuthInfo, TargetInfo)));
+    request(&GlobalConnector::sigOpenDB, &Controller::slotOpenDB);
+    request(&GlobalConnector::sigTargetSelected, &Controller::slotTargetSelected);
     forward(SIGNAL(sigSetTypeButtons(QString)));
-    request(SIGNAL(sigUpdateDate(QDate)), SLOT(slotUpdateDate(QDate)));
+    request(&GlobalConnector::sigUpdateDate, &Controller::slotUpdateDate);
     forward(SIGNAL(sigVersionChanged(DataEntry)));
     forward(SIGNAL(sigOpenDBDone(bool, bool)));
-    request(SIGNAL(sigRequestSubFolderList(QString)), SLOT(slotRequestSubFolderList(QString)));
+    request(&GlobalConnector::sigRequestSubFolderList, &Controller::slotRequestSubFolderList);
     forward(SIGNAL(sigAppendSubFolder(DataEntry)));
-    request(SIGNAL(sigUpdatePath(QString)), SLOT(slotUpdatePath(QString)));
+    request(&GlobalConnector::sigUpdatePath, &Controller::slotUpdatePath);
     forward(SIGNAL(sigPathChanged(DataEntry)));
-    request(SIGNAL(sigUpdatePathFromTable(QString)), SLOT(slotUpdatePathFromTable(QString)));
-    request(SIGNAL(sigUpdateFilter(FilterStatus*)), SLOT(slotUpdateFilter(FilterStatus*)));
+    request(&GlobalConnector::sigUpdatePathFromTable, &Controller::slotUpdatePathFromTable);
+    request(&GlobalConnector::sigUpdateFilter, &Controller::slotUpdateFilter);
     forward(SIGNAL(sigFilterChanged(DataEntry)));
-    request(SIGNAL(sigGoNextVersion()), SLOT(slotGoNextVersion()));
-    request(SIGNAL(sigGoPreviousVersion()), SLOT(slotGoPreviousVersion()));
-    request(SIGNAL(sigCopyTo(QStringList, QString)), SLOT(slotCopyTo(QStringList, QString)));
-    request(SIGNAL(sigUpdatePage(int, int)), SLOT(slotUpdatePage(int, int)));
+    request(&GlobalConnector::sigGoNextVersion, &Controller::slotGoNextVersion);
+    request(&GlobalConnector::sigGoPreviousVersion, &Controller::slotGoPreviousVersion);
+    request(&GlobalConnector::sigCopyTo, &Controller::slotCopyTo);
+    request(&GlobalConnector::sigUpdatePage, &Controller::slotUpdatePage);
     forward(SIGNAL(sigPageChanged(DataEntry)));
     forward(SIGNAL(sigDateSelectValid(QDate, bool)));
-    request(SIGNAL(sigCalendarPageChange(int, int)), SLOT(slotCalendarPageChanged(int, int)));
+    request(&GlobalConnector::sigCalendarPageChange, &Controller::slotCalendarPageChanged);
     forward(SIGNAL(sigSetSelectedDate(QDate)));
     forward(SIGNAL(sigSetCalendarPage(QList<QDate>, QDate)));
     forward(SIGNAL(sigCopyFile(QString, BackupFile, bool)));
     forward(SIGNAL(sigSetRoot(QList<DataEntry>)));
     forward(SIGNAL(sigRequestDBPassword(QString)));
     forward(SIGNAL(sigRequestCloudPassword(AuthInfo, TargetInfo)));
-    request(SIGNAL(sigDecryptDB(QString, QString, bool)), SLOT(slotDBDecrypt(QString, QString, bool)));
-    request(SIGNAL(sigDecryptCloud(AuthInfo, TargetInfo, QString, bool)),
-            SLOT(slotCloudDecrypt(AuthInfo, TargetInfo, QString, bool)));
+    request(&GlobalConnector::sigDecryptDB, &Controller::slotDBDecrypt);
+    request(&GlobalConnector::sigDecryptCloud, &Controller::slotCloudDecrypt);
     forward(SIGNAL(sigRaiseError(QString, int)));
     forward(SIGNAL(sigChangeStackedWidget(int)));
     forward(SIGNAL(sigQuestionOverWrite(QString, BackupFile)));
-    request(SIGNAL(sigLogoutBtnPressed()), SLOT(slotLogout()));
+    request(&GlobalConnector::sigLogoutBtnPressed, &Controller::slotLogout);
     forward(SIGNAL(sigSetCloudAccount(QString)));
-    request(SIGNAL(sigBrowseCloudBtnPressed()), SLOT(slotBrowseCloudBtnPressed()));
+    request(&GlobalConnector::sigBrowseCloudBtnPressed, &Controller::slotBrowseCloudBtnPressed);
     forward(SIGNAL(sigLaunchTargetWizard(AuthInfo)));
 }
 

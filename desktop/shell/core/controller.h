@@ -10,6 +10,8 @@
 // serving exactly what the user sees. Every request that starts the wait
 // sheet gets an answer or an error message.
 
+#include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,6 +31,8 @@
 #include "desktop/shell/core/data_entry.h"
 #include "desktop/shell/core/filter_status.h"
 #include "desktop/shell/core/program_temp_folder.h"
+
+class GlobalConnector;
 
 class Controller : public QObject {
     Q_OBJECT
@@ -99,6 +103,9 @@ private:
     };
 
     void connectBus();
+    template <typename... Args>
+    void request(void (GlobalConnector::*signal)(Args...), void (Controller::*slot)(Args...));
+    void runInTurn(std::function<void()> next);
     // Back to no target: empty window, cleared filters, a fresh handle.
     void resetBrowseState();
     void reportError(ErrorCode code);
@@ -136,4 +143,7 @@ private:
     int currentIndex = 0;
     std::set<std::string> badShares;
     ProgramTempFolder tempFolder_;
+    // Bus requests not yet run, and whether one is under way.
+    std::deque<std::function<void()>> pending_;
+    bool running_ = false;
 };

@@ -2,8 +2,8 @@
 // The real main window over the real controller on its own thread, as
 // start-up builds them, driven like a user drives it. Every request runs the
 // window's wait sheet, a nested loop: a click returns when the answer has
-// arrived. Dialogs and sheets that ask something are answered from timers
-// set before the click.
+// arrived. Dialogs and sheets that ask something are answered by answers
+// made before the click (support_qt/modal_answer.h).
 
 #include <gtest/gtest.h>
 
@@ -182,8 +182,8 @@ protected:
 
     // Answers the next sheet with `button`, keeping its text in `seen` and,
     // when `shot` names one, a picture of the window with the sheet up.
-    std::unique_ptr<QTimer> answerSheet(QMessageBox::StandardButton button, QStringList* seen,
-                                        const QString& shot = QString())
+    std::unique_ptr<ovre_test::ModalAnswer> answerSheet(QMessageBox::StandardButton button, QStringList* seen,
+                                                        const QString& shot = QString())
     {
         return whenShown<OvreMessageSheet>([this]() { return shownSheet(); },
                                            [this, button, seen, shot](OvreMessageSheet* sheet) {

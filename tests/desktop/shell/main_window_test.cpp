@@ -339,8 +339,7 @@ TEST_F(BrowseTest, CancelDuringALargeCopy)
             ASSERT_NE(button, nullptr);
             QTest::mouseClick(button, Qt::LeftButton);
             cancelled = true;
-        },
-        5);
+        });
     QStringList told;
     auto ok = answerSheet(QMessageBox::Ok, &told, "copy_cancelled");
     copyTo("large.bin", to);

@@ -1,19 +1,15 @@
 #pragma once
 // Pieces the shell's tests share: the interface language chosen through the
 // desktop preference the program reads, the catalogue installed as start-up
-// installs it, and answers for modal windows and sheets, which run loops of
-// their own and must be answered from inside them.
+// installs it, and the answers for modal windows and sheets
+// (support_qt/modal_answer.h).
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFont>
 #include <QLineEdit>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <QWidget>
 
-#include <functional>
 #include <map>
 #include <memory>
 
@@ -21,6 +17,7 @@
 #include "desktop/shell/startup.h"
 #include "desktop/widgets/kit/strtable.h"
 #include "support_qt/catalogue.h"
+#include "support_qt/modal_answer.h"
 
 namespace shell_test {
 
@@ -28,8 +25,8 @@ namespace shell_test {
 inline QString tagForCode(const QString& code)
 {
     static const std::map<QString, QString> tags = {
-        {"chs", "zh-Hans"}, {"cht", "zh-Hant"}, {"csy", "cs"}, {"dan", "da"}, {"deu", "de"},   {"enu", "en"},
-        {"esn", "es"},      {"fra", "fr"},      {"hun", "hu"}, {"ita", "it"}, {"jpn", "ja"},   {"krn", "ko"},
+        {"chs", "zh-Hans"}, {"cht", "zh-Hant"}, {"csy", "cs"}, {"dan", "da"},    {"deu", "de"},    {"enu", "en"},
+        {"esn", "es"},      {"fra", "fr"},      {"hun", "hu"}, {"ita", "it"},    {"jpn", "ja"},    {"krn", "ko"},
         {"nld", "nl"},      {"nor", "nb"},      {"plk", "pl"}, {"ptb", "pt-BR"}, {"ptg", "pt-PT"}, {"rus", "ru"},
         {"sve", "sv"},      {"tha", "th"},      {"trk", "tr"},
     };
@@ -42,8 +39,7 @@ inline QString tagForCode(const QString& code)
 // its font set as start-up does.
 class InterfaceLanguage {
 public:
-    explicit InterfaceLanguage(const QString& code)
-        : previousFont_(QApplication::font())
+    explicit InterfaceLanguage(const QString& code) : previousFont_(QApplication::font())
     {
         overridePreferredLanguages(QStringList{tagForCode(code)});
         catalogue_ = std::make_unique<ovre_test::InstalledCatalogue>(code);
@@ -66,59 +62,9 @@ private:
     std::unique_ptr<ovre_test::InstalledCatalogue> catalogue_;
 };
 
-// Polls from inside whatever loop runs and hands every widget `find` gives to
-// `answer`, until the returned object goes. A window that is still there on
-// the next tick did not take the answer (a dialog still loading its folder)
-// and gets it again.
-template <typename W>
-std::unique_ptr<QTimer> whenShown(std::function<W*()> find, std::function<void(W*)> answer, int periodMs = 20)
-{
-    auto timer = std::make_unique<QTimer>();
-    timer->setInterval(periodMs);
-    QObject::connect(timer.get(), &QTimer::timeout, [find, answer]() {
-        if (W* widget = find()) {
-            answer(widget);
-        }
-    });
-    timer->start();
-    return timer;
-}
-
-// Types `path` into the file dialog's name field, as a user would, and
-// accepts it.
-inline void chooseInFileDialog(QFileDialog* dialog, const QString& path)
-{
-    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    if (name != nullptr) {
-        name->setText(path);
-    } else {
-        dialog->selectFile(path);
-    }
-    static_cast<QDialog*>(dialog)->accept();
-}
-
-// The visible top-level window of type W, if there is one.
-template <typename W>
-W* visibleTopLevel()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* typed = qobject_cast<W*>(widget); typed != nullptr && typed->isVisible()) {
-            return typed;
-        }
-    }
-    return nullptr;
-}
-
-// The visible child of type W under `parent`, if there is one.
-template <typename W>
-W* visibleChild(QWidget* parent)
-{
-    for (W* child : parent->findChildren<W*>()) {
-        if (child->isVisible()) {
-            return child;
-        }
-    }
-    return nullptr;
-}
+using ovre_test::chooseInFileDialog;
+using ovre_test::visibleChild;
+using ovre_test::visibleTopLevel;
+using ovre_test::whenShown;
 
 }  // namespace shell_test

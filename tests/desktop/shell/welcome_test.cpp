@@ -269,7 +269,7 @@ TEST_F(WelcomeTest, ScreenshotsInFiveLanguages)
         WelcomeWidget page;
         page.setFixedSize(960, 600);
         page.show();
-        QTest::qWait(10);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&page));
         EXPECT_TRUE(ovre_test::saveScreenshot(&page, "welcome_page_" + code));
     }
 }

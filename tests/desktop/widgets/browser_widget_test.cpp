@@ -11,13 +11,10 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
-#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -44,6 +41,7 @@
 #include "desktop/widgets/tree_widget.h"
 #include "support/image_writer.h"
 #include "support/temp_dir.h"
+#include "support_qt/modal_answer.h"
 #include "support_qt/print_qstring.h"
 #include "support_qt/screenshot.h"
 
@@ -107,56 +105,21 @@ int rowOf(TableWidget* table, const QString& name)
     return static_cast<int>(tableNames(table).indexOf(name));
 }
 
-// Answers the next file or folder dialog with `file` (cancels it when empty).
-void answerFileDialog(const QString& file, QString* title)
+// Answers file and folder dialogs with `file` (cancels them when empty)
+// while the returned object lives.
+std::unique_ptr<ovre_test::ModalAnswer> answerFileDialog(const QString& file, QString* title)
 {
-    // The poll answers again while its dialog stays up (a busy machine can make
-    // an answer land before the dialog takes it) and stops once that dialog has
-    // closed, so it never answers a later dialog.
-    auto* poll = new QTimer();
-    auto answering = std::make_shared<QPointer<QFileDialog>>();
-    auto answered = std::make_shared<bool>(false);
-    QObject::connect(poll, &QTimer::timeout, [poll, file, title, answering, answered]() {
-        if (*answered && (answering->isNull() || !(*answering)->isVisible())) {
-            poll->stop();
-            poll->deleteLater();
-            return;
-        }
-        QFileDialog* dialog = nullptr;
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (auto* found = qobject_cast<QFileDialog*>(window); found != nullptr && found->isVisible()) {
-                dialog = found;
-            }
-        }
-        if (dialog == nullptr) {
-            return;
-        }
-        *answering = dialog;
-        *answered = true;
-        if (title != nullptr) {
-            *title = dialog->windowTitle();
-        }
-        if (file.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        if (QFileInfo(file).isDir()) {
-            // A folder is taken as it is, with no name typed.
-            dialog->setDirectory(file);
-            if (auto* typed = dialog->findChild<QLineEdit*>("fileNameEdit")) {
-                typed->clear();
-            }
-        } else if (auto* typed = dialog->findChild<QLineEdit*>("fileNameEdit")) {
-            // The whole path typed, as a user would: a name chosen with
-            // selectFile() can be read against the folder the dialog had
-            // before its model caught up, which finds no file.
-            typed->setText(file);
-        } else {
-            dialog->selectFile(file);
-        }
-        static_cast<QDialog*>(dialog)->accept();  // QFileDialog keeps its override protected
-    });
-    poll->start(20);
+    return ovre_test::whenShown<QFileDialog>(ovre_test::visibleTopLevel<QFileDialog>,
+                                             [file, title](QFileDialog* dialog) {
+                                                 if (title != nullptr) {
+                                                     *title = dialog->windowTitle();
+                                                 }
+                                                 if (file.isEmpty()) {
+                                                     dialog->reject();
+                                                     return;
+                                                 }
+                                                 ovre_test::chooseInFileDialog(dialog, file);
+                                             });
 }
 
 class BrowsePageTest : public ::testing::Test {
@@ -363,13 +326,17 @@ TEST_F(BrowsePageTest, OpeningATargetByItsFileShowsTheNewestVersionsShares)
 
     // Cancelled: nothing is asked of the controller.
     QString title;
-    answerFileDialog(QString(), &title);
-    QTest::mouseClick(child<QToolButton>("browseLocalBtn"), Qt::LeftButton);
+    {
+        auto cancel = answerFileDialog(QString(), &title);
+        QTest::mouseClick(child<QToolButton>("browseLocalBtn"), Qt::LeftButton);
+    }
     EXPECT_EQ(title, StrTable::LoadStr(122));
     EXPECT_EQ(opens.count(), 0);
 
-    answerFileDialog(target + "/browse.bkpi", nullptr);
-    QTest::mouseClick(child<QToolButton>("browseLocalBtn"), Qt::LeftButton);
+    {
+        auto choose = answerFileDialog(target + "/browse.bkpi", nullptr);
+        QTest::mouseClick(child<QToolButton>("browseLocalBtn"), Qt::LeftButton);
+    }
     ASSERT_EQ(opens.count(), 1);
     EXPECT_EQ(opens.at(0).at(0).toString(), target);
     settle();
@@ -580,8 +547,10 @@ TEST_F(BrowsePageTest, PagesOwnCopyRequestAsksLikeTheTableAndGoesOutOnce)
     clickRow("notes.txt");
     TempDir destination;
     const QString folder = QString::fromStdString(destination.path());
-    answerFileDialog(folder, nullptr);
-    page->slotRequestCopyTo();
+    {
+        auto choose = answerFileDialog(folder, nullptr);
+        page->slotRequestCopyTo();
+    }
     ASSERT_EQ(fromPage.count(), 1);
     EXPECT_EQ(onBus.count(), 1);
     EXPECT_EQ(fromPage.at(0).at(0).toStringList(), QStringList({"notes.txt"}));

@@ -5,15 +5,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <functional>
 #include <iterator>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +23,7 @@
 #include "desktop/widgets/kit/strtable.h"
 #include "desktop/widgets/table_widget.h"
 #include "listing_fixture.h"
+#include "support_qt/modal_answer.h"
 #include "support_qt/print_qstring.h"
 #include "support_qt/screenshot.h"
 
@@ -300,16 +300,13 @@ TEST_F(TableWidgetTest, CurrentEntryDrivesTheCopyButton)
 QStringList menuOpenedBy(const std::function<void()>& action)
 {
     QStringList entries;
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&entries]() {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            for (QAction* entry : menu->actions()) {
-                entries << entry->text();
-            }
-            menu->close();
-        }
-    });
-    closer.start(10);
+    auto close = ovre_test::whenShown<QMenu>([]() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+                                             [&entries](QMenu* menu) {
+                                                 for (QAction* entry : menu->actions()) {
+                                                     entries << entry->text();
+                                                 }
+                                                 menu->close();
+                                             });
     action();
     return entries;
 }
@@ -334,36 +331,20 @@ TEST_F(TableWidgetTest, ContextMenuOnlyOnEnabledRows)
     }
 }
 
-// Answers the next directory dialog with `folder`, or cancels it when empty.
-void answerDirectoryDialog(const QString& folder, QString* title)
+// Answers directory dialogs with `folder` (cancels them when empty) while
+// the returned object lives.
+std::unique_ptr<ovre_test::ModalAnswer> answerDirectoryDialog(const QString& folder, QString* title)
 {
-    auto* poll = new QTimer();
-    QObject::connect(poll, &QTimer::timeout, [poll, folder, title]() {
-        QFileDialog* dialog = nullptr;
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (auto* found = qobject_cast<QFileDialog*>(window); found != nullptr && found->isVisible()) {
-                dialog = found;
-            }
-        }
-        if (dialog == nullptr) {
-            return;
-        }
-        poll->stop();
-        poll->deleteLater();
-        *title = dialog->windowTitle();
-        EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
-        if (folder.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        // The user opens the folder and takes it as it is, with no name typed.
-        dialog->setDirectory(folder);
-        if (auto* typed = dialog->findChild<QLineEdit*>("fileNameEdit")) {
-            typed->clear();
-        }
-        static_cast<QDialog*>(dialog)->accept();  // QFileDialog keeps its override protected
-    });
-    poll->start(20);
+    return ovre_test::whenShown<QFileDialog>(ovre_test::visibleTopLevel<QFileDialog>,
+                                             [folder, title](QFileDialog* dialog) {
+                                                 *title = dialog->windowTitle();
+                                                 EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
+                                                 if (folder.isEmpty()) {
+                                                     dialog->reject();
+                                                     return;
+                                                 }
+                                                 ovre_test::chooseInFileDialog(dialog, folder);
+                                             });
 }
 
 TEST_F(TableWidgetTest, CopyToAsksForAFolderAndSendsTheName)
@@ -378,13 +359,17 @@ TEST_F(TableWidgetTest, CopyToAsksForAFolderAndSendsTheName)
 
     QTest::mouseClick(table.viewport(), Qt::LeftButton, Qt::NoModifier, centreOf(1));
     QString title;
-    answerDirectoryDialog(QString(), &title);
-    table.slotRequestCopyTo();
+    {
+        auto cancel = answerDirectoryDialog(QString(), &title);
+        table.slotRequestCopyTo();
+    }
     EXPECT_EQ(title, StrTable::LoadStr(78));
     EXPECT_EQ(copies.count(), 0);
 
-    answerDirectoryDialog(destination.path(), &title);
-    table.slotRequestCopyTo();
+    {
+        auto choose = answerDirectoryDialog(destination.path(), &title);
+        table.slotRequestCopyTo();
+    }
     ASSERT_EQ(copies.count(), 1);
     EXPECT_EQ(copies.at(0).at(0).toStringList(), QStringList({"Dir"}));
     EXPECT_EQ(QFileInfo(copies.at(0).at(1).toString()).canonicalFilePath(),

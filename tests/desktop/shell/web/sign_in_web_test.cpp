@@ -128,6 +128,9 @@ enum class PageAct {
 
 // Drives the sign-in window from inside whatever loop runs (the main
 // window's wait loop): waits for the page and its `qtObject`, then acts once.
+// The web engine drops the answer of a script that was running when its page
+// navigated: a probe unanswered for a while is given up and sent again, and
+// an answer that comes after the driver has gone finds nothing to act on.
 class PageDriver {
 public:
     PageDriver(PageAct act, QString elsewhere, QString screenshot)
@@ -145,6 +148,10 @@ private:
     void tick()
     {
         LoginView* view = visibleTopLevel<LoginView>();
+        if (probing_ && probeClock_.elapsed() > kProbeGiveUpMs) {
+            probing_ = false;
+            ++probe_;
+        }
         if (view == nullptr || acted_ || probing_) {
             return;
         }
@@ -170,8 +177,15 @@ private:
             return;
         }
         probing_ = true;
+        probeClock_.start();
         QPointer<LoginView> guarded(view);
-        view->page()->runJavaScript(QString::fromLatin1(kProbe), [this, guarded](const QVariant& result) {
+        QPointer<QObject> alive(&alive_);
+        const int probe = probe_;
+        view->page()->runJavaScript(QString::fromLatin1(kProbe), [this, alive, probe,
+                                                                  guarded](const QVariant& result) {
+            if (!alive || probe != probe_) {
+                return;  // the driver has gone, or gave this probe up
+            }
             probing_ = false;
             if (!guarded || !result.toBool()) {
                 return;
@@ -218,8 +232,12 @@ private:
     PageAct act_;
     QString elsewhere_;
     QString screenshot_;
+    static constexpr qint64 kProbeGiveUpMs = 5000;
+    QObject alive_;
     QTimer timer_;
     QElapsedTimer clock_;
+    QElapsedTimer probeClock_;
+    int probe_ = 0;
     QUrl ready_;
     QString pageHost_;
     qint64 closeAtMs_ = 0;
@@ -346,7 +364,7 @@ protected:
 
     // Answers the wizard once its list is read: keeps what it shows, then
     // `act` (a cancel when none is given).
-    std::unique_ptr<QTimer> answerWizard(WizardSeen* seen, std::function<void(CloudWizard*)> act = {})
+    std::unique_ptr<ovre_test::ModalAnswer> answerWizard(WizardSeen* seen, std::function<void(CloudWizard*)> act = {})
     {
         return whenShown<CloudWizard>(visibleTopLevel<CloudWizard>, [seen, act](CloudWizard* wizard) {
             QListWidget* list = wizard->targetPage()->targetList();
@@ -521,11 +539,14 @@ TEST_F(SignInWebTest, SignedInThePickedCloudTargetIsBrowsedUntilLogOut)
     EXPECT_TRUE(tableNames().contains("docs")) << tableNames().join(",").toStdString();
     ovre_test::saveScreenshot(window.get(), "browse_page_cloud_signed_in");
 
-    // Log-out returns to the welcome page.
+    // Log-out returns to the welcome page, after the requests before it
+    // (the tree's and the calendar's may still wait for the portal), and
+    // with no message.
     account->actions().last()->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([this]() { return page() == 0; }, 60000));
     settle();
-    EXPECT_EQ(page(), 0);
     EXPECT_FALSE(waitSheetShown());
+    EXPECT_TRUE(told.isEmpty()) << told.join("\n").toStdString();
     writeJson(portalState, QJsonDocument(portalStateObject()));
 }
 

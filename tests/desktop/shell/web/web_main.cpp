@@ -16,6 +16,7 @@
 
 // g++ announces AddressSanitizer with a macro, clang through __has_feature.
 #include "support_qt/asan.h"
+#include "support_qt/crash_guard.h"
 #include "support_qt/interface_font.h"
 
 #ifdef OVRE_TEST_ASAN
@@ -43,6 +44,7 @@ void setDefault(const char* name, const char* value)
 
 int main(int argc, char** argv)
 {
+    ovre_test::guardTestRun();
     // The web engine reads its certificate store from $HOME/.pki/nssdb; the
     // test CA must never reach the user's own store.
     QTemporaryDir home;

@@ -18,6 +18,9 @@ namespace {
 bool loadImgVersion(const std::string& repoPath, const std::string& targetId, const VersionId& versionId,
                     VersionBrowser& browser)
 {
+    // The engine keeps the first error it records: one left by an earlier
+    // request must not decide how this load's failure reads.
+    ImgErrorCode::clearError();
     if (browser.init(repoPath, targetId, StrToInt(versionId.id)) >= 0) {
         return true;
     }

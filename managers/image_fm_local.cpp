@@ -34,6 +34,9 @@ FileManagerImageLocal::~FileManagerImageLocal() = default;
 bool FileManagerImageLocal::loadImgVersion(const std::string& repoPath, const std::string& target,
                                            const VersionId& version, VersionBrowser& browser)
 {
+    // The engine keeps the first error it records: one left by an earlier
+    // request must not decide how this load's failure reads.
+    ImgErrorCode::clearError();
     if (browser.init(repoPath, target, StrToInt(version.id)) >= 0) {
         return true;
     }
@@ -84,6 +87,7 @@ bool FileManagerImageBrowseLocal::loadImgVersion(const std::string& repoPath, co
     if (isCloudImage) {
         browser.setSeqIdQueryFunc(repoPath, target);
     }
+    ImgErrorCode::clearError();  // as above: this load's failure only
     if (browser.init(repoPath, target, StrToInt(version.id)) < 0) {
         return versionLoadFailed(repoPath, target, version, browser, false);
     }

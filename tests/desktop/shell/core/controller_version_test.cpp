@@ -273,3 +273,22 @@ TEST_F(VersionWindowTest, AMissingFileListShowsTheFolderAsMissing)
     EXPECT_FALSE(a.entry.fileResult.exists);
     EXPECT_TRUE(a.entry.fileResult.files.isEmpty());
 }
+
+// The damage seen by one step must not change how a later step's missing
+// file list reads.
+TEST_F(VersionWindowTest, AMissingFileListAfterADamagedOneStillShowsTheFolderAsMissing)
+{
+    TargetLayout t = daily("both", 4);
+    t.versions[2].shares[0].fileList.file = DbFile::Garbage;  // version 3
+    t.versions[0].shares[0].fileList.file = DbFile::Missing;  // version 1
+    open(write(t));
+    updatePath(QStringLiteral("docs/a"));
+    goPrevious();
+    EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigRaiseError"}));
+
+    pickDate(versionTime(1).date());
+    const Answer a = only("sigVersionChanged");
+    EXPECT_EQ(a.entry.versionTime, versionTime(1));
+    EXPECT_FALSE(a.entry.fileResult.exists);
+    EXPECT_TRUE(a.entry.fileResult.files.isEmpty());
+}

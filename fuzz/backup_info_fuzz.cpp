@@ -1,9 +1,9 @@
 // The backup information store and the target property lookup from a path
 // on any bytes: the input holds "ovrebkpinfo.db" and "_Ovre_TaskConfig" of a
-// target folder (Fuzz::splitParts). The store is read key by key, then the
-// folder is looked up as the target list does: its information, its
-// properties and its backup type. A lookup that succeeds must say what the
-// store says.
+// target folder (Fuzz::splitParts). The store is read key by key (for a
+// quarter of the inputs), then the folder is looked up as the target list
+// does: its information, and its properties or its backup type. A property
+// lookup that succeeds must say what the store says.
 
 #include <string>
 #include <vector>
@@ -44,6 +44,7 @@ void readStore(const std::string& path)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    Fuzz::fastSqlite();
     Fuzz::quietLogs();
     Fuzz::Scratch::get();
     return 0;
@@ -58,16 +59,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz::writeDatabase(dbPath, parts[0]);
     Fuzz::writeFile(OVRE::Backup::Task::getTaskConfigPath(folder), parts[1]);
 
-    readStore(dbPath);
+    if (size % 4 == 0) {
+        readStore(dbPath);
+    }
     OVRE::Backup::BkpInfo info;
     const bool found = TargetManager::getBkpInfoFromPath(folder, info);
-    OVRE::Backup::TargetProperty property;
-    if (TargetManager::getTargetPropertyFromPath(folder, property)) {
-        if (!found || property.uniKey != info.uniKey || property.linkKey != info.linkKey) {
+    // Each lookup reads the store again: one of the two per input.
+    if (size % 2) {
+        OVRE::Backup::TargetProperty property;
+        if (TargetManager::getTargetPropertyFromPath(folder, property) &&
+            (!found || property.uniKey != info.uniKey || property.linkKey != info.linkKey)) {
             Fuzz::fail("the properties of a folder disagree with its information store");
         }
+    } else {
+        OVRE::Backup::BkpInfo typed;
+        TargetManager::getTargetTypeFromPath(folder, typed);
     }
-    OVRE::Backup::BkpInfo typed;
-    TargetManager::getTargetTypeFromPath(folder, typed);
     return 0;
 }

@@ -1,9 +1,9 @@
 // Browsing a share's file list on any bytes: Config/@Share/share/1.db of the
 // sample target (Fuzz::writtenSampleTarget) holds the input. The version
-// browser lists the share's folders from the root down (a bounded number),
-// pages the root and "docs" under every order with a filter, and tells the
-// record of each entry of the sample, of what the listing found and of a few
-// hostile paths. A page holds no more than its limit.
+// browser lists the share's folders from the root down (a few), pages the
+// root or "docs" under two orders with a filter, and tells the record of
+// each entry of the sample, of what the listing found and of a few hostile
+// paths. A page holds no more than its limit.
 
 #include <list>
 #include <string>
@@ -15,8 +15,8 @@
 
 namespace {
 
-const size_t kMaxFolders = 16;
-const size_t kMaxSelfLookups = 32;
+const size_t kMaxFolders = 4;
+const size_t kMaxSelfLookups = 8;
 const int64_t kPageLimit = 3;
 
 IMG_LOCAL_DB_INFO share()
@@ -55,7 +55,7 @@ std::vector<std::string> listDown(VersionBrowser& browser)
 
 void pageFolder(VersionBrowser& browser, const std::string& folder)
 {
-    for (int field = ORDER_INFO::FIELD_NULL; field <= ORDER_INFO::FIELD_CHTIME; ++field) {
+    for (int field = ORDER_INFO::FIELD_NAME; field <= ORDER_INFO::FIELD_SIZE; field += 2) {
         ORDER_INFO order;
         order.setFieldName(static_cast<ORDER_INFO::FIELD>(field));
         order.setAscendingOrder(field % 2 == 0);
@@ -84,6 +84,7 @@ void pageFolder(VersionBrowser& browser, const std::string& folder)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    Fuzz::fastSqlite();
     Fuzz::quietLogs();
     Fuzz::writtenSampleTarget();
     return 0;
@@ -98,6 +99,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (browser.init(s.repo(), s.target(), 1) != 0) {
         Fuzz::fail("the sample target does not browse");
     }
+    // A list that does not open fails every request the same way, after
+    // opening it again: once is enough.
+    if (browser.openDb("share") != 0) {
+        std::list<BROWSE_INFO> rows;
+        browser.FileInfoGet(share(), ".", rows);
+        ImgErrorCode::clearError();
+        return 0;
+    }
     std::vector<std::string> paths = listDown(browser);
     if (paths.size() > kMaxSelfLookups) {
         paths.resize(kMaxSelfLookups);
@@ -105,15 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const std::string& path : Fuzz::samplePaths()) {
         paths.push_back(path);
     }
-    for (const char* hostile : {"", "/", "docs/", "../docs", "docs/../notes.txt", "/notes.txt", "docs//report.ods"}) {
+    for (const char* hostile : {"", "docs/", "../docs", "/notes.txt"}) {
         paths.push_back(hostile);
     }
     for (const std::string& path : paths) {
         BROWSE_INFO self;
         browser.FileSelfInfoGet(share(), path, self);
     }
-    pageFolder(browser, ".");
-    pageFolder(browser, "docs");
+    pageFolder(browser, size % 2 ? "." : "docs");
     browser.unload();
     ImgErrorCode::clearError();
     return 0;

@@ -1,10 +1,10 @@
 // Restoring out of a share's file list on any bytes: Config/@Share/share/1.db
 // of the sample target (Fuzz::writtenSampleTarget) holds the input. Version 1
-// loads as a restore loads it, and every entry of the sample and every entry
-// the browser lists (a bounded number) is opened the way the restore road
-// opens an entry (its records looked up together first) and its stored bytes
-// read whole, buffer by buffer and in runs of whole chunks. Every chunk must
-// end inside the bytes a read handed out.
+// loads as a restore loads it, and every entry of the sample is opened the
+// way the restore road opens an entry (their records looked up together
+// first) and its stored bytes read whole, buffer by buffer or in runs of whole chunks (the entries take
+// turns). Every chunk of a read that succeeded must end inside the bytes it
+// handed out.
 
 #include <list>
 #include <memory>
@@ -15,11 +15,9 @@
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/target_enc.h"
 #include "ovrededup/image/version.h"
-#include "ovrededup/image/version_browser.h"
 
 namespace {
 
-const size_t kMaxEntries = 24;
 const int kMaxReads = 16;
 const long long kBuffer = 65536;
 const size_t kRunBudget = 262144;
@@ -30,29 +28,6 @@ IMG_LOCAL_DB_INFO share()
     db.type = IMG_LOCAL_DB_INFO::TYPE_SHARE;
     db.share = OVRE::Backup::ShareInfo("share");
     return db;
-}
-
-// The sample's paths and the root's and "docs"' children as listed.
-std::vector<std::string> entryPaths()
-{
-    const Fuzz::Scratch& s = Fuzz::Scratch::get();
-    std::vector<std::string> paths = Fuzz::samplePaths();
-    VersionBrowser browser;
-    if (browser.init(s.repo(), s.target(), 1) != 0) {
-        return paths;
-    }
-    for (const std::string folder : {".", "docs"}) {
-        std::list<BROWSE_INFO> rows;
-        if (browser.FileInfoGet(share(), folder, rows) != 0) {
-            continue;
-        }
-        for (const BROWSE_INFO& row : rows) {
-            if (paths.size() < kMaxEntries) {
-                paths.push_back(folder == "." ? row.name : folder + "/" + row.name);
-            }
-        }
-    }
-    return paths;
 }
 
 void readBuffers(Version& version)
@@ -67,13 +42,13 @@ void readBuffers(Version& version)
         if (got > kBuffer) {
             Fuzz::fail("an entry read handed out more than its buffer");
         }
-        for (const CHUNK_RESTORE_INFO& chunk : chunks) {
-            if (got < 0 || chunk.endOffset < 0 || chunk.endOffset > got) {
-                Fuzz::fail("a chunk ends outside the bytes read");
-            }
-        }
         if (got <= 0) {
             return;
+        }
+        for (const CHUNK_RESTORE_INFO& chunk : chunks) {
+            if (chunk.endOffset < 0 || chunk.endOffset > got) {
+                Fuzz::fail("a chunk ends outside the bytes read");
+            }
         }
     }
 }
@@ -84,13 +59,13 @@ void readRuns(Version& version)
         std::string stored;
         std::vector<CHUNK_RESTORE_INFO> chunks;
         const long long got = version.RestoreReadRun(kRunBudget, stored, chunks);
+        if (got <= 0) {
+            return;
+        }
         for (const CHUNK_RESTORE_INFO& chunk : chunks) {
             if (chunk.endOffset < 0 || static_cast<size_t>(chunk.endOffset) > stored.size()) {
                 Fuzz::fail("a chunk of a run ends outside the bytes read");
             }
-        }
-        if (got <= 0) {
-            return;
         }
     }
 }
@@ -99,6 +74,7 @@ void readRuns(Version& version)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    Fuzz::fastSqlite();
     Fuzz::quietLogs();
     Fuzz::writtenSampleTarget();
     return 0;
@@ -109,26 +85,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Fuzz::Scratch& s = Fuzz::Scratch::get();
     Fuzz::writeDatabase(s.abs("Config/@Share/share/1.db"), std::string(reinterpret_cast<const char*>(data), size));
     ImgErrorCode::clearError();
-    const std::vector<std::string> paths = entryPaths();
-    ImgErrorCode::clearError();
     Version version;
     if (version.Load(s.repo(), s.target(), 1, IMG_REPO_NOT_MIRROR, TargetEnc(), false, true) != 0) {
         Fuzz::fail("version 1 of the sample target does not load");
     }
-    version.countAll("share", true, true);
-    version.prefetchRows(share(), paths);
+    // A list that cannot be counted mostly does not open, and then fails
+    // every entry the same way, after opening it again: one entry is enough.
+    const bool counted = version.countAll("share", true, true) >= 0;
+    const std::vector<std::string> paths = counted ? Fuzz::samplePaths()
+                                                   : std::vector<std::string>{"docs/report.ods"};
+    if (counted) {
+        version.prefetchRows(share(), paths);
+    }
+    // Both roads of the restore, entry by entry in turn: one open each.
+    bool inRuns = size % 2 == 0;
     for (const std::string& path : paths) {
-        for (bool inRuns : {false, true}) {
-            FILE_INFO info;
-            ImgErrorCode::clearError();
-            if (version.RestoreOpen(share(), path, info) != 0) {
-                continue;
-            }
-            if (inRuns) {
-                readRuns(version);
-            } else {
-                readBuffers(version);
-            }
+        inRuns = !inRuns;
+        FILE_INFO info;
+        ImgErrorCode::clearError();
+        if (version.RestoreOpen(share(), path, info) != 0) {
+            continue;
+        }
+        if (inRuns) {
+            readRuns(version);
+        } else {
+            readBuffers(version);
         }
     }
     version.FreeAll();

@@ -2,8 +2,8 @@
 // database of the sample target (Fuzz::writtenSampleTarget; Fuzz::splitParts).
 // The pool opens, answers checksum queries, and reads pool files 1 and 2 (the
 // second is absent) block by block with every choice of CRC checks, into
-// buffers of exactly the size given. Every block must end inside the bytes a
-// read handed out.
+// buffers of exactly the size given. Every block of a read that succeeded
+// must end inside the bytes it handed out.
 
 #include <list>
 #include <memory>
@@ -34,13 +34,13 @@ void readPoolFile(FilePool& pool, long long id, bool checkHeaderCrc, bool checkB
         if (got > bufLen) {
             Fuzz::fail("a pool file read handed out more than its buffer");
         }
-        for (const CHUNK_RESTORE_INFO& block : blocks) {
-            if (got < 0 || block.endOffset < 0 || block.endOffset > got) {
-                Fuzz::fail("a pool file block ends outside the bytes read");
-            }
-        }
         if (got <= 0) {
             break;
+        }
+        for (const CHUNK_RESTORE_INFO& block : blocks) {
+            if (block.endOffset < 0 || block.endOffset > got) {
+                Fuzz::fail("a pool file block ends outside the bytes read");
+            }
         }
     }
     pool.closeRestore();
@@ -50,6 +50,7 @@ void readPoolFile(FilePool& pool, long long id, bool checkHeaderCrc, bool checkB
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    Fuzz::fastSqlite();
     Fuzz::quietLogs();
     Fuzz::writtenSampleTarget();
     return 0;

@@ -1,5 +1,6 @@
 #include "fuzz_support.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -151,6 +152,16 @@ long long writeIndex(const std::string& path, const std::string& bytes)
     return partSize;
 }
 
+void fastSqlite()
+{
+    const int kSlotSize = 512;
+    const int kSlots = 2048;
+    if (sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) != SQLITE_OK ||
+        sqlite3_config(SQLITE_CONFIG_LOOKASIDE, kSlotSize, kSlots) != SQLITE_OK) {
+        fail("SQLite was set up before fastSqlite");
+    }
+}
+
 void writeDatabase(const std::string& path, const std::string& bytes)
 {
     for (const char* suffix : {"-wal", "-shm", "-journal"}) {
@@ -225,13 +236,16 @@ TestSupport::TargetLayout sampleTarget(TestSupport::TargetLayout base, const Sto
     return t;
 }
 
-std::vector<std::string> samplePaths()
+const std::vector<std::string>& samplePaths()
 {
-    std::vector<std::string> out = {"."};
-    for (const TestSupport::EntryLayout& e : sampleEntries()) {
-        out.push_back(e.path());
-    }
-    return out;
+    static const std::vector<std::string> paths = [] {
+        std::vector<std::string> out = {"."};
+        for (const TestSupport::EntryLayout& e : sampleEntries()) {
+            out.push_back(e.path());
+        }
+        return out;
+    }();
+    return paths;
 }
 
 const TestSupport::TargetLayout& writtenSampleTarget()

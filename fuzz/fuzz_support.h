@@ -48,6 +48,12 @@ private:
     std::string target_ = "target1";
 };
 
+// For targets that read SQLite databases, first thing in LLVMFuzzerInitialize:
+// SQLite keeps no memory statistics (a lock around every allocation) and
+// takes small allocations from a large per-connection arena, so that the
+// sanitizer's allocator is paid for our code's allocations, not SQLite's.
+void fastSqlite();
+
 // Replaces the file with the bytes.
 void writeFile(const std::string& path, const std::string& bytes);
 // Replaces a SQLite database with the bytes and removes the journal files an
@@ -81,7 +87,7 @@ struct StoredFormat {
 // file) stored in the given format, on top of `base` (its versions, keys).
 TestSupport::TargetLayout sampleTarget(TestSupport::TargetLayout base, const StoredFormat& format);
 // The share-relative paths of the sample target's entries, its root first.
-std::vector<std::string> samplePaths();
+const std::vector<std::string>& samplePaths();
 // The plain sample target in the default format, written once into the
 // scratch folder; the database targets replace one file of it per input.
 const TestSupport::TargetLayout& writtenSampleTarget();

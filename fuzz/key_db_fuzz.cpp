@@ -16,6 +16,7 @@ const int kVersions = 6;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    Fuzz::fastSqlite();
     Fuzz::quietLogs();
     Fuzz::Scratch::get();
     Fuzz::keyedRestoreKey();

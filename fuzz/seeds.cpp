@@ -3,7 +3,11 @@
 // record version of the indexes and buckets, compressed and not) and from a
 // few hand-made texts. The same bytes on every run.
 
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,33 @@ public:
             add(kind, name, readFileBytes(path));
         }
     }
+    // The database as written and rewritten with the smallest pages: the same
+    // rows in an eighth of the bytes, which the fuzzer mutates and writes
+    // faster.
+    void addDatabase(const std::string& kind, const std::string& name, const std::string& path)
+    {
+        if (!pathExists(path)) {
+            return;
+        }
+        add(kind, name, readFileBytes(path));
+        add(kind, name + "-small", smallPages(path));
+    }
+
+    static std::string smallPages(const std::string& path)
+    {
+        const std::string copy = path + ".small";
+        writeFileBytes(copy, readFileBytes(path));
+        sqlite3* db = nullptr;
+        if (sqlite3_open(copy.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "PRAGMA page_size=512; VACUUM;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            fprintf(stderr, "cannot rewrite %s: %s\n", path.c_str(), db ? sqlite3_errmsg(db) : "no memory");
+            exit(1);
+        }
+        sqlite3_close(db);
+        const std::string bytes = readFileBytes(copy);
+        unlink(copy.c_str());
+        return bytes;
+    }
 
 private:
     std::string out_;
@@ -78,7 +109,7 @@ void fromFilePool(Seeds& seeds, const std::string& pool, const std::string& name
     for (const std::string& file : listTree(pool)) {
         if (file.size() > 5 && file.compare(file.size() - 5, 5, ".file") == 0) {
             seeds.add("file_pool", name + "-" + std::to_string(n++),
-                      Fuzz::joinParts({readFileBytes(pool + "/" + file), readFileBytes(map)}));
+                      Fuzz::joinParts({readFileBytes(pool + "/" + file), Seeds::smallPages(map)}));
         }
     }
 }
@@ -104,15 +135,15 @@ void fromTarget(Seeds& seeds, const std::string& repo, const Variant& v)
     seeds.addFile("section_config", v.name, folder + "/_Ovre_TaskConfig");
     for (const char* kind : {"file_list_browse", "file_list_restore"}) {
         for (int id : {1, 2}) {
-            seeds.addFile(kind, v.name + "-" + std::to_string(id),
-                          folder + "/Config/@Share/share/" + std::to_string(id) + ".db");
+            seeds.addDatabase(kind, v.name + "-" + std::to_string(id),
+                              folder + "/Config/@Share/share/" + std::to_string(id) + ".db");
         }
     }
-    seeds.addFile("target_info", v.name, folder + "/Config/target_info.db");
-    seeds.addFile("version_info", v.name, folder + "/Config/version_info.db");
+    seeds.addDatabase("target_info", v.name, folder + "/Config/target_info.db");
+    seeds.addDatabase("version_info", v.name, folder + "/Config/version_info.db");
     seeds.add("backup_info", v.name,
               Fuzz::joinParts(
-                  {readFileBytes(folder + "/ovrebkpinfo.db"), readFileBytes(folder + "/_Ovre_TaskConfig")}));
+                  {Seeds::smallPages(folder + "/ovrebkpinfo.db"), readFileBytes(folder + "/_Ovre_TaskConfig")}));
     fromFilePool(seeds, folder + "/Pool/file_pool", v.name);
     for (const char* json : {"target_ver.json", "index_ver.json"}) {
         seeds.addFile("json_convert", v.name + "-" + json, folder + "/Config/" + json);

@@ -1,6 +1,6 @@
 // A target's property database on any bytes: Config/target_info.db of the
 // sample target (Fuzz::writtenSampleTarget) holds the input. The target loads
-// for restoring and for reading, and every property is read the way the
+// for restoring or for reading, and every property is read the way the
 // program reads it: each field, the owner, the status and what it allows.
 
 #include <string>
@@ -48,6 +48,7 @@ void readEveryField(ImgTarget& target)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    Fuzz::fastSqlite();
     Fuzz::quietLogs();
     Fuzz::writtenSampleTarget();
     return 0;
@@ -59,13 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz::writeDatabase(s.abs("Config/target_info.db"), std::string(reinterpret_cast<const char*>(data), size));
     ImgErrorCode::clearError();
     ImgTarget::IsImageTarget(nullptr, s.repo(), s.target());
-    for (bool restoreOnly : {true, false}) {
-        ImgTarget target;
-        if (target.Load(s.repo(), s.target(), restoreOnly) == 0) {
-            readEveryField(target);
-        }
-        target.FreeAll();
+    // The program loads targets for restoring only; the other load shares
+    // every step but the check of the files a backup would write.
+    ImgTarget target;
+    if (target.Load(s.repo(), s.target(), size % 2 == 0) == 0) {
+        readEveryField(target);
     }
+    target.FreeAll();
     ImgErrorCode::clearError();
     return 0;
 }

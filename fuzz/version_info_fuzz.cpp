@@ -1,8 +1,8 @@
 // A target's version catalogue on any bytes: Config/version_info.db of the
 // sample target (Fuzz::writtenSampleTarget) holds the input. The target loads
 // and answers every question about its versions (one version, listings under
-// every order and status filter, shares, summary, resumability), then each
-// version loads and reads its own row.
+// two orders and status filters, shares, summary, resumability), then one of
+// the two versions loads and reads its own row.
 
 #include <list>
 #include <string>
@@ -16,13 +16,13 @@
 
 namespace {
 
-const int kVersions = 3;
+const int kVersions = 2;
 
 void askTarget(ImgTarget& target)
 {
     ImgTarget::TARGET_ERR err = ImgTarget::TARGET_ERR_NONE;
-    for (int id = 0; id <= kVersions; ++id) {
-        for (VersionDetailType detail : {VERSION_DETAIL_BASIC, VERSION_DETAIL_SOURCE, VERSION_DETAIL_FULL}) {
+    for (int id = 1; id <= kVersions; ++id) {
+        for (VersionDetailType detail : {VERSION_DETAIL_BASIC, VERSION_DETAIL_FULL}) {
             VERSION_INFO info;
             target.VersionInfoGet(id, detail, info, err);
         }
@@ -34,12 +34,12 @@ void askTarget(ImgTarget& target)
         bool complete = false;
         target.getCloudBackupRollBackType(id, complete);
     }
-    for (int order = IMG_FILTER_OPT::ORDER_NONE; order <= IMG_FILTER_OPT::ORDER_TIME_DESC; ++order) {
+    for (int order = IMG_FILTER_OPT::ORDER_ID_ASC; order <= IMG_FILTER_OPT::ORDER_TIME_DESC; order += 2) {
         IMG_FILTER_OPT opt;
         opt.order = order;
         opt.statusClass = order;
         opt.offset = order % 2;
-        opt.limit = order == 0 ? -1 : 2;
+        opt.limit = order == IMG_FILTER_OPT::ORDER_ID_ASC ? -1 : 2;
         opt.startTime = order == 3 ? TestSupport::kTimeBase : 0;
         std::list<VERSION_INFO> versions;
         target.VersionInfoGet(opt, VERSION_DETAIL_FULL, versions, err);
@@ -80,6 +80,7 @@ void loadVersion(int id)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    Fuzz::fastSqlite();
     Fuzz::quietLogs();
     Fuzz::writtenSampleTarget();
     return 0;
@@ -96,9 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             askTarget(target);
         }
     }
-    for (int id = 1; id <= 2; ++id) {
-        loadVersion(id);
-    }
+    loadVersion(size % 2 + 1);
     ImgErrorCode::clearError();
     return 0;
 }

@@ -25,7 +25,7 @@ while getopts "r:j:" opt; do
 done
 shift $((OPTIND - 1))
 
-all=$(sed -n 's/^ovre_add_fuzz_target(\([a-z_]*\).*/\1/p' "$top/fuzz/CMakeLists.txt")
+all=$(sed -n 's/^ovre_add_fuzz_target(\([a-z0-9_]*\).*/\1/p' "$top/fuzz/CMakeLists.txt")
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || read -r -a targets <<<"$(echo $all)"
 programs=()

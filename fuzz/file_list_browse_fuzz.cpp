@@ -19,14 +19,6 @@ const size_t kMaxFolders = 4;
 const size_t kMaxSelfLookups = 8;
 const int64_t kPageLimit = 3;
 
-IMG_LOCAL_DB_INFO share()
-{
-    IMG_LOCAL_DB_INFO db;
-    db.type = IMG_LOCAL_DB_INFO::TYPE_SHARE;
-    db.share = OVRE::Backup::ShareInfo("share");
-    return db;
-}
-
 std::string childPath(const std::string& folder, const std::string& name)
 {
     return folder == "." ? name : folder + "/" + name;
@@ -39,7 +31,7 @@ std::vector<std::string> listDown(VersionBrowser& browser)
     std::vector<std::string> met;
     for (size_t i = 0; i < folders.size() && i < kMaxFolders; ++i) {
         std::list<BROWSE_INFO> rows;
-        if (browser.FileInfoGet(share(), folders[i], rows) != 0) {
+        if (browser.FileInfoGet(Fuzz::sampleShare(), folders[i], rows) != 0) {
             continue;
         }
         for (const BROWSE_INFO& row : rows) {
@@ -73,7 +65,7 @@ void pageFolder(VersionBrowser& browser, const std::string& folder)
         paging.setOffset(field % 3);
         std::list<BROWSE_INFO> rows;
         int64_t total = 0;
-        if (browser.FileInfoGet(share(), folder, order, filter, paging, rows, total) == 0 &&
+        if (browser.FileInfoGet(Fuzz::sampleShare(), folder, order, filter, paging, rows, total) == 0 &&
             static_cast<int64_t>(rows.size()) > kPageLimit) {
             Fuzz::fail("a page holds more rows than its limit");
         }
@@ -84,9 +76,7 @@ void pageFolder(VersionBrowser& browser, const std::string& folder)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Fuzz::fastSqlite();
-    Fuzz::quietLogs();
-    Fuzz::writtenSampleTarget();
+    Fuzz::setUpSampleTarget();
     return 0;
 }
 
@@ -103,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // opening it again: once is enough.
     if (browser.openDb("share") != 0) {
         std::list<BROWSE_INFO> rows;
-        browser.FileInfoGet(share(), ".", rows);
+        browser.FileInfoGet(Fuzz::sampleShare(), ".", rows);
         ImgErrorCode::clearError();
         return 0;
     }
@@ -119,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     for (const std::string& path : paths) {
         BROWSE_INFO self;
-        browser.FileSelfInfoGet(share(), path, self);
+        browser.FileSelfInfoGet(Fuzz::sampleShare(), path, self);
     }
     pageFolder(browser, size % 2 ? "." : "docs");
     browser.unload();

@@ -22,14 +22,6 @@ const int kMaxReads = 16;
 const long long kBuffer = 65536;
 const size_t kRunBudget = 262144;
 
-IMG_LOCAL_DB_INFO share()
-{
-    IMG_LOCAL_DB_INFO db;
-    db.type = IMG_LOCAL_DB_INFO::TYPE_SHARE;
-    db.share = OVRE::Backup::ShareInfo("share");
-    return db;
-}
-
 void readBuffers(Version& version)
 {
     static const std::unique_ptr<char[]> buf(new char[kBuffer]);
@@ -74,9 +66,7 @@ void readRuns(Version& version)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Fuzz::fastSqlite();
-    Fuzz::quietLogs();
-    Fuzz::writtenSampleTarget();
+    Fuzz::setUpSampleTarget();
     return 0;
 }
 
@@ -95,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::vector<std::string> paths = counted ? Fuzz::samplePaths()
                                                    : std::vector<std::string>{"docs/report.ods"};
     if (counted) {
-        version.prefetchRows(share(), paths);
+        version.prefetchRows(Fuzz::sampleShare(), paths);
     }
     // Both roads of the restore, entry by entry in turn: one open each.
     bool inRuns = size % 2 == 0;
@@ -103,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         inRuns = !inRuns;
         FILE_INFO info;
         ImgErrorCode::clearError();
-        if (version.RestoreOpen(share(), path, info) != 0) {
+        if (version.RestoreOpen(Fuzz::sampleShare(), path, info) != 0) {
             continue;
         }
         if (inRuns) {

@@ -50,9 +50,7 @@ void readPoolFile(FilePool& pool, long long id, bool checkHeaderCrc, bool checkB
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Fuzz::fastSqlite();
-    Fuzz::quietLogs();
-    Fuzz::writtenSampleTarget();
+    Fuzz::setUpSampleTarget();
     return 0;
 }
 

@@ -260,6 +260,21 @@ const TestSupport::TargetLayout& writtenSampleTarget()
     return target;
 }
 
+void setUpSampleTarget()
+{
+    fastSqlite();
+    quietLogs();
+    writtenSampleTarget();
+}
+
+IMG_LOCAL_DB_INFO sampleShare()
+{
+    IMG_LOCAL_DB_INFO db;
+    db.type = IMG_LOCAL_DB_INFO::TYPE_SHARE;
+    db.share = OVRE::Backup::ShareInfo("share");
+    return db;
+}
+
 TestSupport::TargetLayout keyedTarget()
 {
     TestSupport::TargetLayout target;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "ovrededup/core/img_local_db_info.h"
 #include "support/image_description.h"
 #include "support/key_writer.h"
 
@@ -91,6 +92,11 @@ const std::vector<std::string>& samplePaths();
 // The plain sample target in the default format, written once into the
 // scratch folder; the database targets replace one file of it per input.
 const TestSupport::TargetLayout& writtenSampleTarget();
+// What the LLVMFuzzerInitialize of those targets does: fastSqlite,
+// quietLogs, writtenSampleTarget.
+void setUpSampleTarget();
+// The sample target's share "share" as the readers name a share.
+IMG_LOCAL_DB_INFO sampleShare();
 
 // The record lengths the record file is opened with: those of the index
 // kinds (0 for variable-length records) and a few no kind has. A selector

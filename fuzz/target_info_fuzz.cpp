@@ -48,9 +48,7 @@ void readEveryField(ImgTarget& target)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Fuzz::fastSqlite();
-    Fuzz::quietLogs();
-    Fuzz::writtenSampleTarget();
+    Fuzz::setUpSampleTarget();
     return 0;
 }
 

@@ -80,9 +80,7 @@ void loadVersion(int id)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    Fuzz::fastSqlite();
-    Fuzz::quietLogs();
-    Fuzz::writtenSampleTarget();
+    Fuzz::setUpSampleTarget();
     return 0;
 }
 

@@ -1,8 +1,9 @@
 // A target's version catalogue on any bytes: Config/version_info.db of the
 // sample target (Fuzz::writtenSampleTarget) holds the input. The target loads
-// and answers every question about its versions (one version, listings under
-// two orders and status filters, shares, summary, resumability), then one of
-// the two versions loads and reads its own row.
+// and answers every question about one of its two versions (its row, source
+// and shares), about all of them (listings under two orders and status
+// filters, summary, resumability), then that version loads and reads its own
+// row.
 
 #include <list>
 #include <string>
@@ -16,24 +17,20 @@
 
 namespace {
 
-const int kVersions = 2;
-
-void askTarget(ImgTarget& target)
+void askTarget(ImgTarget& target, int id)
 {
     ImgTarget::TARGET_ERR err = ImgTarget::TARGET_ERR_NONE;
-    for (int id = 1; id <= kVersions; ++id) {
-        for (VersionDetailType detail : {VERSION_DETAIL_BASIC, VERSION_DETAIL_FULL}) {
-            VERSION_INFO info;
-            target.VersionInfoGet(id, detail, info, err);
-        }
-        std::string source;
-        target.SourceGet(id, source, err);
-        std::list<OVRE::Backup::ShareInfo> shares;
-        bool hasMeta = false;
-        target.ShareListGet(id, shares, hasMeta, err, id % 2 == 0);
-        bool complete = false;
-        target.getCloudBackupRollBackType(id, complete);
+    for (VersionDetailType detail : {VERSION_DETAIL_BASIC, VERSION_DETAIL_FULL}) {
+        VERSION_INFO info;
+        target.VersionInfoGet(id, detail, info, err);
     }
+    std::string source;
+    target.SourceGet(id, source, err);
+    std::list<OVRE::Backup::ShareInfo> shares;
+    bool hasMeta = false;
+    target.ShareListGet(id, shares, hasMeta, err, id % 2 == 0);
+    bool complete = false;
+    target.getCloudBackupRollBackType(id, complete);
     for (int order = IMG_FILTER_OPT::ORDER_ID_ASC; order <= IMG_FILTER_OPT::ORDER_TIME_DESC; order += 2) {
         IMG_FILTER_OPT opt;
         opt.order = order;
@@ -51,10 +48,10 @@ void askTarget(ImgTarget& target)
     std::string magic;
     long long threshold = 0;
     target.getLastTagDbInfo(magic, threshold);
-    int id = -1;
-    target.PrevCompleteVersionIDGetFromVersionInfo(id);
+    int other = -1;
+    target.PrevCompleteVersionIDGetFromVersionInfo(other);
     bool resumable = false;
-    target.isResumable(resumable, id);
+    target.isResumable(resumable, other);
 }
 
 void loadVersion(int id)
@@ -89,13 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Fuzz::Scratch& s = Fuzz::Scratch::get();
     Fuzz::writeDatabase(s.abs("Config/version_info.db"), std::string(reinterpret_cast<const char*>(data), size));
     ImgErrorCode::clearError();
+    // Each query probes the catalogue's optional columns again: one of the
+    // two versions per input keeps the target fast.
+    const int id = static_cast<int>(size % 2) + 1;
     {
         ImgTarget target;
         if (target.Load(s.repo(), s.target(), true) == 0) {
-            askTarget(target);
+            askTarget(target, id);
         }
     }
-    loadVersion(size % 2 + 1);
+    loadVersion(id);
     ImgErrorCode::clearError();
     return 0;
 }

@@ -2,9 +2,9 @@
 // of the sample target (Fuzz::writtenSampleTarget) holds the input. Version 1
 // loads as a restore loads it, and every entry of the sample is opened the
 // way the restore road opens an entry (their records looked up together
-// first) and its stored bytes read whole, buffer by buffer or in runs of whole chunks (the entries take
-// turns). Every chunk of a read that succeeded must end inside the bytes it
-// handed out.
+// first) and its stored bytes read whole, buffer by buffer or in runs of
+// whole chunks (the entries take turns). Every chunk of a read that
+// succeeded must end inside the bytes it handed out.
 
 #include <list>
 #include <memory>

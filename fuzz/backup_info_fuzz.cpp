@@ -3,7 +3,7 @@
 // target folder (Fuzz::splitParts). The store is read key by key (for a
 // quarter of the inputs), then the folder is looked up as the target list
 // does: its information, and its properties or its backup type. A property
-// lookup that succeeds must say what the store says.
+// lookup that succeeds after the information did must say what it said.
 
 #include <string>
 #include <vector>
@@ -64,11 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     OVRE::Backup::BkpInfo info;
     const bool found = TargetManager::getBkpInfoFromPath(folder, info);
-    // Each lookup reads the store again: one of the two per input.
+    // Each lookup reads the store again: one of the two per input. SQLite
+    // does not always fail the same way twice on a damaged file (a read that
+    // failed may pass the next time: regressions/backup_info), so only two
+    // reads that both passed must agree.
     if (size % 2) {
         OVRE::Backup::TargetProperty property;
-        if (TargetManager::getTargetPropertyFromPath(folder, property) &&
-            (!found || property.uniKey != info.uniKey || property.linkKey != info.linkKey)) {
+        if (TargetManager::getTargetPropertyFromPath(folder, property) && found &&
+            (property.uniKey != info.uniKey || property.linkKey != info.linkKey)) {
             Fuzz::fail("the properties of a folder disagree with its information store");
         }
     } else {

@@ -21,9 +21,12 @@ namespace {
 
 const int kModeBit = 0x10;
 const int kDividerBit = 0x20;
-const int kMaxSteps = 256;
-const int kMaxPieces = 16;
-const long long kPiece = 4096;
+// Parts may be a few bytes long, and each read opens every part it touches:
+// a few KiB of a record and a few dozen steps keep an input within
+// milliseconds.
+const int kMaxSteps = 64;
+const int kMaxPieces = 4;
+const long long kPiece = 1024;
 const int kBatchBytes = 8192;
 
 using RecordFile = FileIndex<std::string>;

@@ -16,9 +16,11 @@ const long long kFirstRecord = 72;  // variable length with divider: magic, stat
 const long long kFraming = 8;
 const int kMaxRecords = 32;
 // A hostile length can make a record of gigabytes of holes: each record is
-// read in part, and its CRC computed only when it is small.
+// read in part, and its CRC computed only when it is small. The CRC reads
+// the payload part by part, and parts may be a few bytes long: 64 KiB keeps
+// an input within milliseconds.
 const int kMaxReads = 64;
-const long long kMaxCrcPayload = 1 << 20;
+const long long kMaxCrcPayload = 1 << 16;
 
 void readList(FileChunkAdapter& reader, long long off)
 {

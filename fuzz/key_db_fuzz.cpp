@@ -3,8 +3,6 @@
 // key; a key that passed its check is unwrapped with the private key of
 // Fuzz::keyedTarget().
 
-#include <unistd.h>
-
 #include "fuzz_support.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_vkey_db.h"
@@ -18,6 +16,7 @@ const int kVersions = 6;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    Fuzz::fastSqlite();
     Fuzz::quietLogs();
     Fuzz::Scratch::get();
     Fuzz::keyedRestoreKey();
@@ -28,11 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const Fuzz::Scratch& s = Fuzz::Scratch::get();
     const std::string path = s.abs("Pool/vkey.db");
-    // Files SQLite may leave beside the database belong to the last input.
-    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
-        unlink((path + suffix).c_str());
-    }
-    Fuzz::writeFile(path, std::string(reinterpret_cast<const char*>(data), size));
+    Fuzz::writeDatabase(path, std::string(reinterpret_cast<const char*>(data), size));
     ImgErrorCode::clearError();
 
     ImgVKeyDb db;

@@ -3,11 +3,16 @@
 // record version of the indexes and buckets, compressed and not) and from a
 // few hand-made texts. The same bytes on every run.
 
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
+#include "support/data_writer.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/pool_writer.h"
@@ -22,58 +27,22 @@ struct Variant {
     TargetLayout target;
 };
 
-std::vector<EntryLayout> entries()
+Variant variant(const std::string& name, TargetLayout base, const Fuzz::StoredFormat& format)
 {
-    std::vector<EntryLayout> out = {
-        EntryLayout::file("notes.txt", "meeting at noon\n"),
-        EntryLayout::folder("docs"),
-        EntryLayout::file("docs/report.ods", deterministicBytes(7, 5000)),
-        EntryLayout::file("docs/repeat.txt", std::string(3000, 'r') + deterministicBytes(8, 300)),
-        EntryLayout::emptyFile("docs/empty"),
-        EntryLayout::symlink("latest", "docs/report.ods"),
-    };
-    out[2].chunkSizes = {1000, 1500};
-    return out;
-}
-
-Variant variant(const std::string& name, TargetLayout target, int compression, int bucketVersion, int chunkMajor,
-                int chunkMinor, int vfMinor, int fileChunkMajor, int fileChunkCrc)
-{
-    TargetLayout t = std::move(target);
-    if (t.versions.empty()) {
-        t.versions.push_back(VersionLayout::make(1, "Complete", kTimeBase + 1));
-        t.versions.push_back(VersionLayout::make(2, "Complete", kTimeBase + 2));
-    }
-    t.versions[0].shares = {ShareLayout::make("share", entries())};
-    std::vector<EntryLayout> later = entries();
-    later[1].content = "meeting moved\n";
-    t.versions[1].shares = {ShareLayout::make("share", later)};
-    IndexFilesLayout indexes;
-    indexes.chunkIndexMajor = chunkMajor;
-    indexes.chunkIndexMinor = chunkMinor;
-    indexes.virtualFileMinor = vfMinor;
-    t.indexFiles = indexes;
-    DataLayout data;
-    data.compression = compression;
-    data.bucketVersion = bucketVersion;
-    data.citeRepeats = chunkMajor == 1;
-    data.fileChunkMajor = fileChunkMajor;
-    data.fileChunkCrc = fileChunkCrc;
-    data.bucketSize = 6000;
-    t.data = data;
-    t.compressed = compression != 0;
-    return {name, t};
+    return {name, Fuzz::sampleTarget(std::move(base), format)};
 }
 
 std::vector<Variant> variants()
 {
     TargetLayout keyed = Fuzz::keyedTarget();
     keyed.versions.resize(2);
+    // compression, bucket version, chunk index major and minor, virtual-file
+    // minor, file-chunk major, file-chunk CRC flags
     return {
-        variant("plain-lz4", TargetLayout(), 1, 20, 1, 0, 2, 1, 1),
-        variant("keyed-zlib", keyed, 4, 21, 0, 2, 1, 0, 2),
-        variant("plain-old", TargetLayout(), 0, 1, 0, 1, 1, 1, 3),
-        variant("keyed-lz4hc", keyed, 2, 10, 1, 0, 2, 1, 0),
+        variant("plain-lz4", TargetLayout(), {1, 20, 1, 0, 2, 1, 1}),
+        variant("keyed-zlib", keyed, {4, 21, 0, 2, 1, 0, 2}),
+        variant("plain-old", TargetLayout(), {0, 1, 0, 1, 1, 1, 3}),
+        variant("keyed-lz4hc", keyed, {2, 10, 1, 0, 2, 1, 0}),
     };
 }
 
@@ -92,6 +61,33 @@ public:
             add(kind, name, readFileBytes(path));
         }
     }
+    // The database as written and rewritten with the smallest pages: the same
+    // rows in an eighth of the bytes, which the fuzzer mutates and writes
+    // faster.
+    void addDatabase(const std::string& kind, const std::string& name, const std::string& path)
+    {
+        if (!pathExists(path)) {
+            return;
+        }
+        add(kind, name, readFileBytes(path));
+        add(kind, name + "-small", smallPages(path));
+    }
+
+    static std::string smallPages(const std::string& path)
+    {
+        const std::string copy = path + ".small";
+        writeFileBytes(copy, readFileBytes(path));
+        sqlite3* db = nullptr;
+        if (sqlite3_open(copy.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "PRAGMA page_size=512; VACUUM;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            fprintf(stderr, "cannot rewrite %s: %s\n", path.c_str(), db ? sqlite3_errmsg(db) : "no memory");
+            exit(1);
+        }
+        sqlite3_close(db);
+        const std::string bytes = readFileBytes(copy);
+        unlink(copy.c_str());
+        return bytes;
+    }
 
 private:
     std::string out_;
@@ -100,6 +96,22 @@ private:
 std::string bucketMode(bool encrypted)
 {
     return encrypted ? "\x01" : "\x00";
+}
+
+// The pool file of the entry stored whole and the map database beside it.
+void fromFilePool(Seeds& seeds, const std::string& pool, const std::string& name)
+{
+    const std::string map = pool + "/file_pool_map.db";
+    if (!pathExists(map)) {
+        return;
+    }
+    int n = 0;
+    for (const std::string& file : listTree(pool)) {
+        if (file.size() > 5 && file.compare(file.size() - 5, 5, ".file") == 0) {
+            seeds.add("file_pool", name + "-" + std::to_string(n++),
+                      Fuzz::joinParts({readFileBytes(pool + "/" + file), Seeds::smallPages(map)}));
+        }
+    }
 }
 
 void fromTarget(Seeds& seeds, const std::string& repo, const Variant& v)
@@ -121,9 +133,41 @@ void fromTarget(Seeds& seeds, const std::string& repo, const Variant& v)
     seeds.addFile("version_file", v.name + "-target", folder + "/Config/target_ver.json");
     seeds.addFile("version_file", v.name + "-index", folder + "/Config/index_ver.json");
     seeds.addFile("section_config", v.name, folder + "/_Ovre_TaskConfig");
+    for (const char* kind : {"file_list_browse", "file_list_restore"}) {
+        for (int id : {1, 2}) {
+            seeds.addDatabase(kind, v.name + "-" + std::to_string(id),
+                              folder + "/Config/@Share/share/" + std::to_string(id) + ".db");
+        }
+    }
+    seeds.addDatabase("target_info", v.name, folder + "/Config/target_info.db");
+    seeds.addDatabase("version_info", v.name, folder + "/Config/version_info.db");
+    seeds.add("backup_info", v.name,
+              Fuzz::joinParts(
+                  {Seeds::smallPages(folder + "/ovrebkpinfo.db"), readFileBytes(folder + "/_Ovre_TaskConfig")}));
+    fromFilePool(seeds, folder + "/Pool/file_pool", v.name);
+    for (const char* json : {"target_ver.json", "index_ver.json"}) {
+        seeds.addFile("json_convert", v.name + "-" + json, folder + "/Config/" + json);
+    }
+    // The record file under each record length it is opened with: the
+    // selector byte, then the index.
+    const std::vector<std::pair<std::string, std::string>> indexes = {{"vf", "/Config/virtual_file.index/0.idx"},
+                                                                      {"fc", "/Config/file_chunk1.index/0.idx"},
+                                                                      {"ci", "/Pool/chunk_index/0.idx"}};
+    for (const auto& [label, relative] : indexes) {
+        if (!pathExists(folder + relative)) {
+            continue;
+        }
+        const std::string index = readFileBytes(folder + relative);
+        for (int selector = 0; selector < Fuzz::kRecordLengthCount; ++selector) {
+            if (Fuzz::recordLength(selector) == Fuzz::headerRecordLength(index)) {
+                seeds.add("record_file", v.name + "-" + label, std::string(1, static_cast<char>(selector)) + index);
+            }
+        }
+    }
     if (v.target.encrypted) {
         seeds.add("key_file", v.name + "-target",
-                  Fuzz::joinParts({readFileBytes(folder + "/Config/encKeys"), readFileBytes(folder + "/Config/public.pem")}));
+                  Fuzz::joinParts(
+                      {readFileBytes(folder + "/Config/encKeys"), readFileBytes(folder + "/Config/public.pem")}));
         const std::string client = repo + "/client-" + v.name;
         makeDirs(client);
         ImageWriter::writeClientKeyFiles(v.target, client);
@@ -165,13 +209,56 @@ void handMadeTexts(Seeds& seeds)
               "# comment\n[task_config]\nname=\"t\"\nbackup_folders=[\"/a\",\"/b\"]\n\n[other]\n key = {\"x\":1}\n"
               "[broken\nnoequals\n[task_config]\nip=\"10.0.0.1\"\n");
     const TargetKeys& keys = Fuzz::keyedTargetKeys();
-    const std::vector<std::string> names = {"a", "report.ods", "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC", std::string(1000, 'n'),
-                                            std::string(15, 'x'), std::string(16, 'y')};
+    const std::vector<std::string> names = {"a",
+                                            "report.ods",
+                                            "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC",
+                                            std::string(1000, 'n'),
+                                            std::string(15, 'x'),
+                                            std::string(16, 'y')};
     int n = 0;
     for (const std::string& name : names) {
         seeds.add("encrypted_name", "name-" + std::to_string(n++), KeyWriter::encryptName(keys, name));
     }
     seeds.add("encrypted_name", "path", KeyWriter::encryptPath(keys, "docs/2024/report.ods"));
+
+    const std::vector<std::string> jsons = {
+        "{\"major\":\"0\",\"minor\":9,\"pad\":\" 12 \",\"big\":\"99999999999999999999\",\"neg\":-1,"
+        "\"f\":1.5e300,\"t\":true,\"z\":null,\"arr\":[1,\"2\",[3],{\"k\":\"v\"}],\"hex\":\"0x1f\","
+        "\"u\":18446744073709551615,\"e\":\"\"}",
+        "[-2147483649,4294967296,\"-0\",\"1e3\",1e-400,\"nan\",\"inf\",false,-9223372036854775808,1e19]",
+        "\"a text\"",
+        "/* a comment */ {\"a\": // another\n 1}",
+    };
+    // Chunks as buckets store them: method, original length, stored bytes.
+    n = 0;
+    for (int method = 0; method <= 4; ++method) {
+        for (const std::string& original : {std::string("meeting at noon\n"), deterministicBytes(11, 3000),
+                                            std::string(5000, 'z') + deterministicBytes(12, 100)}) {
+            const uint32_t length = static_cast<uint32_t>(original.size());
+            std::string prefix(1, static_cast<char>(method));
+            for (int shift : {24, 16, 8, 0}) {
+                prefix += static_cast<char>(length >> shift & 0xFF);
+            }
+            seeds.add("decompress", "chunk-" + std::to_string(n++), prefix + DataWriter::compress(method, original));
+        }
+    }
+    n = 0;
+    for (const std::string& json : jsons) {
+        seeds.add("json_convert", "hand-" + std::to_string(n++), json);
+    }
+    const std::vector<std::string> texts = {"aGVsbG8=",
+                                            "YQ==",
+                                            "____",
+                                            "a_b+/w",
+                                            "",
+                                            "=abc",
+                                            KeyWriter::encryptPath(keys, "docs/2024/report.ods"),
+                                            KeyWriter::encryptName(keys, "report.ods"),
+                                            KeyWriter::encryptPath(keys, "a/../b") + "/" + "x"};
+    n = 0;
+    for (const std::string& text : texts) {
+        seeds.add("base64_path", "text-" + std::to_string(n++), text);
+    }
 }
 
 }  // namespace

@@ -9,12 +9,12 @@
 #
 #   scripts/fuzz.sh [-r RUNS] [-j PARALLEL] [target...]
 #
-# RUNS defaults to 100000, PARALLEL (targets at once) to 2; no target names
-# every target. Prints one line per target: runs, coverage (edges and
+# RUNS defaults to 1000000 (a release campaign; -r 100000 for a quick look),
+# PARALLEL (targets at once) to 2; no target names every target. Prints one line per target: runs, coverage (edges and
 # features), seconds and findings; exits 1 when anything was kept.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-runs=100000
+runs=1000000
 parallel=2
 while getopts "r:j:" opt; do
   case $opt in
@@ -25,7 +25,7 @@ while getopts "r:j:" opt; do
 done
 shift $((OPTIND - 1))
 
-all=$(sed -n 's/^ovre_add_fuzz_target(\([a-z_]*\).*/\1/p' "$top/fuzz/CMakeLists.txt")
+all=$(sed -n 's/^ovre_add_fuzz_target(\([a-z0-9_]*\).*/\1/p' "$top/fuzz/CMakeLists.txt")
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || read -r -a targets <<<"$(echo $all)"
 programs=()
@@ -90,7 +90,10 @@ campaign() {
     >"$work/$t.result"
 }
 
-rm -f "$work"/*.result
+# Only this run's targets: a campaign of other targets may run beside it.
+for t in "${targets[@]}"; do
+  rm -f "$work/$t.result"
+done
 for t in "${targets[@]}"; do
   while [ "$(jobs -rp | wc -l)" -ge "$parallel" ]; do
     wait -n || true

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "ovrededup/protocol/local_restore_controller.h"
+#include "ovrededup/session/local_restore_controller.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "transfer/transfer_agent_vevaduvor.h"

@@ -8,7 +8,7 @@
 #include "ovrededup/core/util.h"
 #include "ovrededup/image/img_target.h"
 #include "ovrededup/protocol/capabilities.h"
-#include "ovrededup/protocol/error_conversion.h"
+#include "ovrededup/session/error_conversion.h"
 
 namespace OVRE {
 namespace Backup {

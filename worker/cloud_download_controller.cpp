@@ -5,9 +5,9 @@
 
 #include "ovrededup/cloud/utils.h"
 #include "ovrededup/core/util.h"
-#include "ovrededup/protocol/error_conversion.h"
 #include "ovrededup/protocol/img_log.h"
 #include "ovrededup/restore/pool.h"
+#include "ovrededup/session/error_conversion.h"
 
 namespace Protocol {
 

@@ -12,7 +12,7 @@
 #include "managers/file_manager_vevaduvor.h"
 #include "managers/image_fm_local.h"
 #include "ovrededup/protocol/cancel_signal.h"
-#include "ovrededup/protocol/error_conversion.h"
+#include "ovrededup/session/error_conversion.h"
 
 using namespace OVRE::Backup;
 

@@ -5,8 +5,8 @@
 #include "base/error_code.h"
 #include "base/path/path_util.h"
 #include "managers/fm_util.h"
+#include "ovrededup/core/convert.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/image/relink.h"
 #include "ovrededup/session/error_conversion.h"
 

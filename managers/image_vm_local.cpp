@@ -4,8 +4,8 @@
 
 #include "base/error_code.h"
 #include "managers/vm_util.h"
+#include "ovrededup/core/convert.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/image/img_target.h"
 #include "ovrededup/protocol/capabilities.h"
 #include "ovrededup/session/error_conversion.h"

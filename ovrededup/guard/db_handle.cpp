@@ -8,7 +8,6 @@
 
 #include "base/db_util.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
 
 using OVRE::Backup::sqliteFinalize;
 using OVRE::Backup::sqlitePrepare;

@@ -9,7 +9,6 @@
 
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/protocol/chunk_writer.h"
 #include "ovrededup/protocol/img_log.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/path/path_util.h"
+#include "ovrededup/core/convert.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/protocol/img_log.h"
 #include "ovrededup/restore/pool.h"
 #include "ovrededup/session/restore_controller.h"

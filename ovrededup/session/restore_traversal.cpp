@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "base/path/path_util.h"
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/protocol/client_helper.h"
 #include "ovrededup/protocol/img_log.h"
 #include "ovrededup/session/restore_controller.h"

@@ -1,10 +1,10 @@
 #include "ovrededup/session/error_conversion.h"
 
 #include <cerrno>
+#include <string>
 
 #include "base/error_code.h"
 #include "ovrededup/protocol/img_log.h"
-#include "ovrededup/session/restore_util.h"
 
 using namespace OVRE::Backup;
 
@@ -215,6 +215,16 @@ int getErrorCodeByVersionError(int err, bool local)
     case 10: return local ? ERR_LOCAL_NO_SPACE : ERR_NO_SPACE;
     default: return ERR_GENERAL;
     }
+}
+
+void getImgErrPath(Header_Result& result, ImgErrInfo& info)
+{
+    ImgErrorCode::Error code = ImgErrorCode::IMG_ERR_NONE;
+    unsigned int uid = 0;
+    std::string text;
+    ImgErrorCode::getError(code, uid, text, false);
+    result = getHeaderResultByImgErrorCode(code, false);
+    info.set_path(text);
 }
 
 int getErrorCodeByImgErrorCode()

@@ -48,6 +48,9 @@ int getErrorCodeByHeader(Header_Result result, bool local);
 int getErrorCodeByVersionError(int err, bool local);
 // The engine's recorded error, through the full row of the engine-error table.
 int getErrorCodeByImgErrorCode();
+// The same as a result; `info` gets the record's text as its path (empty in
+// this program) and nothing else.
+void getImgErrPath(Header_Result& result, ImgErrInfo& info);
 Header_Result getHeaderResultbyErrno(int errnum);
 
 // The engine-error table: the engine's recorded code (ImgErrorCode::Error) to

@@ -1,7 +1,6 @@
 #pragma once
 // Small stateless helpers of the restore road: which generation a peer's
-// software version belongs to, the worker count, and the engine's recorded
-// error as a result with a path.
+// software version belongs to and the worker count.
 
 #include "header.pb.h"
 #include "soft_version.pb.h"
@@ -10,11 +9,6 @@
 // 2 for 0.1 and 0.2, 3 to 11 for 0.3 to 0.11; 0, with a log line, for a
 // version that cannot be placed (a negative major, or 0.0 and below).
 int getNavosVersion(const SoftVersion& version);
-
-// The engine's recorded error through the full row of the engine-error table;
-// `info` gets the record's text as its path (empty in this program) and
-// nothing else.
-void getImgErrPath(Header_Result& result, ImgErrInfo& info);
 
 namespace Protocol {
 

@@ -557,3 +557,24 @@ TEST(ErrorConversion, CloudErrorDetail)
     EXPECT_TRUE(info.from_server());
     EXPECT_EQ(info.resumable_status(), NOT_RESUMABLE);
 }
+
+TEST(ErrorConversion, EngineErrorWithPath)
+{
+    ImgErrorCode::clearError();
+    ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, "Pool/0/1.bucket", "");
+    Header_Result result = Header::ST_SUCCESS;
+    ImgErrInfo info;
+    info.set_unknown_message("kept");
+    getImgErrPath(result, info);
+    EXPECT_EQ(result, Header::ST_DETECT_BAD);
+    // The engine's record hands out no text here, but the path is set all the same.
+    EXPECT_TRUE(info.has_path());
+    EXPECT_EQ(info.path(), "");
+    EXPECT_EQ(info.unknown_message(), "kept");
+    EXPECT_FALSE(info.has_user_name());
+    EXPECT_FALSE(info.has_resumable_status());
+
+    ImgErrorCode::clearError();
+    getImgErrPath(result, info);
+    EXPECT_EQ(result, Header::ST_UNKNOWN);
+}

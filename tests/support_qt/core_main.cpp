@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support_qt/asan.h"
+#include "support_qt/connect_guard.h"
 
 #ifdef OVRE_TEST_ASAN
 // Qt's network threads leave OpenSSL's per-thread state behind when they end
@@ -24,6 +25,7 @@ extern "C" const char* __lsan_default_options()
 
 int main(int argc, char **argv)
 {
+    ConnectGuard::install();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support_qt/asan.h"
+#include "support_qt/connect_guard.h"
 
 #ifdef OVRE_TEST_ASAN
 #include <sanitizer/lsan_interface.h>
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_FONT_DPI")) {
         qputenv("QT_FONT_DPI", "72");
     }
+    ConnectGuard::install();
     std::unique_ptr<QApplication> app(makeApplication(argc, argv));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

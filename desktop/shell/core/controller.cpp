@@ -27,6 +27,15 @@ ListFileFilter openedFolderFilter()
     return filter;
 }
 
+// A signature that the bus or the controller lacks leaves its request without
+// an answer, and Qt only warns: the log names the signal that is not wired.
+void checkWired(const QMetaObject::Connection& connection, const char* signal)
+{
+    if (!connection) {
+        OVRE_LOG_ERR("controller: bus signal %s is not wired", signal + 1);  // past SIGNAL()'s code digit
+    }
+}
+
 ListVersionFilter batchFilter(const QDateTime& from, const QDateTime& to, int order)
 {
     ListVersionFilter filter;
@@ -67,7 +76,7 @@ Controller::Controller(QObject* parent) : QObject(parent), target(std::make_uniq
     registerBrowseMetaTypes();
     // Not one of the copied records: the filter menu's state travels by
     // address, and a queued call needs the pointer type registered too.
-    qRegisterMetaType<FilterStatus*>("FilterStatus*");
+    qRegisterMetaType<FilterStatus>("FilterStatus");
     connectBus();
 }
 
@@ -81,8 +90,10 @@ QString Controller::tempFolderPath() const
 void Controller::connectBus()
 {
     GlobalConnector* bus = GlobalConnector::getInstance();
-    const auto request = [this, bus](const char* signal, const char* slot) { connect(bus, signal, this, slot); };
-    const auto forward = [this, bus](const char* signal) { connect(this, signal, bus, signal); };
+    const auto request = [this, bus](const char* signal, const char* slot) {
+        checkWired(connect(bus, signal, this, slot), signal);
+    };
+    const auto forward = [this, bus](const char* signal) { checkWired(connect(this, signal, bus, signal), signal); };
     request(SIGNAL(sigOpenDB(QString)), SLOT(slotOpenDB(QString)));
     request(SIGNAL(sigTargetSelected(AuthInfo, TargetInfo)), SLOT(slotTargetSelected(AuthInfo, TargetInfo)));
     forward(SIGNAL(sigSetTypeButtons(QString)));
@@ -94,7 +105,7 @@ void Controller::connectBus()
     request(SIGNAL(sigUpdatePath(QString)), SLOT(slotUpdatePath(QString)));
     forward(SIGNAL(sigPathChanged(DataEntry)));
     request(SIGNAL(sigUpdatePathFromTable(QString)), SLOT(slotUpdatePathFromTable(QString)));
-    request(SIGNAL(sigUpdateFilter(FilterStatus*)), SLOT(slotUpdateFilter(FilterStatus*)));
+    request(SIGNAL(sigUpdateFilter(FilterStatus)), SLOT(slotUpdateFilter(FilterStatus)));
     forward(SIGNAL(sigFilterChanged(DataEntry)));
     request(SIGNAL(sigGoNextVersion()), SLOT(slotGoNextVersion()));
     request(SIGNAL(sigGoPreviousVersion()), SLOT(slotGoPreviousVersion()));

@@ -15,6 +15,7 @@
 
 // g++ announces AddressSanitizer with a macro, clang through __has_feature.
 #include "support_qt/asan.h"
+#include "support_qt/connect_guard.h"
 
 #ifdef OVRE_TEST_ASAN
 // The web engine keeps its browser context, profiles and threads until the
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
     }
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ConnectGuard::install();
     int status = 0;
     {
         QApplication app(argc, argv);

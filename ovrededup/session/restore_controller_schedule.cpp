@@ -74,7 +74,7 @@ bool RestoreController::StartCloudRestore(const RestoreParameter& param)
     ctx.cacheFolder = cloud_.localStatusPath;
     ctx.encrypted = context.task.isDataEnc();
     if (ctx.encrypted) {
-        ctx.browseKey = context.restoreKey;
+        ctx.browseKey = context.restoreKey;  // NOLINT(cppcoreguidelines-slicing): the browse half is wanted
     }
     ctx.restoreFromOther = cloud_.restoreFromOther;
     cloud_.scheduler.setVersionLackQuery(OVRE::Dedup::Cloud::Relink::makeVersionLackQuery());

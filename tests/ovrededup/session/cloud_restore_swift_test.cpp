@@ -79,7 +79,7 @@ std::vector<EntryLayout> selectionEntries(const std::string& bigSource)
 std::string writeBigSource(const std::string& dir)
 {
     const std::string path = dir + "/big-source";
-    const off_t size = 101ll << 20;
+    const off_t size = 101LL << 20;
     writeFileBytes(path, deterministicBytes(31, 70000));
     FILE* f = fopen(path.c_str(), "r+");
     if (!f) {

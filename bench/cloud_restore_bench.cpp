@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "ovrededup/protocol/local_restore_controller.h"
+#include "ovrededup/session/local_restore_controller.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "transfer/transfer_agent_vevaduvor.h"
@@ -63,7 +63,7 @@ TargetLayout benchTarget(const std::string& work, size_t dataMib)
 {
     const std::string sparse = work + "/sparse.bin";
     writeFileBytes(sparse, deterministicBytes(42, 100000));
-    if (truncate(sparse.c_str(), 101ll << 20) != 0) {
+    if (truncate(sparse.c_str(), 101LL << 20) != 0) {
         perror("truncate");
     }
     const std::string common = deterministicBytes(43, 400000);

@@ -30,7 +30,7 @@
 #include <cstring>
 #include <string>
 
-#include "ovrededup/protocol/local_restore_controller.h"
+#include "ovrededup/session/local_restore_controller.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/key_writer.h"

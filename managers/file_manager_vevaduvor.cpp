@@ -7,8 +7,8 @@
 #include "base/path/path_util.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/image/relink.h"
-#include "ovrededup/protocol/restore_context.h"
 #include "ovrededup/restore/dest_folder.h"
+#include "ovrededup/session/restore_context.h"
 #include "transfer/transfer_agent_vevaduvor.h"
 
 namespace OVRE {

@@ -11,9 +11,9 @@
 #include "ovrededup/filelist/order_info.h"
 #include "ovrededup/filelist/paging_info.h"
 #include "ovrededup/image/version_browser.h"
-#include "ovrededup/protocol/error_conversion.h"
-#include "ovrededup/protocol/restore_controller.h"
 #include "ovrededup/restore/client_restore.h"
+#include "ovrededup/session/error_conversion.h"
+#include "ovrededup/session/restore_controller.h"
 
 namespace OVRE {
 namespace Backup {

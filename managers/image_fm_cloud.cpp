@@ -5,10 +5,10 @@
 #include "base/error_code.h"
 #include "base/path/path_util.h"
 #include "managers/fm_util.h"
+#include "ovrededup/core/convert.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/image/relink.h"
-#include "ovrededup/protocol/error_conversion.h"
+#include "ovrededup/session/error_conversion.h"
 
 namespace OVRE {
 namespace Backup {

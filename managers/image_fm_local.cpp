@@ -3,9 +3,9 @@
 #include "base/error_code.h"
 #include "managers/fm_util.h"
 #include "ovrededup/cloud/manage_target.h"
+#include "ovrededup/core/convert.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
-#include "ovrededup/protocol/error_conversion.h"
+#include "ovrededup/session/error_conversion.h"
 
 namespace OVRE {
 namespace Backup {

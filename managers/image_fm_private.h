@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "ovrededup/protocol/restore_controller.h"
+#include "ovrededup/session/restore_controller.h"
 
 namespace OVRE {
 namespace Backup {

@@ -15,12 +15,12 @@
 #include "managers/image_fm.h"
 #include "managers/image_fm_private.h"
 #include "managers/restore_path.h"
+#include "ovrededup/core/convert.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
-#include "ovrededup/protocol/error_conversion.h"
-#include "ovrededup/protocol/local_restore_controller.h"
-#include "ovrededup/protocol/progress_download.h"
-#include "ovrededup/protocol/restore_context.h"
+#include "ovrededup/session/error_conversion.h"
+#include "ovrededup/session/local_restore_controller.h"
+#include "ovrededup/session/progress_download.h"
+#include "ovrededup/session/restore_context.h"
 
 namespace OVRE {
 namespace Backup {

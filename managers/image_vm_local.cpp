@@ -4,11 +4,11 @@
 
 #include "base/error_code.h"
 #include "managers/vm_util.h"
+#include "ovrededup/core/convert.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/image/img_target.h"
 #include "ovrededup/protocol/capabilities.h"
-#include "ovrededup/protocol/error_conversion.h"
+#include "ovrededup/session/error_conversion.h"
 
 namespace OVRE {
 namespace Backup {

@@ -17,7 +17,7 @@
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/image/img_target.h"
 #include "ovrededup/protocol/capabilities.h"
-#include "ovrededup/protocol/error_conversion.h"
+#include "ovrededup/session/error_conversion.h"
 
 namespace OVRE {
 namespace Backup {

@@ -12,7 +12,7 @@
 #include "ovrededup/core/img_data_ver.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/protocol/error_conversion.h"
+#include "ovrededup/session/error_conversion.h"
 
 namespace OVRE {
 namespace Backup {

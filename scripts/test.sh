@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test; then runs
-# the whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer
-# from a build folder outside the tree, and the local restore tests under
-# ThreadSanitizer.
+# Installs what is missing, builds everything and runs every test and the
+# style checks (scripts/lint.sh: clang-format over the changed lines,
+# clang-tidy over every source folder); then runs the whole suite once more
+# under AddressSanitizer and UndefinedBehaviorSanitizer from a build folder
+# outside the tree, and the local restore tests under ThreadSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${OVRE_BUILD_DIR:-$top/build}
@@ -14,6 +15,7 @@ mkdir -p "$build"
 chmod 0700 "$build"
 "$top/scripts/build.sh"
 (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
+OVRE_BUILD_DIR=$build "$top/scripts/lint.sh"
 
 # Every test program with ASan and UBSan, built outside the source tree.
 "$top/scripts/sanitize.sh"

@@ -236,23 +236,22 @@ bool TransferAgentOpenStack::list_dir(const std::string& path, std::list<FileInf
     };
     auto a = entries.begin();
     for (auto b = std::next(a); b != entries.end(); b = std::next(a)) {
-        if (a->getRpath() != b->getRpath()) {
-            a = b;
-        } else if (a->isDirType() == b->isDirType()) {
+        const bool samePath = a->getRpath() == b->getRpath();
+        if (samePath && a->isDirType() == b->isDirType()) {
             entries.erase(a);
             a = b;
-        } else if (a->isRegType() && b->isDirType()) {
+        } else if (samePath && a->isRegType() && b->isDirType()) {
             if (!sized(*a)) {
                 return false;
             }
             entries.erase(b);
-        } else if (a->isDirType() && b->isRegType()) {
+        } else if (samePath && a->isDirType() && b->isRegType()) {
             if (!sized(*b)) {
                 return false;
             }
             entries.erase(a);
             a = b;
-        } else {
+        } else {  // another name, or two entries of other kinds
             a = b;
         }
     }

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include "ovrededup/cloud/utils.h"
-#include "ovrededup/core/util.h"
-#include "ovrededup/protocol/error_conversion.h"
+#include "ovrededup/core/convert.h"
 #include "ovrededup/protocol/img_log.h"
 #include "ovrededup/restore/pool.h"
+#include "ovrededup/session/error_conversion.h"
 
 namespace Protocol {
 

@@ -36,7 +36,7 @@ bool BackupFile::setVersionInfo(OVRE::Backup::VersionInfo info)
 
 bool BackupFile::setRepo(OVRE::Backup::Repository repo)
 {
-    d->repo = std::move(repo);
+    d->repo = repo;  // Repository copies only
     return true;
 }
 

@@ -70,7 +70,7 @@ bool BackupVersion::setVersionInfo(OVRE::Backup::VersionInfo info)
 
 bool BackupVersion::setRepo(OVRE::Backup::Repository repo)
 {
-    d->repo = std::move(repo);
+    d->repo = repo;  // Repository copies only
     return true;
 }
 

@@ -157,7 +157,8 @@ bool FileManagerImageBrowseVevaDuvor::listDirEx(const std::string& path, const L
     }
     const QJsonObject data = reply.value(QStringLiteral("data")).toObject();
     entries.clear();
-    for (const QJsonValue& element : data.value(QStringLiteral("files")).toArray()) {
+    const QJsonArray files = data.value(QStringLiteral("files")).toArray();
+    for (const QJsonValue& element : files) {
         entries.push_back(entryFrom(element.toObject()));
     }
     total = CloudPortal::wholeNumber(data.value(QStringLiteral("total")));

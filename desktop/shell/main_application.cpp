@@ -4,7 +4,7 @@
 
 #include "base/logging.h"
 #include "desktop/shell/core/global_connector.h"
-#include "desktop/shell/open_path.h"
+#include "desktop/widgets/local_target_choice.h"
 
 MainApplication::MainApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -30,7 +30,7 @@ void MainApplication::openDB(const QString& path)
     if (path.isEmpty()) {
         return;
     }
-    const QString target = openRequestPath(path);
+    const QString target = localTargetPathOf(path);
     OVRE_LOG_INFO("openDB targetPath=[%s]", target.toUtf8().constData());
     emit sigOpenDB(target);
 }

@@ -83,9 +83,9 @@ void MainWidget::connectBus()
     for (const char* request :
          {SIGNAL(sigTargetSelected(AuthInfo, TargetInfo)), SIGNAL(sigOpenDB(QString)), SIGNAL(sigUpdateDate(QDate)),
           SIGNAL(sigRequestSubFolderList(QString)), SIGNAL(sigUpdatePath(QString)),
-          SIGNAL(sigUpdatePathFromTable(QString)), SIGNAL(sigUpdateFilter(FilterStatus*)),
-          SIGNAL(sigGoNextVersion()), SIGNAL(sigGoPreviousVersion()), SIGNAL(sigCopyTo(QStringList, QString)),
-          SIGNAL(sigUpdatePage(int, int)), SIGNAL(sigCalendarPageChange(int, int)), SIGNAL(sigMaskWindow())}) {
+          SIGNAL(sigUpdatePathFromTable(QString)), SIGNAL(sigUpdateFilter(FilterStatus)), SIGNAL(sigGoNextVersion()),
+          SIGNAL(sigGoPreviousVersion()), SIGNAL(sigCopyTo(QStringList, QString)), SIGNAL(sigUpdatePage(int, int)),
+          SIGNAL(sigCalendarPageChange(int, int)), SIGNAL(sigMaskWindow())}) {
         connect(bus, request, this, SLOT(slotMaskWindow()));
     }
     for (const char* answer :

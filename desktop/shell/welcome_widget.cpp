@@ -1,24 +1,23 @@
 #include "desktop/shell/welcome_widget.h"
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "base/error_code.h"
+#include "base/logging.h"
 #include "desktop/api/backup_api.h"
+#include "desktop/shell/cloud_wizard.h"
 #include "desktop/shell/core/error_messages.h"
 #include "desktop/shell/core/global_connector.h"
-#include "base/logging.h"
-#include "desktop/shell/cloud_wizard.h"
 #include "desktop/shell/login_view.h"
-#include "desktop/shell/open_path.h"
 #include "desktop/shell/sign_in_answer.h"
 #include "desktop/widgets/kit/custom_shadow_effect.h"
 #include "desktop/widgets/kit/dpi_info.h"
 #include "desktop/widgets/kit/ovre_icon_button.h"
 #include "desktop/widgets/kit/strtable.h"
+#include "desktop/widgets/local_target_choice.h"
 
 namespace {
 
@@ -26,7 +25,6 @@ const int kTitleEntry = 151;
 const int kDescriptionEntry = 157;
 const int kLocalEntry = 123;
 const int kCloudEntry = 155;
-const int kDialogTitleEntry = 122;
 const unsigned long kCloudWrapWidth = 40;
 const int kLocalStyle = 21;
 const int kCloudStyle = 22;
@@ -160,12 +158,11 @@ void WelcomeWidget::connectAll()
 
 void WelcomeWidget::slotBtnPressed()
 {
-    const QString chosen = QFileDialog::getOpenFileName(this, StrTable::LoadStr(kDialogTitleEntry), QString(),
-                                                        QStringLiteral("*.bkpi *.tsr"));
-    if (chosen.isEmpty()) {
+    const QString path = askLocalTargetPath(this);
+    if (path.isEmpty()) {
         return;
     }
-    emit sigOpenDB(openRequestPath(chosen));
+    emit sigOpenDB(path);
 }
 
 void WelcomeWidget::slotOpenDBDone(bool valid)

@@ -130,15 +130,15 @@ void FileFilterMenu::connectSignals()
     connect(resetBtn, SIGNAL(clicked()), this, SLOT(clearStatus()));
     connect(dateRangeBox, SIGNAL(currentIndexChanged(int)), this, SLOT(changeDateRange()));
     connect(sizeTypeBox, SIGNAL(currentIndexChanged(int)), this, SLOT(changeSizeType()));
-    connect(this, SIGNAL(sigFilterChanged(FilterStatus*)), GlobalConnector::getInstance(),
-            SIGNAL(sigUpdateFilter(FilterStatus*)));
+    connect(this, SIGNAL(sigFilterChanged(FilterStatus)), GlobalConnector::getInstance(),
+            SIGNAL(sigUpdateFilter(FilterStatus)));
 }
 
 void FileFilterMenu::setKeyWord(const QString& keyWord)
 {
     status->keyWord = keyWord;
     keywordEdit->setText(keyWord);
-    emit sigFilterChanged(status);
+    emit sigFilterChanged(*status);
 }
 
 void FileFilterMenu::applyStatus()
@@ -150,7 +150,7 @@ void FileFilterMenu::applyStatus()
     status->filterType = currentValue(typeBox);
     status->sizeLimit = currentValue(sizeTypeBox);
     status->size = sizeEdit->text();
-    emit sigFilterChanged(status);
+    emit sigFilterChanged(*status);
 }
 
 void FileFilterMenu::clearStatus()

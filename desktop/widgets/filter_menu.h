@@ -1,6 +1,6 @@
 #pragma once
 // The advanced filter menu: keyword, entry type, size condition and date range.
-// It owns the one FilterStatus and sends its address with every search.
+// It keeps the one FilterStatus and sends a copy of it with every search.
 
 #include <QMenu>
 
@@ -29,7 +29,7 @@ public:
     int getSize() const { return status->size.toInt(); }
 
 signals:
-    void sigFilterChanged(FilterStatus* status);
+    void sigFilterChanged(const FilterStatus& status);
 
 public slots:
     void clearStatus();

@@ -38,7 +38,6 @@ PagingBar::PagingBar(PagingModel* pagingModel, QWidget* parent)
       prevBtn(makeArrow("prevBtn", 4, 5, 7, 6)),
       nextBtn(makeArrow("nextBtn", 0, 1, 3, 2)),
       lastBtn(makeArrow("lastBtn", 18, 19, 20, 21)),
-      pageBtns{},
       countLabel(new QLabel(StrTable::LoadStr(kNoData))),
       pageMapper(new QSignalMapper(this))
 {

@@ -47,7 +47,7 @@ private:
     OvreIconButton* prevBtn;
     OvreIconButton* nextBtn;
     OvreIconButton* lastBtn;
-    OvreButton* pageBtns[kPageButtons];
+    OvreButton* pageBtns[kPageButtons] = {};
     QLabel* countLabel;
     QSignalMapper* pageMapper;
 };

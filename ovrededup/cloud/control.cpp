@@ -9,7 +9,7 @@
 
 #include "base/path/path_util.h"
 #include "ovrededup/cloud/cloud_log.h"
-#include "ovrededup/core/util.h"
+#include "ovrededup/core/convert.h"
 
 namespace OVRE {
 namespace Dedup {

@@ -16,7 +16,7 @@
 #include "ovrededup/cloud/cloud_log.h"
 #include "ovrededup/cloud/control.h"
 #include "ovrededup/cloud/process_ctx.h"
-#include "ovrededup/core/util.h"
+#include "ovrededup/core/convert.h"
 
 namespace OVRE {
 namespace Dedup {

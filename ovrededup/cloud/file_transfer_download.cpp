@@ -10,7 +10,7 @@
 #include "ovrededup/cloud/cloud_log.h"
 #include "ovrededup/cloud/file_transfer.h"
 #include "ovrededup/cloud/file_transfer_action.h"
-#include "ovrededup/core/util.h"
+#include "ovrededup/core/convert.h"
 
 using OVRE::Backup::FileInfo;
 using OVRE::Backup::getError;

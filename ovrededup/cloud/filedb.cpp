@@ -10,7 +10,7 @@
 
 #include "base/platform/device_sync.h"
 #include "ovrededup/cloud/cloud_log.h"
-#include "ovrededup/core/util.h"
+#include "ovrededup/core/convert.h"
 
 namespace OVRE {
 namespace Dedup {

@@ -7,11 +7,12 @@
 #include <memory>
 
 #include "base/db_util.h"
-#include "ovrededup/cloud/exclusive_transaction.h"
 #include "base/path/path_util.h"
+#include "ovrededup/cloud/exclusive_transaction.h"
 #include "ovrededup/cloud/mirror_collector.h"
+#include "ovrededup/core/file_io.h"
+#include "ovrededup/core/img_db_util.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/guard/file_key.h"
 
 namespace {

@@ -5,10 +5,11 @@
 #include <cerrno>
 
 #include "base/db_util.h"
-#include "ovrededup/cloud/exclusive_transaction.h"
 #include "ovrededup/cloud/cloud_log.h"
+#include "ovrededup/cloud/exclusive_transaction.h"
 #include "ovrededup/cloud/filedb.h"
-#include "ovrededup/core/util.h"
+#include "ovrededup/core/convert.h"
+#include "ovrededup/core/img_db_util.h"
 
 namespace OVRE {
 namespace Dedup {

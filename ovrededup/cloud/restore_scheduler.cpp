@@ -6,8 +6,8 @@
 #include "base/path/path_util.h"
 #include "ovrededup/cloud/cloud_log.h"
 #include "ovrededup/cloud/utils.h"
+#include "ovrededup/core/convert.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/util.h"
 
 namespace OVRE {
 namespace Dedup {

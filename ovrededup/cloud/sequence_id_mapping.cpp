@@ -9,8 +9,8 @@
 #include "ovrededup/cloud/cloud_log.h"
 #include "ovrededup/cloud/control.h"
 #include "ovrededup/cloud/utils.h"
+#include "ovrededup/core/img_db_util.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/util.h"
 
 using OVRE::Backup::SqliteStmt;
 

@@ -5,10 +5,10 @@
 #include <cerrno>
 
 #include "base/db_util.h"
-#include "ovrededup/cloud/exclusive_transaction.h"
 #include "base/path/path_util.h"
 #include "ovrededup/cloud/cloud_log.h"
-#include "ovrededup/core/util.h"
+#include "ovrededup/cloud/exclusive_transaction.h"
+#include "ovrededup/core/img_db_util.h"
 
 using OVRE::Backup::SqliteStmt;
 

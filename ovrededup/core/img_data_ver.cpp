@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "base/json_util.h"
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/util.h"
 
 namespace {
 

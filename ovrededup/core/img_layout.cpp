@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "backup/target_path.h"
+#include "ovrededup/core/convert.h"
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
 
 using OVRE::Backup::Path::join;
 

@@ -5,8 +5,8 @@
 
 #include <cerrno>
 
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
 
 namespace {
 

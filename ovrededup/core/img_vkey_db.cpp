@@ -5,9 +5,9 @@
 #include "base/db_util.h"
 #include "base/enc_key.h"
 #include "base/sqlite_stmt.h"
+#include "ovrededup/core/img_db_util.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/util.h"
 
 using OVRE::Backup::SqliteStmt;
 using OVRE::Backup::sqliteFinalize;
@@ -73,7 +73,9 @@ bool ImgVKeyDb::loadVKeyDb(bool& hasIv)
         }
         sqlite3_busy_timeout(db, kBusyTimeoutMs);
         bool found = false;
-        if (hasDbColumn(db, kVKeyTable, kIvColumn, found) < 0) {
+        int sqlResult = SQLITE_OK;
+        if (hasDbColumn(db, kVKeyTable, kIvColumn, found, sqlResult) < 0) {
+            ImgErrorCode::setSqlError(sqlResult, "", "");
             // Closed again, so that the next call asks afresh instead of
             // reading rows with a guessed schema.
             ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, dbPath);
@@ -103,7 +105,9 @@ int ImgVKeyDb::checkVKeyDB(bool& hasIv) const
     int ret = 0;
     bool found = false;
     SqliteStmt stmt;
-    if (hasDbColumn(db, kVKeyTable, kIvColumn, found) < 0) {
+    int sqlResult = SQLITE_OK;
+    if (hasDbColumn(db, kVKeyTable, kIvColumn, found, sqlResult) < 0) {
+        ImgErrorCode::setSqlError(sqlResult, "", "");
         ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, dbPath);
         IMGERR(0, "failed to check column for vkey table");
         ret = -1;

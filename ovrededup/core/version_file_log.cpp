@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "base/path/path_util.h"
+#include "ovrededup/core/convert.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
 
 namespace Path = OVRE::Backup::Path;
 

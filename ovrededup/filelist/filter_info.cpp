@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "ovrededup/core/util.h"
+#include "ovrededup/core/convert.h"
 #include "ovrededup/filelist/sql_text.h"
 
 namespace {

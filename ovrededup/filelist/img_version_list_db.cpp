@@ -10,9 +10,9 @@
 
 #include "base/db_util.h"
 #include "base/sqlite_stmt.h"
+#include "ovrededup/core/img_db_util.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/util.h"
 
 using OVRE::Backup::SqliteStmt;
 using OVRE::Backup::SqliteText;
@@ -136,8 +136,10 @@ int ImgVersionListDb::probeColumns()
 {
     bool v2 = false;
     bool v1 = false;
-    if (hasDbColumn(db_, "version_list", STR_NAME_ID_DB_COLUMN_V2, v2) != 0 ||
-        (!v2 && hasDbColumn(db_, "version_list", STR_NAME_ID_DB_COLUMN_V1, v1) != 0)) {
+    int sqlResult = SQLITE_OK;
+    if (hasDbColumn(db_, "version_list", STR_NAME_ID_DB_COLUMN_V2, v2, sqlResult) != 0 ||
+        (!v2 && hasDbColumn(db_, "version_list", STR_NAME_ID_DB_COLUMN_V1, v1, sqlResult) != 0)) {
+        ImgErrorCode::setSqlError(sqlResult, "", "");
         IMGERR(0, "Error: query version-list DB column failed");
         return -1;
     }
@@ -150,7 +152,8 @@ int ImgVersionListDb::probeColumns()
     const char* names[] = {"inode", "tag", "cr_time", "disk_entry_tag", "nlink", "fs_id", "middle_file_path"};
     bool has[7] = {};
     for (int i = 0; i < 7; ++i) {
-        if (hasDbColumn(db_, "version_list", names[i], has[i]) != 0) {
+        if (hasDbColumn(db_, "version_list", names[i], has[i], sqlResult) != 0) {
+            ImgErrorCode::setSqlError(sqlResult, "", "");
             IMGERR(0, "Error: query version-list DB column failed");
             return -1;
         }
@@ -291,8 +294,10 @@ int ImgVersionListDb::getNameIdVer(const std::string& dbPath)
     int version = 0;
     bool v2 = false;
     bool v1 = false;
-    if (hasDbColumn(db, "version_list", STR_NAME_ID_DB_COLUMN_V2, v2) != 0 ||
-        (!v2 && hasDbColumn(db, "version_list", STR_NAME_ID_DB_COLUMN_V1, v1) != 0)) {
+    int sqlResult = SQLITE_OK;
+    if (hasDbColumn(db, "version_list", STR_NAME_ID_DB_COLUMN_V2, v2, sqlResult) != 0 ||
+        (!v2 && hasDbColumn(db, "version_list", STR_NAME_ID_DB_COLUMN_V1, v1, sqlResult) != 0)) {
+        ImgErrorCode::setSqlError(sqlResult, "", "");
         IMGERR(0, "Error: query version-list DB column failed");
     } else if (v2 || v1) {
         version = v2 ? NAME_ID_V2 : NAME_ID_V1;

@@ -9,9 +9,10 @@
 #include <climits>
 
 #include "base/path/path_util.h"
+#include "ovrededup/core/convert.h"
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/guard/guard_state.h"
 
 namespace Path = OVRE::Backup::Path;

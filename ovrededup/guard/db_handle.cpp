@@ -8,7 +8,6 @@
 
 #include "base/db_util.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
 
 using OVRE::Backup::sqliteFinalize;
 using OVRE::Backup::sqlitePrepare;
@@ -428,119 +427,66 @@ long long DbHandle::countStep(sqlite3_stmt* stmt, bool isSum)
     return value;
 }
 
-long long DbHandle::countByType(FileType type)
+// One prepared count or sum: `bind` sets its parameters and gives SQLite's code.
+template <typename Bind>
+long long DbHandle::boundValue(Slot slot, bool isSum, Bind bind)
 {
     if (!checkInit()) {
         return -1;
     }
-    sqlite3_stmt* stmt = statement(SLOT_COUNT_TYPE);
+    sqlite3_stmt* stmt = statement(slot);
     if (!stmt) {
         return -1;
     }
     StmtReset reset(stmt);
-    if (sqlite3_bind_int(stmt, 1, static_cast<int>(type)) != SQLITE_OK) {
+    if (bind(stmt) != SQLITE_OK) {
         IMGERR(0, "failed to bind [%s]", sqlite3_errmsg(db_));
         ImgErrorCode::addOpt(path_);
         return -1;
     }
-    return countStep(stmt, false);
+    return countStep(stmt, isSum);
+}
+
+long long DbHandle::countByType(FileType type)
+{
+    return boundValue(SLOT_COUNT_TYPE, false,
+                      [type](sqlite3_stmt* stmt) { return sqlite3_bind_int(stmt, 1, static_cast<int>(type)); });
 }
 
 long long DbHandle::countByStatus(FileStatus status)
 {
-    if (!checkInit()) {
-        return -1;
-    }
-    sqlite3_stmt* stmt = statement(SLOT_COUNT_STATUS);
-    if (!stmt) {
-        return -1;
-    }
-    StmtReset reset(stmt);
-    if (sqlite3_bind_int(stmt, 1, static_cast<int>(status)) != SQLITE_OK) {
-        IMGERR(0, "failed to bind [%s]", sqlite3_errmsg(db_));
-        ImgErrorCode::addOpt(path_);
-        return -1;
-    }
-    return countStep(stmt, false);
+    return boundValue(SLOT_COUNT_STATUS, false,
+                      [status](sqlite3_stmt* stmt) { return sqlite3_bind_int(stmt, 1, static_cast<int>(status)); });
 }
 
 long long DbHandle::countByFileKey(const FileKey& key)
 {
-    if (!checkInit()) {
-        return -1;
-    }
-    sqlite3_stmt* stmt = statement(SLOT_COUNT_KEY);
-    if (!stmt) {
-        return -1;
-    }
-    StmtReset reset(stmt);
-    if (bindKey(stmt, key, 1, 2, 3) != SQLITE_OK) {
-        IMGERR(0, "failed to bind [%s]", sqlite3_errmsg(db_));
-        ImgErrorCode::addOpt(path_);
-        return -1;
-    }
-    return countStep(stmt, false);
+    return boundValue(SLOT_COUNT_KEY, false, [&key](sqlite3_stmt* stmt) { return bindKey(stmt, key, 1, 2, 3); });
 }
 
 long long DbHandle::getSizeByType(FileType type)
 {
-    if (!checkInit()) {
-        return -1;
-    }
-    sqlite3_stmt* stmt = statement(SLOT_SIZE_TYPE);
-    if (!stmt) {
-        return -1;
-    }
-    StmtReset reset(stmt);
-    if (sqlite3_bind_int(stmt, 1, static_cast<int>(type)) != SQLITE_OK) {
-        IMGERR(0, "failed to bind [%s]", sqlite3_errmsg(db_));
-        ImgErrorCode::addOpt(path_);
-        return -1;
-    }
-    return countStep(stmt, true);
+    return boundValue(SLOT_SIZE_TYPE, true,
+                      [type](sqlite3_stmt* stmt) { return sqlite3_bind_int(stmt, 1, static_cast<int>(type)); });
 }
 
 long long DbHandle::getSizeByTypeIdx(FileType type, long long idx)
 {
-    if (!checkInit()) {
-        return -1;
-    }
-    sqlite3_stmt* stmt = statement(SLOT_SIZE_TYPE_IDX);
-    if (!stmt) {
-        return -1;
-    }
-    StmtReset reset(stmt);
-    if (sqlite3_bind_int64(stmt, 2, idx) != SQLITE_OK ||
-        sqlite3_bind_int(stmt, 1, static_cast<int>(type)) != SQLITE_OK) {
-        IMGERR(0, "failed to bind [%s]", sqlite3_errmsg(db_));
-        ImgErrorCode::addOpt(path_);
-        return -1;
-    }
-    return countStep(stmt, true);
+    return boundValue(SLOT_SIZE_TYPE_IDX, true, [type, idx](sqlite3_stmt* stmt) {
+        const int rc = sqlite3_bind_int64(stmt, 2, idx);
+        return rc != SQLITE_OK ? rc : sqlite3_bind_int(stmt, 1, static_cast<int>(type));
+    });
 }
 
 long long DbHandle::getRangeSizeByType(FileType type, const std::string& name, long long idx)
 {
-    if (!checkInit()) {
-        return -1;
-    }
-    sqlite3_stmt* stmt = statement(SLOT_SIZE_RANGE);
-    if (!stmt) {
-        return -1;
-    }
-    StmtReset reset(stmt);
-    if (bindText(stmt, 2, name) != SQLITE_OK) {
-        IMGERR(0, "sqlErr[%s]", sqlite3_errmsg(db_));
-        ImgErrorCode::addOpt(path_);
-        return -1;
-    }
-    if (sqlite3_bind_int64(stmt, 3, idx) != SQLITE_OK ||
-        sqlite3_bind_int(stmt, 1, static_cast<int>(type)) != SQLITE_OK) {
-        IMGERR(0, "failed to bind [%s]", sqlite3_errmsg(db_));
-        ImgErrorCode::addOpt(path_);
-        return -1;
-    }
-    return countStep(stmt, true);
+    return boundValue(SLOT_SIZE_RANGE, true, [type, &name, idx](sqlite3_stmt* stmt) {
+        int rc = bindText(stmt, 2, name);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_bind_int64(stmt, 3, idx);
+        }
+        return rc != SQLITE_OK ? rc : sqlite3_bind_int(stmt, 1, static_cast<int>(type));
+    });
 }
 
 // A whole-table total, prepared for this one call; out untouched on failure.

@@ -156,6 +156,8 @@ private:
     bool refuse(const char* what) const;
     bool listRecords(sqlite3_stmt* stmt, std::list<DbRecord>& out);
     long long countStep(sqlite3_stmt* stmt, bool isSum);
+    template <typename Bind>
+    long long boundValue(Slot slot, bool isSum, Bind bind);
     bool wholeTableValue(const char* sql, long long& out);
     void recordDamage(const std::string& what) const;
     void recordSqlError(int rc) const;

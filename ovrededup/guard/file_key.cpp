@@ -1,6 +1,6 @@
 #include "ovrededup/guard/file_key.h"
 
-#include "ovrededup/core/util.h"
+#include "ovrededup/core/convert.h"
 
 namespace ImgGuard {
 

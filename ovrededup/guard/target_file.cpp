@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "base/path/path_util.h"
+#include "ovrededup/core/convert.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/core/version_file_log.h"
 
 namespace Path = OVRE::Backup::Path;

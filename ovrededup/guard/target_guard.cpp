@@ -2,8 +2,8 @@
 
 #include "ovrededup/guard/target_guard.h"
 
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/guard/guard_state.h"
 
 namespace ImgGuard {

@@ -1,7 +1,7 @@
 #include "ovrededup/image/img_repository.h"
 
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/image/img_target.h"
 
 int ImgRepository::IsExist(std::string path, REPO_ERR& err)

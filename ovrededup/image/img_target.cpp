@@ -8,10 +8,11 @@
 #include "backup/target_path.h"
 #include "base/db_util.h"
 #include "ovrededup/cloud/sequence_id_mapping_generator.h"
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_data_ver.h"
+#include "ovrededup/core/img_db_util.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/util.h"
 
 namespace {
 
@@ -183,7 +184,9 @@ bool ImgTarget::checkWritingSchema()
 {
     // The schema upgrade of a writing loader. The handles are read-only, so on
     // a schema that lacks any of it this refuses instead of writing.
-    if (AddDbColumn(versionDb_, "version_info", "locked", "INTEGER", "NOT NULL default 0") < 0) {
+    int sqlResult = SQLITE_OK;
+    if (AddDbColumn(versionDb_, "version_info", "locked", "INTEGER", "NOT NULL default 0", sqlResult) < 0) {
+        ImgErrorCode::setSqlError(sqlResult, "", "");
         ImgErrorCode::addOpt(VersionInfoDbPath(repoPath_, targetId_));
         IMGERR(0, "Error: failed to add/check column \"locked\" of \"version_info\"\n");
         return false;

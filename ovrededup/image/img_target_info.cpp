@@ -9,9 +9,10 @@
 #include "base/db_util.h"
 #include "base/privilege/proc_privilege.h"
 #include "base/sqlite_stmt.h"
+#include "ovrededup/core/file_io.h"
+#include "ovrededup/core/img_db_util.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/image/img_target.h"
 
 using OVRE::Backup::SqliteStmt;
@@ -106,9 +107,10 @@ int ImgTarget::refuseRestoreOnly() const
 int ImgTarget::probeColumn(const char* column, bool& found, const char* failText)
 {
     found = false;
-    int rc = SQLITE_OK;
-    if (hasDbColumn(versionDb_, "version_info", column, found, rc) < 0) {
-        nameVersionDbDamage(rc);
+    int sqlResult = SQLITE_OK;
+    if (hasDbColumn(versionDb_, "version_info", column, found, sqlResult) < 0) {
+        ImgErrorCode::setSqlError(sqlResult, "", "");
+        nameVersionDbDamage(sqlResult);
         IMGERR(0, "%s", failText);
         return -1;
     }

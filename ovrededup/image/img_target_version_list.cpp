@@ -6,9 +6,9 @@
 
 #include "base/db_util.h"
 #include "base/sqlite_stmt.h"
+#include "ovrededup/core/img_db_util.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/image/img_target.h"
 
 using OVRE::Backup::SqliteStmt;
@@ -188,8 +188,10 @@ int ImgTarget::ShareListGet(int versionId, std::list<OVRE::Backup::ShareInfo>& s
     }
     bool hasBad = false;
     bool hasInternal = false;
-    if (hasDbColumn(versionDb_, "version_info", "bad_share", hasBad) < 0 ||
-        hasDbColumn(versionDb_, "version_info", "internal_share", hasInternal) < 0) {
+    int sqlResult = SQLITE_OK;
+    if (hasDbColumn(versionDb_, "version_info", "bad_share", hasBad, sqlResult) < 0 ||
+        hasDbColumn(versionDb_, "version_info", "internal_share", hasInternal, sqlResult) < 0) {
+        ImgErrorCode::setSqlError(sqlResult, "", "");
         IMGERR(0, "failed to check version info db column[%d]", versionId);
         return -1;
     }

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "base/error_code.h"
-#include "base/temp_manager/scoped_temp_folder.h"
 #include "base/path/path_util.h"
+#include "base/temp_manager/scoped_temp_folder.h"
 #include "ovrededup/cloud/cloud_log.h"
 #include "ovrededup/cloud/process_ctx.h"
+#include "ovrededup/core/convert.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/image/img_target.h"
 #include "ovrededup/image/version.h"
 #include "ovrededup/image/version_browser.h"

@@ -7,10 +7,10 @@
 #include <cerrno>
 
 #include "base/privilege/proc_privilege.h"
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/core/img_privilege.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/image/img_repository.h"
 #include "ovrededup/image/img_target.h"
 

@@ -6,10 +6,11 @@
 #include "base/db_util.h"
 #include "base/sqlite_stmt.h"
 #include "ovrededup/cloud/sequence_id_mapping_generator.h"
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_data_ver.h"
+#include "ovrededup/core/img_db_util.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/filelist/img_version_list_db.h"
 #include "ovrededup/guard/file_hook.h"
 #include "ovrededup/image/img_target.h"
@@ -120,7 +121,10 @@ int Version::Load(const std::string& repoPath, const std::string& targetId, int 
     }
     sqlite3_busy_timeout(versionInfoDb_, kBusyTimeoutMs);
 
-    if (!readOnly && AddDbColumn(versionInfoDb_, "version_info", "locked", "INTEGER", "NOT NULL default 0") < 0) {
+    int sqlResult = SQLITE_OK;
+    if (!readOnly &&
+        AddDbColumn(versionInfoDb_, "version_info", "locked", "INTEGER", "NOT NULL default 0", sqlResult) < 0) {
+        ImgErrorCode::setSqlError(sqlResult, "", "");
         ImgErrorCode::addOpt(infoPath);
         IMGERR(0, "Error: failed to add/check column \"locked\" of \"version_info\"");
         return loadFail(VERSION_ERR_GENERAL);
@@ -173,7 +177,12 @@ int Version::FreeAll()
 int Version::probeVersionColumn(const char* column, bool& found)
 {
     found = false;
-    return hasDbColumn(versionInfoDb_, "version_info", column, found) < 0 ? -1 : 0;
+    int sqlResult = SQLITE_OK;
+    if (hasDbColumn(versionInfoDb_, "version_info", column, found, sqlResult) < 0) {
+        ImgErrorCode::setSqlError(sqlResult, "", "");
+        return -1;
+    }
+    return 0;
 }
 
 int Version::VersionInfoGet(const std::string& field, void* out)

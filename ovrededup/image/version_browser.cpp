@@ -4,9 +4,9 @@
 
 #include "backup/target_path.h"
 #include "ovrededup/cloud/sequence_id_mapping_generator.h"
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/util.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <set>
 #include <string>
 
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/filelist/img_version_list_db.h"
 #include "ovrededup/image/version.h"
 

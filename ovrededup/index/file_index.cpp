@@ -11,9 +11,9 @@
 #include "base/json_util.h"
 #include "base/path/path_util.h"
 #include "base/unique_fd.h"
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/index/index_damage.h"
 
 using OVRE::Backup::decodeBE;

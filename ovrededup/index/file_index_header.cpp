@@ -4,7 +4,6 @@
 
 #include "base/coding.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/index/index_crc.h"
 
 using OVRE::Backup::decodeBE;

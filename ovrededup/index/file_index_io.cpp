@@ -15,10 +15,11 @@
 #include "backup/target_path.h"
 #include "base/path/path_util.h"
 #include "base/read_full.h"
+#include "ovrededup/core/convert.h"
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/core/img_open_manager.h"
-#include "ovrededup/core/util.h"
 
 using OVRE::Backup::preadFull;
 using OVRE::Backup::readFull;

@@ -10,8 +10,8 @@
 
 #include "base/read_full.h"
 #include "base/unique_fd.h"
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/index/file_index_header.h"
 #include "ovrededup/index/index_version.h"
 

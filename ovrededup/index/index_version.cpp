@@ -1,8 +1,8 @@
 #include "ovrededup/index/index_version.h"
 
 #include "base/filelog.h"
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/index/file_index.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/coding.h"
 #include "cloud_downloader.pb.h"
 #include "ovrededup/protocol/debug_helper.h"
 #include "ovrededup/protocol/event_helper.h"
@@ -57,20 +58,6 @@ bool fitBuffer(PacketBuffer& buffer, uint64_t n)
     buffer.data = data;
     buffer.capacity = n;
     return true;
-}
-
-void appendLength(char* out, uint32_t n)
-{
-    out[0] = static_cast<char>((n >> 24) & 0xff);
-    out[1] = static_cast<char>((n >> 16) & 0xff);
-    out[2] = static_cast<char>((n >> 8) & 0xff);
-    out[3] = static_cast<char>(n & 0xff);
-}
-
-uint32_t readLength(const unsigned char* in)
-{
-    return (static_cast<uint32_t>(in[0]) << 24) | (static_cast<uint32_t>(in[1]) << 16) |
-           (static_cast<uint32_t>(in[2]) << 8) | static_cast<uint32_t>(in[3]);
 }
 
 const char* commandName(int cmd)
@@ -355,7 +342,7 @@ int ProtocolHelper::WritePacket(bufferevent* bev, const char* header, uint32_t h
             continue;
         }
         char prefix[kLengthPrefix];
-        appendLength(prefix, segment.length);
+        OVRE::Backup::encodeBE<uint32_t>(prefix, segment.length);
         if (evbuffer_add(out, prefix, kLengthPrefix) != 0 ||
             (segment.length > 0 && evbuffer_add(out, segment.data, segment.length) != 0)) {
             PROTO_IMGERR("Failed to append data into buffer ");
@@ -442,7 +429,7 @@ int ProtocolHelper::ParsePacketSegment(PacketBuffer& buffer, bool* hasData)
             PROTO_IMGERR("Failed to read data into buffer: return [%d] ", got);
             return -1;
         }
-        const uint32_t n = readLength(prefix);
+        const uint32_t n = OVRE::Backup::decodeBE<uint32_t>(prefix);
         if (n > kMaxSegmentLength) {
             // Covers the lengths a signed peer would call negative too.
             PROTO_IMGERR("bad segment length %u of packet: the limit is %u bytes", n, kMaxSegmentLength);

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "base/read_full.h"
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/restore/dest_folder.h"
 #include "ovrededup/restore/file_timestamp.h"
 

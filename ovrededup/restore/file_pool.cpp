@@ -7,9 +7,9 @@
 
 #include "backup/target_path.h"
 #include "base/path/path_util.h"
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/util.h"
 
 using OVRE::Backup::Path::join;
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
 
 class ImgRecycle {
 public:

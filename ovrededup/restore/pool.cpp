@@ -12,10 +12,11 @@
 
 #include "backup/target_path.h"
 #include "base/path/path_util.h"
+#include "ovrededup/core/convert.h"
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/core/img_open_manager.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/index/file_index.h"
 
 using OVRE::Backup::Path::join;

@@ -3,10 +3,10 @@
 
 #include "backup/target_path.h"
 #include "base/path/path_util.h"
-#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_data_ver.h"
+#include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/index/file_index.h"
 #include "ovrededup/restore/virtual_file_detail.h"
 

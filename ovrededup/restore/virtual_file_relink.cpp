@@ -17,8 +17,9 @@
 
 #include "base/temp_manager/scoped_temp_file.h"
 #include "ovrededup/cloud/filedb.h"
+#include "ovrededup/core/convert.h"
+#include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
-#include "ovrededup/core/util.h"
 #include "ovrededup/index/file_index.h"
 #include "ovrededup/restore/virtual_file.h"
 #include "ovrededup/restore/virtual_file_detail.h"

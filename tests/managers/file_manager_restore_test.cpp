@@ -17,8 +17,8 @@
 #include "managers/image_fm_local.h"
 #include "managers/restore_path.h"
 #include "ovrededup/core/log_tail.h"
-#include "ovrededup/protocol/progress_download.h"
-#include "ovrededup/protocol/restore_context.h"
+#include "ovrededup/session/progress_download.h"
+#include "ovrededup/session/restore_context.h"
 #include "support/file_util.h"
 
 using namespace OVRE::Backup;

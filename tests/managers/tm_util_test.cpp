@@ -16,7 +16,7 @@
 #include "manager_fixture.h"
 #include "managers/tm_util.h"
 #include "ovrededup/core/log_tail.h"
-#include "ovrededup/protocol/trg_busy.h"
+#include "ovrededup/session/trg_busy.h"
 #include "support/as_nobody.h"
 #include "support/file_util.h"
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "support_qt/asan.h"
+#include "support_qt/connect_guard.h"
 #include "support_qt/crash_guard.h"
 
 #ifdef OVRE_TEST_ASAN
@@ -26,6 +27,7 @@ extern "C" const char* __lsan_default_options()
 int main(int argc, char **argv)
 {
     ovre_test::guardTestRun();
+    ConnectGuard::install();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

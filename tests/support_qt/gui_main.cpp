@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support_qt/asan.h"
+#include "support_qt/connect_guard.h"
 #include "support_qt/crash_guard.h"
 #include "support_qt/interface_font.h"
 
@@ -32,6 +33,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_FONT_DPI")) {
         qputenv("QT_FONT_DPI", "96");
     }
+    ConnectGuard::install();
     std::unique_ptr<QApplication> app(makeApplication(argc, argv));
     ovre_test::useInterfaceFontSize();
     ::testing::InitGoogleTest(&argc, argv);

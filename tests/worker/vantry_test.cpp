@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "cloud_downloader.pb.h"
-#include "ovrededup/protocol/error_conversion.h"
 #include "ovrededup/protocol/event_helper.h"
 #include "ovrededup/protocol/protocol_cloud_downloader.h"
+#include "ovrededup/session/error_conversion.h"
 #include "support/log_tail.h"
 #include "support/temp_dir.h"
 #include "worker/cloud_downloader_params.h"

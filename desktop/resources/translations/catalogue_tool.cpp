@@ -210,7 +210,7 @@ int run(const QString& mode, const QString& dir)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    const QStringList args = QCoreApplication::arguments();
     if (args.size() != 3 || (args[1] != QLatin1String("write") && args[1] != QLatin1String("check"))) {
         std::fprintf(stderr, "usage: catalogue_tool write|check DIR\n");
         return 2;

@@ -27,6 +27,15 @@ ListFileFilter openedFolderFilter()
     return filter;
 }
 
+// A signature that the bus or the controller lacks leaves its request without
+// an answer, and Qt only warns: the log names the signal that is not wired.
+void checkWired(const QMetaObject::Connection& connection, const char* signal)
+{
+    if (!connection) {
+        OVRE_LOG_ERR("controller: bus signal %s is not wired", signal + 1);  // past SIGNAL()'s code digit
+    }
+}
+
 ListVersionFilter batchFilter(const QDateTime& from, const QDateTime& to, int order)
 {
     ListVersionFilter filter;
@@ -67,7 +76,7 @@ Controller::Controller(QObject* parent) : QObject(parent), target(std::make_uniq
     registerBrowseMetaTypes();
     // Not one of the copied records: the filter menu's state travels by
     // address, and a queued call needs the pointer type registered too.
-    qRegisterMetaType<FilterStatus*>("FilterStatus*");
+    qRegisterMetaType<FilterStatus>("FilterStatus");
     connectBus();
 }
 
@@ -109,7 +118,7 @@ void Controller::runInTurn(std::function<void()> next)
 void Controller::connectBus()
 {
     GlobalConnector* bus = GlobalConnector::getInstance();
-    const auto forward = [this, bus](const char* signal) { connect(this, signal, bus, signal); };
+    const auto forward = [this, bus](const char* signal) { checkWired(connect(this, signal, bus, signal), signal); };
     request(&GlobalConnector::sigOpenDB, &Controller::slotOpenDB);
     request(&GlobalConnector::sigTargetSelected, &Controller::slotTargetSelected);
     forward(SIGNAL(sigSetTypeButtons(QString)));

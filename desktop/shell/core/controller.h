@@ -71,7 +71,7 @@ public slots:
     void slotCloudDecrypt(AuthInfo auth_info, TargetInfo target_info, QString password, bool isEncryptionTarget);
     void slotCalendarPageChanged(int year, int month);
     void slotUpdateDate(QDate date);
-    void slotUpdateFilter(FilterStatus* filter);
+    void slotUpdateFilter(const FilterStatus& status);
     void slotUpdatePath(QString path);
     void slotUpdatePathFromTable(QString folder_name);
     void slotGoNextVersion();

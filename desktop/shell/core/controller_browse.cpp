@@ -95,15 +95,8 @@ void Controller::slotUpdatePathFromTable(QString folder_name)
     answerFolder(filter, true, &Controller::sigPathChanged, true);
 }
 
-void Controller::slotUpdateFilter(FilterStatus* filter)
+void Controller::slotUpdateFilter(const FilterStatus& status)
 {
-    if (filter == nullptr) {
-        reportError(ERR_INVALID_PARAM);
-        return;
-    }
-    // Everything is copied before the first listing: the record belongs to
-    // the filter menu on the GUI thread.
-    const FilterStatus status = *filter;
     ListFileFilter next = fileFilter;
     next.sizeBytes = sizeLimitBytes(status.size);
     next.entryType = status.filterType;

@@ -1,8 +1,9 @@
 #pragma once
-// The advanced-search record that the filter menu owns and sends, by address,
-// with every filter request. The controller copies what it needs at once.
+// The advanced-search record that the filter menu sends, by value, with every
+// filter request: the copy crosses to the controller's thread on its own.
 
 #include <QDate>
+#include <QMetaType>
 #include <QString>
 
 struct FilterStatus {
@@ -14,3 +15,5 @@ struct FilterStatus {
     QString size;        // KB, exactly as typed
     QString keyWord;     // empty: none
 };
+
+Q_DECLARE_METATYPE(FilterStatus)

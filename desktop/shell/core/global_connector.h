@@ -32,7 +32,7 @@ signals:
     void sigGoNextVersion();
     void sigGoPreviousVersion();
     void sigUpdatePath(QString path);
-    void sigUpdateFilter(FilterStatus* filter);
+    void sigUpdateFilter(const FilterStatus& filter);
     void sigUpdatePathFromTable(QString folder_name);
     void sigCopyTo(QStringList files_name, QString save_path);
     void sigRequestSubFolderList(QString path);

@@ -34,7 +34,6 @@ QString percentText(int value)
 ProgressSheet::ProgressSheet(QWidget* parent)
     : OvreSheet(nullptr),
       barRow_(new QHBoxLayout),
-      layout_(nullptr),
       textLabel_(new MessageLabel),
       percentLabel_(new MessageLabel),
       progressBar_(new QProgressBar),

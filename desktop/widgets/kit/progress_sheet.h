@@ -42,7 +42,7 @@ protected:
 
 private:
     QHBoxLayout* barRow_;
-    QVBoxLayout* layout_;
+    QVBoxLayout* layout_ = nullptr;
     MessageLabel* textLabel_;
     MessageLabel* percentLabel_;
     QProgressBar* progressBar_;

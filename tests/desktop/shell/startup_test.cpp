@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "desktop/shell/open_path.h"
 #include "desktop/shell/startup.h"
 #include "support_qt/print_qstring.h"
 
@@ -34,26 +33,6 @@ TEST(Startup, BundledLibraryPathsOnlyWhereTheBundleHasThem)
     ASSERT_TRUE(QDir(bundle + "/Frameworks/plugins").removeRecursively());
     EXPECT_EQ(bundledLibraryPaths(bundle + "/MacOS/Varnel"),
               (QStringList{bundle + "/Frameworks", bundle + "/Frameworks"}));
-}
-
-TEST(Startup, OpenRequestPathOfAChosenFile)
-{
-    const struct {
-        const char* chosen;
-        const char* sent;
-    } cases[] = {
-        {"/data/T/T.bkpi", "/data/T"},
-        {"/data/T/T.BKPI", "/data/T/T.BKPI"},  // the suffix test is case-sensitive
-        {"T.bkpi", "."},                       // POSIX dirname of a bare name
-        {"sub/T.bkpi", "sub"},                 // relative stays relative
-        {"/data/T", "/data/T"},                // a folder goes unchanged
-        {"/data/task.tsr", "/data/task.tsr"},
-        {"/T.bkpi", "/"},
-        {"", ""},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(openRequestPath(QString::fromUtf8(c.chosen)), QString::fromUtf8(c.sent)) << c.chosen;
-    }
 }
 
 TEST(Startup, InterfaceFontFollowsTheLanguage)

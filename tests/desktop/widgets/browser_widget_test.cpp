@@ -290,9 +290,15 @@ TEST(LocalTargetChoice, BkpiFileStandsForItsFolder)
         {"/backups/repo/archive.tsr", "/backups/repo/archive.tsr"},
         {"/backups/repo/target1/target1.BKPI", "/backups/repo/target1/target1.BKPI"},
         {"/backups/my.bkpi.d/t.bkpi", "/backups/my.bkpi.d"},
+        {"T.bkpi", "."},         // POSIX dirname of a bare name
+        {"sub/T.bkpi", "sub"},   // relative stays relative
+        {"/data/T", "/data/T"},  // a folder goes unchanged
+        {"/T.bkpi", "/"},
+        {"", ""},
+        {"/data/\xc3\xa9t\xc3\xa9/T.bkpi", "/data/\xc3\xa9t\xc3\xa9"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(localTargetPathOf(c.chosen), QString(c.opened)) << c.chosen;
+        EXPECT_EQ(localTargetPathOf(QString::fromUtf8(c.chosen)), QString::fromUtf8(c.opened)) << c.chosen;
     }
 }
 

@@ -41,13 +41,13 @@ struct FixedToday {
     ~FixedToday() { setCurrentDayForTests(QDate()); }
 };
 
-// The spy records the record's address only once the type is known by name.
-const int kFilterStatusType = qRegisterMetaType<FilterStatus*>("FilterStatus*");
+// The spy records the record only once the type is known by name.
+const int kFilterStatusType = qRegisterMetaType<FilterStatus>("FilterStatus");
 
 struct Filter {
     FileFilterMenu menu;
     FileFilterBar bar;
-    QSignalSpy sent{bus(), SIGNAL(sigUpdateFilter(FilterStatus*))};
+    QSignalSpy sent{bus(), SIGNAL(sigUpdateFilter(FilterStatus))};
 
     Filter() { bar.setMenu(&menu); }
     template <typename T>
@@ -61,9 +61,8 @@ struct Filter {
     {
         box(boxName)->setCurrentIndex(box(boxName)->findData(value));
     }
-    // The spied argument holds the record's address under the registered name.
-    FilterStatus* sentAt(int i) { return *static_cast<FilterStatus* const*>(sent.at(i).at(0).constData()); }
-    FilterStatus lastSent() { return *sentAt(sent.count() - 1); }
+    FilterStatus sentAt(int i) { return qvariant_cast<FilterStatus>(sent.at(i).at(0)); }
+    FilterStatus lastSent() { return sentAt(sent.count() - 1); }
     void openMenu()
     {
         menu.popup(QPoint(0, 0));
@@ -139,8 +138,9 @@ TEST(FileFilterBar, ReturnSendsTheKeywordWithTheAppliedSettings)
     ASSERT_EQ(f.sent.count(), 3);
     EXPECT_TRUE(f.lastSent().keyWord.isEmpty());
     EXPECT_EQ(f.lastSent().filterType, 2);
-    // Every request carries the menu's one record.
-    EXPECT_EQ(f.sentAt(0), f.sentAt(2));
+    // Each request carries a copy: what was sent earlier stays as it was.
+    EXPECT_TRUE(f.sentAt(0).keyWord.isEmpty());
+    EXPECT_EQ(f.sentAt(1).keyWord, "report");
 }
 
 TEST(FileFilterMenu, SearchSendsWhatIsSetAndLeavesTheBarText)

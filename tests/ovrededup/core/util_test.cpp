@@ -13,10 +13,13 @@
 #include <iterator>
 #include <vector>
 
-#include "base/path/path_util.h"
 #include "base/checksum.h"
+#include "base/path/path_util.h"
 #include "engine_fixture.h"
-#include "ovrededup/core/util.h"
+#include "ovrededup/core/convert.h"
+#include "ovrededup/core/file_io.h"
+#include "ovrededup/core/img_db_util.h"
+#include "ovrededup/core/missing_item.h"
 #include "support/file_util.h"
 #include "support/temp_dir.h"
 
@@ -248,26 +251,6 @@ TEST_F(UtilTest, FreeSizeReadsWithoutCreating)
 
     std::string missing = dir.path() + "/missing.db";
     EXPECT_EQ(queryDbFreeSize(missing), -1);
-    EXPECT_NE(access(missing.c_str(), F_OK), 0);
-}
-
-TEST_F(UtilTest, ColumnTwinsRecordFailures)
-{
-    std::string path = dir.path() + "/v.db";
-    sqlite3* db = openWritable(path);
-    ASSERT_EQ(exec(db, "CREATE TABLE version_info(id INTEGER);"), SQLITE_OK);
-    bool found = false;
-    EXPECT_EQ(hasDbColumn(db, "version_info", "id", found), 0);
-    EXPECT_TRUE(found);
-    EXPECT_EQ(AddDbColumn(db, "version_info", "locked", "INTEGER", "NOT NULL default 0"), 1);
-    EXPECT_EQ(AddDbColumn(db, "version_info", "locked", "INTEGER", "NOT NULL default 0"), 0);
-    sqlite3_close(db);
-    EXPECT_EQ(AddDbColumn(path, "version_info", "other", "TEXT", ""), 1);
-    EXPECT_EQ(record().uid, static_cast<unsigned int>(-1));
-
-    std::string missing = dir.path() + "/missing.db";
-    EXPECT_EQ(AddDbColumn(missing, "version_info", "locked", "INTEGER", ""), -1);
-    EXPECT_EQ(record().opt1, missing);
     EXPECT_NE(access(missing.c_str(), F_OK), 0);
 }
 

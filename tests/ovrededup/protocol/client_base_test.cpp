@@ -13,7 +13,7 @@
 #include "ovrededup/core/log_tail.h"
 #include "ovrededup/protocol/cancel_signal.h"
 #include "ovrededup/protocol/client_base.h"
-#include "ovrededup/protocol/progress_download.h"
+#include "ovrededup/session/progress_download.h"
 
 using namespace Protocol;
 

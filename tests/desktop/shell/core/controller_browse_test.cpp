@@ -60,7 +60,7 @@ protected:
     {
         request([name](GlobalConnector* bus) { emit bus->sigUpdatePathFromTable(name); });
     }
-    void filter(FilterStatus* status)
+    void filter(const FilterStatus& status)
     {
         request([status](GlobalConnector* bus) { emit bus->sigUpdateFilter(status); });
     }
@@ -146,7 +146,7 @@ TEST_F(BrowseTest, TheFilterTakesTheMenusState)
         status.size = QString::fromLatin1(c.size);
         status.keyWord = QString::fromLatin1(c.keyword);
         status.beginDate = QDate(2001, 1, 1);  // one date alone does not restrict
-        filter(&status);
+        filter(status);
         const Answer a = only("sigFilterChanged");
         EXPECT_EQ(a.entry.versionTime, timeOf(kTimeBase));
         EXPECT_EQ(a.entry.fileResult.path, QStringLiteral("home/docs"));
@@ -187,7 +187,7 @@ TEST_F(BrowseTest, SubFoldersForTheTreeFollowTheKeyword)
 
     FilterStatus status;
     status.keyWord = QStringLiteral("rep");
-    filter(&status);
+    filter(status);
     subFolders(QStringLiteral("home/docs"));
     EXPECT_EQ(names(only("sigAppendSubFolder").entry.fileResult), (std::vector<std::string>{"reports"}));
     // The current folder did not move.

@@ -16,6 +16,7 @@
 
 // g++ announces AddressSanitizer with a macro, clang through __has_feature.
 #include "support_qt/asan.h"
+#include "support_qt/connect_guard.h"
 #include "support_qt/crash_guard.h"
 #include "support_qt/interface_font.h"
 
@@ -72,6 +73,7 @@ int main(int argc, char** argv)
     }
 
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    ConnectGuard::install();
     int status = 0;
     {
         QApplication app(argc, argv);

@@ -1,0 +1,322 @@
+#include "ovrededup/session/error_conversion.h"
+
+#include <cerrno>
+#include <string>
+
+#include "base/error_code.h"
+#include "ovrededup/protocol/img_log.h"
+
+using namespace OVRE::Backup;
+
+const ERR_PROTO_MAPPING gErrProtoMapping[] = {
+    {0, Header::ST_SUCCESS},
+    {2, Header::ST_NOT_FOUND},
+    {11, Header::ST_CANCEL},
+    {12, Header::ST_SUSPEND},
+    {13, Header::ST_TARGET_BUSY},
+    {14, Header::ST_TIMEOUT},
+    {15, Header::ST_CONNECT_FAILED},
+    {3, Header::ST_NO_FILE_PERMISSION},
+    {16, Header::ST_SPACE_NOT_ENOUGH},
+    {17, Header::ST_QUOTA_NOT_ENOUGH},
+    {19, Header::ST_NOT_FOUND},
+    {18, Header::ST_TIME_SKEW},
+    {20, Header::ST_CLIENT_VERSION_NOT_SUPPORT},
+    {21, Header::ST_NO_REPO_PERMISSION},
+    {22, Header::ST_TARGET_UNIKEY_NOT_MATCH},
+    {23, Header::ST_TARGET_LINKKEY_NOT_MATCH},
+    {24, Header::ST_AUTH_FAILED},
+    {25, Header::ST_CONNECT_DNS_FAILED},
+    {26, Header::ST_NO_APP_PERMISSION},
+    {27, Header::ST_REQUESTS_TOO_MANY},
+    {33, Header::ST_UNENCRYPTED_TRANSMISSION_NOT_SUPPORT},
+    {30, Header::ST_SERVER_UNDER_MAINTENANCE},
+    {36, Header::ST_SERVER_INTERNAL_ERROR},
+    {31, Header::ST_NO_ACTIVE_SUBSCRIPTION},
+    {32, Header::ST_FILE_NOT_EXIST},
+    {34, Header::ST_OBJECT_IN_GLACIER},
+    {35, Header::ST_NOT_DOWNLOADABLE},
+    {6, Header::ST_CLOUD_NOT_SYNC_NEWER},
+    {7, Header::ST_CLOUD_NOT_SYNC_OLDER},
+    {37, Header::ST_TRANSFER_UNKNOWN},
+    {38, Header::ST_CLOUD_NOT_SUPPORT_ACD},
+    {39, Header::ST_DISK_IO_ERROR},
+    {1, Header::ST_UNKNOWN},
+};
+const size_t gErrProtoMappingCount = sizeof(gErrProtoMapping) / sizeof(gErrProtoMapping[0]);
+
+namespace {
+
+// The cloud code of the terminating pair: the generic failure, never matched.
+constexpr int kCloudGenericFailure = OVRE::Dedup::Cloud::Result::RESULT_ERROR;
+
+// The pair's result for `cloudCode` and true; ST_UNKNOWN and false when no
+// pair names it.
+bool findHeaderResultByCloudCode(int cloudCode, Header_Result& result)
+{
+    for (const ERR_PROTO_MAPPING& pair : gErrProtoMapping) {
+        if (pair.cloudResult == kCloudGenericFailure) {
+            break;
+        }
+        if (pair.cloudResult == cloudCode) {
+            result = static_cast<Header_Result>(pair.headerResult);
+            return true;
+        }
+    }
+    result = Header::ST_UNKNOWN;
+    return false;
+}
+
+}  // namespace
+
+int getErrorCodeByRepository(ImgRepository::REPO_ERR err, bool local)
+{
+    switch (err) {
+    case ImgRepository::REPO_ERR_NONE: return ERR_NONE;
+    case ImgRepository::REPO_ERR_GENERAL: return ERR_GENERAL;
+    case ImgRepository::REPO_ERR_BUSY: return ERR_TARGET_BUSY;
+    case ImgRepository::REPO_ERR_RESERVED_3: return ERR_TARGET_GENERAL;
+    case ImgRepository::REPO_ERR_TARGET_NOT_EXIST: return ERR_TARGET_NOT_EXIST;
+    case ImgRepository::REPO_ERR_TARGET_PERMISSION: return ERR_TARGET_PERMISSION;
+    case ImgRepository::REPO_ERR_PERMISSION: return ERR_REPO_PERMISSION;
+    case ImgRepository::REPO_ERR_OFFLINE: return ERR_DEST_OFFLINE;
+    case ImgRepository::REPO_ERR_NOT_DIR: return ERR_GENERAL;
+    case ImgRepository::REPO_ERR_NO_SPACE: return local ? ERR_LOCAL_NO_SPACE : ERR_NO_SPACE;
+    case ImgRepository::REPO_ERR_BROKEN: return ERR_TARGET_BROKEN;
+    }
+    return ERR_GENERAL;
+}
+
+int getErrorCodeByTarget(ImgTarget::TARGET_ERR err)
+{
+    static const int table[] = {
+        ERR_NONE,                          // 0
+        ERR_GENERAL,                       // 1
+        ERR_TARGET_BUSY,                   // 2
+        ERR_TARGET_PERMISSION,             // 3
+        ERR_REPO_PERMISSION,               // 4
+        ERR_TARGET_BUSY_PROTECT_ROLLBACK,  // 5
+        ERR_TARGET_BROKEN,                 // 6
+        ERR_GENERAL,                       // 7
+        ERR_NOT_EXIST,                     // 8
+        ERR_GENERAL,                       // 9
+        ERR_GENERAL,                       // 10
+        ERR_VERSION_LOCKED,                // 11
+        ERR_TARGET_INVALID_OWNER,          // 12
+        ERR_NOT_TARGET_OWNER,              // 13
+        ERR_TARGET_NOT_SUPPORT,            // 14
+        ERR_GENERAL,                       // 15
+        ERR_GENERAL,                       // 16
+        ERR_NO_SPACE,                      // 17
+        ERR_QUOTA,                         // 18
+        ERR_CANCEL,                        // 19
+        ERR_TARGET_NEED_CHECK,             // 20
+    };
+    const int index = static_cast<int>(err);
+    if (index < 0 || index >= static_cast<int>(sizeof(table) / sizeof(table[0]))) {
+        return ERR_GENERAL;
+    }
+    return table[index];
+}
+
+int getErrorCodeByHeader(Header_Result result, bool local)
+{
+    switch (static_cast<int>(result)) {
+    case Header::ST_SUCCESS:
+    case Header::ST_PARTIAL:
+        return ERR_NONE;
+    case Header::ST_NOT_SUPPORTED: return ERR_NOT_SUPPORT;
+    case Header::ST_BAD_PARAM: return ERR_INVALID_PARAM;
+    case Header::ST_CANCEL: return ERR_CANCEL;
+    case Header::ST_NAME_TOO_LONG: return ERR_INVALID_PATH;
+    case Header::ST_SUSPEND: return ERR_SUSPENDED;
+    case Header::ST_BUFSIZE_NOT_ENOUGH:
+    case Header::ST_SPACE_NOT_ENOUGH:
+        return local ? ERR_LOCAL_NO_SPACE : ERR_NO_SPACE;
+    case Header::ST_QUOTA_NOT_ENOUGH: return local ? ERR_LOCAL_QUOTA : ERR_QUOTA;
+    case Header::ST_NOT_TARGET_OWNER: return ERR_NOT_TARGET_OWNER;
+    case Header::ST_ACCESS_DENIED:
+    case Header::ST_AUTH_NOT_ALLOW:
+    case Header::ST_NO_FILE_PERMISSION:
+        return ERR_PERMISSION;
+    case Header::ST_NOT_FOUND: return ERR_NOT_EXIST;
+    case Header::ST_IS_NOT_DIR: return ERR_NOT_DIR;
+    case Header::ST_SERVICE_NOT_READY: return ERR_SERVICE_NOT_READY;
+    case Header::ST_FILE_NOT_EXIST: return ERR_DEST_FILE_NOT_EXIST;
+    case Header::ST_SERVER_UNDER_MAINTENANCE: return ERR_SERVER_MAINTENANCE;
+    case Header::ST_NO_ACTIVE_SUBSCRIPTION: return ERR_NO_SUBSCRIPTION;
+    case Header::ST_NOT_DOWNLOADABLE: return ERR_LIST_FILE_NOT_EXIST;
+    case Header::ST_CLIENT_VERSION_NOT_SUPPORT: return ERR_VERSION_OLD;
+    case Header::ST_SERVER_VERSION_NOT_SUPPORT: return ERR_VERSION_INCOMPATIBLE;
+    case Header::ST_DB_NOT_LOAD:
+    case Header::ST_VOLUME_NOT_AVAILABLE:
+        return ERR_DEST_OFFLINE;
+    case Header::ST_CONNECT_DNS_FAILED: return ERR_DEST_ERROR;
+    case Header::ST_TIMEOUT: return ERR_TIMEOUT;
+    case Header::ST_AUTH_BLOCKED: return ERR_AUTH_BLOCKED;
+    case Header::ST_AUTH_FAILED: return ERR_AUTH_EXPIRED;
+    case Header::ST_NO_APP_PERMISSION: return ERR_NO_APP_PERMISSION;
+    case Header::ST_TIME_SKEW: return ERR_TIME_SKEWED;
+    case Header::ST_CONNECT_FAILED:
+    case Header::ST_CONNECT_CLOSED:
+        return ERR_CONNECT_FAILED;
+    case Header::ST_NOT_SUPPORT_SSL: return ERR_SSL_NOT_SUPPORTED;
+    case Header::ST_SSL_VERIFY_FAILED: return ERR_SSL_VERIFY_FAILED;
+    case Header::ST_REQUESTS_TOO_MANY: return ERR_TOO_MANY_REQUESTS;
+    case Header::ST_CONNECT_MTU_WRONG: return ERR_CONNECT_MTU_WRONG;
+    case Header::ST_UNENCRYPTED_TRANSMISSION_NOT_SUPPORT: return ERR_UNENCRYPTED_NOT_SUPPORTED;
+    case Header::ST_SSL_VERIFY_HOSTNAME_NOT_MATCH: return ERR_SSL_HOSTNAME_MISMATCH;
+    case Header::ST_SSL_VERIFY_EXPIRED: return ERR_SSL_CERT_EXPIRED;
+    case Header::ST_SSL_VERIFY_UNKNOWN_SIGNATURE: return ERR_SSL_UNKNOWN_SIGNATURE;
+    case Header::ST_SSL_VERIFY_NEW_HOSTNAME_NOT_MATCH: return ERR_SSL_NEW_HOSTNAME_MISMATCH;
+    case Header::ST_SSL_VERIFY_NEW_EXPIRED: return ERR_SSL_NEW_CERT_EXPIRED;
+    case Header::ST_SSL_VERIFY_NEW_UNKNOWN_SIGNATURE: return ERR_SSL_NEW_UNKNOWN_SIGNATURE;
+    case Header::ST_SERVER_INTERNAL_ERROR: return ERR_SERVER_ERROR;
+    case Header::ST_SHARE_NOT_EXIST: return ERR_REPO_NOT_EXIST;
+    case Header::ST_NO_REPO_PERMISSION:
+    case Header::ST_FS_READ_ONLY:
+        return ERR_REPO_PERMISSION;
+    case Header::ST_NO_TARGET_PERMISSION: return ERR_TARGET_PERMISSION;
+    case Header::ST_TARGET_NEED_ROLLBACK: return ERR_TARGET_BUSY_PROTECT_ROLLBACK;
+    case Header::ST_TARGET_BROKEN:
+    case Header::ST_DETECT_BAD:
+        return ERR_TARGET_BROKEN;
+    case Header::ST_TARGET_BUSY: return ERR_TARGET_BUSY;
+    case Header::ST_TARGET_CHECKING: return ERR_TARGET_BUSY_CHECKING;
+    case Header::ST_TARGET_ROLLBACK: return ERR_TARGET_BUSY_ROLLBACK;
+    case Header::ST_TARGET_LINKKEY_NOT_MATCH: return ERR_TARGET_KEY_MISMATCH;
+    case Header::ST_TARGET_UNIKEY_NOT_MATCH: return ERR_TARGET_UNIKEY_MISMATCH;
+    case Header::ST_ENCRYPTION_SHARE_UNMOUNT: return ERR_ENCRYPTED_SHARE_UNMOUNTED;
+    case Header::ST_NEED_INTEGRITY_CHECK: return ERR_TARGET_NEED_CHECK;
+    case Header::ST_VERSION_LOCKED: return ERR_VERSION_LOCKED;
+    case Header::ST_CLOUD_NOT_SUPPORT_ACD: return ERR_CLOUD_NOT_SUPPORTED;
+    case Header::ST_OBJECT_IN_GLACIER: return ERR_OBJECT_ARCHIVED;
+    case Header::ST_TRANSFER_UNKNOWN: return ERR_TRANSFER_UNKNOWN;
+    default:
+        // ST_UNKNOWN, the database, task, path and completeness results, a
+        // disk I/O error, and any number outside the enum.
+        return ERR_GENERAL;
+    }
+}
+
+int getErrorCodeByVersionError(int err, bool local)
+{
+    switch (err) {
+    case 1: return ERR_INVALID_PARAM;
+    case 2:
+    case 3:
+        return local ? ERR_VERSION_OLD : ERR_VERSION_INCOMPATIBLE;
+    case 4: return ERR_PERMISSION;
+    case 5: return ERR_REPO_NOT_EXIST;
+    case 6: return ERR_TARGET_NOT_EXIST;
+    case 7: return ERR_VERSION_NOT_EXIST;
+    case 8: return ERR_NOT_EXIST;
+    case 9: return ERR_NOT_DIR;
+    case 10: return local ? ERR_LOCAL_NO_SPACE : ERR_NO_SPACE;
+    default: return ERR_GENERAL;
+    }
+}
+
+void getImgErrPath(Header_Result& result, ImgErrInfo& info)
+{
+    ImgErrorCode::Error code = ImgErrorCode::IMG_ERR_NONE;
+    unsigned int uid = 0;
+    std::string text;
+    ImgErrorCode::getError(code, uid, text, false);
+    result = getHeaderResultByImgErrorCode(code, false);
+    info.set_path(text);
+}
+
+int getErrorCodeByImgErrorCode()
+{
+    Header_Result result = Header::ST_UNKNOWN;
+    ImgErrInfo info;
+    getImgErrPath(result, info);
+    return getErrorCodeByHeader(result, true);
+}
+
+Header_Result getHeaderResultbyErrno(int errnum)
+{
+    switch (errnum) {
+    case EPERM:
+    case EACCES:
+        return Header::ST_NO_FILE_PERMISSION;
+    case ENOENT: return Header::ST_FILE_NOT_EXIST;
+    case EIO: return Header::ST_DISK_IO_ERROR;
+    case ENOSPC: return Header::ST_SPACE_NOT_ENOUGH;
+    case EROFS: return Header::ST_FS_READ_ONLY;
+    case EDQUOT: return Header::ST_QUOTA_NOT_ENOUGH;
+    default: return Header::ST_UNKNOWN;
+    }
+}
+
+Header_Result getHeaderResultByImgErrorCode(int engineCode, bool oldPeerRow)
+{
+    static const Header_Result fullRow[] = {
+        Header::ST_UNKNOWN,               // 0 none
+        Header::ST_SPACE_NOT_ENOUGH,      // 1 no space
+        Header::ST_QUOTA_NOT_ENOUGH,      // 2 quota
+        Header::ST_NO_FILE_PERMISSION,    // 3 permission
+        Header::ST_FILE_NOT_EXIST,        // 4 not existing
+        Header::ST_SERVICE_NOT_READY,     // 5 destination not ready
+        Header::ST_NO_TARGET_PERMISSION,  // 6 invalid owner
+        Header::ST_DISK_IO_ERROR,         // 7 disk I/O
+        Header::ST_DETECT_BAD,            // 8 a target file missing or invalid
+        Header::ST_FS_READ_ONLY,          // 9 read-only file system
+        Header::ST_FILE_NOT_EXIST,        // 10 not existing
+        Header::ST_NEED_INTEGRITY_CHECK,  // 11 data checksum
+    };
+    if (engineCode < 0 || engineCode >= static_cast<int>(sizeof(fullRow) / sizeof(fullRow[0]))) {
+        return Header::ST_UNKNOWN;
+    }
+    if (oldPeerRow) {
+        return engineCode == ImgErrorCode::IMG_ERR_NO_SPACE ? Header::ST_SPACE_NOT_ENOUGH : Header::ST_UNKNOWN;
+    }
+    return fullRow[engineCode];
+}
+
+Header_Result toHeaderResult(OVRE::Dedup::Cloud::Result result, bool& fromServer)
+{
+    Header_Result header = Header::ST_UNKNOWN;
+    bool resultFromServer = true;
+    const int code = result.get(resultFromServer);
+    fromServer = findHeaderResultByCloudCode(code, header) ? resultFromServer : true;
+    return header;
+}
+
+int getErrorCodeByCloudResult(OVRE::Dedup::Cloud::Result result, bool local)
+{
+    Header_Result header = Header::ST_UNKNOWN;
+    findHeaderResultByCloudCode(result.get(), header);
+    return getErrorCodeByHeader(header, local);
+}
+
+ImgErrInfo getImgErrInfobyCloudResult(OVRE::Dedup::Cloud::Result result, bool& fromServer,
+                                      Protocol::VER_RESUME_STATUS status)
+{
+    ImgErrInfo info;
+    info.set_user_name("");
+    info.set_path("");
+    info.set_unknown_message(result.getErrorMsg());
+    info.set_from_server(fromServer);
+    switch (status) {
+    case Protocol::VER_RESUME_RESUMABLE:
+        info.set_resumable_status(RESUMABLE);
+        break;
+    case Protocol::VER_RESUME_NODUP_RESUMABLE:
+        info.set_resumable_status(NODUP_RESUMABLE);
+        break;
+    case Protocol::VER_RESUME_NOT_SPECIFIED:
+    case Protocol::VER_RESUME_NOT_RESUMABLE:
+        info.set_resumable_status(NOT_RESUMABLE);
+        break;
+    default:
+        PROTO_IMGERR("BUG: bad param: unknown st[%d]", static_cast<int>(status));
+        info.set_resumable_status(NOT_RESUMABLE);
+        break;
+    }
+    if (result.get() == OVRE::Dedup::Cloud::Result::RESULT_NOT_DOWNLOADABLE) {
+        info.set_path(result.getErrorPath());
+    }
+    return info;
+}

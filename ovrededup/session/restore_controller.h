@@ -1,0 +1,268 @@
+#pragma once
+// One restore session: prepared with a context (PreRestore), run once with a
+// parameter (Start) and finished (PostRestore). The session walks the selected
+// entries folder by folder, restores each through the writer callbacks and
+// keeps the result of the whole run in the error state of its base. Reading
+// the image is left to the concrete controller (local_restore_controller.h).
+//
+// Results follow the base's record rule: the first real result wins, so the
+// caller sees the first specific failure (a cancel, damaged data, a writer
+// error) and not the generic one of the phase that failed after it.
+//
+// Every name that comes from the image is checked before it becomes part of a
+// destination path; the writer also refuses anything outside the destination
+// folder of the selected entry (ClientRestore::SetDestRoot).
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cloud_downloader.pb.h"
+#include "fileinfo.pb.h"
+#include "header.pb.h"
+
+#include "base/path/path_filter.h"
+#include "ovrededup/filelist/file_info.h"
+#include "ovrededup/protocol/client_base.h"
+#include "ovrededup/protocol/debug_helper.h"
+#include "ovrededup/protocol/restore_records.h"
+#include "ovrededup/session/lru_bucket_cache.h"
+#include "ovrededup/session/restore_context.h"
+
+namespace Protocol {
+
+class RestoreController : public ClientBase {
+public:
+    explicit RestoreController(backup_type kind);
+    ~RestoreController() override;
+
+    // The three phases. PostRestore runs in every case once PreRestore was called.
+    bool PreRestore(const RestoreContext& ctx, const void* host);
+    bool Start(const RestoreParameter& param);
+    bool PostRestore();
+
+    std::shared_ptr<ProgressHelper> getProgress() const { return context.progress; }
+    // The cloud preparation alone.
+    bool lock();
+    // Stops the worker and removes the restore cache; nothing for a local session.
+    bool unlock(bool failed);
+    bool InitRestore(const RestoreContext& ctx);
+    bool Setup();
+    int ReleaseChild() override;
+
+    // Restoring one entry.
+    bool RestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest, FILE_INFO& record,
+                     IMG_OVERWRITE_OPT option, bool& skipped, bool& noTraverse);
+    bool RestoreOpen(const std::string& dest, IMG_OVERWRITE_OPT option, const FILE_INFO& record, bool& skipped,
+                     bool& noTraverse);
+    bool RestoreWrite(bool sparse, const char* data, unsigned int length);
+    bool RestoreClose(bool commit, const FILE_INFO& record, bool& kept);
+    bool HandleBad(const FILE_INFO& record, const std::string& dest, IMG_OVERWRITE_OPT option, bool& skipped,
+                   bool& noTraverse);
+    bool RestoreFileEnd(bool ok, bool vetoA, bool vetoB, const FILE_INFO& record, const std::string& dest,
+                        tr1_restore_callback cb, bool& dropped);
+    bool RestoreParentPath(bool parentMeta, const IMG_LOCAL_DB_INFO& db, const std::string& destRoot, const char* cur,
+                           char* rest, FILE_INFO& parentRecord, bool& parentSkipped);
+    bool RestoreMeta(const IMG_LOCAL_DB_INFO& db, const std::string& dest, const FILE_INFO& record);
+    bool RestoreTime(const std::string& dest, const FILE_INFO& record);
+
+    // The walks.
+    bool StartRestore(const RestoreParameter& param);
+    bool StartCountTotal(const RestoreParameter& param);
+    bool DoTraverse(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
+                    const std::list<std::string>& patterns, bool blDoRestore, bool metaData,
+                    IMG_OVERWRITE_OPT overwrite);
+    // Whether the walk descends into the folder restored at dest. A probe
+    // that fails makes the restore partial: the subtree is left out.
+    bool CheckTraverseByDest(const std::string& dest, IMG_OVERWRITE_OPT overwrite);
+
+    bool IsPartial() const { return partial; }
+    uint64_t GetRestoredCount() const { return restoredCount; }
+    // What a partial restore left out, so that its caller can tell the user.
+    const LeftOutEntries& GetLeftOut() const { return leftOut; }
+    bool IsPrepared() const { return prepared; }
+
+    // The writer kind of an entry from its mode bits.
+    static FileType FileTypeOf(const FILE_INFO& record);
+    static bool IsFolder(const FILE_INFO& record);
+    // The results a restore with the partial option survives.
+    static bool IsToleratedResult(Header_Result result);
+    // With the partial option, a recorded failure the restore tolerates only
+    // makes it partial: logged with `where`, cleared, true. Else false.
+    bool TolerateFailure(const std::string& where);
+
+protected:
+    // The image side, implemented by the concrete controller.
+    virtual bool InitHost(const void* host) = 0;
+    virtual bool BeforeBegin() = 0;
+    virtual bool BeforeEnd(Header_Result result) = 0;
+    virtual bool GetFileList(const IMG_LOCAL_DB_INFO& db, const std::string& path, std::list<FileBrowseInfo>& out) = 0;
+    virtual bool GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, FileBrowseInfo& out) = 0;
+    virtual bool GetDetailFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, FILE_INFO& record) = 0;
+    virtual bool GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
+                                        IMG_OVERWRITE_OPT option, FILE_INFO& record, bool& skipped,
+                                        tr1_restore_callback cb, bool& noTraverse) = 0;
+
+    // Entries the concrete controller finishes in the background (only the
+    // children a folder walk restores are queued). Take: the results of those
+    // that have ended, and with `wait` of all of them; false when one of them
+    // failed the restore. Drop: those not started are forgotten and running
+    // ones discarded (a cancel or a failure ends the restore).
+    virtual bool TakeQueuedEntries(bool wait)
+    {
+        (void)wait;
+        return true;
+    }
+    virtual void DropQueuedEntries() {}
+    // The entries (share-relative paths) the walk is about to restore, so a
+    // controller can look up their records together; nothing by default.
+    virtual void PrefetchRecords(const IMG_LOCAL_DB_INFO& db, const std::vector<std::string>& paths)
+    {
+        (void)db;
+        (void)paths;
+    }
+
+    // record R for path P: the base's rule, with the detail naming P.
+    void SetErrPath(Header_Result result, const std::string& path);
+    // An entry the restore leaves out and goes on without: the restore is partial.
+    void LeaveOut(const std::string& where, Header_Result why);
+    bool IsCloudRepo() const { return context.repoType == RestoreContext::REPO_CLOUD; }
+
+public:
+    // The cloud road: the download worker (restore_controller_cloud.cpp), the
+    // schedule and its actions (restore_controller_schedule.cpp).
+    bool PreCloud();
+    bool LaunchCloudDownloader(const std::string& uuid, const std::string& restoreCache, int sockFd, int& pid);
+    bool ConnectToCloudDownloader(int fd);
+    bool CloudDownloadBegin();
+    bool CloudDownloadEnd();
+    int CloudDownloadBeginCB(CloudDownloadHeader* header, DownloaderBeginResponse* response, bool isErr,
+                             Header_Result ret);
+    int CloudDownloadEndCB(CloudDownloadHeader* header, DownloaderEndResponse* response, bool isErr,
+                           Header_Result ret);
+    int CloudDownloadFileIndexCB(CloudDownloadHeader* header, DownloadFileIndexResponse* response, bool isErr,
+                                 Header_Result ret);
+    int CloudDownloadFileCB(CloudDownloadHeader* header, DownloadFileResponse* response, bool isErr,
+                            Header_Result ret);
+    static void cloud_downloader_response_cb(bufferevent* bev, void* controller);
+    static void cloud_downloader_connectcb(bufferevent* bev, short events, void* controller);
+    bool HandleCloudDownloaderResponse(bufferevent* bev, void* controller);
+    bool CloudDownloadConnectHandler(bufferevent* bev);
+    bool CloudDownloadConnectFailHandler(bufferevent* bev);
+    void TerminateCloudDownloader();
+    bool StopCloudDownloader();
+    bool SafeKillWorker(int pid, int signal);
+    int WorkerFlags() const { return cloud_.workerFlags; }
+    int WorkerPid() const { return cloud_.workerPid; }
+
+    bool StartCloudRestore(const RestoreParameter& param);
+    bool AddCloudSchedule(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
+                          OVRE::Dedup::Cloud::RestoreScheduler::SCHEDULE_FILE_TYPE type);
+    bool CloudAddParentDirIntoSchedule(const RestorePathInfo& entry, const std::string& destRoot,
+                                       std::list<CloudDownloadFileIndexInfo>& list);
+    bool CloudDownloadFileIndex(const std::list<CloudDownloadFileIndexInfo>& list);
+    bool CloudDownloadFile(std::list<CloudDownloadFileInfo> items);
+    bool StartRestoreFromCloud(const RestoreParameter& param);
+    bool CloudExecSchedule(const RestoreParameter& param, long long bucketCount,
+                           OVRE::Dedup::Cloud::Utils::FileDB& meta);
+    bool CloudExecCommand(int action, const std::string& file, const std::string& dest, const RestoreParameter& param,
+                          OVRE::Dedup::Cloud::RestoreScheduler::RestoreSchedulerReader& reader,
+                          OVRE::Dedup::Cloud::Utils::FileDB& meta);
+    bool CloudRestoreFileDir(const std::string& file, const std::string& dest, const std::string& path,
+                             IMG_OVERWRITE_OPT option, const IMG_LOCAL_DB_INFO& db, bool metaData, bool& skipped,
+                             OVRE::Dedup::Cloud::Utils::FileDB& meta);
+    bool CloudRestoreDirMeta(OVRE::Dedup::Cloud::Utils::FileDB& meta);
+
+protected:
+
+    RestoreContext context;
+    cloud_restore_util cloud_;
+    std::set<int> children;
+    DaemonHelper daemon;
+    bool cloudImageInLocal = false;
+    tr1_restore_callback callbacks;
+    LRUCache bucketCache;
+    std::string curPath;
+    bool partial = false;
+    bool workerLaunched = false;
+    bool prepared = false;
+    bool skipInconFile = true;
+    bool enablePartial = false;
+    // The item closed last was dropped for data that disagrees with its
+    // record: damage of the target, which the concrete controller names.
+    bool droppedInconsistent = false;
+    bool restoreMetaData = true;
+    // Set while the folder walk restores a child: that entry may be queued.
+    bool queueAllowed = false;
+    OVRE::Backup::PathFilter filter;
+    uint64_t restoredCount = 0;
+    LeftOutEntries leftOut;
+    // What the count traversal gave the progress sink's total.
+    unsigned long long countedTotal = 0;
+    // Parents scheduled by the count traversal whose indexes the worker fetches.
+    std::list<CloudDownloadFileIndexInfo> parentIndexes;
+    // Share and path of the selected entry while its parent folders are
+    // looked up; empty otherwise. Damage found there names this entry.
+    std::string selectedEntry;
+
+private:
+    // The batching rule of the schedule's execution.
+    struct ScheduleBatch;
+    bool CloudScheduleOne(bool final, ScheduleBatch& batch, const RestoreParameter& param,
+                          OVRE::Dedup::Cloud::RestoreScheduler::RestoreSchedulerReader& reader,
+                          OVRE::Dedup::Cloud::Utils::FileDB& meta);
+    bool releaseBuckets(const IMG_LOCAL_DB_INFO& db, const std::string& path,
+                        OVRE::Dedup::Cloud::RestoreScheduler::RestoreSchedulerReader& reader);
+    // Ends a worker that cannot serve this session: signal, reap, no cache left.
+    void abandonWorker(int signal);
+    // Waits for the children a while, then kills what is left; always reaps.
+    void reapChildren();
+    void removeParamFolder();
+    // The count traversal's scheduling of one entry.
+    bool scheduleEntry(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest, bool folder);
+    void addCountedTotal(unsigned long long bytes, bool force);
+    bool startCloudCount();
+    bool endCloudCount();
+    bool scheduleSelected(const RestorePathInfo& entry, const RestoreParameter& param, const std::string& dest,
+                          bool folder);
+
+    // The destination of a selected entry whose relative path is not ".".
+    std::string entryDestination(const RestorePathInfo& entry, bool parentCreate) const;
+    bool restoreSelected(const RestorePathInfo& entry, const RestoreParameter& param);
+    bool countSelected(const RestorePathInfo& entry, const RestoreParameter& param);
+    // A child name from the image that cannot be a destination name is
+    // damaged data: tolerated (skipped, partial) with the partial option.
+    bool acceptChildName(const IMG_LOCAL_DB_INFO& db, const std::string& folder, const std::string& name,
+                         bool blDoRestore, bool& skip);
+    void setShareResult(const IMG_LOCAL_DB_INFO& db, bool ok);
+
+    // The steps of the restoring walk over one selected entry.
+    struct EntryVisit;
+    // Announces the entry and confines the writer to its destination folder.
+    bool beginSelected(const RestorePathInfo& entry);
+    // A selected entry below the share: its parents when asked, then itself.
+    bool restoreSelectedItem(const RestorePathInfo& entry, const RestoreParameter& param, EntryVisit& item);
+    // The folders above a selected entry, outermost first; parentPending
+    // when their metadata is still to be restored after the entry.
+    bool restoreParentsOf(const IMG_LOCAL_DB_INFO& db, const std::string& destFolder, const std::string& folderPart,
+                          bool parentMeta, FILE_INFO& parentRecord, bool& parentPending);
+    // After an entry and everything below it: its metadata (when asked) and times.
+    bool restoreMetaAndTime(const IMG_LOCAL_DB_INFO& db, const EntryVisit& item, bool metaData);
+
+    // The steps of DoTraverse for each child of the folder.
+    struct FolderWalk;
+    bool walkChild(const FolderWalk& walk, const FileBrowseInfo& child);
+    // PrefetchRecords for the next children of the folder, from `from` on.
+    void prefetchFrom(const IMG_LOCAL_DB_INFO& db, const std::string& folder,
+                      std::list<FileBrowseInfo>::const_iterator from, std::list<FileBrowseInfo>::const_iterator end);
+    // Left out by the patterns, or inside an extended-attribute folder.
+    bool filteredOut(const IMG_LOCAL_DB_INFO& db, const std::string& childPath, bool isFolder);
+    bool restoreChildData(const FolderWalk& walk, const FileBrowseInfo& child, EntryVisit& visit);
+    // Walks the child folder when its destination lets the walk in.
+    bool descendInto(const FolderWalk& walk, const EntryVisit& visit);
+};
+
+}  // namespace Protocol

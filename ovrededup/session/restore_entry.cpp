@@ -1,0 +1,307 @@
+// Restoring one entry of a version: the data step through the concrete
+// controller, the three writer callbacks it writes through, tolerated
+// failures, missing parent folders, and metadata and times after the data.
+
+#include <cstring>
+#include <string>
+
+#include "ovrededup/protocol/client_helper.h"
+#include "ovrededup/protocol/img_log.h"
+#include "ovrededup/restore/file_timestamp.h"
+#include "ovrededup/session/restore_controller.h"
+
+namespace Protocol {
+
+namespace {
+
+const int32_t kModeTypeMask = 0xF000;
+const int32_t kModeRegular = 0x8000;
+const int32_t kModeFolder = 0x4000;
+const int32_t kModeLink = 0xA000;
+const unsigned kTimeMask = RESTORE_TIME_CRTIME | RESTORE_TIME_MTIME;
+
+}  // namespace
+
+FileType RestoreController::FileTypeOf(const FILE_INFO& record)
+{
+    switch (record.mode & kModeTypeMask) {
+    case kModeRegular:
+        return FILE_TYPE_REG;
+    case kModeFolder:
+        return FILE_TYPE_DIR;
+    case kModeLink:
+        return FILE_TYPE_SYMLINK;
+    default:
+        return FILE_TYPE_NONE;
+    }
+}
+
+bool RestoreController::IsFolder(const FILE_INFO& record)
+{
+    return (record.mode & kModeTypeMask) == kModeFolder;
+}
+
+// A full disk or an exhausted quota is not among these: every later entry
+// would fail the same way, and a "partial" result would hide the cause.
+bool RestoreController::IsToleratedResult(Header_Result result)
+{
+    switch (result) {
+    case Header::ST_UNKNOWN:
+    case Header::ST_DB_BROKEN:
+    case Header::ST_NOT_COMPLETE:
+    case Header::ST_TARGET_BROKEN:
+    case Header::ST_NO_FILE_PERMISSION:
+    case Header::ST_FILE_NOT_EXIST:
+    case Header::ST_NAME_TOO_LONG:
+    case Header::ST_DISK_IO_ERROR:
+    case Header::ST_DETECT_BAD:
+    case Header::ST_OBJECT_IN_GLACIER:
+    case Header::ST_NEED_INTEGRITY_CHECK:
+    case Header::ST_EXCEED_EXT4_MAX_FILE_SIZE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool RestoreController::TolerateFailure(const std::string& where)
+{
+    if (!enablePartial || !HasErr() || !IsToleratedResult(GetErr())) {
+        return false;
+    }
+    PROTO_IMGERR("Handled error[%d]", static_cast<int>(GetErr()));
+    const Header_Result why = GetErr();
+    ClearErr();
+    LeaveOut(where, why);
+    return true;
+}
+
+bool RestoreController::RestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
+                                    FILE_INFO& record, IMG_OVERWRITE_OPT option, bool& skipped, bool& noTraverse)
+{
+    if (gDebugLvl >= 0) {
+        PROTO_IMGERR("[RestoreCtrl]: restore DATA with opt: [%s] ==> local dest path :[%s], relaiteve path: [%s]",
+                     DebugHelper::StrOverwriteOpt(option), dest.c_str(), path.c_str());
+    }
+    if (GetAndApplyRestoreData(db, path, dest, option, record, skipped, callbacks, noTraverse)) {
+        ++restoredCount;
+        return true;
+    }
+    if (enablePartial && HasErr() && IsToleratedResult(GetErr())) {
+        PROTO_IMGERR("Handled error[%d]", static_cast<int>(GetErr()));
+        return HandleBad(record, dest, option, skipped, noTraverse);
+    }
+    SetErr(Header::ST_UNKNOWN);
+    PROTO_IMGERR("failed to get restore data");
+    return false;
+}
+
+bool RestoreController::HandleBad(const FILE_INFO& record, const std::string& dest, IMG_OVERWRITE_OPT option,
+                                  bool& skipped, bool& noTraverse)
+{
+    const FileType kind = FileTypeOf(record);
+    if (kind == FILE_TYPE_DIR) {
+        // The folder is created anyway, so that its children can still be restored.
+        skipped = true;
+        bool kept = false;
+        if (!callbacks.open(dest, option, record, skipped, noTraverse) || !callbacks.close(false, record, kept)) {
+            PROTO_IMGERR("failed to create directory[%s]", dest.c_str());
+            return false;
+        }
+    } else if (kind != FILE_TYPE_REG && kind != FILE_TYPE_SYMLINK) {
+        noTraverse = true;
+    }
+    skipped = true;
+    const Header_Result why = GetErr();
+    ClearErr();
+    LeaveOut(dest, why);
+    return true;
+}
+
+bool RestoreController::RestoreOpen(const std::string& dest, IMG_OVERWRITE_OPT option, const FILE_INFO& record,
+                                    bool& skipped, bool& noTraverse)
+{
+    if (gDebugLvl >= 1) {
+        PROTO_IMGERR("[RestoreCtrl]:  opt: [%d], file: [%s]", static_cast<int>(option), dest.c_str());
+    }
+    noTraverse = false;
+    Header_Result result = Header::ST_UNKNOWN;
+    if (GetClientHelper().RestoreOpen(dest, option, FileTypeOf(record), result) == 0) {
+        skipped = false;
+        curPath = dest;
+        return true;
+    }
+    if (option == IMG_OVERWRITE_SKIP && result == Header::ST_IS_EXIST) {
+        skipped = true;
+        if (gDebugLvl >= 0) {
+            PROTO_IMGERR("[RestoreCtrl] skip [%s] since opt is IMG_OVERWRITE_SKIP", dest.c_str());
+        }
+        return true;
+    }
+    PROTO_IMGERR("failed to restore open for %s, opt: [%s], err: [0x%X]", dest.c_str(),
+                 DebugHelper::StrOverwriteOpt(option),
+                 static_cast<unsigned>(GetClientHelper().GetWriter().GetError()));
+    SetErrPath(result, dest);
+    return false;
+}
+
+bool RestoreController::RestoreWrite(bool sparse, const char* data, unsigned int length)
+{
+    if (!data || length == 0) {
+        PROTO_IMGERR("BUG: cbRead should not be 0");
+        return false;
+    }
+    if (gDebugLvl >= 1) {
+        PROTO_IMGERR("[RestoreCtrl]: restore cbRead:[%d], is_sparse: [%d]", static_cast<int>(length),
+                     static_cast<int>(sparse));
+    }
+    Header_Result result = Header::ST_UNKNOWN;
+    if (GetClientHelper().RestoreWrite(data, static_cast<int>(length), sparse, result) >= 0) {
+        if (!IsCloudRepo() && context.progress) {
+            context.progress->AddTransfer(length, false);
+        }
+        return true;
+    }
+    SetErrPath(result, curPath);
+    PROTO_IMGERR("failed to restore write, sparse: %d, cbRead: %d error: %d", static_cast<int>(sparse),
+                 static_cast<int>(length), static_cast<int>(result));
+    return false;
+}
+
+bool RestoreController::RestoreClose(bool commit, const FILE_INFO& record, bool& kept)
+{
+    kept = false;
+    droppedInconsistent = false;
+    bool consistent = true;
+    if (GetClientHelper().checkConsistency(commit, record, consistent) < 0) {
+        PROTO_IMGERR("failed to check file consistency [%s]", curPath.c_str());
+        return false;
+    }
+    if (!consistent && skipInconFile) {
+        if (!enablePartial) {
+            // Nothing of the inconsistent item may stay behind.
+            Header_Result ignored = Header::ST_UNKNOWN;
+            GetClientHelper().RestoreClose(false, record, ignored);
+            curPath.clear();
+            droppedInconsistent = true;
+            return false;
+        }
+        LeaveOut(curPath, Header::ST_NOT_COMPLETE);
+        commit = false;
+    } else {
+        kept = true;
+    }
+    Header_Result result = Header::ST_UNKNOWN;
+    if (GetClientHelper().RestoreClose(commit, record, result) == 0) {
+        curPath.clear();
+        return true;
+    }
+    SetErrPath(result, curPath);
+    PROTO_IMGERR("failed to restore close");
+    return false;
+}
+
+bool RestoreController::RestoreFileEnd(bool ok, bool, bool, const FILE_INFO& record, const std::string& dest,
+                                       tr1_restore_callback cb, bool& dropped)
+{
+    bool kept = false;
+    if (!cb.close(ok, record, kept)) {
+        PROTO_IMGERR("failed to get data after dest_path: [%s]", dest.c_str());
+        return false;
+    }
+    if (!dropped) {
+        dropped = !kept;
+    }
+    return true;
+}
+
+bool RestoreController::RestoreParentPath(bool parentMeta, const IMG_LOCAL_DB_INFO& db, const std::string& destRoot,
+                                          const char* cur, char* rest, FILE_INFO& parentRecord, bool& parentSkipped)
+{
+    if (gDebugLvl >= 0) {
+        PROTO_IMGERR("[RestoreCtrl] Restore Parent cur:[%s], child:[%s]", cur, rest ? rest : "");
+    }
+    const std::string levelPath = cur;
+    const std::string levelDest = destRoot + "/" + levelPath;
+    FILE_INFO record;
+    bool skipped = false;
+    bool noTraverse = false;
+    if (!RestoreData(db, levelPath, levelDest, record, IMG_OVERWRITE_SKIP, skipped, noTraverse)) {
+        PROTO_IMGERR("failed to restore data [%s], child [%s] (restore to [%s])", cur, rest ? rest : "",
+                     levelDest.c_str());
+        return false;
+    }
+    if (!IsFolder(record)) {
+        PROTO_IMGERR("BUG: [%s] should be dir (restore to [%s])", cur, levelDest.c_str());
+        return false;
+    }
+    if (!rest) {
+        parentRecord = record;
+        parentSkipped = skipped;
+        return true;
+    }
+    // cur and rest lie in one buffer, split where rest begins.
+    rest[-1] = '/';
+    char* next = strchr(rest, '/');
+    if (next) {
+        *next = '\0';
+        ++next;
+    }
+    if (!RestoreParentPath(parentMeta, db, destRoot, cur, next, parentRecord, parentSkipped)) {
+        PROTO_IMGERR("failed to restore parent [%s], child [%s] (restore to [%s])", cur, rest, levelDest.c_str());
+        return false;
+    }
+    if (!skipped && parentMeta && !RestoreMeta(db, levelDest, record)) {
+        PROTO_IMGERR("failed to restore meta [%s], child [%s] (restore to [%s])", levelPath.c_str(), rest,
+                     levelDest.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool RestoreController::RestoreMeta(const IMG_LOCAL_DB_INFO&, const std::string& dest, const FILE_INFO& record)
+{
+    ClientHelper& writer = GetClientHelper();
+    Header_Result result = Header::ST_UNKNOWN;
+    if (writer.RestoreOpen(dest, IMG_OVERWRITE_META, FileTypeOf(record), result) < 0) {
+        SetErrPath(result, dest);
+        PROTO_IMGERR("failed to restore open for %s, opt: [%s]", dest.c_str(),
+                     DebugHelper::StrOverwriteOpt(IMG_OVERWRITE_META));
+        return false;
+    }
+    if (gDebugLvl >= 0) {
+        PROTO_IMGERR("[RestoreCtrl]: restore meta on dest: [%s]", dest.c_str());
+    }
+    bool ok = true;
+    result = Header::ST_UNKNOWN;
+    if (writer.RestoreWriteMeta(record, result) < 0) {
+        SetErrPath(result, dest);
+        PROTO_IMGERR("failed to restore open %s", dest.c_str());
+        ok = false;
+    }
+    result = Header::ST_UNKNOWN;
+    if (writer.RestoreClose(ok, record, result) < 0) {
+        SetErrPath(result, dest);
+        PROTO_IMGERR("failed to restore close db for %s", dest.c_str());
+        ok = false;
+    }
+    return ok;
+}
+
+bool RestoreController::RestoreTime(const std::string& dest, const FILE_INFO& record)
+{
+    // Relative to the destination and never through a link: the item may have
+    // been swapped for one since it was committed.
+    if (GetClientHelper().GetWriter().SetMetaAt(dest, record, kTimeMask) == 0) {
+        return true;
+    }
+    if (FileTypeOf(record) == FILE_TYPE_SYMLINK) {
+        PROTO_IMGERR("Restore symbolic link file timestamp failed. path[%s]", dest.c_str());
+    } else {
+        PROTO_IMGERR("Restore file timestamp failed. path[%s]", dest.c_str());
+    }
+    SetErrPath(Header::ST_UNKNOWN, dest);
+    return false;
+}
+
+}  // namespace Protocol

@@ -1,0 +1,571 @@
+// The walks of a restore session over the selected entries: the restoring
+// walk, the counting walk that feeds the progress sink beforehand, and the
+// recursive walk over one folder that both use.
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/path/path_util.h"
+#include "ovrededup/core/file_io.h"
+#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/protocol/client_helper.h"
+#include "ovrededup/protocol/img_log.h"
+#include "ovrededup/session/restore_controller.h"
+
+namespace Protocol {
+
+namespace {
+
+using OVRE::Backup::Path::join;
+
+const unsigned long long kFolderBytes = 4096;
+// The children of a folder whose records are looked up together.
+const size_t kPrefetchBatch = 64;
+const char* const kWholeShare = ".";
+
+// A name as a log line may show it: control bytes become '?'.
+std::string printable(const std::string& name)
+{
+    std::string out = name;
+    for (char& c : out) {
+        if (std::iscntrl(static_cast<unsigned char>(c))) {
+            c = '?';
+        }
+    }
+    return out;
+}
+
+enum TraverseProbe { PROBE_SKIP = 0, PROBE_DESCEND = 1, PROBE_ERROR = -1 };
+
+// Looks below the writer's destination, never through a link: the
+// destination itself is the folder the writer opened. Before any destination
+// is set, the path alone is looked at.
+TraverseProbe probeTraverse(ClientRestore& writer, const std::string& dest, IMG_OVERWRITE_OPT overwrite)
+{
+    if (overwrite == IMG_OVERWRITE_ALL) {
+        return PROBE_DESCEND;
+    }
+    bool exists = false;
+    bool isFolder = false;
+    const int probed = writer.GetDestRoot().empty() ? PathExistCheck(dest, exists, isFolder)
+                                                    : writer.ProbeAt(dest, exists, isFolder);
+    if (probed < 0) {
+        IMGERR(0, "Error: checking %s failed", dest.c_str());
+        return PROBE_ERROR;
+    }
+    return (!exists || isFolder) ? PROBE_DESCEND : PROBE_SKIP;
+}
+
+}  // namespace
+
+bool RestoreController::CheckTraverseByDest(const std::string& dest, IMG_OVERWRITE_OPT overwrite)
+{
+    const TraverseProbe probe = probeTraverse(GetClientHelper().GetWriter(), dest, overwrite);
+    if (probe == PROBE_ERROR) {
+        // What lies below is not restored: the restore must not look complete.
+        LeaveOut(dest, Header::ST_UNKNOWN);
+    }
+    return probe == PROBE_DESCEND;
+}
+
+std::string RestoreController::entryDestination(const RestorePathInfo& entry, bool parentCreate) const
+{
+    const std::string& relative = entry.path.relative_path;
+    if (parentCreate && OVRE::Backup::Path::dirname(relative) != ".") {
+        return join(entry.destination, relative);
+    }
+    return join(entry.destination, OVRE::Backup::Path::basename(relative));
+}
+
+void RestoreController::setShareResult(const IMG_LOCAL_DB_INFO& db, bool ok)
+{
+    if (db.type != IMG_LOCAL_DB_INFO::TYPE_SHARE || !context.progress) {
+        return;
+    }
+    using namespace OVRE::Backup;
+    if (ok) {
+        context.progress->SetShareResult(partial ? PROGRESS_RESULT_PARTIAL : PROGRESS_RESULT_SUCCESS);
+    } else {
+        context.progress->SetShareResult(GetErr() == Header::ST_CANCEL ? PROGRESS_RESULT_CANCEL
+                                                                       : PROGRESS_RESULT_FAILED);
+    }
+}
+
+bool RestoreController::StartRestore(const RestoreParameter& param)
+{
+    if (context.progress) {
+        context.progress->SetBucketDownloaded(true);
+    }
+    for (const RestorePathInfo& entry : param.paths) {
+        if (!restoreSelected(entry, param)) {
+            setShareResult(entry.path.db, false);
+            return false;
+        }
+    }
+    return true;
+}
+
+// An entry a restoring walk has reached, as its steps pass it on.
+struct RestoreController::EntryVisit {
+    std::string path;  // relative to the share
+    std::string dest;
+    FILE_INFO record;
+    bool skipped = false;
+    bool noTraverse = false;
+    bool folder = true;
+};
+
+bool RestoreController::restoreSelected(const RestorePathInfo& entry, const RestoreParameter& param)
+{
+    const IMG_LOCAL_DB_INFO& db = entry.path.db;
+    if (!beginSelected(entry)) {
+        return false;
+    }
+    const bool wholeShare = entry.path.relative_path == kWholeShare;
+    EntryVisit item;
+    item.path = entry.path.relative_path;
+    item.dest = entry.destination;
+    if (!wholeShare) {
+        item.dest = entryDestination(entry, param.parentCreate);
+        if (!restoreSelectedItem(entry, param, item)) {
+            return false;
+        }
+    }
+    if ((wholeShare || (item.folder && !item.noTraverse)) && param.recursive &&
+        CheckTraverseByDest(item.dest, param.overwrite)) {
+        if (gDebugLvl >= 0) {
+            PROTO_IMGERR("[RestoreCtrl] Start Traverse [%s]", item.path.c_str());
+        }
+        if (!DoTraverse(db, item.path, item.dest, entry.patterns, true, param.metaData, param.overwrite)) {
+            PROTO_IMGERR("failed to do traverse on db[%s] and path[%s]", GetDebugHelper().StrDBInfo(db),
+                         item.path.c_str());
+            return false;
+        }
+    }
+    // Everything below must be written before the entry's own times are set,
+    // and the share's result must include every entry.
+    if (!TakeQueuedEntries(true)) {
+        return false;
+    }
+    if (!wholeShare && !item.skipped && !restoreMetaAndTime(db, item, param.metaData)) {
+        return false;
+    }
+    setShareResult(db, true);
+    return true;
+}
+
+bool RestoreController::beginSelected(const RestorePathInfo& entry)
+{
+    const std::string& destFolder = entry.destination;
+    if (entry.path.db.type == IMG_LOCAL_DB_INFO::TYPE_SHARE && context.progress) {
+        context.progress->SetCurShare(entry.path.remotePath);
+    }
+    if (gDebugLvl >= 0) {
+        const std::string description = GetDebugHelper().StrDetailPath(entry.path);
+        PROTO_IMGERR("[RestoreCtrl] Start Restore [%s], [%s]", destFolder.c_str(), description.c_str());
+    }
+    // Nothing of this entry may land outside its destination folder.
+    Header_Result rootResult = Header::ST_UNKNOWN;
+    if (GetClientHelper().SetDestRoot(destFolder, rootResult) < 0) {
+        SetErrPath(rootResult, destFolder);
+        PROTO_IMGERR("failed to use destination folder [%s]", destFolder.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool RestoreController::restoreSelectedItem(const RestorePathInfo& entry, const RestoreParameter& param,
+                                            EntryVisit& item)
+{
+    const IMG_LOCAL_DB_INFO& db = entry.path.db;
+    const std::string& destFolder = entry.destination;
+    const std::shared_ptr<ProgressHelper>& progress = context.progress;
+    const std::string folderPart = OVRE::Backup::Path::dirname(item.path);
+    FILE_INFO parentRecord;
+    bool parentPending = false;
+    if (param.parentCreate && folderPart != ".") {
+        selectedEntry = join(db.share.getName(), item.path);
+        const bool parentsReady =
+            restoreParentsOf(db, destFolder, folderPart, param.parentMeta, parentRecord, parentPending);
+        selectedEntry.clear();
+        if (!parentsReady) {
+            return false;
+        }
+    }
+    if (progress) {
+        FileBrowseInfo row;
+        if (!GetFileInfo(db, item.path, row)) {
+            PROTO_IMGERR("failed to get file list of [%s/%s]", db.share.getName().c_str(), item.path.c_str());
+            return false;
+        }
+        progress->SetCurData(join(db.share.getName(), item.path), static_cast<unsigned long long>(row.size()));
+    }
+    if (!RestoreData(db, item.path, item.dest, item.record, param.overwrite, item.skipped, item.noTraverse)) {
+        PROTO_IMGERR("failed to download data [%s]  to [%s]", item.path.c_str(), item.dest.c_str());
+        return false;
+    }
+    item.folder = IsFolder(item.record);
+    if (item.folder && progress) {
+        progress->AddTransfer(kFolderBytes, false);
+    }
+    if (parentPending && !RestoreMeta(db, destFolder + "/" + folderPart, parentRecord)) {
+        PROTO_IMGERR("failed to restore meta [%s], (restore to [%s])", folderPart.c_str(), destFolder.c_str());
+        return false;
+    }
+    if (progress) {
+        progress->AddTransfer(0, true);
+    }
+    return true;
+}
+
+bool RestoreController::restoreParentsOf(const IMG_LOCAL_DB_INFO& db, const std::string& destFolder,
+                                         const std::string& folderPart, bool parentMeta, FILE_INFO& parentRecord,
+                                         bool& parentPending)
+{
+    std::vector<char> parts(folderPart.begin(), folderPart.end());
+    parts.push_back('\0');
+    char* cur = parts.data();
+    char* rest = strchr(cur, '/');
+    if (rest) {
+        *rest = '\0';
+        ++rest;
+    }
+    bool parentSkipped = false;
+    if (!RestoreParentPath(parentMeta, db, destFolder, cur, rest, parentRecord, parentSkipped)) {
+        return false;
+    }
+    parentPending = parentMeta && !parentSkipped;
+    return true;
+}
+
+bool RestoreController::restoreMetaAndTime(const IMG_LOCAL_DB_INFO& db, const EntryVisit& item, bool metaData)
+{
+    if (metaData && !RestoreMeta(db, item.dest, item.record)) {
+        PROTO_IMGERR("failed to restore meta to [%s]", item.dest.c_str());
+        return false;
+    }
+    if (!RestoreTime(item.dest, item.record)) {
+        PROTO_IMGERR("failed to restore time to [%s]", item.dest.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool RestoreController::StartCountTotal(const RestoreParameter& param)
+{
+    bool ok = !IsCloudRepo() || startCloudCount();
+    for (auto it = param.paths.begin(); ok && it != param.paths.end(); ++it) {
+        ok = countSelected(*it, param);
+    }
+    ok = ok && (!IsCloudRepo() || endCloudCount());
+    if (!ok) {
+        if (context.progress) {
+            using namespace OVRE::Backup;
+            context.progress->SetShareResult(GetErr() == Header::ST_CANCEL ? PROGRESS_RESULT_CANCEL
+                                                                           : PROGRESS_RESULT_FAILED);
+        }
+        SetErr(Header::ST_UNKNOWN);
+    }
+    return ok;
+}
+
+bool RestoreController::startCloudCount()
+{
+    parentIndexes.clear();
+    countedTotal = 0;
+    if (!cloud_.scheduler.startSchedule()) {
+        PROTO_IMGERR("failed to start restore scheduling");
+        return false;
+    }
+    if (cloud_.restoreFromOther && !cloud_.relink.startPrepareBucket(context.task.isDataEnc(), context.restoreKey)) {
+        PROTO_IMGERR("failed to start prepare relink");
+        return false;
+    }
+    return true;
+}
+
+bool RestoreController::endCloudCount()
+{
+    if (cloud_.restoreFromOther) {
+        const OVRE::Dedup::Cloud::Result ended = cloud_.relink.endPrepareBucket();
+        if (ended.get() == OVRE::Dedup::Cloud::Result::RESULT_NOT_FOUND) {
+            // The image names buckets the cloud no longer holds: damaged data.
+            ImgErrorCode::ErrorInfo damage;
+            ImgErrorCode::getError(damage);
+            SetErrPath(Header::ST_DETECT_BAD, damage.opt1);
+            if (!enablePartial) {
+                PROTO_IMGERR("Error: buckets of the restore are missing on the cloud [%s]", damage.opt1.c_str());
+                return false;
+            }
+            // The files that need them fail when they are read; the rest restores.
+            PROTO_IMGERR("[Restore fail] %s", damage.opt1.c_str());
+            ClearErr();
+            ImgErrorCode::clearError();
+        } else if (!ended) {
+            SetErr(ended.get() == OVRE::Dedup::Cloud::Result::RESULT_CANCEL ? Header::ST_CANCEL : Header::ST_UNKNOWN);
+            PROTO_IMGERR("failed to start prepare relink");
+            return false;
+        }
+        // The worker serves file indexes only to a task it cannot find locally.
+        if (!parentIndexes.empty() && !CloudDownloadFileIndex(parentIndexes)) {
+            SetErr(Header::ST_UNKNOWN);
+            PROTO_IMGERR("failed to download file index");
+            return false;
+        }
+    }
+    if (!cloud_.scheduler.endSchedule()) {
+        SetErr(Header::ST_UNKNOWN);
+        PROTO_IMGERR("failed to end restore scheduling");
+        return false;
+    }
+    return true;
+}
+
+bool RestoreController::countSelected(const RestorePathInfo& entry, const RestoreParameter& param)
+{
+    const IMG_LOCAL_DB_INFO& db = entry.path.db;
+    const std::string& relative = entry.path.relative_path;
+    if (gDebugLvl >= 0) {
+        const std::string description = GetDebugHelper().StrDetailPath(entry.path);
+        PROTO_IMGERR("[RestoreCtrl] Start Total Count [%s]", description.c_str());
+    }
+    std::string dest = entry.destination;
+    if (relative != kWholeShare) {
+        dest = entryDestination(entry, param.parentCreate);
+        FileBrowseInfo row;
+        if (!GetFileInfo(db, relative, row)) {
+            PROTO_IMGERR("failed to get file list of [%s/%s]", db.share.getName().c_str(), relative.c_str());
+            return false;
+        }
+        if (IsCloudRepo() && !scheduleSelected(entry, param, dest, row.is_dir())) {
+            return false;
+        }
+        if (cloud_.firstPath.empty()) {
+            cloud_.firstPath = relative;
+        }
+        addCountedTotal(row.is_dir() ? kFolderBytes : static_cast<unsigned long long>(row.size()), true);
+        if (!row.is_dir()) {
+            return true;
+        }
+    }
+    if (param.recursive && param.overwrite != IMG_OVERWRITE_ALL) {
+        // The counting walk looks at the same destination the restoring walk uses.
+        Header_Result ignored = Header::ST_UNKNOWN;
+        GetClientHelper().SetDestRoot(entry.destination, ignored);
+    }
+    if (param.recursive && probeTraverse(GetClientHelper().GetWriter(), dest, param.overwrite) == PROBE_DESCEND &&
+        !DoTraverse(db, relative, dest, entry.patterns, false, param.metaData, param.overwrite)) {
+        PROTO_IMGERR("failed to do traverse on db[%s] and path[%s]", GetDebugHelper().StrDBInfo(db),
+                     relative.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool RestoreController::scheduleSelected(const RestorePathInfo& entry, const RestoreParameter& param,
+                                         const std::string& dest, bool folder)
+{
+    const IMG_LOCAL_DB_INFO& db = entry.path.db;
+    const std::string& relative = entry.path.relative_path;
+    if (param.parentCreate && !CloudAddParentDirIntoSchedule(entry, entry.destination, parentIndexes)) {
+        PROTO_IMGERR("failed to restore cloud schedule of [%s/%s]", db.share.getName().c_str(), relative.c_str());
+        return false;
+    }
+    if (!folder && gDebugLvl >= 0) {
+        PROTO_IMGERR("[RestoreCtrl] append final file into file db [%s], [%s]", db.share.getName().c_str(),
+                     relative.c_str());
+    }
+    if (!AddCloudSchedule(db, relative, dest,
+                          folder ? OVRE::Dedup::Cloud::RestoreScheduler::SCHEDULE_DIR
+                                 : OVRE::Dedup::Cloud::RestoreScheduler::SCHEDULE_FILE)) {
+        PROTO_IMGERR("failed to add [%s:%s] into cloud schedule", db.share.getName().c_str(), relative.c_str());
+        return false;
+    }
+    if (!folder && cloud_.restoreFromOther && !cloud_.relink.prepareBucket(db, relative)) {
+        PROTO_IMGERR("failed to start prepare relink");
+        return false;
+    }
+    return true;
+}
+
+bool RestoreController::acceptChildName(const IMG_LOCAL_DB_INFO& db, const std::string& folder,
+                                        const std::string& name, bool blDoRestore, bool& skip)
+{
+    skip = false;
+    if (isSafeRestoreName(name)) {
+        return true;
+    }
+    skip = true;
+    if (!blDoRestore) {
+        // The restoring walk reports it.
+        return true;
+    }
+    const std::string where = join(db.share.getName(), folder);
+    PROTO_IMGERR("Error: refused name [%s] in [%s]", printable(name).c_str(), where.c_str());
+    SetErrPath(Header::ST_DETECT_BAD, where);
+    if (!enablePartial) {
+        return false;
+    }
+    ClearErr();
+    // The name itself may be hostile: the folder that holds it stands for it.
+    LeaveOut(where, Header::ST_DETECT_BAD);
+    return true;
+}
+
+// One folder's walk, as its steps for each child see it.
+struct RestoreController::FolderWalk {
+    const IMG_LOCAL_DB_INFO& db;
+    const std::string& path;
+    const std::string& dest;
+    const std::list<std::string>& patterns;
+    bool blDoRestore;
+    bool metaData;
+    IMG_OVERWRITE_OPT overwrite;
+};
+
+bool RestoreController::DoTraverse(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
+                                   const std::list<std::string>& patterns, bool blDoRestore, bool metaData,
+                                   IMG_OVERWRITE_OPT overwrite)
+{
+    if (path.empty()) {
+        SetErr(Header::ST_BAD_PARAM);
+        PROTO_IMGERR("BUG: NULL parameter of [%s]", dest.c_str());
+        return false;
+    }
+    std::list<FileBrowseInfo> entries;
+    if (!GetFileList(db, path, entries)) {
+        PROTO_IMGERR("failed to get file list of [%s/%s]", db.share.getName().c_str(), path.c_str());
+        return false;
+    }
+    // A descent rebuilds the filter from the same patterns, so it holds for
+    // every child of this folder.
+    filter.clear();
+    filter.addIncludePattern("**/");
+    for (const std::string& pattern : patterns) {
+        filter.addIncludePattern(pattern);
+    }
+    const FolderWalk walk{db, path, dest, patterns, blDoRestore, metaData, overwrite};
+    size_t walked = 0;
+    for (auto it = entries.begin(); it != entries.end(); ++it, ++walked) {
+        if (blDoRestore && walked % kPrefetchBatch == 0) {
+            prefetchFrom(db, path, it, entries.end());
+        }
+        if (!walkChild(walk, *it)) {
+            return false;
+        }
+    }
+    // The folder's times are set next: everything in it must be written first.
+    if (blDoRestore && !TakeQueuedEntries(true)) {
+        return false;
+    }
+    if (context.progress) {
+        if (blDoRestore) {
+            context.progress->AddTransfer(0, true);
+        } else {
+            addCountedTotal(0, true);
+        }
+    }
+    return true;
+}
+
+void RestoreController::prefetchFrom(const IMG_LOCAL_DB_INFO& db, const std::string& folder,
+                                     std::list<FileBrowseInfo>::const_iterator from,
+                                     std::list<FileBrowseInfo>::const_iterator end)
+{
+    std::vector<std::string> paths;
+    for (; from != end && paths.size() < kPrefetchBatch; ++from) {
+        if (isSafeRestoreName(from->name())) {
+            paths.push_back(folder == kWholeShare ? from->name() : join(folder, from->name()));
+        }
+    }
+    PrefetchRecords(db, paths);
+}
+
+bool RestoreController::walkChild(const FolderWalk& walk, const FileBrowseInfo& child)
+{
+    const std::string& name = child.name();
+    bool skipName = false;
+    if (!acceptChildName(walk.db, walk.path, name, walk.blDoRestore, skipName)) {
+        return false;
+    }
+    if (skipName) {
+        return true;
+    }
+    EntryVisit visit;
+    visit.path = walk.path == kWholeShare ? name : join(walk.path, name);
+    visit.dest = join(walk.dest, name);
+    visit.folder = child.is_dir();
+    if (filteredOut(walk.db, visit.path, child.is_dir())) {
+        return true;
+    }
+    if (gDebugLvl >= 0) {
+        PROTO_IMGERR("[RestoreCtrl]: restore final dest path : [%s], restore remote path: [%s], size:[%llu], "
+                     "blDoRestore:[%d]",
+                     visit.dest.c_str(), visit.path.c_str(), static_cast<unsigned long long>(child.size()),
+                     static_cast<int>(walk.blDoRestore));
+    }
+    if (walk.blDoRestore) {
+        if (!restoreChildData(walk, child, visit)) {
+            return false;
+        }
+    } else {
+        if (IsCloudRepo() && !scheduleEntry(walk.db, visit.path, visit.dest, visit.folder)) {
+            return false;
+        }
+        addCountedTotal(visit.folder ? kFolderBytes : static_cast<unsigned long long>(child.size()), visit.folder);
+    }
+    if (visit.folder && !visit.noTraverse && !descendInto(walk, visit)) {
+        return false;
+    }
+    if (!walk.blDoRestore || visit.skipped || restoreMetaAndTime(walk.db, visit, walk.metaData)) {
+        return true;
+    }
+    // The item may have been swapped for a link since it was written: with
+    // the partial option only its own metadata is lost.
+    return TolerateFailure(visit.dest);
+}
+
+bool RestoreController::filteredOut(const IMG_LOCAL_DB_INFO& db, const std::string& childPath, bool isFolder)
+{
+    const std::string filterPath = "/" + db.share.getName() + "/" + childPath + (isFolder ? "/" : "");
+    return filter.filterOutIncludeException(filterPath) || OVRE::Backup::Path::isInOvreEaDir(childPath);
+}
+
+bool RestoreController::restoreChildData(const FolderWalk& walk, const FileBrowseInfo& child, EntryVisit& visit)
+{
+    const std::shared_ptr<ProgressHelper>& progress = context.progress;
+    if (progress) {
+        progress->SetCurData(join(walk.db.share.getName(), visit.path), static_cast<unsigned long long>(child.size()));
+    }
+    if (!TakeQueuedEntries(false)) {
+        return false;
+    }
+    // A queued child reports itself skipped: its data, metadata and
+    // times are written in the background.
+    queueAllowed = true;
+    const bool restored =
+        RestoreData(walk.db, visit.path, visit.dest, visit.record, walk.overwrite, visit.skipped, visit.noTraverse);
+    queueAllowed = false;
+    if (!restored) {
+        PROTO_IMGERR("failed to restore data [%s] to [%s]", visit.path.c_str(), visit.dest.c_str());
+        return false;
+    }
+    visit.folder = IsFolder(visit.record);
+    if (visit.folder && progress) {
+        progress->AddTransfer(kFolderBytes, false);
+    }
+    return true;
+}
+
+bool RestoreController::descendInto(const FolderWalk& walk, const EntryVisit& visit)
+{
+    const bool descend = walk.blDoRestore ? CheckTraverseByDest(visit.dest, walk.overwrite)
+                                          : probeTraverse(GetClientHelper().GetWriter(), visit.dest,
+                                                          walk.overwrite) == PROBE_DESCEND;
+    return !descend ||
+           DoTraverse(walk.db, visit.path, visit.dest, walk.patterns, walk.blDoRestore, walk.metaData, walk.overwrite);
+}
+
+}  // namespace Protocol

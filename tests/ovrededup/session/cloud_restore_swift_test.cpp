@@ -1,0 +1,344 @@
+// Restores from a cloud target end to end: writer-made targets go into the
+// test Swift on loopback (the swift-labelled CTest fixture starts it; the
+// cases are disabled in the plain run), the restore session starts the real
+// vantry beside this program, which downloads into the restore cache while
+// the session restores. The destination is compared with the description.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "local_restore_fixture.h"
+#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/session/local_restore_controller.h"
+#include "support/file_util.h"
+#include "support/image_writer.h"
+#include "support/temp_dir.h"
+#include "transfer/swift_settings.h"
+#include "transfer/transfer_agent_vevaduvor.h"
+
+namespace fs = std::filesystem;
+using namespace TestSupport;
+using LocalRestoreTesting::LocalRestoreFixture;
+using TransferTest::swiftRepo;
+using TransferTest::swiftSettings;
+
+namespace {
+
+const int kCommitted = 5;
+
+std::string storeEnv()
+{
+    std::string env;
+    for (const auto& kv : swiftSettings()) {
+        env += kv.first + "='" + kv.second + "' ";
+    }
+    return "env " + env;
+}
+
+int runPython(const std::string& code)
+{
+    return std::system((storeEnv() + OVRE_TEST_PYTHON +
+                        " -c \"from swiftclient import client as c; import os; "
+                        "k = c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
+                        "key=os.environ['ST_KEY']); " +
+                        code + "\"")
+                           .c_str());
+}
+
+// The selection every case restores: a folder whose files share buckets, an
+// empty file, a file above 100 MiB that is mostly zeros (sparse chunks, so it
+// stays small in the store), and a file stored whole in the file pool.
+std::vector<EntryLayout> selectionEntries(const std::string& bigSource)
+{
+    const std::string common = deterministicBytes(21, 180000);
+    EntryLayout big = EntryLayout::file("big.bin", "");
+    big.contentPath = bigSource;
+    EntryLayout whole = EntryLayout::file("whole.bin", deterministicBytes(23, 30000));
+    whole.filePool = true;
+    return {EntryLayout::folder("shared"),
+            EntryLayout::file("shared/one", common + "one"),
+            EntryLayout::file("shared/two", common + "two"),
+            EntryLayout::file("shared/three", deterministicBytes(22, 90000) + common),
+            EntryLayout::emptyFile("empty"),
+            big,
+            whole};
+}
+
+// A sparse file of 101 MiB with data at its start, middle and end.
+std::string writeBigSource(const std::string& dir)
+{
+    const std::string path = dir + "/big-source";
+    const off_t size = 101LL << 20;
+    writeFileBytes(path, deterministicBytes(31, 70000));
+    FILE* f = fopen(path.c_str(), "r+");
+    if (!f) {
+        return path;
+    }
+    fseeko(f, size / 2, SEEK_SET);
+    const std::string middle = deterministicBytes(32, 50000);
+    fwrite(middle.data(), 1, middle.size(), f);
+    const std::string tail = deterministicBytes(33, 40000);
+    fseeko(f, size - static_cast<off_t>(tail.size()), SEEK_SET);
+    fwrite(tail.data(), 1, tail.size(), f);
+    fclose(f);
+    return path;
+}
+
+// One writer-made target in the store; removed with the object.
+class StoredTarget {
+public:
+    StoredTarget(const std::string& kind, bool encrypted) : id_("cr2-" + kind + "-" + std::to_string(getpid()))
+    {
+        layout_ = LocalRestoreTesting::dataTarget(selectionEntries(writeBigSource(dir_.path())), 0, encrypted);
+        layout_.id = id_;
+        layout_.name = id_;
+        layout_.data->bucketSize = 65536;
+        resolveVersions(layout_);
+        folder_ = ImageWriter(dir_.path() + "/local").writeTarget(layout_, written_);
+        ok_ = std::system((storeEnv() + OVRE_TEST_PYTHON + " " + OVRE_SWIFT_UPLOAD + " --seq " +
+                           std::to_string(kCommitted) + " --target-id " + id_ + " " + folder_ + " > /dev/null")
+                              .c_str()) == 0;
+    }
+    ~StoredTarget()
+    {
+        runPython(
+            "[k.delete_object('_BACKUP_CONTAINER', o['name']) for o in "
+            "k.get_container('_BACKUP_CONTAINER', prefix='" +
+            id_ + "/', full_listing=True)[1]]");
+    }
+    bool ok() const { return ok_; }
+    const std::string& id() const { return id_; }
+    const std::string& localRepo() const { return localRepo_; }
+    const TargetLayout& layout() const { return layout_; }
+    const WrittenData& written() const { return written_; }
+    // Removes the remote object of one bucket's data.
+    bool deleteBucket(int id) const
+    {
+        const std::string name = id_ + "/" + written_.bucketDataPath(id) + "." + std::to_string(kCommitted);
+        return runPython("k.delete_object('_BACKUP_CONTAINER', '" + name + "')") == 0;
+    }
+
+private:
+    TempDir dir_;
+    std::string id_;
+    std::string folder_;
+    std::string localRepo_ = dir_.path() + "/local";
+    TargetLayout layout_;
+    WrittenData written_;
+    bool ok_ = false;
+};
+
+StoredTarget& storedTarget(const std::string& kind)
+{
+    static StoredTarget plain("plain", false);
+    static StoredTarget enc("enc", true);
+    static StoredTarget damaged("damaged", false);
+    return kind == "plain" ? plain : kind == "enc" ? enc : damaged;
+}
+
+// The size of a folder tree in bytes; 0 when it is gone.
+unsigned long long treeBytes(const std::string& root)
+{
+    unsigned long long bytes = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        struct stat st;
+        if (lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            bytes += static_cast<unsigned long long>(st.st_blocks) * 512;
+        }
+    }
+    return bytes;
+}
+
+class CloudRestoreSwift : public LocalRestoreFixture {
+protected:
+    void SetUp() override
+    {
+        LocalRestoreFixture::SetUp();
+        ASSERT_FALSE(swiftSettings()["ST_AUTH"].empty()) << "no OVRE_SWIFT_AUTH_ENV";
+        cache = dir.path() + "/cache";
+        makeDirs(cache);
+    }
+
+    Protocol::RestoreContext cloudContext(const StoredTarget& target)
+    {
+        // Browsing the target made its cache image; a restore starts there.
+        makeDirs(cache + "/" + target.id());
+        Protocol::RestoreContext ctx = context(target.layout(), 1);
+        // The target belongs to no local task: the worker fetches its indexes.
+        ctx.repoInfo.kind = Protocol::ImgRepoInfo::KIND_CLOUD_CACHE;
+        ctx.repoInfo.path = cache;
+        ctx.repoType = Protocol::RestoreContext::REPO_CLOUD;
+        const OVRE::Backup::Repository store = swiftRepo("");
+        ctx.repoJson = store.getOptions().optToJsonString();
+        ctx.transferAgent = std::make_shared<OVRE::Backup::TransferAgentVevaDuvor>(store);
+        return ctx;
+    }
+
+    Protocol::RestoreParameter selection(const std::vector<std::string>& paths = {"shared", "empty", "big.bin"}) const
+    {
+        Protocol::RestoreParameter p;
+        for (const std::string& path : paths) {
+            p.paths.push_back(entry("docs", path));
+        }
+        return p;
+    }
+
+    std::string restoreCacheRoot(const StoredTarget& target) const
+    {
+        return cache + "/" + target.id() + "/.restore_dir";
+    }
+
+    // The three phases with the restore cache's size sampled meanwhile.
+    Header_Result restoreFromCloud(const StoredTarget& target, const Protocol::RestoreParameter& param,
+                                   const std::function<bool()>& cancelWhen = nullptr)
+    {
+        std::atomic<bool> done{false};
+        std::atomic<unsigned long long> peak{0};
+        std::atomic<bool> signalled{false};
+        const std::string root = restoreCacheRoot(target);
+        std::thread sampler([&]() {
+            while (!done.load()) {
+                const unsigned long long now = treeBytes(root);
+                if (now > peak.load()) {
+                    peak = now;
+                }
+                if (cancelWhen && !signalled.load() && cancelWhen()) {
+                    kill(getpid(), SIGTERM);
+                    signalled = true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        Header_Result result;
+        {
+            Protocol::LocalRestoreController controller;
+            if (controller.PreRestore(cloudContext(target), nullptr)) {
+                controller.Start(param);
+            }
+            controller.PostRestore();
+            result = controller.GetErr();
+            workerPid = controller.WorkerPid();
+        }
+        done = true;
+        sampler.join();
+        peakCache = peak.load();
+        cancelled = signalled.load();
+        return result;
+    }
+
+    void resetDest()
+    {
+        TempDir::removeTree(dest);
+        makeDirs(dest);
+        ImgErrorCode::clearError();
+    }
+
+    void expectNoWorkerAndNoCache(const StoredTarget& target)
+    {
+        ASSERT_GT(workerPid, 0) << "a worker was started";
+        EXPECT_NE(kill(workerPid, 0), 0) << "the worker is still there";
+        const std::string root = restoreCacheRoot(target);
+        if (fs::exists(root)) {
+            EXPECT_TRUE(fs::is_empty(root)) << "the restore cache is left";
+        }
+    }
+
+    std::string cache;
+    int workerPid = -1;
+    unsigned long long peakCache = 0;
+    bool cancelled = false;
+};
+
+TEST_F(CloudRestoreSwift, DISABLED_ASelectionRestoresByteIdenticalWithTimesAndLeavesNoCache)
+{
+    for (const char* kind : {"plain", "enc"}) {
+        SCOPED_TRACE(kind);
+        StoredTarget& target = storedTarget(kind);
+        ASSERT_TRUE(target.ok());
+        resetDest();
+        EXPECT_EQ(restoreFromCloud(target, selection()), Header::ST_SUCCESS);
+        std::vector<EntryLayout> expected;
+        for (const EntryLayout& e : target.layout().versions[0].shares[0].entries) {
+            if (!e.filePool) {
+                expected.push_back(e);
+            }
+        }
+        expectTree(dest, expected);
+        expectNoWorkerAndNoCache(target);
+        std::printf("[ cloud restore ] %s: peak restore cache %llu bytes, stored data %llu bytes\n", kind, peakCache,
+                    treeBytes(target.localRepo() + "/" + target.id() + "/Pool"));
+
+        // A file stored whole in the file pool: the read road refuses those,
+        // and the cloud road gives the result the local road gives.
+        resetDest();
+        repo = target.localRepo();
+        const Header_Result local = restore(target.layout(), 1, selection({"whole.bin"}));
+        EXPECT_NE(local, Header::ST_SUCCESS);
+        resetDest();
+        EXPECT_EQ(restoreFromCloud(target, selection({"whole.bin"})), local);
+        EXPECT_EQ(listTree(dest), std::vector<std::string>());
+        expectNoWorkerAndNoCache(target);
+    }
+}
+
+TEST_F(CloudRestoreSwift, DISABLED_SigtermMidDownloadCancelsWithoutLeftovers)
+{
+    StoredTarget& target = storedTarget("plain");
+    ASSERT_TRUE(target.ok());
+    const std::string root = restoreCacheRoot(target);
+    const Header_Result result = restoreFromCloud(target, selection(), [&]() {
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+            if (it->path().extension() == ".bucket") {
+                return true;
+            }
+        }
+        return false;
+    });
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(result, Header::ST_CANCEL);
+    expectNoWorkerAndNoCache(target);
+    // What is in the destination is complete: no temporaries, no partial files.
+    for (const std::string& path : listTree(dest)) {
+        EXPECT_EQ(path.find(".restore_"), std::string::npos) << path;
+        for (const EntryLayout& e : target.layout().versions[0].shares[0].entries) {
+            if (e.path() == path && e.kind == EntryKind::File && e.contentPath.empty()) {
+                EXPECT_TRUE(readFileBytes(dest + "/" + path) == e.content) << path;
+            }
+        }
+    }
+}
+
+TEST_F(CloudRestoreSwift, DISABLED_ADeletedBucketIsDamageOrAPartialRestore)
+{
+    StoredTarget& target = storedTarget("damaged");
+    ASSERT_TRUE(target.ok());
+    const WrittenChunk& chunk = target.written().entry(1, "docs", "shared/three").chunks.front();
+    ASSERT_TRUE(target.deleteBucket(chunk.bucketId));
+
+    EXPECT_EQ(restoreFromCloud(target, selection()), Header::ST_DETECT_BAD);
+    expectNoWorkerAndNoCache(target);
+
+    resetDest();
+    Protocol::RestoreParameter partial = selection();
+    partial.enablePartial = true;
+    EXPECT_EQ(restoreFromCloud(target, partial), Header::ST_PARTIAL);
+    expectNoWorkerAndNoCache(target);
+    // The empty file and the large one do not need that bucket.
+    EXPECT_TRUE(fs::exists(dest + "/empty"));
+    EXPECT_EQ(fs::file_size(dest + "/big.bin"), 101ull << 20);
+}
+
+}  // namespace

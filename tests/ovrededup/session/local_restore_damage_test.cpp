@@ -1,0 +1,446 @@
+// Damage met by a restore: what the result names, what a partial restore
+// survives and what it keeps of what it left out, and how much a damaged
+// image may make the restore allocate.
+
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <functional>
+
+#include "base/compress.h"
+#include "ovrededup/core/restore_key.h"
+#include "ovrededup/protocol/chunk_verify.h"
+#include "ovrededup/restore/chunk_param.h"
+#include "ovrededup/session/local_restore_fixture.h"
+#include "support/index_writer.h"
+#include "support/writer_sqlite.h"
+
+using namespace LocalRestoreTesting;
+
+namespace {
+
+std::string md5Of(const std::string& bytes)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+// Gives the index header at path another version and record length (and
+// the divider mode when asked), and signs it again, so that the header's own
+// CRC passes.
+void rewriteIndexHeader(const std::string& path, int32_t major, int32_t minor, int64_t recordLength, bool divider)
+{
+    std::string bytes = readFileBytes(path);
+    if (divider) {
+        bytes[28] = static_cast<char>(bytes[28] | 0x01);
+    }
+    IndexWriter::putBe32(bytes, 4, static_cast<uint32_t>(major));
+    IndexWriter::putBe32(bytes, 8, static_cast<uint32_t>(minor));
+    IndexWriter::putBe64(bytes, 12, static_cast<uint64_t>(recordLength));
+    IndexWriter::putBe32(bytes, 60, IndexWriter::crc(bytes.substr(0, 60)));
+    writeFileBytes(path, bytes);
+}
+
+// Runs SQL on a database of a written target, as a damaging edit.
+void editDb(const std::string& path, const std::string& sql)
+{
+    WriterSqlite::Db(path, WriterSqlite::Db::Existing).exec(sql);
+}
+
+void cutInHalf(const std::string& path)
+{
+    const std::string bytes = readFileBytes(path);
+    writeFileBytes(path, bytes.substr(0, bytes.size() / 2));
+}
+
+// The first bucket index below Pool, relative to the target folder.
+std::string firstBucketIndex(const std::string& root)
+{
+    for (const std::string& name : listTree(root + "/Pool")) {
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, ".index") == 0) {
+            return "Pool/" + name;
+        }
+    }
+    return std::string();
+}
+
+class LocalRestoreDamageTest : public LocalRestoreFixture {
+protected:
+    Protocol::RestoreParameter share(bool partial) const
+    {
+        Protocol::RestoreParameter p = wholeShare("docs");
+        p.recursive = true;
+        p.enablePartial = partial;
+        return p;
+    }
+};
+
+}  // namespace
+
+TEST_F(LocalRestoreDamageTest, AnUndecryptableNameIsOneDamagedEntry)
+{
+    // Stored encrypted, the name is far longer than one the reader decrypts.
+    const std::vector<EntryLayout> entries = {EntryLayout::folder("in"), EntryLayout::file("in/a.txt", "a\n"),
+                                            EntryLayout::file("in/" + std::string(5000, 'n'), "long\n"),
+                                            EntryLayout::file("in/z.txt", "z\n"), EntryLayout::file("top.txt", "top\n")};
+    for (bool partial : {false, true}) {
+        SCOPED_TRACE(partial);
+        TempDir::removeTree(repo);
+        TempDir::removeTree(dest);
+        makeDirs(dest);
+        const TargetLayout t = dataTarget(entries, 1, true);
+        write(t);
+        const Header_Result result = restore(t, 1, share(partial));
+        if (partial) {
+            EXPECT_EQ(result, Header::ST_PARTIAL);
+            EXPECT_EQ(listTree(dest), (std::vector<std::string>{"in/", "in/a.txt", "in/z.txt", "top.txt"}));
+        } else {
+            // The entry, by the only name it has: the stored one.
+            EXPECT_EQ(result, Header::ST_DETECT_BAD);
+            EXPECT_EQ(errPath.rfind("docs/in/", 0), 0u) << errPath;
+            EXPECT_GT(errPath.size(), std::string("docs/in/").size() + 5000) << errPath;
+            EXPECT_EQ(errPath.find('/', 8), std::string::npos) << errPath;
+        }
+    }
+}
+
+TEST_F(LocalRestoreDamageTest, AChunkDeclaringMoreThanTheLargestChunkIsRefusedBeforeAnyAllocation)
+{
+    const int largest = ChunkParam::LargestChunkSize();
+    ASSERT_EQ(largest, 8 * 1024 * 1024);
+    struct Case {
+        int compression;
+        int32_t actual;    // original bytes the stored chunk holds
+        int32_t declared;  // what its record says
+        bool damaged;
+        bool beyond;       // refused for its declared length alone
+    };
+    const std::vector<Case> cases = {
+        {1, 65536, 65536, false, false},
+        {3, 65536, 65536, false, false},
+        {1, largest, largest, false, false},
+        {1, 65536, 0x7fffffff, true, true},
+        {4, 65536, 0x7fffffff, true, true},
+        {1, 65536, largest + 1, true, true},
+        {1, 65536, -5, true, true},
+        {1, 65536, 65537, true, false},
+    };
+    const RestoreKey noKeys;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.compression) + " " + std::to_string(c.declared));
+        const std::string original = textLike(7, static_cast<size_t>(c.actual));
+        std::string stored = original;
+        ASSERT_TRUE(OVRE::Backup::compress(c.compression, stored));
+        Protocol::QueuedChunk q;
+        q.info.compressType = static_cast<uint8_t>(c.compression);
+        q.info.origLength = c.declared;
+        q.info.writeLength = static_cast<int32_t>(stored.size());
+        q.info.checksum = md5Of(original);
+        q.length = stored.size();
+        Protocol::VerifiedChunk r;
+        Protocol::verifyChunk(q, stored.data(), false, noKeys, r);
+        EXPECT_EQ(r.outcome, c.damaged ? Protocol::VerifiedChunk::DAMAGED : Protocol::VerifiedChunk::OK) << r.reason;
+        EXPECT_EQ(r.reason.find("beyond the largest chunk") != std::string::npos, c.beyond) << r.reason;
+        if (c.beyond) {
+            // Nothing was decompressed or copied for it.
+            EXPECT_EQ(r.plain.capacity(), std::string().capacity());
+        } else if (!c.damaged) {
+            EXPECT_TRUE(r.plain == original);
+        }
+    }
+}
+
+TEST_F(LocalRestoreDamageTest, DamageReportsNameTheDamagedFileOfTheTarget)
+{
+    const std::vector<EntryLayout> entries = {EntryLayout::folder("in"), EntryLayout::file("in/a.txt", textLike(1, 70000)),
+                                            EntryLayout::file("top.txt", "top\n")};
+    struct Case {
+        const char* what;
+        bool encrypted;
+        std::function<void(TargetLayout&)> change;
+        std::function<void(const std::string&)> damage;
+        std::string file;  // below the target folder
+    };
+    const std::vector<Case> cases = {
+        {"a file-list database that is no database", false,
+         [](TargetLayout& t) { t.versions[0].shares[0].fileList.file = DbFile::Garbage; }, nullptr,
+         "Config/@Share/docs/1.db"},
+        {"a file of an impossible size", false, [](TargetLayout& t) { t.versions[0].shares[0].entries[1].size = -5; },
+         nullptr, "docs/in/a.txt"},
+        {"a key database that is no database", true, nullptr,
+         [](const std::string& root) { writeFileBytes(root + "/Pool/vkey.db", std::string(4096, 'g')); },
+         "Pool/vkey.db"},
+        {"a virtual-file index with a foreign magic", false, nullptr,
+         [](const std::string& root) { flipByte(root + "/Config/virtual_file.index/0.idx", 0); },
+         "Config/virtual_file.index"},
+        {"a virtual-file index cut inside its header", false, nullptr,
+         [](const std::string& root) { writeFileBytes(root + "/Config/virtual_file.index/0.idx", "short"); },
+         "Config/virtual_file.index"},
+        {"a file-list size one byte above the stored data", false,
+         [](TargetLayout& t) { t.versions[0].shares[0].entries[1].size = 70001; }, nullptr, "docs/in/a.txt"},
+        {"a file-list size one byte below the stored data", false,
+         [](TargetLayout& t) { t.versions[0].shares[0].entries[1].size = 69999; }, nullptr, "docs/in/a.txt"},
+        {"a file-list size of 2^62", false,
+         [](TargetLayout& t) { t.versions[0].shares[0].entries[1].size = 1LL << 62; }, nullptr, "docs/in/a.txt"},
+        {"an emptied key database", true, nullptr,
+         [](const std::string& root) { writeFileBytes(root + "/Pool/vkey.db", ""); }, "Pool/vkey.db"},
+        {"a key database cut in half", true, nullptr,
+         [](const std::string& root) { cutInHalf(root + "/Pool/vkey.db"); }, "Pool/vkey.db"},
+        {"a key database without its table", true, nullptr,
+         [](const std::string& root) { editDb(root + "/Pool/vkey.db", "DROP TABLE vkey;"); }, "Pool/vkey.db"},
+        {"a key database without the key the buckets ask for", true, nullptr,
+         [](const std::string& root) { editDb(root + "/Pool/vkey.db", "DELETE FROM vkey WHERE version_id = 1;"); },
+         "Pool/vkey.db"},
+        {"a version catalogue that is no database", false, nullptr,
+         [](const std::string& root) { writeFileBytes(root + "/Config/version_info.db", std::string(4096, 'g')); },
+         "Config/version_info.db"},
+        {"an emptied version catalogue", false, nullptr,
+         [](const std::string& root) { writeFileBytes(root + "/Config/version_info.db", ""); },
+         "Config/version_info.db"},
+        {"a version catalogue without its table", false, nullptr,
+         [](const std::string& root) { editDb(root + "/Config/version_info.db", "DROP TABLE version_info;"); },
+         "Config/version_info.db"},
+        {"a file-chunk index header with a flipped major byte", false, nullptr,
+         [](const std::string& root) { flipByte(root + "/Config/file_chunk1.index/0.idx", 4); },
+         "Config/file_chunk1.index"},
+        {"a file-chunk index header with a flipped minor byte", false, nullptr,
+         [](const std::string& root) { flipByte(root + "/Config/file_chunk1.index/0.idx", 8); },
+         "Config/file_chunk1.index"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir::removeTree(repo);
+        TempDir::removeTree(dest);
+        makeDirs(dest);
+        TargetLayout t = dataTarget(entries, 1, c.encrypted);
+        if (c.change) {
+            c.change(t);
+        }
+        const std::string root = ImageWriter(repo).writeTarget(t);
+        if (c.damage) {
+            c.damage(root);
+        }
+        const Header_Result result = restore(t, 1, share(false));
+        EXPECT_EQ(result, Header::ST_DETECT_BAD);
+        EXPECT_NE(errPath.find(c.file), std::string::npos) << "result " << result << " names [" << errPath << "]";
+        EXPECT_FALSE(pathExists(dest + "/top.txt"));
+        EXPECT_FALSE(pathExists(dest + "/in/a.txt"));
+    }
+}
+
+TEST_F(LocalRestoreDamageTest, AReadOnlyDestinationGivesTheReadOnlyResult)
+{
+    const TargetLayout t = dataTarget({EntryLayout::folder("in"), EntryLayout::file("in/a.txt", "a\n")}, 1, false);
+    write(t);
+    const int answer = restoreOnTmpfs(t, share(true), MS_RDONLY, nullptr);
+    ASSERT_NE(answer, -2);
+    if (answer == -1) {
+        GTEST_SKIP() << "no mount namespace here";
+    }
+    EXPECT_EQ(answer, static_cast<int>(Header::ST_FS_READ_ONLY));
+}
+
+TEST_F(LocalRestoreDamageTest, AFullDiskIsAFailureEvenWithThePartialOption)
+{
+    // A full disk is the user's own trouble, not damage of the target: going
+    // on would fail every later file too, and "partial" would hide it.
+    const TargetLayout t = dataTarget({EntryLayout::folder("in"), EntryLayout::file("in/a.txt", "a\n"),
+                                       EntryLayout::file("in/big.bin", textLike(3, 512 * 1024)),
+                                       EntryLayout::file("in/z.txt", "z\n")},
+                                      1, false);
+    write(t);
+    for (bool partial : {false, true}) {
+        SCOPED_TRACE(partial);
+        const int answer = restoreOnTmpfs(t, share(partial), 0, "size=128k");
+        ASSERT_NE(answer, -2);
+        if (answer == -1) {
+            GTEST_SKIP() << "no mount namespace here";
+        }
+        EXPECT_EQ(answer, static_cast<int>(Header::ST_SPACE_NOT_ENOUGH));
+    }
+}
+
+TEST_F(LocalRestoreDamageTest, AFullDiskStopsALargeFileWrittenAtItsPlacesToo)
+{
+    // Its pieces are written by several threads out of order: the first
+    // failure still ends the restore with the disk's result.
+    const TargetLayout t = dataTarget({EntryLayout::folder("in"),
+                                       EntryLayout::file("in/large.bin", deterministicBytes(5, 6u << 20)),
+                                       EntryLayout::file("in/z.txt", "z\n")},
+                                      1, false);
+    write(t);
+    for (bool partial : {false, true}) {
+        SCOPED_TRACE(partial);
+        const int answer = restoreOnTmpfs(t, share(partial), 0, "size=1m");
+        ASSERT_NE(answer, -2);
+        if (answer == -1) {
+            GTEST_SKIP() << "no mount namespace here";
+        }
+        EXPECT_EQ(answer, static_cast<int>(Header::ST_SPACE_NOT_ENOUGH));
+    }
+}
+
+TEST_F(LocalRestoreDamageTest, DamageInAWholeFileNamesTheEntryBeingRestoredToo)
+{
+    const std::vector<EntryLayout> entries = {EntryLayout::folder("in"), EntryLayout::file("in/a.txt", textLike(2, 70000)),
+                                            EntryLayout::file("top.txt", "top\n")};
+    struct Case {
+        const char* what;
+        bool encrypted;
+        std::function<void(TargetLayout&)> change;
+        std::function<void(const std::string&)> damage;
+        std::string file;  // below the target folder
+    };
+    const std::vector<Case> cases = {
+        {"a file-list database that is no database", false,
+         [](TargetLayout& t) { t.versions[0].shares[0].fileList.file = DbFile::Garbage; }, nullptr,
+         "Config/@Share/docs/1.db"},
+        {"a key database that is no database", true, nullptr,
+         [](const std::string& root) { writeFileBytes(root + "/Pool/vkey.db", std::string(4096, 'g')); },
+         "Pool/vkey.db"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir::removeTree(repo);
+        TempDir::removeTree(dest);
+        makeDirs(dest);
+        TargetLayout t = dataTarget(entries, 1, c.encrypted);
+        if (c.change) {
+            c.change(t);
+        }
+        const std::string root = ImageWriter(repo).writeTarget(t);
+        if (c.damage) {
+            c.damage(root);
+        }
+        Protocol::RestoreParameter p;
+        p.paths.push_back(entry("docs", "in/a.txt"));
+        const Header_Result result = restore(t, 1, p);
+        EXPECT_EQ(result, Header::ST_DETECT_BAD);
+        EXPECT_NE(errPath.find(c.file), std::string::npos) << "names [" << errPath << "]";
+        EXPECT_NE(errPath.find("docs/in/a.txt"), std::string::npos) << "names [" << errPath << "]";
+        EXPECT_FALSE(pathExists(dest + "/a.txt"));
+    }
+}
+
+TEST_F(LocalRestoreDamageTest, WhatTheVersionDoesNotHoldIsNotFoundNotDamage)
+{
+    const TargetLayout t = dataTarget({EntryLayout::folder("in"), EntryLayout::file("in/a.txt", "a\n")}, 1, false);
+    write(t);
+    struct Case {
+        const char* share;
+        const char* path;
+    };
+    for (const Case& c : {Case{"docs", "in/nothing"}, Case{"docs", "nothing/a.txt"}, Case{"other", "."}}) {
+        SCOPED_TRACE(std::string(c.share) + "/" + c.path);
+        Protocol::RestoreParameter p;
+        p.paths.push_back(entry(c.share, c.path));
+        const Header_Result result = restore(t, 1, p);
+        EXPECT_NE(result, Header::ST_SUCCESS);
+        EXPECT_NE(result, Header::ST_DETECT_BAD);
+        EXPECT_EQ(errPath.find("Config/"), std::string::npos) << errPath;
+    }
+}
+
+// A partial restore keeps what it left out for its caller: where each entry
+// was to go (the first few of them), how many, and why the first one was.
+TEST_F(LocalRestoreDamageTest, APartialRestoreKeepsWhatItLeftOut)
+{
+    std::vector<EntryLayout> entries = {EntryLayout::file("keep.txt", "kept\n")};
+    const size_t damaged = Protocol::LeftOutEntries::kNamesKept + 2;
+    for (size_t i = 0; i < damaged; ++i) {
+        entries.push_back(
+            EntryLayout::file("bad" + std::to_string(100 + i), textLike(static_cast<int>(i) + 2, 2000)));
+    }
+    const TargetLayout t = dataTarget(entries, 0, false);
+    WrittenData written;
+    const std::string root = ImageWriter(repo).writeTarget(t, written);
+    // Every file after keep.txt loses its data with the end of the bucket.
+    const WrittenChunk& first = written.entry(1, "docs", "bad100").chunks.front();
+    for (size_t i = 0; i < damaged; ++i) {
+        ASSERT_EQ(written.entry(1, "docs", "bad" + std::to_string(100 + i)).chunks.front().bucketId, first.bucketId);
+    }
+    ASSERT_EQ(truncate((root + "/" + written.bucketDataPath(first.bucketId)).c_str(), first.bucketOffset + 10), 0);
+
+    Protocol::LocalRestoreController controller;
+    EXPECT_EQ(restoreWith(controller, t, 1, share(true)), Header::ST_PARTIAL);
+    const Protocol::LeftOutEntries& leftOut = controller.GetLeftOut();
+    EXPECT_EQ(leftOut.count, damaged);
+    EXPECT_EQ(leftOut.firstResult, Header::ST_DETECT_BAD);
+    ASSERT_EQ(leftOut.names.size(), Protocol::LeftOutEntries::kNamesKept);
+    EXPECT_EQ(leftOut.names.front(), dest + "/bad100");
+    EXPECT_EQ(leftOut.names.back(), dest + "/bad109");
+    EXPECT_GE(controller.GetRestoredCount(), 1u);
+    EXPECT_EQ(listTree(dest), std::vector<std::string>{"keep.txt"});
+
+    // Nothing left out: nothing kept.
+    TempDir::removeTree(dest);
+    makeDirs(dest);
+    const TargetLayout sound = dataTarget({EntryLayout::file("keep.txt", "kept\n")}, 0, false);
+    TempDir::removeTree(repo);
+    write(sound);
+    Protocol::LocalRestoreController again;
+    EXPECT_EQ(restoreWith(again, sound, 1, share(true)), Header::ST_SUCCESS);
+    EXPECT_EQ(again.GetLeftOut().count, 0u);
+    EXPECT_TRUE(again.GetLeftOut().names.empty());
+}
+
+TEST_F(LocalRestoreDamageTest, AFutureIndexHeaderIsReadOnlyWithARecordLengthThatCanBe)
+{
+    // A newer version than the reader knows is read as its newest one when
+    // the record length allows; a length no record can have is damage of
+    // that index, whatever version the header names.
+    const std::vector<EntryLayout> entries = {EntryLayout::folder("in"),
+                                              EntryLayout::file("in/a.txt", textLike(4, 70000)),
+                                              EntryLayout::file("top.txt", "top\n")};
+    struct Case {
+        std::string index;  // below the target folder; empty: the first bucket index
+        int32_t major;
+        int32_t minor;
+        int64_t recordLength;
+        bool damaged;
+        bool divider = false;
+    };
+    const std::vector<Case> cases = {
+        {"Pool/chunk_index/0.idx", 1, 1, 29, false},
+        {"Pool/chunk_index/0.idx", 1, 1, LLONG_MAX, true},
+        {"Pool/chunk_index/0.idx", 1, 1, LLONG_MAX, true, true},
+        {"Pool/chunk_index/0.idx", 1, 1, -1, true},
+        {"Pool/chunk_index/0.idx", 7, 0, 1LL << 62, true},
+        {"Config/virtual_file.index/0.idx", 0, 3, 56, false},
+        {"Config/virtual_file.index/0.idx", 0, 3, LLONG_MAX, true},
+        {"Config/virtual_file.index/0.idx", 0, 3, 4097, true},
+        {"", 2, 2, 32, false},
+        {"", 2, 2, LLONG_MAX, true},
+        {"", 2, 2, LLONG_MIN, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index + " " + std::to_string(c.major) + "." + std::to_string(c.minor) + " length " +
+                     std::to_string(c.recordLength));
+        TempDir::removeTree(repo);
+        TempDir::removeTree(dest);
+        makeDirs(dest);
+        TargetLayout t = dataTarget(entries, 1, false);
+        IndexFilesLayout indexes;
+        indexes.chunkIndexMajor = 1;
+        indexes.chunkIndexMinor = 0;
+        t.indexFiles = indexes;
+        const std::string root = ImageWriter(repo).writeTarget(t);
+        const std::string index = c.index.empty() ? firstBucketIndex(root) : c.index;
+        ASSERT_FALSE(index.empty());
+        rewriteIndexHeader(root + "/" + index, c.major, c.minor, c.recordLength, c.divider);
+        const Header_Result result = restore(t, 1, share(false));
+        if (!c.damaged) {
+            EXPECT_EQ(result, Header::ST_SUCCESS) << errPath;
+            expectTree(dest, t.versions[0].shares[0].entries);
+            continue;
+        }
+        EXPECT_EQ(result, Header::ST_DETECT_BAD);
+        const std::string named = index.substr(0, index.rfind(c.index.empty() ? "." : "/"));
+        EXPECT_NE(errPath.find(root + "/" + named), std::string::npos) << "names [" << errPath << "]";
+        EXPECT_FALSE(pathExists(dest + "/top.txt"));
+    }
+}

@@ -12,6 +12,7 @@
 #include "managers/file_manager_vevaduvor.h"
 #include "managers/image_fm_local.h"
 #include "ovrededup/protocol/cancel_signal.h"
+#include "ovrededup/protocol/restore_records.h"
 #include "ovrededup/session/error_conversion.h"
 
 using namespace OVRE::Backup;

@@ -17,17 +17,10 @@ namespace Protocol {
 namespace {
 
 const char* const kActorName = "RestoreCtrl";
-// Released buckets kept in the restore cache for a later file that needs them
-// again: one batch's worth, so the cache stays near the buckets in flight
-// instead of growing to hundreds of buckets per core.
-const size_t kReleasedBucketsKept = 16;
 
 }  // namespace
 
-RestoreController::RestoreController(backup_type kind) : ClientBase(kind)
-{
-    bucketCache.setCacheSize(kReleasedBucketsKept);
-}
+RestoreController::RestoreController(backup_type kind) : ClientBase(kind) {}
 
 RestoreController::~RestoreController() = default;
 
@@ -246,7 +239,7 @@ bool RestoreController::PostRestore()
 bool RestoreController::unlock(bool failed)
 {
     (void)failed;
-    if (!workerLaunched) {
+    if (!cloudSession_.Launched()) {
         return true;
     }
     if (!IsCloudRepo()) {
@@ -254,22 +247,7 @@ bool RestoreController::unlock(bool failed)
         SetErr(Header::ST_UNKNOWN);
         return false;
     }
-    bool ok = true;
-    if (!StopCloudDownloader()) {
-        PROTO_IMGERR("failed to stop cloud downloader");
-        ok = false;
-    }
-    // Whatever the stop gave, the worker is reaped and the cache goes.
-    reapChildren();
-    GetEventHelper().DisConnect();
-    cloud_.workerFlags &= ~cloud_restore_util::WORKER_CONNECTED;
-    const std::string& cache = cloud_.restoreCache.absPath;
-    if (!cache.empty() && !OVRE::Backup::removeAll(cache)) {
-        PROTO_IMGERR("failed to removeAll [%s]", cache.c_str());
-        ok = false;
-    }
-    workerLaunched = false;
-    return ok;
+    return cloudSession_.Finish();
 }
 
 int RestoreController::ReleaseChild()
@@ -277,7 +255,7 @@ int RestoreController::ReleaseChild()
     if (gDebugLvl >= 0) {
         PROTO_IMGERR("[RestoreCtrl] SIGCHLD!! release children which is dead");
     }
-    return daemon.WaitChild(children, false);
+    return cloudSession_.ReapEnded();
 }
 
 }  // namespace Protocol

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -27,8 +26,9 @@
 #include "base/path/path_filter.h"
 #include "ovrededup/filelist/file_info.h"
 #include "ovrededup/protocol/client_base.h"
+#include "ovrededup/protocol/cloud_restore_schedule.h"
+#include "ovrededup/protocol/cloud_restore_session.h"
 #include "ovrededup/protocol/debug_helper.h"
-#include "ovrededup/protocol/lru_bucket_cache.h"
 #include "ovrededup/protocol/restore_context.h"
 #include "ovrededup/protocol/restore_records.h"
 
@@ -94,7 +94,8 @@ protected:
     virtual bool InitHost(const void* host) = 0;
     virtual bool BeforeBegin() = 0;
     virtual bool BeforeEnd(Header_Result result) = 0;
-    virtual bool GetFileList(const IMG_LOCAL_DB_INFO& db, const std::string& path, std::list<FileBrowseInfo>& out) = 0;
+    virtual bool GetFileList(const IMG_LOCAL_DB_INFO& db, const std::string& path,
+                             std::list<FileBrowseInfo>& out) = 0;
     virtual bool GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, FileBrowseInfo& out) = 0;
     virtual bool GetDetailFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, FILE_INFO& record) = 0;
     virtual bool GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
@@ -125,62 +126,91 @@ protected:
     bool IsCloudRepo() const { return context.repoType == RestoreContext::REPO_CLOUD; }
 
 public:
-    // The cloud road: the download worker (restore_controller_cloud.cpp), the
-    // schedule and its actions (restore_controller_schedule.cpp).
-    bool PreCloud();
-    bool LaunchCloudDownloader(const std::string& uuid, const std::string& restoreCache, int sockFd, int& pid);
-    bool ConnectToCloudDownloader(int fd);
-    bool CloudDownloadBegin();
-    bool CloudDownloadEnd();
+    // The cloud road: the download worker's life (cloud_restore_session.h) and
+    // the schedule (cloud_restore_schedule.h), each kept by a class of its own.
+    bool PreCloud() { return cloudSession_.Prepare(); }
+    bool LaunchCloudDownloader(const std::string& uuid, const std::string& restoreCache, int sockFd, int& pid)
+    {
+        return cloudSession_.Launch(uuid, restoreCache, sockFd, pid);
+    }
+    bool ConnectToCloudDownloader(int fd) { return cloudSession_.Connect(fd); }
+    bool CloudDownloadBegin() { return cloudSession_.Begin(); }
+    bool CloudDownloadEnd() { return cloudSession_.End(); }
     int CloudDownloadBeginCB(CloudDownloadHeader* header, DownloaderBeginResponse* response, bool isErr,
-                             Header_Result ret);
+                             Header_Result ret)
+    {
+        return cloudSession_.BeginAnswered(header, response, isErr, ret);
+    }
     int CloudDownloadEndCB(CloudDownloadHeader* header, DownloaderEndResponse* response, bool isErr,
-                           Header_Result ret);
+                           Header_Result ret)
+    {
+        return cloudSession_.EndAnswered(header, response, isErr, ret);
+    }
     int CloudDownloadFileIndexCB(CloudDownloadHeader* header, DownloadFileIndexResponse* response, bool isErr,
-                                 Header_Result ret);
+                                 Header_Result ret)
+    {
+        return cloudSession_.FileIndexAnswered(header, response, isErr, ret);
+    }
     int CloudDownloadFileCB(CloudDownloadHeader* header, DownloadFileResponse* response, bool isErr,
-                            Header_Result ret);
-    static void cloud_downloader_response_cb(bufferevent* bev, void* controller);
-    static void cloud_downloader_connectcb(bufferevent* bev, short events, void* controller);
-    bool HandleCloudDownloaderResponse(bufferevent* bev, void* controller);
-    bool CloudDownloadConnectHandler(bufferevent* bev);
-    bool CloudDownloadConnectFailHandler(bufferevent* bev);
-    void TerminateCloudDownloader();
-    bool StopCloudDownloader();
-    bool SafeKillWorker(int pid, int signal);
-    int WorkerFlags() const { return cloud_.workerFlags; }
-    int WorkerPid() const { return cloud_.workerPid; }
+                            Header_Result ret)
+    {
+        return cloudSession_.FileAnswered(header, response, isErr, ret);
+    }
+    bool HandleCloudDownloaderResponse(bufferevent*, void*) { return cloudSession_.HandleResponse(); }
+    bool CloudDownloadConnectHandler(bufferevent*) { return cloudSession_.HandleConnected(); }
+    bool CloudDownloadConnectFailHandler(bufferevent*) { return cloudSession_.HandleDisconnected(); }
+    void TerminateCloudDownloader() { cloudSession_.Terminate(); }
+    bool StopCloudDownloader() { return cloudSession_.Stop(); }
+    bool SafeKillWorker(int pid, int signal) { return cloudSession_.SafeKillWorker(pid, signal); }
+    int WorkerFlags() const { return cloudSession_.WorkerFlags(); }
+    int WorkerPid() const { return cloudSession_.WorkerPid(); }
 
-    bool StartCloudRestore(const RestoreParameter& param);
+    bool StartCloudRestore(const RestoreParameter& param) { return cloudSchedule_.Run(param); }
     bool AddCloudSchedule(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
-                          OVRE::Dedup::Cloud::RestoreScheduler::SCHEDULE_FILE_TYPE type);
+                          OVRE::Dedup::Cloud::RestoreScheduler::SCHEDULE_FILE_TYPE type)
+    {
+        return cloudSchedule_.Add(db, path, dest, type);
+    }
     bool CloudAddParentDirIntoSchedule(const RestorePathInfo& entry, const std::string& destRoot,
-                                       std::list<CloudDownloadFileIndexInfo>& list);
-    bool CloudDownloadFileIndex(const std::list<CloudDownloadFileIndexInfo>& list);
-    bool CloudDownloadFile(std::list<CloudDownloadFileInfo> items);
-    bool StartRestoreFromCloud(const RestoreParameter& param);
+                                       std::list<CloudDownloadFileIndexInfo>& list)
+    {
+        return cloudSchedule_.AddParents(entry, destRoot, list);
+    }
+    bool CloudDownloadFileIndex(const std::list<CloudDownloadFileIndexInfo>& list)
+    {
+        return cloudSession_.DownloadFileIndex(list);
+    }
+    bool CloudDownloadFile(std::list<CloudDownloadFileInfo> items)
+    {
+        return cloudSession_.DownloadFile(items, enablePartial);
+    }
+    bool StartRestoreFromCloud(const RestoreParameter& param) { return cloudSchedule_.Execute(param); }
     bool CloudExecSchedule(const RestoreParameter& param, long long bucketCount,
-                           OVRE::Dedup::Cloud::Utils::FileDB& meta);
+                           OVRE::Dedup::Cloud::Utils::FileDB& meta)
+    {
+        return cloudSchedule_.ExecSchedule(param, bucketCount, meta);
+    }
     bool CloudExecCommand(int action, const std::string& file, const std::string& dest, const RestoreParameter& param,
                           OVRE::Dedup::Cloud::RestoreScheduler::RestoreSchedulerReader& reader,
-                          OVRE::Dedup::Cloud::Utils::FileDB& meta);
+                          OVRE::Dedup::Cloud::Utils::FileDB& meta)
+    {
+        return cloudSchedule_.ExecCommand(action, file, dest, param, reader, meta);
+    }
     bool CloudRestoreFileDir(const std::string& file, const std::string& dest, const std::string& path,
                              IMG_OVERWRITE_OPT option, const IMG_LOCAL_DB_INFO& db, bool metaData, bool& skipped,
-                             OVRE::Dedup::Cloud::Utils::FileDB& meta);
-    bool CloudRestoreDirMeta(OVRE::Dedup::Cloud::Utils::FileDB& meta);
+                             OVRE::Dedup::Cloud::Utils::FileDB& meta)
+    {
+        return cloudSchedule_.RestoreFileDir(file, dest, path, option, db, metaData, skipped, meta);
+    }
+    bool CloudRestoreDirMeta(OVRE::Dedup::Cloud::Utils::FileDB& meta) { return cloudSchedule_.RestoreDirMeta(meta); }
 
 protected:
-
     RestoreContext context;
     cloud_restore_util cloud_;
-    std::set<int> children;
-    DaemonHelper daemon;
     bool cloudImageInLocal = false;
     tr1_restore_callback callbacks;
-    LRUCache bucketCache;
     std::string curPath;
     bool partial = false;
-    bool workerLaunched = false;
     bool prepared = false;
     bool skipInconFile = true;
     bool enablePartial = false;
@@ -191,33 +221,17 @@ protected:
     uint64_t restoredCount = 0;
     // What the count traversal gave the progress sink's total.
     unsigned long long countedTotal = 0;
-    // Parents scheduled by the count traversal whose indexes the worker fetches.
-    std::list<CloudDownloadFileIndexInfo> parentIndexes;
     // Share and path of the selected entry while its parent folders are
     // looked up; empty otherwise. Damage found there names this entry.
     std::string selectedEntry;
 
 private:
-    // The batching rule of the schedule's execution.
-    struct ScheduleBatch;
-    bool CloudScheduleOne(bool final, ScheduleBatch& batch, const RestoreParameter& param,
-                          OVRE::Dedup::Cloud::RestoreScheduler::RestoreSchedulerReader& reader,
-                          OVRE::Dedup::Cloud::Utils::FileDB& meta);
-    bool releaseBuckets(const IMG_LOCAL_DB_INFO& db, const std::string& path,
-                        OVRE::Dedup::Cloud::RestoreScheduler::RestoreSchedulerReader& reader);
-    // Ends a worker that cannot serve this session: signal, reap, no cache left.
-    void abandonWorker(int signal);
-    // Waits for the children a while, then kills what is left; always reaps.
-    void reapChildren();
-    void removeParamFolder();
-    // The count traversal's scheduling of one entry.
-    bool scheduleEntry(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest, bool folder);
-    void addCountedTotal(unsigned long long bytes, bool force);
-    bool startCloudCount();
-    bool endCloudCount();
-    bool scheduleSelected(const RestorePathInfo& entry, const RestoreParameter& param, const std::string& dest,
-                          bool folder);
+    // The cloud road's classes work on this session's state and entry steps.
+    friend class CloudRestoreSchedule;
+    CloudRestoreSession cloudSession_{*this, context, cloud_};
+    CloudRestoreSchedule cloudSchedule_{*this, cloudSession_, cloud_};
 
+    void addCountedTotal(unsigned long long bytes, bool force);
     // The destination of a selected entry whose relative path is not ".".
     std::string entryDestination(const RestorePathInfo& entry, bool parentCreate) const;
     bool restoreSelected(const RestorePathInfo& entry, const RestoreParameter& param);

@@ -188,8 +188,8 @@ bool RestoreController::restoreSelectedItem(const RestorePathInfo& entry, const 
     bool parentPending = false;
     if (param.parentCreate && folderPart != ".") {
         selectedEntry = join(db.share.getName(), item.path);
-        const bool parentsReady =
-            restoreParentsOf(db, destFolder, folderPart, param.parentMeta, parentRecord, parentPending);
+        const bool parentsReady = restoreParentsOf(db, destFolder, folderPart, param.parentMeta, parentRecord,
+                                                   parentPending);
         selectedEntry.clear();
         if (!parentsReady) {
             return false;
@@ -254,13 +254,21 @@ bool RestoreController::restoreMetaAndTime(const IMG_LOCAL_DB_INFO& db, const En
     return true;
 }
 
+void RestoreController::addCountedTotal(unsigned long long bytes, bool force)
+{
+    countedTotal += bytes;
+    if (context.progress) {
+        context.progress->AddTotal(bytes, force);
+    }
+}
+
 bool RestoreController::StartCountTotal(const RestoreParameter& param)
 {
-    bool ok = !IsCloudRepo() || startCloudCount();
+    bool ok = !IsCloudRepo() || cloudSchedule_.StartWriting();
     for (auto it = param.paths.begin(); ok && it != param.paths.end(); ++it) {
         ok = countSelected(*it, param);
     }
-    ok = ok && (!IsCloudRepo() || endCloudCount());
+    ok = ok && (!IsCloudRepo() || cloudSchedule_.EndWriting());
     if (!ok) {
         if (context.progress) {
             using namespace OVRE::Backup;
@@ -270,58 +278,6 @@ bool RestoreController::StartCountTotal(const RestoreParameter& param)
         SetErr(Header::ST_UNKNOWN);
     }
     return ok;
-}
-
-bool RestoreController::startCloudCount()
-{
-    parentIndexes.clear();
-    countedTotal = 0;
-    if (!cloud_.scheduler.startSchedule()) {
-        PROTO_IMGERR("failed to start restore scheduling");
-        return false;
-    }
-    if (cloud_.restoreFromOther && !cloud_.relink.startPrepareBucket(context.task.isDataEnc(), context.restoreKey)) {
-        PROTO_IMGERR("failed to start prepare relink");
-        return false;
-    }
-    return true;
-}
-
-bool RestoreController::endCloudCount()
-{
-    if (cloud_.restoreFromOther) {
-        const OVRE::Dedup::Cloud::Result ended = cloud_.relink.endPrepareBucket();
-        if (ended.get() == OVRE::Dedup::Cloud::Result::RESULT_NOT_FOUND) {
-            // The image names buckets the cloud no longer holds: damaged data.
-            ImgErrorCode::ErrorInfo damage;
-            ImgErrorCode::getError(damage);
-            SetErrPath(Header::ST_DETECT_BAD, damage.opt1);
-            if (!enablePartial) {
-                PROTO_IMGERR("Error: buckets of the restore are missing on the cloud [%s]", damage.opt1.c_str());
-                return false;
-            }
-            // The files that need them fail when they are read; the rest restores.
-            PROTO_IMGERR("[Restore fail] %s", damage.opt1.c_str());
-            ClearErr();
-            ImgErrorCode::clearError();
-        } else if (!ended) {
-            SetErr(ended.get() == OVRE::Dedup::Cloud::Result::RESULT_CANCEL ? Header::ST_CANCEL : Header::ST_UNKNOWN);
-            PROTO_IMGERR("failed to start prepare relink");
-            return false;
-        }
-        // The worker serves file indexes only to a task it cannot find locally.
-        if (!parentIndexes.empty() && !CloudDownloadFileIndex(parentIndexes)) {
-            SetErr(Header::ST_UNKNOWN);
-            PROTO_IMGERR("failed to download file index");
-            return false;
-        }
-    }
-    if (!cloud_.scheduler.endSchedule()) {
-        SetErr(Header::ST_UNKNOWN);
-        PROTO_IMGERR("failed to end restore scheduling");
-        return false;
-    }
-    return true;
 }
 
 bool RestoreController::countSelected(const RestorePathInfo& entry, const RestoreParameter& param)
@@ -340,7 +296,7 @@ bool RestoreController::countSelected(const RestorePathInfo& entry, const Restor
             PROTO_IMGERR("failed to get file list of [%s/%s]", db.share.getName().c_str(), relative.c_str());
             return false;
         }
-        if (IsCloudRepo() && !scheduleSelected(entry, param, dest, row.is_dir())) {
+        if (IsCloudRepo() && !cloudSchedule_.AddSelected(entry, param, dest, row.is_dir())) {
             return false;
         }
         if (cloud_.firstPath.empty()) {
@@ -360,32 +316,6 @@ bool RestoreController::countSelected(const RestorePathInfo& entry, const Restor
         !DoTraverse(db, relative, dest, entry.patterns, false, param.metaData, param.overwrite)) {
         PROTO_IMGERR("failed to do traverse on db[%s] and path[%s]", GetDebugHelper().StrDBInfo(db),
                      relative.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool RestoreController::scheduleSelected(const RestorePathInfo& entry, const RestoreParameter& param,
-                                         const std::string& dest, bool folder)
-{
-    const IMG_LOCAL_DB_INFO& db = entry.path.db;
-    const std::string& relative = entry.path.relative_path;
-    if (param.parentCreate && !CloudAddParentDirIntoSchedule(entry, entry.destination, parentIndexes)) {
-        PROTO_IMGERR("failed to restore cloud schedule of [%s/%s]", db.share.getName().c_str(), relative.c_str());
-        return false;
-    }
-    if (!folder && gDebugLvl >= 0) {
-        PROTO_IMGERR("[RestoreCtrl] append final file into file db [%s], [%s]", db.share.getName().c_str(),
-                     relative.c_str());
-    }
-    if (!AddCloudSchedule(db, relative, dest,
-                          folder ? OVRE::Dedup::Cloud::RestoreScheduler::SCHEDULE_DIR
-                                 : OVRE::Dedup::Cloud::RestoreScheduler::SCHEDULE_FILE)) {
-        PROTO_IMGERR("failed to add [%s:%s] into cloud schedule", db.share.getName().c_str(), relative.c_str());
-        return false;
-    }
-    if (!folder && cloud_.restoreFromOther && !cloud_.relink.prepareBucket(db, relative)) {
-        PROTO_IMGERR("failed to start prepare relink");
         return false;
     }
     return true;
@@ -502,17 +432,18 @@ bool RestoreController::walkChild(const FolderWalk& walk, const FileBrowseInfo& 
         return true;
     }
     if (gDebugLvl >= 0) {
-        PROTO_IMGERR("[RestoreCtrl]: restore final dest path : [%s], restore remote path: [%s], size:[%llu], "
-                     "blDoRestore:[%d]",
-                     visit.dest.c_str(), visit.path.c_str(), static_cast<unsigned long long>(child.size()),
-                     static_cast<int>(walk.blDoRestore));
+        PROTO_IMGERR(
+            "[RestoreCtrl]: restore final dest path : [%s], restore remote path: [%s], size:[%llu], "
+            "blDoRestore:[%d]",
+            visit.dest.c_str(), visit.path.c_str(), static_cast<unsigned long long>(child.size()),
+            static_cast<int>(walk.blDoRestore));
     }
     if (walk.blDoRestore) {
         if (!restoreChildData(walk, child, visit)) {
             return false;
         }
     } else {
-        if (IsCloudRepo() && !scheduleEntry(walk.db, visit.path, visit.dest, visit.folder)) {
+        if (IsCloudRepo() && !cloudSchedule_.AddEntry(walk.db, visit.path, visit.dest, visit.folder)) {
             return false;
         }
         addCountedTotal(visit.folder ? kFolderBytes : static_cast<unsigned long long>(child.size()), visit.folder);
@@ -533,7 +464,8 @@ bool RestoreController::restoreChildData(const FolderWalk& walk, const FileBrows
 {
     const std::shared_ptr<ProgressHelper>& progress = context.progress;
     if (progress) {
-        progress->SetCurData(join(walk.db.share.getName(), visit.path), static_cast<unsigned long long>(child.size()));
+        progress->SetCurData(join(walk.db.share.getName(), visit.path),
+                             static_cast<unsigned long long>(child.size()));
     }
     if (!TakeQueuedEntries(false)) {
         return false;
@@ -541,8 +473,8 @@ bool RestoreController::restoreChildData(const FolderWalk& walk, const FileBrows
     // A queued child reports itself skipped: its data, metadata and
     // times are written in the background.
     queueAllowed = true;
-    const bool restored =
-        RestoreData(walk.db, visit.path, visit.dest, visit.record, walk.overwrite, visit.skipped, visit.noTraverse);
+    const bool restored = RestoreData(walk.db, visit.path, visit.dest, visit.record, walk.overwrite, visit.skipped,
+                                      visit.noTraverse);
     queueAllowed = false;
     if (!restored) {
         PROTO_IMGERR("failed to restore data [%s] to [%s]", visit.path.c_str(), visit.dest.c_str());
@@ -560,8 +492,8 @@ bool RestoreController::descendInto(const FolderWalk& walk, const EntryVisit& vi
     const bool descend = walk.blDoRestore ? CheckTraverseByDest(visit.dest, walk.overwrite)
                                           : probeTraverse(GetClientHelper().GetWriter(), visit.dest,
                                                           walk.overwrite) == PROBE_DESCEND;
-    return !descend ||
-           DoTraverse(walk.db, visit.path, visit.dest, walk.patterns, walk.blDoRestore, walk.metaData, walk.overwrite);
+    return !descend || DoTraverse(walk.db, visit.path, visit.dest, walk.patterns, walk.blDoRestore, walk.metaData,
+                                  walk.overwrite);
 }
 
 }  // namespace Protocol

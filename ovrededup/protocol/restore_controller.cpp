@@ -32,6 +32,28 @@ void RestoreController::SetErrPath(Header_Result result, const std::string& path
     SetErrDetail(result, info, false, false);
 }
 
+void RestoreController::setShareResult(const IMG_LOCAL_DB_INFO& db, bool ok)
+{
+    if (db.type != IMG_LOCAL_DB_INFO::TYPE_SHARE || !context.progress) {
+        return;
+    }
+    using namespace OVRE::Backup;
+    if (ok) {
+        context.progress->SetShareResult(partial ? PROGRESS_RESULT_PARTIAL : PROGRESS_RESULT_SUCCESS);
+    } else {
+        context.progress->SetShareResult(GetErr() == Header::ST_CANCEL ? PROGRESS_RESULT_CANCEL
+                                                                       : PROGRESS_RESULT_FAILED);
+    }
+}
+
+void RestoreController::addCountedTotal(unsigned long long bytes, bool force)
+{
+    countedTotal += bytes;
+    if (context.progress) {
+        context.progress->AddTotal(bytes, force);
+    }
+}
+
 bool RestoreController::InitRestore(const RestoreContext& ctx)
 {
     context = ctx;

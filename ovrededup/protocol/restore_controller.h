@@ -23,7 +23,6 @@
 #include "fileinfo.pb.h"
 #include "header.pb.h"
 
-#include "base/path/path_filter.h"
 #include "ovrededup/filelist/file_info.h"
 #include "ovrededup/protocol/client_base.h"
 #include "ovrededup/protocol/cloud_restore_schedule.h"
@@ -31,6 +30,7 @@
 #include "ovrededup/protocol/debug_helper.h"
 #include "ovrededup/protocol/restore_context.h"
 #include "ovrededup/protocol/restore_records.h"
+#include "ovrededup/protocol/restore_walk.h"
 
 namespace Protocol {
 
@@ -69,15 +69,19 @@ public:
     bool RestoreMeta(const IMG_LOCAL_DB_INFO& db, const std::string& dest, const FILE_INFO& record);
     bool RestoreTime(const std::string& dest, const FILE_INFO& record);
 
-    // The walks.
-    bool StartRestore(const RestoreParameter& param);
-    bool StartCountTotal(const RestoreParameter& param);
+    // The walks (restore_walk.h).
+    bool StartRestore(const RestoreParameter& param) { return walk_.StartRestore(param); }
+    bool StartCountTotal(const RestoreParameter& param) { return walk_.StartCountTotal(param); }
     bool DoTraverse(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
                     const std::list<std::string>& patterns, bool blDoRestore, bool metaData,
-                    IMG_OVERWRITE_OPT overwrite);
-    // Whether the walk descends into the folder restored at dest. A probe
-    // that fails makes the restore partial: the subtree is left out.
-    bool CheckTraverseByDest(const std::string& dest, IMG_OVERWRITE_OPT overwrite);
+                    IMG_OVERWRITE_OPT overwrite)
+    {
+        return walk_.DoTraverse(db, path, dest, patterns, blDoRestore, metaData, overwrite);
+    }
+    bool CheckTraverseByDest(const std::string& dest, IMG_OVERWRITE_OPT overwrite)
+    {
+        return walk_.CheckTraverseByDest(dest, overwrite);
+    }
 
     bool IsPartial() const { return partial; }
     uint64_t GetRestoredCount() const { return restoredCount; }
@@ -217,7 +221,6 @@ protected:
     bool restoreMetaData = true;
     // Set while the folder walk restores a child: that entry may be queued.
     bool queueAllowed = false;
-    OVRE::Backup::PathFilter filter;
     uint64_t restoredCount = 0;
     // What the count traversal gave the progress sink's total.
     unsigned long long countedTotal = 0;
@@ -228,44 +231,13 @@ protected:
 private:
     // The cloud road's classes work on this session's state and entry steps.
     friend class CloudRestoreSchedule;
+    friend class RestoreWalk;
     CloudRestoreSession cloudSession_{*this, context, cloud_};
     CloudRestoreSchedule cloudSchedule_{*this, cloudSession_, cloud_};
+    RestoreWalk walk_{*this};
 
     void addCountedTotal(unsigned long long bytes, bool force);
-    // The destination of a selected entry whose relative path is not ".".
-    std::string entryDestination(const RestorePathInfo& entry, bool parentCreate) const;
-    bool restoreSelected(const RestorePathInfo& entry, const RestoreParameter& param);
-    bool countSelected(const RestorePathInfo& entry, const RestoreParameter& param);
-    // A child name from the image that cannot be a destination name is
-    // damaged data: tolerated (skipped, partial) with the partial option.
-    bool acceptChildName(const IMG_LOCAL_DB_INFO& db, const std::string& folder, const std::string& name,
-                         bool blDoRestore, bool& skip);
     void setShareResult(const IMG_LOCAL_DB_INFO& db, bool ok);
-
-    // The steps of the restoring walk over one selected entry.
-    struct EntryVisit;
-    // Announces the entry and confines the writer to its destination folder.
-    bool beginSelected(const RestorePathInfo& entry);
-    // A selected entry below the share: its parents when asked, then itself.
-    bool restoreSelectedItem(const RestorePathInfo& entry, const RestoreParameter& param, EntryVisit& item);
-    // The folders above a selected entry, outermost first; parentPending
-    // when their metadata is still to be restored after the entry.
-    bool restoreParentsOf(const IMG_LOCAL_DB_INFO& db, const std::string& destFolder, const std::string& folderPart,
-                          bool parentMeta, FILE_INFO& parentRecord, bool& parentPending);
-    // After an entry and everything below it: its metadata (when asked) and times.
-    bool restoreMetaAndTime(const IMG_LOCAL_DB_INFO& db, const EntryVisit& item, bool metaData);
-
-    // The steps of DoTraverse for each child of the folder.
-    struct FolderWalk;
-    bool walkChild(const FolderWalk& walk, const FileBrowseInfo& child);
-    // PrefetchRecords for the next children of the folder, from `from` on.
-    void prefetchFrom(const IMG_LOCAL_DB_INFO& db, const std::string& folder,
-                      std::list<FileBrowseInfo>::const_iterator from, std::list<FileBrowseInfo>::const_iterator end);
-    // Left out by the patterns, or inside an extended-attribute folder.
-    bool filteredOut(const IMG_LOCAL_DB_INFO& db, const std::string& childPath, bool isFolder);
-    bool restoreChildData(const FolderWalk& walk, const FileBrowseInfo& child, EntryVisit& visit);
-    // Walks the child folder when its destination lets the walk in.
-    bool descendInto(const FolderWalk& walk, const EntryVisit& visit);
 };
 
 }  // namespace Protocol

@@ -178,35 +178,7 @@ bool RestoreController::Start(const RestoreParameter& param)
     enablePartial = param.enablePartial;
     restoreMetaData = param.metaData;
 
-    bool ok = true;
-    if (IsCloudRepo()) {
-        if (!StartCloudRestore(param)) {
-            SetErr(Header::ST_UNKNOWN);
-            PROTO_IMGERR("failed to restore from cloud");
-            ok = false;
-        }
-    } else {
-        if (context.progress) {
-            if (gDebugLvl >= 0) {
-                PROTO_IMGERR("[RestoreCtrl]: Start Count Total Size !!");
-            }
-            if (!StartCountTotal(param)) {
-                SetErr(Header::ST_UNKNOWN);
-                PROTO_IMGERR("failed to count total size");
-                ok = false;
-            }
-        }
-        if (ok) {
-            if (gDebugLvl >= 0) {
-                PROTO_IMGERR("[RestoreCtrl] Start Restore !");
-            }
-            if (!StartRestore(param)) {
-                SetErr(Header::ST_UNKNOWN);
-                PROTO_IMGERR("failed to start restore");
-                ok = false;
-            }
-        }
-    }
+    const bool ok = runRestore(param);
     // After a cancel or a failure nothing more may be written.
     DropQueuedEntries();
     if (ok) {
@@ -223,6 +195,37 @@ bool RestoreController::Start(const RestoreParameter& param)
     }
     RemoveBuiltInEvent();
     return ok;
+}
+
+bool RestoreController::runRestore(const RestoreParameter& param)
+{
+    if (IsCloudRepo()) {
+        if (!StartCloudRestore(param)) {
+            SetErr(Header::ST_UNKNOWN);
+            PROTO_IMGERR("failed to restore from cloud");
+            return false;
+        }
+        return true;
+    }
+    if (context.progress) {
+        if (gDebugLvl >= 0) {
+            PROTO_IMGERR("[RestoreCtrl]: Start Count Total Size !!");
+        }
+        if (!StartCountTotal(param)) {
+            SetErr(Header::ST_UNKNOWN);
+            PROTO_IMGERR("failed to count total size");
+            return false;
+        }
+    }
+    if (gDebugLvl >= 0) {
+        PROTO_IMGERR("[RestoreCtrl] Start Restore !");
+    }
+    if (!StartRestore(param)) {
+        SetErr(Header::ST_UNKNOWN);
+        PROTO_IMGERR("failed to start restore");
+        return false;
+    }
+    return true;
 }
 
 bool RestoreController::PostRestore()

@@ -1,9 +1,14 @@
 #pragma once
 // One restore session: prepared with a context (PreRestore), run once with a
-// parameter (Start) and finished (PostRestore). The session walks the selected
-// entries folder by folder, restores each through the writer callbacks and
-// keeps the result of the whole run in the error state of its base. Reading
-// the image is left to the concrete controller (local_restore_controller.h).
+// parameter (Start) and finished (PostRestore). The session keeps the state
+// and the result of the whole run (in the error state of its base) and hands
+// the work to its parts: the walks over the selected entries (restore_walk.h),
+// the steps that restore one entry through the writer callbacks
+// (restore_entry.h) and, for a cloud repository, the download worker's life
+// (cloud_restore_session.h) and the restore schedule
+// (cloud_restore_schedule.h). Its public operations keep their names and
+// delegate. Reading the image is left to the concrete controller
+// (local_restore_controller.h).
 //
 // Results follow the base's record rule: the first real result wins, so the
 // caller sees the first specific failure (a cancel, damaged data, a writer
@@ -29,6 +34,7 @@
 #include "ovrededup/protocol/cloud_restore_session.h"
 #include "ovrededup/protocol/debug_helper.h"
 #include "ovrededup/protocol/restore_context.h"
+#include "ovrededup/protocol/restore_entry.h"
 #include "ovrededup/protocol/restore_records.h"
 #include "ovrededup/protocol/restore_walk.h"
 
@@ -53,21 +59,45 @@ public:
     bool Setup();
     int ReleaseChild() override;
 
-    // Restoring one entry.
+    // Restoring one entry (restore_entry.h).
     bool RestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest, FILE_INFO& record,
-                     IMG_OVERWRITE_OPT option, bool& skipped, bool& noTraverse);
+                     IMG_OVERWRITE_OPT option, bool& skipped, bool& noTraverse)
+    {
+        return entry_.RestoreData(db, path, dest, record, option, skipped, noTraverse);
+    }
     bool RestoreOpen(const std::string& dest, IMG_OVERWRITE_OPT option, const FILE_INFO& record, bool& skipped,
-                     bool& noTraverse);
-    bool RestoreWrite(bool sparse, const char* data, unsigned int length);
-    bool RestoreClose(bool commit, const FILE_INFO& record, bool& kept);
+                     bool& noTraverse)
+    {
+        return entry_.RestoreOpen(dest, option, record, skipped, noTraverse);
+    }
+    bool RestoreWrite(bool sparse, const char* data, unsigned int length)
+    {
+        return entry_.RestoreWrite(sparse, data, length);
+    }
+    bool RestoreClose(bool commit, const FILE_INFO& record, bool& kept)
+    {
+        return entry_.RestoreClose(commit, record, kept);
+    }
     bool HandleBad(const FILE_INFO& record, const std::string& dest, IMG_OVERWRITE_OPT option, bool& skipped,
-                   bool& noTraverse);
-    bool RestoreFileEnd(bool ok, bool vetoA, bool vetoB, const FILE_INFO& record, const std::string& dest,
-                        tr1_restore_callback cb, bool& dropped);
+                   bool& noTraverse)
+    {
+        return entry_.HandleBad(record, dest, option, skipped, noTraverse);
+    }
+    bool RestoreFileEnd(bool ok, bool, bool, const FILE_INFO& record, const std::string& dest,
+                        tr1_restore_callback cb, bool& dropped)
+    {
+        return entry_.RestoreFileEnd(ok, record, dest, cb, dropped);
+    }
     bool RestoreParentPath(bool parentMeta, const IMG_LOCAL_DB_INFO& db, const std::string& destRoot, const char* cur,
-                           char* rest, FILE_INFO& parentRecord, bool& parentSkipped);
-    bool RestoreMeta(const IMG_LOCAL_DB_INFO& db, const std::string& dest, const FILE_INFO& record);
-    bool RestoreTime(const std::string& dest, const FILE_INFO& record);
+                           char* rest, FILE_INFO& parentRecord, bool& parentSkipped)
+    {
+        return entry_.RestoreParentPath(parentMeta, db, destRoot, cur, rest, parentRecord, parentSkipped);
+    }
+    bool RestoreMeta(const IMG_LOCAL_DB_INFO& db, const std::string& dest, const FILE_INFO& record)
+    {
+        return entry_.RestoreMeta(db, dest, record);
+    }
+    bool RestoreTime(const std::string& dest, const FILE_INFO& record) { return entry_.RestoreTime(dest, record); }
 
     // The walks (restore_walk.h).
     bool StartRestore(const RestoreParameter& param) { return walk_.StartRestore(param); }
@@ -87,11 +117,9 @@ public:
     uint64_t GetRestoredCount() const { return restoredCount; }
     bool IsPrepared() const { return prepared; }
 
-    // The writer kind of an entry from its mode bits.
-    static FileType FileTypeOf(const FILE_INFO& record);
-    static bool IsFolder(const FILE_INFO& record);
-    // The results a restore with the partial option survives.
-    static bool IsToleratedResult(Header_Result result);
+    static FileType FileTypeOf(const FILE_INFO& record) { return EntryRestorer::FileTypeOf(record); }
+    static bool IsFolder(const FILE_INFO& record) { return EntryRestorer::IsFolder(record); }
+    static bool IsToleratedResult(Header_Result result) { return EntryRestorer::IsToleratedResult(result); }
 
 protected:
     // The image side, implemented by the concrete controller.
@@ -232,10 +260,14 @@ private:
     // The cloud road's classes work on this session's state and entry steps.
     friend class CloudRestoreSchedule;
     friend class RestoreWalk;
+    friend class EntryRestorer;
     CloudRestoreSession cloudSession_{*this, context, cloud_};
     CloudRestoreSchedule cloudSchedule_{*this, cloudSession_, cloud_};
     RestoreWalk walk_{*this};
+    EntryRestorer entry_{*this};
 
+    // The restore of Start: the cloud road, or the local count and restore walks.
+    bool runRestore(const RestoreParameter& param);
     void addCountedTotal(unsigned long long bytes, bool force);
     void setShareResult(const IMG_LOCAL_DB_INFO& db, bool ok);
 };

@@ -336,9 +336,7 @@ bool CloudRestoreSession::Connect(int fd)
     EventHelper& loop = owner_.GetEventHelper();
     cloud_.downloader.Init();
     if (loop.CreateChannel(fd, responseArrived, nullptr, channelEvent, this) < 0) {
-        PROTO_IMGERR("failed to setup channel");
-        owner_.SetErr(Header::ST_UNKNOWN);
-        return false;
+        return fail("failed to setup channel");
     }
     cloud_.downloader.SetBufEvent(loop.GetBufEvent());
     cloud_.downloader.SetEventHelper(&loop);
@@ -353,14 +351,10 @@ bool CloudRestoreSession::Begin()
     if (cloud_.downloader.SendRequest(CloudDownloadHeader::CMD_BEGIN, request,
                                       answerOf<DownloaderBeginResponse, &CloudRestoreSession::BeginAnswered>, this,
                                       Header::ST_SUCCESS) < 0) {
-        PROTO_IMGERR("failed to send request to cloud downloader");
-        owner_.SetErr(Header::ST_UNKNOWN);
-        return false;
+        return fail("failed to send request to cloud downloader");
     }
     if (owner_.GetEventHelper().StartLoop() < 0) {
-        PROTO_IMGERR("Preparing stage: failed to start looping");
-        owner_.SetErr(Header::ST_UNKNOWN);
-        return false;
+        return fail("Preparing stage: failed to start looping");
     }
     if (owner_.HasErr()) {
         PROTO_IMGERR("Error occurs during begin cloud downloader, error[%d]", static_cast<int>(owner_.GetErr()));
@@ -387,11 +381,7 @@ int CloudRestoreSession::BeginAnswered(CloudDownloadHeader* header, DownloaderBe
         owner_.SetErr(Header::ST_BAD_PARAM);
         result = -1;
     }
-    if (owner_.GetEventHelper().StopLoop(false) < 0) {
-        PROTO_IMGERR("failed to stop loop");
-        return -1;
-    }
-    return result;
+    return stopLoop("failed to stop loop") < 0 ? -1 : result;
 }
 
 bool CloudRestoreSession::End()
@@ -403,14 +393,10 @@ bool CloudRestoreSession::End()
     if (cloud_.downloader.SendRequest(CloudDownloadHeader::CMD_END, request,
                                       answerOf<DownloaderEndResponse, &CloudRestoreSession::EndAnswered>, this,
                                       result, ImgErrInfo()) < 0) {
-        PROTO_IMGERR("failed to end cloud downloader");
-        owner_.SetErr(Header::ST_UNKNOWN);
-        return false;
+        return fail("failed to end cloud downloader");
     }
     if (owner_.GetEventHelper().StartLoop() < 0) {
-        PROTO_IMGERR("Preparing stage: failed to start looping");
-        owner_.SetErr(Header::ST_UNKNOWN);
-        return false;
+        return fail("Preparing stage: failed to start looping");
     }
     if (!(cloud_.workerFlags & Flags::WORKER_END_ANSWERED)) {
         owner_.SetErr(Header::ST_UNKNOWN);
@@ -425,11 +411,7 @@ int CloudRestoreSession::EndAnswered(CloudDownloadHeader* header, DownloaderEndR
 {
     cloud_.workerFlags |= Flags::WORKER_END_ANSWERED;
     recordAnswer(owner_, header, *response, isErr, ret);
-    if (owner_.GetEventHelper().StopLoop(false) < 0) {
-        PROTO_IMGERR("failed to stop looping");
-        return -1;
-    }
-    return 0;
+    return stopLoop("failed to stop looping");
 }
 
 bool CloudRestoreSession::HandleResponse()
@@ -522,6 +504,22 @@ bool CloudRestoreSession::SafeKillWorker(int pid, int signal)
     return pid > 0 && OVRE::Backup::Process::safeKillProc(pid, kWorkerName, signal);
 }
 
+bool CloudRestoreSession::fail(const char* what)
+{
+    PROTO_IMGERR("%s", what);
+    owner_.SetErr(Header::ST_UNKNOWN);
+    return false;
+}
+
+int CloudRestoreSession::stopLoop(const char* what)
+{
+    if (owner_.GetEventHelper().StopLoop(false) < 0) {
+        PROTO_IMGERR("%s", what);
+        return -1;
+    }
+    return 0;
+}
+
 int CloudRestoreSession::ReapEnded()
 {
     return daemon_.WaitChild(children_, false);
@@ -547,14 +545,10 @@ bool CloudRestoreSession::DownloadFileIndex(const std::list<CloudDownloadFileInd
     if (cloud_.downloader.SendRequest(CloudDownloadHeader::CMD_DOWNLOAD_FILE_INDEX, request,
                                       answerOf<DownloadFileIndexResponse, &CloudRestoreSession::FileIndexAnswered>,
                                       this, Header::ST_SUCCESS) < 0) {
-        PROTO_IMGERR("failed to send request to cloud uploader");
-        owner_.SetErr(Header::ST_UNKNOWN);
-        return false;
+        return fail("failed to send request to cloud uploader");
     }
     if (owner_.GetEventHelper().StartLoop() < 0) {
-        PROTO_IMGERR("failed to do libevent-looping");
-        owner_.SetErr(Header::ST_UNKNOWN);
-        return false;
+        return fail("failed to do libevent-looping");
     }
     if (owner_.HasErr()) {
         PROTO_IMGERR("Error occurs during download file index, error[%d]", static_cast<int>(owner_.GetErr()));
@@ -567,11 +561,7 @@ int CloudRestoreSession::FileIndexAnswered(CloudDownloadHeader* header, Download
                                            bool isErr, Header_Result ret)
 {
     recordAnswer(owner_, header, *response, isErr, ret);
-    if (owner_.GetEventHelper().StopLoop(false) < 0) {
-        PROTO_IMGERR("failed to stop loop");
-        return -1;
-    }
-    return 0;
+    return stopLoop("failed to stop loop");
 }
 
 bool CloudRestoreSession::DownloadFile(const std::list<CloudDownloadFileInfo>& items, bool enablePartial)
@@ -587,15 +577,11 @@ bool CloudRestoreSession::DownloadFile(const std::list<CloudDownloadFileInfo>& i
     if (cloud_.downloader.SendRequest(CloudDownloadHeader::CMD_DOWNLOAD_FILE, request,
                                       answerOf<DownloadFileResponse, &CloudRestoreSession::FileAnswered>, this,
                                       Header::ST_SUCCESS) < 0) {
-        PROTO_IMGERR("failed to send request to cloud downloader");
-        owner_.SetErr(Header::ST_UNKNOWN);
-        return false;
+        return fail("failed to send request to cloud downloader");
     }
     // The packet leaves now; its answer is awaited one batch later.
     if (owner_.GetEventHelper().LoopOnce() < 0) {
-        PROTO_IMGERR("failed to do libevent-looping");
-        owner_.SetErr(Header::ST_UNKNOWN);
-        return false;
+        return fail("failed to do libevent-looping");
     }
     cloud_.workerFlags |= Flags::WORKER_DOWNLOADING;
     return true;
@@ -606,19 +592,13 @@ int CloudRestoreSession::FileAnswered(CloudDownloadHeader* header, DownloadFileR
 {
     recordAnswer(owner_, header, *response, isErr, ret);
     cloud_.workerFlags &= ~Flags::WORKER_DOWNLOADING;
-    if (owner_.GetEventHelper().StopLoop(false) < 0) {
-        PROTO_IMGERR("failed to stop loop");
-        return -1;
-    }
-    return 0;
+    return stopLoop("failed to stop loop");
 }
 
 bool CloudRestoreSession::AwaitDownload()
 {
     if ((cloud_.workerFlags & Flags::WORKER_DOWNLOADING) && owner_.GetEventHelper().StartLoop() < 0) {
-        PROTO_IMGERR("Preparing stage: failed to start looping");
-        owner_.SetErr(Header::ST_UNKNOWN);
-        return false;
+        return fail("Preparing stage: failed to start looping");
     }
     if (owner_.HasErr()) {
         PROTO_IMGERR("Error occurs during cloud download, error[%d]", static_cast<int>(owner_.GetErr()));

@@ -85,6 +85,10 @@ private:
     // The restore cache folders, the worker and its channel, begun.
     bool startWorker();
     bool createRestoreCache();
+    // Logs what failed and records ST_UNKNOWN; false.
+    bool fail(const char* what);
+    // Ends the loop an exchange runs, once its answer is in; -1 when it cannot.
+    int stopLoop(const char* what);
     // The channel's libevent callbacks; ctx is the session.
     static void responseArrived(bufferevent* bev, void* ctx);
     static void channelEvent(bufferevent* bev, short events, void* ctx);

@@ -257,7 +257,7 @@ protected:
     std::string selectedEntry;
 
 private:
-    // The cloud road's classes work on this session's state and entry steps.
+    // The session's parts, which work on its state and call its steps.
     friend class CloudRestoreSchedule;
     friend class RestoreWalk;
     friend class EntryRestorer;

@@ -1,7 +1,10 @@
 #pragma once
-// Restores entries of a version of a cloud target to the local disk: the
-// cloud-cache file manager with an object-storage agent of its own, which the
-// restore controller borrows to fetch the image's files while it restores.
+// The file manager that restores (copies) entries of a version of a cloud
+// target to the local disk; listing a cloud target's folders is the job of
+// FileManagerImageBrowseVevaDuvor (image_fm_browse_ovre_cloud.h), whose name
+// differs by one word. It is the cloud-cache file manager with an
+// object-storage agent of its own, which the restore controller borrows to
+// fetch the image's files while it restores.
 // For a target with encrypted data the key files are fetched into the cache
 // first and the password unlocks the restore keys; a wrong one restores nothing.
 

@@ -1,9 +1,10 @@
 #pragma once
-// The file manager that lists the folders of a version of a cloud target:
-// one page of a folder is asked of the portal, with the listing options as
-// query items and, for an encrypted target, the portal session of its
-// password check. The stat of an entry lists its parent folder. Restores of
-// a cloud target go through FileManagerVevaDuvor instead.
+// The file manager that lists (browses) the folders of a version of a cloud
+// target, and never restores: one page of a folder is asked of the portal,
+// with the listing options as query items and, for an encrypted target, the
+// portal session of its password check. The stat of an entry lists its parent folder. Restores of
+// a cloud target go through FileManagerVevaDuvor (file_manager_vevaduvor.h)
+// instead, whose name differs by one word.
 
 #include <list>
 #include <memory>

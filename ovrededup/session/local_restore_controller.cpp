@@ -566,8 +566,8 @@ LocalRestoreController::EntryStep LocalRestoreController::readRun(EntryRestore& 
 {
     runChunks_.clear();
     const size_t base = batchBytes_.size();
-    const long long count = image.RestoreReadRunVerDB(kRunBatchBytes, batchBytes_, runChunks_,
-                                                      isEncrypted() ? &keyList_ : nullptr);
+    const long long count =
+        image.ReadStoredChunks(kRunBatchBytes, batchBytes_, runChunks_, isEncrypted() ? &keyList_ : nullptr);
     if (count < 0) {
         recordImageError(&entry.db, entry.path);
         PROTO_IMGERR("failed to read version db: [%s]", GetDebugHelper().StrDBInfo(entry.db));

@@ -1,7 +1,11 @@
 #pragma once
-// The restore controller of an image on a disk the desktop can reach: folder
-// listings and entry records from the version's file lists, file data from the
-// chunk pool through the server helper. Each chunk is made whole, decrypted
+// The one concrete restore controller, for local and cloud targets alike
+// (the "Local" is the name's, not a limit): it reads an image on a disk the
+// desktop can reach, which for a cloud target is the target's cache image with
+// the buckets the download worker puts into the restore cache
+// (cloud_restore_session.h). Folder listings and entry records come from the
+// version's file lists, file data from the chunk pool through the server
+// helper. Each chunk is made whole, decrypted
 // when the target is encrypted, decompressed when its bucket is compressed,
 // and verified before any of its bytes reach the writer: the stored length its
 // bucket index records, the original length, and the MD5 of its original bytes.

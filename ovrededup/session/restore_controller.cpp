@@ -17,17 +17,10 @@ namespace Protocol {
 namespace {
 
 const char* const kActorName = "RestoreCtrl";
-// Released buckets kept in the restore cache for a later file that needs them
-// again: one batch's worth, so the cache stays near the buckets in flight
-// instead of growing to hundreds of buckets per core.
-const size_t kReleasedBucketsKept = 16;
 
 }  // namespace
 
-RestoreController::RestoreController(backup_type kind) : ClientBase(kind)
-{
-    bucketCache.setCacheSize(kReleasedBucketsKept);
-}
+RestoreController::RestoreController(backup_type kind) : ClientBase(kind) {}
 
 RestoreController::~RestoreController() = default;
 
@@ -44,6 +37,40 @@ void RestoreController::LeaveOut(const std::string& where, Header_Result why)
     PROTO_IMGERR("[Restore fail] %s", where.c_str());
     leftOut.add(where, why);
     partial = true;
+}
+
+bool RestoreController::TolerateFailure(const std::string& where)
+{
+    if (!enablePartial || !HasErr() || !IsToleratedResult(GetErr())) {
+        return false;
+    }
+    PROTO_IMGERR("Handled error[%d]", static_cast<int>(GetErr()));
+    const Header_Result why = GetErr();
+    ClearErr();
+    LeaveOut(where, why);
+    return true;
+}
+
+void RestoreController::setShareResult(const IMG_LOCAL_DB_INFO& db, bool ok)
+{
+    if (db.type != IMG_LOCAL_DB_INFO::TYPE_SHARE || !context.progress) {
+        return;
+    }
+    using namespace OVRE::Backup;
+    if (ok) {
+        context.progress->SetShareResult(partial ? PROGRESS_RESULT_PARTIAL : PROGRESS_RESULT_SUCCESS);
+    } else {
+        context.progress->SetShareResult(GetErr() == Header::ST_CANCEL ? PROGRESS_RESULT_CANCEL
+                                                                       : PROGRESS_RESULT_FAILED);
+    }
+}
+
+void RestoreController::addCountedTotal(unsigned long long bytes, bool force)
+{
+    countedTotal += bytes;
+    if (context.progress) {
+        context.progress->AddTotal(bytes, force);
+    }
 }
 
 bool RestoreController::InitRestore(const RestoreContext& ctx)
@@ -170,35 +197,7 @@ bool RestoreController::Start(const RestoreParameter& param)
     enablePartial = param.enablePartial;
     restoreMetaData = param.metaData;
 
-    bool ok = true;
-    if (IsCloudRepo()) {
-        if (!StartCloudRestore(param)) {
-            SetErr(Header::ST_UNKNOWN);
-            PROTO_IMGERR("failed to restore from cloud");
-            ok = false;
-        }
-    } else {
-        if (context.progress) {
-            if (gDebugLvl >= 0) {
-                PROTO_IMGERR("[RestoreCtrl]: Start Count Total Size !!");
-            }
-            if (!StartCountTotal(param)) {
-                SetErr(Header::ST_UNKNOWN);
-                PROTO_IMGERR("failed to count total size");
-                ok = false;
-            }
-        }
-        if (ok) {
-            if (gDebugLvl >= 0) {
-                PROTO_IMGERR("[RestoreCtrl] Start Restore !");
-            }
-            if (!StartRestore(param)) {
-                SetErr(Header::ST_UNKNOWN);
-                PROTO_IMGERR("failed to start restore");
-                ok = false;
-            }
-        }
-    }
+    const bool ok = runRestore(param);
     // After a cancel or a failure nothing more may be written.
     DropQueuedEntries();
     if (ok) {
@@ -215,6 +214,37 @@ bool RestoreController::Start(const RestoreParameter& param)
     }
     RemoveBuiltInEvent();
     return ok;
+}
+
+bool RestoreController::runRestore(const RestoreParameter& param)
+{
+    if (IsCloudRepo()) {
+        if (!StartCloudRestore(param)) {
+            SetErr(Header::ST_UNKNOWN);
+            PROTO_IMGERR("failed to restore from cloud");
+            return false;
+        }
+        return true;
+    }
+    if (context.progress) {
+        if (gDebugLvl >= 0) {
+            PROTO_IMGERR("[RestoreCtrl]: Start Count Total Size !!");
+        }
+        if (!StartCountTotal(param)) {
+            SetErr(Header::ST_UNKNOWN);
+            PROTO_IMGERR("failed to count total size");
+            return false;
+        }
+    }
+    if (gDebugLvl >= 0) {
+        PROTO_IMGERR("[RestoreCtrl] Start Restore !");
+    }
+    if (!StartRestore(param)) {
+        SetErr(Header::ST_UNKNOWN);
+        PROTO_IMGERR("failed to start restore");
+        return false;
+    }
+    return true;
 }
 
 bool RestoreController::PostRestore()
@@ -253,7 +283,7 @@ bool RestoreController::PostRestore()
 bool RestoreController::unlock(bool failed)
 {
     (void)failed;
-    if (!workerLaunched) {
+    if (!cloudSession_.Launched()) {
         return true;
     }
     if (!IsCloudRepo()) {
@@ -261,22 +291,7 @@ bool RestoreController::unlock(bool failed)
         SetErr(Header::ST_UNKNOWN);
         return false;
     }
-    bool ok = true;
-    if (!StopCloudDownloader()) {
-        PROTO_IMGERR("failed to stop cloud downloader");
-        ok = false;
-    }
-    // Whatever the stop gave, the worker is reaped and the cache goes.
-    reapChildren();
-    GetEventHelper().DisConnect();
-    cloud_.workerFlags &= ~cloud_restore_util::WORKER_CONNECTED;
-    const std::string& cache = cloud_.restoreCache.absPath;
-    if (!cache.empty() && !OVRE::Backup::removeAll(cache)) {
-        PROTO_IMGERR("failed to removeAll [%s]", cache.c_str());
-        ok = false;
-    }
-    workerLaunched = false;
-    return ok;
+    return cloudSession_.Finish();
 }
 
 int RestoreController::ReleaseChild()
@@ -284,7 +299,7 @@ int RestoreController::ReleaseChild()
     if (gDebugLvl >= 0) {
         PROTO_IMGERR("[RestoreCtrl] SIGCHLD!! release children which is dead");
     }
-    return daemon.WaitChild(children, false);
+    return cloudSession_.ReapEnded();
 }
 
 }  // namespace Protocol

@@ -1,9 +1,14 @@
 #pragma once
 // One restore session: prepared with a context (PreRestore), run once with a
-// parameter (Start) and finished (PostRestore). The session walks the selected
-// entries folder by folder, restores each through the writer callbacks and
-// keeps the result of the whole run in the error state of its base. Reading
-// the image is left to the concrete controller (local_restore_controller.h).
+// parameter (Start) and finished (PostRestore). The session keeps the state
+// and the result of the whole run (in the error state of its base) and hands
+// the work to its parts: the walks over the selected entries (restore_walk.h),
+// the steps that restore one entry through the writer callbacks
+// (restore_entry.h) and, for a cloud repository, the download worker's life
+// (cloud_restore_session.h) and the restore schedule
+// (cloud_restore_schedule.h). Its public operations keep their names and
+// delegate. Reading the image is left to the concrete controller
+// (local_restore_controller.h).
 //
 // Results follow the base's record rule: the first real result wins, so the
 // caller sees the first specific failure (a cancel, damaged data, a writer
@@ -16,7 +21,6 @@
 #include <cstdint>
 #include <list>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -24,13 +28,15 @@
 #include "fileinfo.pb.h"
 #include "header.pb.h"
 
-#include "base/path/path_filter.h"
 #include "ovrededup/filelist/file_info.h"
 #include "ovrededup/protocol/client_base.h"
+#include "ovrededup/session/cloud_restore_schedule.h"
+#include "ovrededup/session/cloud_restore_session.h"
 #include "ovrededup/protocol/debug_helper.h"
-#include "ovrededup/protocol/restore_records.h"
-#include "ovrededup/session/lru_bucket_cache.h"
 #include "ovrededup/session/restore_context.h"
+#include "ovrededup/session/restore_entry.h"
+#include "ovrededup/protocol/restore_records.h"
+#include "ovrededup/session/restore_walk.h"
 
 namespace Protocol {
 
@@ -53,31 +59,59 @@ public:
     bool Setup();
     int ReleaseChild() override;
 
-    // Restoring one entry.
+    // Restoring one entry (restore_entry.h).
     bool RestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest, FILE_INFO& record,
-                     IMG_OVERWRITE_OPT option, bool& skipped, bool& noTraverse);
+                     IMG_OVERWRITE_OPT option, bool& skipped, bool& noTraverse)
+    {
+        return entry_.RestoreData(db, path, dest, record, option, skipped, noTraverse);
+    }
     bool RestoreOpen(const std::string& dest, IMG_OVERWRITE_OPT option, const FILE_INFO& record, bool& skipped,
-                     bool& noTraverse);
-    bool RestoreWrite(bool sparse, const char* data, unsigned int length);
-    bool RestoreClose(bool commit, const FILE_INFO& record, bool& kept);
+                     bool& noTraverse)
+    {
+        return entry_.RestoreOpen(dest, option, record, skipped, noTraverse);
+    }
+    bool RestoreWrite(bool sparse, const char* data, unsigned int length)
+    {
+        return entry_.RestoreWrite(sparse, data, length);
+    }
+    bool RestoreClose(bool commit, const FILE_INFO& record, bool& kept)
+    {
+        return entry_.RestoreClose(commit, record, kept);
+    }
     bool HandleBad(const FILE_INFO& record, const std::string& dest, IMG_OVERWRITE_OPT option, bool& skipped,
-                   bool& noTraverse);
-    bool RestoreFileEnd(bool ok, bool vetoA, bool vetoB, const FILE_INFO& record, const std::string& dest,
-                        tr1_restore_callback cb, bool& dropped);
+                   bool& noTraverse)
+    {
+        return entry_.HandleBad(record, dest, option, skipped, noTraverse);
+    }
+    bool RestoreFileEnd(bool ok, bool, bool, const FILE_INFO& record, const std::string& dest,
+                        tr1_restore_callback cb, bool& dropped)
+    {
+        return entry_.RestoreFileEnd(ok, record, dest, cb, dropped);
+    }
     bool RestoreParentPath(bool parentMeta, const IMG_LOCAL_DB_INFO& db, const std::string& destRoot, const char* cur,
-                           char* rest, FILE_INFO& parentRecord, bool& parentSkipped);
-    bool RestoreMeta(const IMG_LOCAL_DB_INFO& db, const std::string& dest, const FILE_INFO& record);
-    bool RestoreTime(const std::string& dest, const FILE_INFO& record);
+                           char* rest, FILE_INFO& parentRecord, bool& parentSkipped)
+    {
+        return entry_.RestoreParentPath(parentMeta, db, destRoot, cur, rest, parentRecord, parentSkipped);
+    }
+    bool RestoreMeta(const IMG_LOCAL_DB_INFO& db, const std::string& dest, const FILE_INFO& record)
+    {
+        return entry_.RestoreMeta(db, dest, record);
+    }
+    bool RestoreTime(const std::string& dest, const FILE_INFO& record) { return entry_.RestoreTime(dest, record); }
 
-    // The walks.
-    bool StartRestore(const RestoreParameter& param);
-    bool StartCountTotal(const RestoreParameter& param);
+    // The walks (restore_walk.h).
+    bool StartRestore(const RestoreParameter& param) { return walk_.StartRestore(param); }
+    bool StartCountTotal(const RestoreParameter& param) { return walk_.StartCountTotal(param); }
     bool DoTraverse(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
                     const std::list<std::string>& patterns, bool blDoRestore, bool metaData,
-                    IMG_OVERWRITE_OPT overwrite);
-    // Whether the walk descends into the folder restored at dest. A probe
-    // that fails makes the restore partial: the subtree is left out.
-    bool CheckTraverseByDest(const std::string& dest, IMG_OVERWRITE_OPT overwrite);
+                    IMG_OVERWRITE_OPT overwrite)
+    {
+        return walk_.DoTraverse(db, path, dest, patterns, blDoRestore, metaData, overwrite);
+    }
+    bool CheckTraverseByDest(const std::string& dest, IMG_OVERWRITE_OPT overwrite)
+    {
+        return walk_.CheckTraverseByDest(dest, overwrite);
+    }
 
     bool IsPartial() const { return partial; }
     uint64_t GetRestoredCount() const { return restoredCount; }
@@ -85,11 +119,9 @@ public:
     const LeftOutEntries& GetLeftOut() const { return leftOut; }
     bool IsPrepared() const { return prepared; }
 
-    // The writer kind of an entry from its mode bits.
-    static FileType FileTypeOf(const FILE_INFO& record);
-    static bool IsFolder(const FILE_INFO& record);
-    // The results a restore with the partial option survives.
-    static bool IsToleratedResult(Header_Result result);
+    static FileType FileTypeOf(const FILE_INFO& record) { return EntryRestorer::FileTypeOf(record); }
+    static bool IsFolder(const FILE_INFO& record) { return EntryRestorer::IsFolder(record); }
+    static bool IsToleratedResult(Header_Result result) { return EntryRestorer::IsToleratedResult(result); }
     // With the partial option, a recorded failure the restore tolerates only
     // makes it partial: logged with `where`, cleared, true. Else false.
     bool TolerateFailure(const std::string& where);
@@ -99,7 +131,8 @@ protected:
     virtual bool InitHost(const void* host) = 0;
     virtual bool BeforeBegin() = 0;
     virtual bool BeforeEnd(Header_Result result) = 0;
-    virtual bool GetFileList(const IMG_LOCAL_DB_INFO& db, const std::string& path, std::list<FileBrowseInfo>& out) = 0;
+    virtual bool GetFileList(const IMG_LOCAL_DB_INFO& db, const std::string& path,
+                             std::list<FileBrowseInfo>& out) = 0;
     virtual bool GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, FileBrowseInfo& out) = 0;
     virtual bool GetDetailFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, FILE_INFO& record) = 0;
     virtual bool GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
@@ -132,62 +165,91 @@ protected:
     bool IsCloudRepo() const { return context.repoType == RestoreContext::REPO_CLOUD; }
 
 public:
-    // The cloud road: the download worker (restore_controller_cloud.cpp), the
-    // schedule and its actions (restore_controller_schedule.cpp).
-    bool PreCloud();
-    bool LaunchCloudDownloader(const std::string& uuid, const std::string& restoreCache, int sockFd, int& pid);
-    bool ConnectToCloudDownloader(int fd);
-    bool CloudDownloadBegin();
-    bool CloudDownloadEnd();
+    // The cloud road: the download worker's life (cloud_restore_session.h) and
+    // the schedule (cloud_restore_schedule.h), each kept by a class of its own.
+    bool PreCloud() { return cloudSession_.Prepare(); }
+    bool LaunchCloudDownloader(const std::string& uuid, const std::string& restoreCache, int sockFd, int& pid)
+    {
+        return cloudSession_.Launch(uuid, restoreCache, sockFd, pid);
+    }
+    bool ConnectToCloudDownloader(int fd) { return cloudSession_.Connect(fd); }
+    bool CloudDownloadBegin() { return cloudSession_.Begin(); }
+    bool CloudDownloadEnd() { return cloudSession_.End(); }
     int CloudDownloadBeginCB(CloudDownloadHeader* header, DownloaderBeginResponse* response, bool isErr,
-                             Header_Result ret);
+                             Header_Result ret)
+    {
+        return cloudSession_.BeginAnswered(header, response, isErr, ret);
+    }
     int CloudDownloadEndCB(CloudDownloadHeader* header, DownloaderEndResponse* response, bool isErr,
-                           Header_Result ret);
+                           Header_Result ret)
+    {
+        return cloudSession_.EndAnswered(header, response, isErr, ret);
+    }
     int CloudDownloadFileIndexCB(CloudDownloadHeader* header, DownloadFileIndexResponse* response, bool isErr,
-                                 Header_Result ret);
+                                 Header_Result ret)
+    {
+        return cloudSession_.FileIndexAnswered(header, response, isErr, ret);
+    }
     int CloudDownloadFileCB(CloudDownloadHeader* header, DownloadFileResponse* response, bool isErr,
-                            Header_Result ret);
-    static void cloud_downloader_response_cb(bufferevent* bev, void* controller);
-    static void cloud_downloader_connectcb(bufferevent* bev, short events, void* controller);
-    bool HandleCloudDownloaderResponse(bufferevent* bev, void* controller);
-    bool CloudDownloadConnectHandler(bufferevent* bev);
-    bool CloudDownloadConnectFailHandler(bufferevent* bev);
-    void TerminateCloudDownloader();
-    bool StopCloudDownloader();
-    bool SafeKillWorker(int pid, int signal);
-    int WorkerFlags() const { return cloud_.workerFlags; }
-    int WorkerPid() const { return cloud_.workerPid; }
+                            Header_Result ret)
+    {
+        return cloudSession_.FileAnswered(header, response, isErr, ret);
+    }
+    bool HandleCloudDownloaderResponse(bufferevent*, void*) { return cloudSession_.HandleResponse(); }
+    bool CloudDownloadConnectHandler(bufferevent*) { return cloudSession_.HandleConnected(); }
+    bool CloudDownloadConnectFailHandler(bufferevent*) { return cloudSession_.HandleDisconnected(); }
+    void TerminateCloudDownloader() { cloudSession_.Terminate(); }
+    bool StopCloudDownloader() { return cloudSession_.Stop(); }
+    bool SafeKillWorker(int pid, int signal) { return cloudSession_.SafeKillWorker(pid, signal); }
+    int WorkerFlags() const { return cloudSession_.WorkerFlags(); }
+    int WorkerPid() const { return cloudSession_.WorkerPid(); }
 
-    bool StartCloudRestore(const RestoreParameter& param);
+    bool StartCloudRestore(const RestoreParameter& param) { return cloudSchedule_.Run(param); }
     bool AddCloudSchedule(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
-                          OVRE::Dedup::Cloud::RestoreScheduler::SCHEDULE_FILE_TYPE type);
+                          OVRE::Dedup::Cloud::RestoreScheduler::SCHEDULE_FILE_TYPE type)
+    {
+        return cloudSchedule_.Add(db, path, dest, type);
+    }
     bool CloudAddParentDirIntoSchedule(const RestorePathInfo& entry, const std::string& destRoot,
-                                       std::list<CloudDownloadFileIndexInfo>& list);
-    bool CloudDownloadFileIndex(const std::list<CloudDownloadFileIndexInfo>& list);
-    bool CloudDownloadFile(std::list<CloudDownloadFileInfo> items);
-    bool StartRestoreFromCloud(const RestoreParameter& param);
+                                       std::list<CloudDownloadFileIndexInfo>& list)
+    {
+        return cloudSchedule_.AddParents(entry, destRoot, list);
+    }
+    bool CloudDownloadFileIndex(const std::list<CloudDownloadFileIndexInfo>& list)
+    {
+        return cloudSession_.DownloadFileIndex(list);
+    }
+    bool CloudDownloadFile(std::list<CloudDownloadFileInfo> items)
+    {
+        return cloudSession_.DownloadFile(items, enablePartial);
+    }
+    bool StartRestoreFromCloud(const RestoreParameter& param) { return cloudSchedule_.Execute(param); }
     bool CloudExecSchedule(const RestoreParameter& param, long long bucketCount,
-                           OVRE::Dedup::Cloud::Utils::FileDB& meta);
+                           OVRE::Dedup::Cloud::Utils::FileDB& meta)
+    {
+        return cloudSchedule_.ExecSchedule(param, bucketCount, meta);
+    }
     bool CloudExecCommand(int action, const std::string& file, const std::string& dest, const RestoreParameter& param,
                           OVRE::Dedup::Cloud::RestoreScheduler::RestoreSchedulerReader& reader,
-                          OVRE::Dedup::Cloud::Utils::FileDB& meta);
+                          OVRE::Dedup::Cloud::Utils::FileDB& meta)
+    {
+        return cloudSchedule_.ExecCommand(action, file, dest, param, reader, meta);
+    }
     bool CloudRestoreFileDir(const std::string& file, const std::string& dest, const std::string& path,
                              IMG_OVERWRITE_OPT option, const IMG_LOCAL_DB_INFO& db, bool metaData, bool& skipped,
-                             OVRE::Dedup::Cloud::Utils::FileDB& meta);
-    bool CloudRestoreDirMeta(OVRE::Dedup::Cloud::Utils::FileDB& meta);
+                             OVRE::Dedup::Cloud::Utils::FileDB& meta)
+    {
+        return cloudSchedule_.RestoreFileDir(file, dest, path, option, db, metaData, skipped, meta);
+    }
+    bool CloudRestoreDirMeta(OVRE::Dedup::Cloud::Utils::FileDB& meta) { return cloudSchedule_.RestoreDirMeta(meta); }
 
 protected:
-
     RestoreContext context;
     cloud_restore_util cloud_;
-    std::set<int> children;
-    DaemonHelper daemon;
     bool cloudImageInLocal = false;
     tr1_restore_callback callbacks;
-    LRUCache bucketCache;
     std::string curPath;
     bool partial = false;
-    bool workerLaunched = false;
     bool prepared = false;
     bool skipInconFile = true;
     bool enablePartial = false;
@@ -197,72 +259,28 @@ protected:
     bool restoreMetaData = true;
     // Set while the folder walk restores a child: that entry may be queued.
     bool queueAllowed = false;
-    OVRE::Backup::PathFilter filter;
     uint64_t restoredCount = 0;
     LeftOutEntries leftOut;
     // What the count traversal gave the progress sink's total.
     unsigned long long countedTotal = 0;
-    // Parents scheduled by the count traversal whose indexes the worker fetches.
-    std::list<CloudDownloadFileIndexInfo> parentIndexes;
     // Share and path of the selected entry while its parent folders are
     // looked up; empty otherwise. Damage found there names this entry.
     std::string selectedEntry;
 
 private:
-    // The batching rule of the schedule's execution.
-    struct ScheduleBatch;
-    bool CloudScheduleOne(bool final, ScheduleBatch& batch, const RestoreParameter& param,
-                          OVRE::Dedup::Cloud::RestoreScheduler::RestoreSchedulerReader& reader,
-                          OVRE::Dedup::Cloud::Utils::FileDB& meta);
-    bool releaseBuckets(const IMG_LOCAL_DB_INFO& db, const std::string& path,
-                        OVRE::Dedup::Cloud::RestoreScheduler::RestoreSchedulerReader& reader);
-    // Ends a worker that cannot serve this session: signal, reap, no cache left.
-    void abandonWorker(int signal);
-    // Waits for the children a while, then kills what is left; always reaps.
-    void reapChildren();
-    void removeParamFolder();
-    // The count traversal's scheduling of one entry.
-    bool scheduleEntry(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest, bool folder);
+    // The session's parts, which work on its state and call its steps.
+    friend class CloudRestoreSchedule;
+    friend class RestoreWalk;
+    friend class EntryRestorer;
+    CloudRestoreSession cloudSession_{*this, context, cloud_};
+    CloudRestoreSchedule cloudSchedule_{*this, cloudSession_, cloud_};
+    RestoreWalk walk_{*this};
+    EntryRestorer entry_{*this};
+
+    // The restore of Start: the cloud road, or the local count and restore walks.
+    bool runRestore(const RestoreParameter& param);
     void addCountedTotal(unsigned long long bytes, bool force);
-    bool startCloudCount();
-    bool endCloudCount();
-    bool scheduleSelected(const RestorePathInfo& entry, const RestoreParameter& param, const std::string& dest,
-                          bool folder);
-
-    // The destination of a selected entry whose relative path is not ".".
-    std::string entryDestination(const RestorePathInfo& entry, bool parentCreate) const;
-    bool restoreSelected(const RestorePathInfo& entry, const RestoreParameter& param);
-    bool countSelected(const RestorePathInfo& entry, const RestoreParameter& param);
-    // A child name from the image that cannot be a destination name is
-    // damaged data: tolerated (skipped, partial) with the partial option.
-    bool acceptChildName(const IMG_LOCAL_DB_INFO& db, const std::string& folder, const std::string& name,
-                         bool blDoRestore, bool& skip);
     void setShareResult(const IMG_LOCAL_DB_INFO& db, bool ok);
-
-    // The steps of the restoring walk over one selected entry.
-    struct EntryVisit;
-    // Announces the entry and confines the writer to its destination folder.
-    bool beginSelected(const RestorePathInfo& entry);
-    // A selected entry below the share: its parents when asked, then itself.
-    bool restoreSelectedItem(const RestorePathInfo& entry, const RestoreParameter& param, EntryVisit& item);
-    // The folders above a selected entry, outermost first; parentPending
-    // when their metadata is still to be restored after the entry.
-    bool restoreParentsOf(const IMG_LOCAL_DB_INFO& db, const std::string& destFolder, const std::string& folderPart,
-                          bool parentMeta, FILE_INFO& parentRecord, bool& parentPending);
-    // After an entry and everything below it: its metadata (when asked) and times.
-    bool restoreMetaAndTime(const IMG_LOCAL_DB_INFO& db, const EntryVisit& item, bool metaData);
-
-    // The steps of DoTraverse for each child of the folder.
-    struct FolderWalk;
-    bool walkChild(const FolderWalk& walk, const FileBrowseInfo& child);
-    // PrefetchRecords for the next children of the folder, from `from` on.
-    void prefetchFrom(const IMG_LOCAL_DB_INFO& db, const std::string& folder,
-                      std::list<FileBrowseInfo>::const_iterator from, std::list<FileBrowseInfo>::const_iterator end);
-    // Left out by the patterns, or inside an extended-attribute folder.
-    bool filteredOut(const IMG_LOCAL_DB_INFO& db, const std::string& childPath, bool isFolder);
-    bool restoreChildData(const FolderWalk& walk, const FileBrowseInfo& child, EntryVisit& visit);
-    // Walks the child folder when its destination lets the walk in.
-    bool descendInto(const FolderWalk& walk, const EntryVisit& visit);
 };
 
 }  // namespace Protocol

@@ -1,14 +1,14 @@
-// Restoring one entry of a version: the data step through the concrete
-// controller, the three writer callbacks it writes through, tolerated
-// failures, missing parent folders, and metadata and times after the data.
+// Restoring one entry of a version (restore_entry.h).
+
+#include "ovrededup/session/restore_entry.h"
 
 #include <cstring>
 #include <string>
 
 #include "ovrededup/protocol/client_helper.h"
 #include "ovrededup/protocol/img_log.h"
-#include "ovrededup/restore/file_timestamp.h"
 #include "ovrededup/session/restore_controller.h"
+#include "ovrededup/restore/file_timestamp.h"
 
 namespace Protocol {
 
@@ -22,7 +22,7 @@ const unsigned kTimeMask = RESTORE_TIME_CRTIME | RESTORE_TIME_MTIME;
 
 }  // namespace
 
-FileType RestoreController::FileTypeOf(const FILE_INFO& record)
+FileType EntryRestorer::FileTypeOf(const FILE_INFO& record)
 {
     switch (record.mode & kModeTypeMask) {
     case kModeRegular:
@@ -36,14 +36,14 @@ FileType RestoreController::FileTypeOf(const FILE_INFO& record)
     }
 }
 
-bool RestoreController::IsFolder(const FILE_INFO& record)
+bool EntryRestorer::IsFolder(const FILE_INFO& record)
 {
     return (record.mode & kModeTypeMask) == kModeFolder;
 }
 
 // A full disk or an exhausted quota is not among these: every later entry
 // would fail the same way, and a "partial" result would hide the cause.
-bool RestoreController::IsToleratedResult(Header_Result result)
+bool EntryRestorer::IsToleratedResult(Header_Result result)
 {
     switch (result) {
     case Header::ST_UNKNOWN:
@@ -64,47 +64,36 @@ bool RestoreController::IsToleratedResult(Header_Result result)
     }
 }
 
-bool RestoreController::TolerateFailure(const std::string& where)
-{
-    if (!enablePartial || !HasErr() || !IsToleratedResult(GetErr())) {
-        return false;
-    }
-    PROTO_IMGERR("Handled error[%d]", static_cast<int>(GetErr()));
-    const Header_Result why = GetErr();
-    ClearErr();
-    LeaveOut(where, why);
-    return true;
-}
-
-bool RestoreController::RestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
-                                    FILE_INFO& record, IMG_OVERWRITE_OPT option, bool& skipped, bool& noTraverse)
+bool EntryRestorer::RestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
+                                FILE_INFO& record, IMG_OVERWRITE_OPT option, bool& skipped, bool& noTraverse)
 {
     if (gDebugLvl >= 0) {
         PROTO_IMGERR("[RestoreCtrl]: restore DATA with opt: [%s] ==> local dest path :[%s], relaiteve path: [%s]",
                      DebugHelper::StrOverwriteOpt(option), dest.c_str(), path.c_str());
     }
-    if (GetAndApplyRestoreData(db, path, dest, option, record, skipped, callbacks, noTraverse)) {
-        ++restoredCount;
+    if (session_.GetAndApplyRestoreData(db, path, dest, option, record, skipped, session_.callbacks, noTraverse)) {
+        ++session_.restoredCount;
         return true;
     }
-    if (enablePartial && HasErr() && IsToleratedResult(GetErr())) {
-        PROTO_IMGERR("Handled error[%d]", static_cast<int>(GetErr()));
+    if (session_.enablePartial && session_.HasErr() && IsToleratedResult(session_.GetErr())) {
+        PROTO_IMGERR("Handled error[%d]", static_cast<int>(session_.GetErr()));
         return HandleBad(record, dest, option, skipped, noTraverse);
     }
-    SetErr(Header::ST_UNKNOWN);
+    session_.SetErr(Header::ST_UNKNOWN);
     PROTO_IMGERR("failed to get restore data");
     return false;
 }
 
-bool RestoreController::HandleBad(const FILE_INFO& record, const std::string& dest, IMG_OVERWRITE_OPT option,
-                                  bool& skipped, bool& noTraverse)
+bool EntryRestorer::HandleBad(const FILE_INFO& record, const std::string& dest, IMG_OVERWRITE_OPT option,
+                              bool& skipped, bool& noTraverse)
 {
     const FileType kind = FileTypeOf(record);
     if (kind == FILE_TYPE_DIR) {
         // The folder is created anyway, so that its children can still be restored.
         skipped = true;
         bool kept = false;
-        if (!callbacks.open(dest, option, record, skipped, noTraverse) || !callbacks.close(false, record, kept)) {
+        if (!session_.callbacks.open(dest, option, record, skipped, noTraverse) ||
+            !session_.callbacks.close(false, record, kept)) {
             PROTO_IMGERR("failed to create directory[%s]", dest.c_str());
             return false;
         }
@@ -112,23 +101,23 @@ bool RestoreController::HandleBad(const FILE_INFO& record, const std::string& de
         noTraverse = true;
     }
     skipped = true;
-    const Header_Result why = GetErr();
-    ClearErr();
-    LeaveOut(dest, why);
+    const Header_Result why = session_.GetErr();
+    session_.ClearErr();
+    session_.LeaveOut(dest, why);
     return true;
 }
 
-bool RestoreController::RestoreOpen(const std::string& dest, IMG_OVERWRITE_OPT option, const FILE_INFO& record,
-                                    bool& skipped, bool& noTraverse)
+bool EntryRestorer::RestoreOpen(const std::string& dest, IMG_OVERWRITE_OPT option, const FILE_INFO& record,
+                                bool& skipped, bool& noTraverse)
 {
     if (gDebugLvl >= 1) {
         PROTO_IMGERR("[RestoreCtrl]:  opt: [%d], file: [%s]", static_cast<int>(option), dest.c_str());
     }
     noTraverse = false;
     Header_Result result = Header::ST_UNKNOWN;
-    if (GetClientHelper().RestoreOpen(dest, option, FileTypeOf(record), result) == 0) {
+    if (session_.GetClientHelper().RestoreOpen(dest, option, FileTypeOf(record), result) == 0) {
         skipped = false;
-        curPath = dest;
+        session_.curPath = dest;
         return true;
     }
     if (option == IMG_OVERWRITE_SKIP && result == Header::ST_IS_EXIST) {
@@ -140,12 +129,12 @@ bool RestoreController::RestoreOpen(const std::string& dest, IMG_OVERWRITE_OPT o
     }
     PROTO_IMGERR("failed to restore open for %s, opt: [%s], err: [0x%X]", dest.c_str(),
                  DebugHelper::StrOverwriteOpt(option),
-                 static_cast<unsigned>(GetClientHelper().GetWriter().GetError()));
-    SetErrPath(result, dest);
+                 static_cast<unsigned>(session_.GetClientHelper().GetWriter().GetError()));
+    session_.SetErrPath(result, dest);
     return false;
 }
 
-bool RestoreController::RestoreWrite(bool sparse, const char* data, unsigned int length)
+bool EntryRestorer::RestoreWrite(bool sparse, const char* data, unsigned int length)
 {
     if (!data || length == 0) {
         PROTO_IMGERR("BUG: cbRead should not be 0");
@@ -156,53 +145,53 @@ bool RestoreController::RestoreWrite(bool sparse, const char* data, unsigned int
                      static_cast<int>(sparse));
     }
     Header_Result result = Header::ST_UNKNOWN;
-    if (GetClientHelper().RestoreWrite(data, static_cast<int>(length), sparse, result) >= 0) {
-        if (!IsCloudRepo() && context.progress) {
-            context.progress->AddTransfer(length, false);
+    if (session_.GetClientHelper().RestoreWrite(data, static_cast<int>(length), sparse, result) >= 0) {
+        if (!session_.IsCloudRepo() && session_.context.progress) {
+            session_.context.progress->AddTransfer(length, false);
         }
         return true;
     }
-    SetErrPath(result, curPath);
+    session_.SetErrPath(result, session_.curPath);
     PROTO_IMGERR("failed to restore write, sparse: %d, cbRead: %d error: %d", static_cast<int>(sparse),
                  static_cast<int>(length), static_cast<int>(result));
     return false;
 }
 
-bool RestoreController::RestoreClose(bool commit, const FILE_INFO& record, bool& kept)
+bool EntryRestorer::RestoreClose(bool commit, const FILE_INFO& record, bool& kept)
 {
     kept = false;
-    droppedInconsistent = false;
+    session_.droppedInconsistent = false;
     bool consistent = true;
-    if (GetClientHelper().checkConsistency(commit, record, consistent) < 0) {
-        PROTO_IMGERR("failed to check file consistency [%s]", curPath.c_str());
+    if (session_.GetClientHelper().checkConsistency(commit, record, consistent) < 0) {
+        PROTO_IMGERR("failed to check file consistency [%s]", session_.curPath.c_str());
         return false;
     }
-    if (!consistent && skipInconFile) {
-        if (!enablePartial) {
+    if (!consistent && session_.skipInconFile) {
+        if (!session_.enablePartial) {
             // Nothing of the inconsistent item may stay behind.
             Header_Result ignored = Header::ST_UNKNOWN;
-            GetClientHelper().RestoreClose(false, record, ignored);
-            curPath.clear();
-            droppedInconsistent = true;
+            session_.GetClientHelper().RestoreClose(false, record, ignored);
+            session_.curPath.clear();
+            session_.droppedInconsistent = true;
             return false;
         }
-        LeaveOut(curPath, Header::ST_NOT_COMPLETE);
+        session_.LeaveOut(session_.curPath, Header::ST_NOT_COMPLETE);
         commit = false;
     } else {
         kept = true;
     }
     Header_Result result = Header::ST_UNKNOWN;
-    if (GetClientHelper().RestoreClose(commit, record, result) == 0) {
-        curPath.clear();
+    if (session_.GetClientHelper().RestoreClose(commit, record, result) == 0) {
+        session_.curPath.clear();
         return true;
     }
-    SetErrPath(result, curPath);
+    session_.SetErrPath(result, session_.curPath);
     PROTO_IMGERR("failed to restore close");
     return false;
 }
 
-bool RestoreController::RestoreFileEnd(bool ok, bool, bool, const FILE_INFO& record, const std::string& dest,
-                                       tr1_restore_callback cb, bool& dropped)
+bool EntryRestorer::RestoreFileEnd(bool ok, const FILE_INFO& record, const std::string& dest, tr1_restore_callback cb,
+                                   bool& dropped)
 {
     bool kept = false;
     if (!cb.close(ok, record, kept)) {
@@ -215,8 +204,8 @@ bool RestoreController::RestoreFileEnd(bool ok, bool, bool, const FILE_INFO& rec
     return true;
 }
 
-bool RestoreController::RestoreParentPath(bool parentMeta, const IMG_LOCAL_DB_INFO& db, const std::string& destRoot,
-                                          const char* cur, char* rest, FILE_INFO& parentRecord, bool& parentSkipped)
+bool EntryRestorer::RestoreParentPath(bool parentMeta, const IMG_LOCAL_DB_INFO& db, const std::string& destRoot,
+                                      const char* cur, char* rest, FILE_INFO& parentRecord, bool& parentSkipped)
 {
     if (gDebugLvl >= 0) {
         PROTO_IMGERR("[RestoreCtrl] Restore Parent cur:[%s], child:[%s]", cur, rest ? rest : "");
@@ -259,12 +248,12 @@ bool RestoreController::RestoreParentPath(bool parentMeta, const IMG_LOCAL_DB_IN
     return true;
 }
 
-bool RestoreController::RestoreMeta(const IMG_LOCAL_DB_INFO&, const std::string& dest, const FILE_INFO& record)
+bool EntryRestorer::RestoreMeta(const IMG_LOCAL_DB_INFO&, const std::string& dest, const FILE_INFO& record)
 {
-    ClientHelper& writer = GetClientHelper();
+    ClientHelper& writer = session_.GetClientHelper();
     Header_Result result = Header::ST_UNKNOWN;
     if (writer.RestoreOpen(dest, IMG_OVERWRITE_META, FileTypeOf(record), result) < 0) {
-        SetErrPath(result, dest);
+        session_.SetErrPath(result, dest);
         PROTO_IMGERR("failed to restore open for %s, opt: [%s]", dest.c_str(),
                      DebugHelper::StrOverwriteOpt(IMG_OVERWRITE_META));
         return false;
@@ -275,24 +264,24 @@ bool RestoreController::RestoreMeta(const IMG_LOCAL_DB_INFO&, const std::string&
     bool ok = true;
     result = Header::ST_UNKNOWN;
     if (writer.RestoreWriteMeta(record, result) < 0) {
-        SetErrPath(result, dest);
+        session_.SetErrPath(result, dest);
         PROTO_IMGERR("failed to restore open %s", dest.c_str());
         ok = false;
     }
     result = Header::ST_UNKNOWN;
     if (writer.RestoreClose(ok, record, result) < 0) {
-        SetErrPath(result, dest);
+        session_.SetErrPath(result, dest);
         PROTO_IMGERR("failed to restore close db for %s", dest.c_str());
         ok = false;
     }
     return ok;
 }
 
-bool RestoreController::RestoreTime(const std::string& dest, const FILE_INFO& record)
+bool EntryRestorer::RestoreTime(const std::string& dest, const FILE_INFO& record)
 {
     // Relative to the destination and never through a link: the item may have
     // been swapped for one since it was committed.
-    if (GetClientHelper().GetWriter().SetMetaAt(dest, record, kTimeMask) == 0) {
+    if (session_.GetClientHelper().GetWriter().SetMetaAt(dest, record, kTimeMask) == 0) {
         return true;
     }
     if (FileTypeOf(record) == FILE_TYPE_SYMLINK) {
@@ -300,7 +289,7 @@ bool RestoreController::RestoreTime(const std::string& dest, const FILE_INFO& re
     } else {
         PROTO_IMGERR("Restore file timestamp failed. path[%s]", dest.c_str());
     }
-    SetErrPath(Header::ST_UNKNOWN, dest);
+    session_.SetErrPath(Header::ST_UNKNOWN, dest);
     return false;
 }
 

@@ -1,9 +1,12 @@
 #pragma once
-// The read side of a local restore: the repository, target and version of the
-// restore and the version's browser, all opened read-only; folder listings and
-// entry records for the restore controller, and the image engine's recorded
-// error as a result and a detail. The controller calls it directly, in the
-// place of a backup server, from the one thread that runs the restore.
+// The read side of a restore: the repository, target and version of the
+// restore and the version's browser, all opened read-only; folder listings,
+// entry records and the stored chunks of an entry for the restore controller,
+// and the image engine's recorded error as a result and a detail. A cloud
+// restore reads the same way from the target's cache image, with the buckets
+// the worker downloaded into the restore cache. The controller calls it
+// directly, in the place of a backup server, from the one thread that runs
+// the restore.
 //
 // What is loaded is a bit set; a request whose prerequisite is missing logs
 // "BUG: status not ready" with the missing bit and fails without effect.
@@ -102,8 +105,8 @@ public:
     // (Version::RestoreReadRun): the count of chunks, 0 at the end, -1. With
     // keys (an encrypted target), the wrapped keys the chunks need that were
     // not handed out before, as above.
-    long long RestoreReadRunVerDB(size_t budget, std::string& stored, std::vector<CHUNK_RESTORE_INFO>& chunks,
-                                  std::list<RSA_ENC_VKEY>* keys);
+    long long ReadStoredChunks(size_t budget, std::string& stored, std::vector<CHUNK_RESTORE_INFO>& chunks,
+                               std::list<RSA_ENC_VKEY>* keys);
 
     // The wrapped key of one version, and whether the key database keeps IVs.
     int GetEncVkey(const std::string& repoPath, const std::string& targetId, int versionId, VKeyPair& pair);

@@ -81,8 +81,8 @@ bool ServerHelper::addChunkKey(int imgVerId, std::list<RSA_ENC_VKEY>& keys)
     return true;
 }
 
-long long ServerHelper::RestoreReadRunVerDB(size_t budget, std::string& stored,
-                                            std::vector<CHUNK_RESTORE_INFO>& chunks, std::list<RSA_ENC_VKEY>* keys)
+long long ServerHelper::ReadStoredChunks(size_t budget, std::string& stored, std::vector<CHUNK_RESTORE_INFO>& chunks,
+                                         std::list<RSA_ENC_VKEY>* keys)
 {
     if (keys) {
         keys->clear();

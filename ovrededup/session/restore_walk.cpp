@@ -1,6 +1,6 @@
-// The walks of a restore session over the selected entries: the restoring
-// walk, the counting walk that feeds the progress sink beforehand, and the
-// recursive walk over one folder that both use.
+// The walks of a restore session over the selected entries (restore_walk.h).
+
+#include "ovrededup/session/restore_walk.h"
 
 #include <cctype>
 #include <cstring>
@@ -60,17 +60,17 @@ TraverseProbe probeTraverse(ClientRestore& writer, const std::string& dest, IMG_
 
 }  // namespace
 
-bool RestoreController::CheckTraverseByDest(const std::string& dest, IMG_OVERWRITE_OPT overwrite)
+bool RestoreWalk::CheckTraverseByDest(const std::string& dest, IMG_OVERWRITE_OPT overwrite)
 {
-    const TraverseProbe probe = probeTraverse(GetClientHelper().GetWriter(), dest, overwrite);
+    const TraverseProbe probe = probeTraverse(session_.GetClientHelper().GetWriter(), dest, overwrite);
     if (probe == PROBE_ERROR) {
         // What lies below is not restored: the restore must not look complete.
-        LeaveOut(dest, Header::ST_UNKNOWN);
+        session_.LeaveOut(dest, Header::ST_UNKNOWN);
     }
     return probe == PROBE_DESCEND;
 }
 
-std::string RestoreController::entryDestination(const RestorePathInfo& entry, bool parentCreate) const
+std::string RestoreWalk::entryDestination(const RestorePathInfo& entry, bool parentCreate) const
 {
     const std::string& relative = entry.path.relative_path;
     if (parentCreate && OVRE::Backup::Path::dirname(relative) != ".") {
@@ -79,28 +79,14 @@ std::string RestoreController::entryDestination(const RestorePathInfo& entry, bo
     return join(entry.destination, OVRE::Backup::Path::basename(relative));
 }
 
-void RestoreController::setShareResult(const IMG_LOCAL_DB_INFO& db, bool ok)
+bool RestoreWalk::StartRestore(const RestoreParameter& param)
 {
-    if (db.type != IMG_LOCAL_DB_INFO::TYPE_SHARE || !context.progress) {
-        return;
-    }
-    using namespace OVRE::Backup;
-    if (ok) {
-        context.progress->SetShareResult(partial ? PROGRESS_RESULT_PARTIAL : PROGRESS_RESULT_SUCCESS);
-    } else {
-        context.progress->SetShareResult(GetErr() == Header::ST_CANCEL ? PROGRESS_RESULT_CANCEL
-                                                                       : PROGRESS_RESULT_FAILED);
-    }
-}
-
-bool RestoreController::StartRestore(const RestoreParameter& param)
-{
-    if (context.progress) {
-        context.progress->SetBucketDownloaded(true);
+    if (session_.context.progress) {
+        session_.context.progress->SetBucketDownloaded(true);
     }
     for (const RestorePathInfo& entry : param.paths) {
         if (!restoreSelected(entry, param)) {
-            setShareResult(entry.path.db, false);
+            session_.setShareResult(entry.path.db, false);
             return false;
         }
     }
@@ -108,7 +94,7 @@ bool RestoreController::StartRestore(const RestoreParameter& param)
 }
 
 // An entry a restoring walk has reached, as its steps pass it on.
-struct RestoreController::EntryVisit {
+struct RestoreWalk::EntryVisit {
     std::string path;  // relative to the share
     std::string dest;
     FILE_INFO record;
@@ -117,7 +103,7 @@ struct RestoreController::EntryVisit {
     bool folder = true;
 };
 
-bool RestoreController::restoreSelected(const RestorePathInfo& entry, const RestoreParameter& param)
+bool RestoreWalk::restoreSelected(const RestorePathInfo& entry, const RestoreParameter& param)
 {
     const IMG_LOCAL_DB_INFO& db = entry.path.db;
     if (!beginSelected(entry)) {
@@ -139,78 +125,78 @@ bool RestoreController::restoreSelected(const RestorePathInfo& entry, const Rest
             PROTO_IMGERR("[RestoreCtrl] Start Traverse [%s]", item.path.c_str());
         }
         if (!DoTraverse(db, item.path, item.dest, entry.patterns, true, param.metaData, param.overwrite)) {
-            PROTO_IMGERR("failed to do traverse on db[%s] and path[%s]", GetDebugHelper().StrDBInfo(db),
+            PROTO_IMGERR("failed to do traverse on db[%s] and path[%s]", session_.GetDebugHelper().StrDBInfo(db),
                          item.path.c_str());
             return false;
         }
     }
     // Everything below must be written before the entry's own times are set,
     // and the share's result must include every entry.
-    if (!TakeQueuedEntries(true)) {
+    if (!session_.TakeQueuedEntries(true)) {
         return false;
     }
     if (!wholeShare && !item.skipped && !restoreMetaAndTime(db, item, param.metaData)) {
         return false;
     }
-    setShareResult(db, true);
+    session_.setShareResult(db, true);
     return true;
 }
 
-bool RestoreController::beginSelected(const RestorePathInfo& entry)
+bool RestoreWalk::beginSelected(const RestorePathInfo& entry)
 {
     const std::string& destFolder = entry.destination;
-    if (entry.path.db.type == IMG_LOCAL_DB_INFO::TYPE_SHARE && context.progress) {
-        context.progress->SetCurShare(entry.path.remotePath);
+    if (entry.path.db.type == IMG_LOCAL_DB_INFO::TYPE_SHARE && session_.context.progress) {
+        session_.context.progress->SetCurShare(entry.path.remotePath);
     }
     if (gDebugLvl >= 0) {
-        const std::string description = GetDebugHelper().StrDetailPath(entry.path);
+        const std::string description = session_.GetDebugHelper().StrDetailPath(entry.path);
         PROTO_IMGERR("[RestoreCtrl] Start Restore [%s], [%s]", destFolder.c_str(), description.c_str());
     }
     // Nothing of this entry may land outside its destination folder.
     Header_Result rootResult = Header::ST_UNKNOWN;
-    if (GetClientHelper().SetDestRoot(destFolder, rootResult) < 0) {
-        SetErrPath(rootResult, destFolder);
+    if (session_.GetClientHelper().SetDestRoot(destFolder, rootResult) < 0) {
+        session_.SetErrPath(rootResult, destFolder);
         PROTO_IMGERR("failed to use destination folder [%s]", destFolder.c_str());
         return false;
     }
     return true;
 }
 
-bool RestoreController::restoreSelectedItem(const RestorePathInfo& entry, const RestoreParameter& param,
-                                            EntryVisit& item)
+bool RestoreWalk::restoreSelectedItem(const RestorePathInfo& entry, const RestoreParameter& param, EntryVisit& item)
 {
     const IMG_LOCAL_DB_INFO& db = entry.path.db;
     const std::string& destFolder = entry.destination;
-    const std::shared_ptr<ProgressHelper>& progress = context.progress;
+    const std::shared_ptr<ProgressHelper>& progress = session_.context.progress;
     const std::string folderPart = OVRE::Backup::Path::dirname(item.path);
     FILE_INFO parentRecord;
     bool parentPending = false;
     if (param.parentCreate && folderPart != ".") {
-        selectedEntry = join(db.share.getName(), item.path);
-        const bool parentsReady =
-            restoreParentsOf(db, destFolder, folderPart, param.parentMeta, parentRecord, parentPending);
-        selectedEntry.clear();
+        session_.selectedEntry = join(db.share.getName(), item.path);
+        const bool parentsReady = restoreParentsOf(db, destFolder, folderPart, param.parentMeta, parentRecord,
+                                                   parentPending);
+        session_.selectedEntry.clear();
         if (!parentsReady) {
             return false;
         }
     }
     if (progress) {
         FileBrowseInfo row;
-        if (!GetFileInfo(db, item.path, row)) {
+        if (!session_.GetFileInfo(db, item.path, row)) {
             PROTO_IMGERR("failed to get file list of [%s/%s]", db.share.getName().c_str(), item.path.c_str());
             return false;
         }
         progress->SetCurData(join(db.share.getName(), item.path), static_cast<unsigned long long>(row.size()));
     }
-    if (!RestoreData(db, item.path, item.dest, item.record, param.overwrite, item.skipped, item.noTraverse)) {
+    if (!session_.RestoreData(db, item.path, item.dest, item.record, param.overwrite, item.skipped,
+                              item.noTraverse)) {
         PROTO_IMGERR("failed to download data [%s]  to [%s]", item.path.c_str(), item.dest.c_str());
         return false;
     }
-    item.folder = IsFolder(item.record);
+    item.folder = RestoreController::IsFolder(item.record);
     if (item.folder && progress) {
         progress->AddTransfer(kFolderBytes, false);
     }
-    if (parentPending && !RestoreMeta(db, destFolder + "/" + folderPart, parentRecord)) {
+    if (parentPending && !session_.RestoreMeta(db, destFolder + "/" + folderPart, parentRecord)) {
         PROTO_IMGERR("failed to restore meta [%s], (restore to [%s])", folderPart.c_str(), destFolder.c_str());
         return false;
     }
@@ -220,9 +206,9 @@ bool RestoreController::restoreSelectedItem(const RestorePathInfo& entry, const 
     return true;
 }
 
-bool RestoreController::restoreParentsOf(const IMG_LOCAL_DB_INFO& db, const std::string& destFolder,
-                                         const std::string& folderPart, bool parentMeta, FILE_INFO& parentRecord,
-                                         bool& parentPending)
+bool RestoreWalk::restoreParentsOf(const IMG_LOCAL_DB_INFO& db, const std::string& destFolder,
+                                   const std::string& folderPart, bool parentMeta, FILE_INFO& parentRecord,
+                                   bool& parentPending)
 {
     std::vector<char> parts(folderPart.begin(), folderPart.end());
     parts.push_back('\0');
@@ -233,119 +219,67 @@ bool RestoreController::restoreParentsOf(const IMG_LOCAL_DB_INFO& db, const std:
         ++rest;
     }
     bool parentSkipped = false;
-    if (!RestoreParentPath(parentMeta, db, destFolder, cur, rest, parentRecord, parentSkipped)) {
+    if (!session_.RestoreParentPath(parentMeta, db, destFolder, cur, rest, parentRecord, parentSkipped)) {
         return false;
     }
     parentPending = parentMeta && !parentSkipped;
     return true;
 }
 
-bool RestoreController::restoreMetaAndTime(const IMG_LOCAL_DB_INFO& db, const EntryVisit& item, bool metaData)
+bool RestoreWalk::restoreMetaAndTime(const IMG_LOCAL_DB_INFO& db, const EntryVisit& item, bool metaData)
 {
-    if (metaData && !RestoreMeta(db, item.dest, item.record)) {
+    if (metaData && !session_.RestoreMeta(db, item.dest, item.record)) {
         PROTO_IMGERR("failed to restore meta to [%s]", item.dest.c_str());
         return false;
     }
-    if (!RestoreTime(item.dest, item.record)) {
+    if (!session_.RestoreTime(item.dest, item.record)) {
         PROTO_IMGERR("failed to restore time to [%s]", item.dest.c_str());
         return false;
     }
     return true;
 }
 
-bool RestoreController::StartCountTotal(const RestoreParameter& param)
+bool RestoreWalk::StartCountTotal(const RestoreParameter& param)
 {
-    bool ok = !IsCloudRepo() || startCloudCount();
+    bool ok = !session_.IsCloudRepo() || session_.cloudSchedule_.StartWriting();
     for (auto it = param.paths.begin(); ok && it != param.paths.end(); ++it) {
         ok = countSelected(*it, param);
     }
-    ok = ok && (!IsCloudRepo() || endCloudCount());
+    ok = ok && (!session_.IsCloudRepo() || session_.cloudSchedule_.EndWriting());
     if (!ok) {
-        if (context.progress) {
+        if (session_.context.progress) {
             using namespace OVRE::Backup;
-            context.progress->SetShareResult(GetErr() == Header::ST_CANCEL ? PROGRESS_RESULT_CANCEL
-                                                                           : PROGRESS_RESULT_FAILED);
+            session_.context.progress->SetShareResult(
+                session_.GetErr() == Header::ST_CANCEL ? PROGRESS_RESULT_CANCEL : PROGRESS_RESULT_FAILED);
         }
-        SetErr(Header::ST_UNKNOWN);
+        session_.SetErr(Header::ST_UNKNOWN);
     }
     return ok;
 }
 
-bool RestoreController::startCloudCount()
-{
-    parentIndexes.clear();
-    countedTotal = 0;
-    if (!cloud_.scheduler.startSchedule()) {
-        PROTO_IMGERR("failed to start restore scheduling");
-        return false;
-    }
-    if (cloud_.restoreFromOther && !cloud_.relink.startPrepareBucket(context.task.isDataEnc(), context.restoreKey)) {
-        PROTO_IMGERR("failed to start prepare relink");
-        return false;
-    }
-    return true;
-}
-
-bool RestoreController::endCloudCount()
-{
-    if (cloud_.restoreFromOther) {
-        const OVRE::Dedup::Cloud::Result ended = cloud_.relink.endPrepareBucket();
-        if (ended.get() == OVRE::Dedup::Cloud::Result::RESULT_NOT_FOUND) {
-            // The image names buckets the cloud no longer holds: damaged data.
-            ImgErrorCode::ErrorInfo damage;
-            ImgErrorCode::getError(damage);
-            SetErrPath(Header::ST_DETECT_BAD, damage.opt1);
-            if (!enablePartial) {
-                PROTO_IMGERR("Error: buckets of the restore are missing on the cloud [%s]", damage.opt1.c_str());
-                return false;
-            }
-            // The files that need them fail when they are read; the rest restores.
-            PROTO_IMGERR("[Restore fail] %s", damage.opt1.c_str());
-            ClearErr();
-            ImgErrorCode::clearError();
-        } else if (!ended) {
-            SetErr(ended.get() == OVRE::Dedup::Cloud::Result::RESULT_CANCEL ? Header::ST_CANCEL : Header::ST_UNKNOWN);
-            PROTO_IMGERR("failed to start prepare relink");
-            return false;
-        }
-        // The worker serves file indexes only to a task it cannot find locally.
-        if (!parentIndexes.empty() && !CloudDownloadFileIndex(parentIndexes)) {
-            SetErr(Header::ST_UNKNOWN);
-            PROTO_IMGERR("failed to download file index");
-            return false;
-        }
-    }
-    if (!cloud_.scheduler.endSchedule()) {
-        SetErr(Header::ST_UNKNOWN);
-        PROTO_IMGERR("failed to end restore scheduling");
-        return false;
-    }
-    return true;
-}
-
-bool RestoreController::countSelected(const RestorePathInfo& entry, const RestoreParameter& param)
+bool RestoreWalk::countSelected(const RestorePathInfo& entry, const RestoreParameter& param)
 {
     const IMG_LOCAL_DB_INFO& db = entry.path.db;
     const std::string& relative = entry.path.relative_path;
     if (gDebugLvl >= 0) {
-        const std::string description = GetDebugHelper().StrDetailPath(entry.path);
+        const std::string description = session_.GetDebugHelper().StrDetailPath(entry.path);
         PROTO_IMGERR("[RestoreCtrl] Start Total Count [%s]", description.c_str());
     }
     std::string dest = entry.destination;
     if (relative != kWholeShare) {
         dest = entryDestination(entry, param.parentCreate);
         FileBrowseInfo row;
-        if (!GetFileInfo(db, relative, row)) {
+        if (!session_.GetFileInfo(db, relative, row)) {
             PROTO_IMGERR("failed to get file list of [%s/%s]", db.share.getName().c_str(), relative.c_str());
             return false;
         }
-        if (IsCloudRepo() && !scheduleSelected(entry, param, dest, row.is_dir())) {
+        if (session_.IsCloudRepo() && !session_.cloudSchedule_.AddSelected(entry, param, dest, row.is_dir())) {
             return false;
         }
-        if (cloud_.firstPath.empty()) {
-            cloud_.firstPath = relative;
+        if (session_.cloud_.firstPath.empty()) {
+            session_.cloud_.firstPath = relative;
         }
-        addCountedTotal(row.is_dir() ? kFolderBytes : static_cast<unsigned long long>(row.size()), true);
+        session_.addCountedTotal(row.is_dir() ? kFolderBytes : static_cast<unsigned long long>(row.size()), true);
         if (!row.is_dir()) {
             return true;
         }
@@ -353,45 +287,20 @@ bool RestoreController::countSelected(const RestorePathInfo& entry, const Restor
     if (param.recursive && param.overwrite != IMG_OVERWRITE_ALL) {
         // The counting walk looks at the same destination the restoring walk uses.
         Header_Result ignored = Header::ST_UNKNOWN;
-        GetClientHelper().SetDestRoot(entry.destination, ignored);
+        session_.GetClientHelper().SetDestRoot(entry.destination, ignored);
     }
-    if (param.recursive && probeTraverse(GetClientHelper().GetWriter(), dest, param.overwrite) == PROBE_DESCEND &&
+    if (param.recursive &&
+        probeTraverse(session_.GetClientHelper().GetWriter(), dest, param.overwrite) == PROBE_DESCEND &&
         !DoTraverse(db, relative, dest, entry.patterns, false, param.metaData, param.overwrite)) {
-        PROTO_IMGERR("failed to do traverse on db[%s] and path[%s]", GetDebugHelper().StrDBInfo(db),
+        PROTO_IMGERR("failed to do traverse on db[%s] and path[%s]", session_.GetDebugHelper().StrDBInfo(db),
                      relative.c_str());
         return false;
     }
     return true;
 }
 
-bool RestoreController::scheduleSelected(const RestorePathInfo& entry, const RestoreParameter& param,
-                                         const std::string& dest, bool folder)
-{
-    const IMG_LOCAL_DB_INFO& db = entry.path.db;
-    const std::string& relative = entry.path.relative_path;
-    if (param.parentCreate && !CloudAddParentDirIntoSchedule(entry, entry.destination, parentIndexes)) {
-        PROTO_IMGERR("failed to restore cloud schedule of [%s/%s]", db.share.getName().c_str(), relative.c_str());
-        return false;
-    }
-    if (!folder && gDebugLvl >= 0) {
-        PROTO_IMGERR("[RestoreCtrl] append final file into file db [%s], [%s]", db.share.getName().c_str(),
-                     relative.c_str());
-    }
-    if (!AddCloudSchedule(db, relative, dest,
-                          folder ? OVRE::Dedup::Cloud::RestoreScheduler::SCHEDULE_DIR
-                                 : OVRE::Dedup::Cloud::RestoreScheduler::SCHEDULE_FILE)) {
-        PROTO_IMGERR("failed to add [%s:%s] into cloud schedule", db.share.getName().c_str(), relative.c_str());
-        return false;
-    }
-    if (!folder && cloud_.restoreFromOther && !cloud_.relink.prepareBucket(db, relative)) {
-        PROTO_IMGERR("failed to start prepare relink");
-        return false;
-    }
-    return true;
-}
-
-bool RestoreController::acceptChildName(const IMG_LOCAL_DB_INFO& db, const std::string& folder,
-                                        const std::string& name, bool blDoRestore, bool& skip)
+bool RestoreWalk::acceptChildName(const IMG_LOCAL_DB_INFO& db, const std::string& folder, const std::string& name,
+                                  bool blDoRestore, bool& skip)
 {
     skip = false;
     if (isSafeRestoreName(name)) {
@@ -404,18 +313,18 @@ bool RestoreController::acceptChildName(const IMG_LOCAL_DB_INFO& db, const std::
     }
     const std::string where = join(db.share.getName(), folder);
     PROTO_IMGERR("Error: refused name [%s] in [%s]", printable(name).c_str(), where.c_str());
-    SetErrPath(Header::ST_DETECT_BAD, where);
-    if (!enablePartial) {
+    session_.SetErrPath(Header::ST_DETECT_BAD, where);
+    if (!session_.enablePartial) {
         return false;
     }
-    ClearErr();
+    session_.ClearErr();
     // The name itself may be hostile: the folder that holds it stands for it.
-    LeaveOut(where, Header::ST_DETECT_BAD);
+    session_.LeaveOut(where, Header::ST_DETECT_BAD);
     return true;
 }
 
 // One folder's walk, as its steps for each child see it.
-struct RestoreController::FolderWalk {
+struct RestoreWalk::FolderWalk {
     const IMG_LOCAL_DB_INFO& db;
     const std::string& path;
     const std::string& dest;
@@ -425,26 +334,26 @@ struct RestoreController::FolderWalk {
     IMG_OVERWRITE_OPT overwrite;
 };
 
-bool RestoreController::DoTraverse(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
-                                   const std::list<std::string>& patterns, bool blDoRestore, bool metaData,
-                                   IMG_OVERWRITE_OPT overwrite)
+bool RestoreWalk::DoTraverse(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
+                             const std::list<std::string>& patterns, bool blDoRestore, bool metaData,
+                             IMG_OVERWRITE_OPT overwrite)
 {
     if (path.empty()) {
-        SetErr(Header::ST_BAD_PARAM);
+        session_.SetErr(Header::ST_BAD_PARAM);
         PROTO_IMGERR("BUG: NULL parameter of [%s]", dest.c_str());
         return false;
     }
     std::list<FileBrowseInfo> entries;
-    if (!GetFileList(db, path, entries)) {
+    if (!session_.GetFileList(db, path, entries)) {
         PROTO_IMGERR("failed to get file list of [%s/%s]", db.share.getName().c_str(), path.c_str());
         return false;
     }
     // A descent rebuilds the filter from the same patterns, so it holds for
     // every child of this folder.
-    filter.clear();
-    filter.addIncludePattern("**/");
+    filter_.clear();
+    filter_.addIncludePattern("**/");
     for (const std::string& pattern : patterns) {
-        filter.addIncludePattern(pattern);
+        filter_.addIncludePattern(pattern);
     }
     const FolderWalk walk{db, path, dest, patterns, blDoRestore, metaData, overwrite};
     size_t walked = 0;
@@ -457,22 +366,22 @@ bool RestoreController::DoTraverse(const IMG_LOCAL_DB_INFO& db, const std::strin
         }
     }
     // The folder's times are set next: everything in it must be written first.
-    if (blDoRestore && !TakeQueuedEntries(true)) {
+    if (blDoRestore && !session_.TakeQueuedEntries(true)) {
         return false;
     }
-    if (context.progress) {
+    if (session_.context.progress) {
         if (blDoRestore) {
-            context.progress->AddTransfer(0, true);
+            session_.context.progress->AddTransfer(0, true);
         } else {
-            addCountedTotal(0, true);
+            session_.addCountedTotal(0, true);
         }
     }
     return true;
 }
 
-void RestoreController::prefetchFrom(const IMG_LOCAL_DB_INFO& db, const std::string& folder,
-                                     std::list<FileBrowseInfo>::const_iterator from,
-                                     std::list<FileBrowseInfo>::const_iterator end)
+void RestoreWalk::prefetchFrom(const IMG_LOCAL_DB_INFO& db, const std::string& folder,
+                               std::list<FileBrowseInfo>::const_iterator from,
+                               std::list<FileBrowseInfo>::const_iterator end)
 {
     std::vector<std::string> paths;
     for (; from != end && paths.size() < kPrefetchBatch; ++from) {
@@ -480,10 +389,10 @@ void RestoreController::prefetchFrom(const IMG_LOCAL_DB_INFO& db, const std::str
             paths.push_back(folder == kWholeShare ? from->name() : join(folder, from->name()));
         }
     }
-    PrefetchRecords(db, paths);
+    session_.PrefetchRecords(db, paths);
 }
 
-bool RestoreController::walkChild(const FolderWalk& walk, const FileBrowseInfo& child)
+bool RestoreWalk::walkChild(const FolderWalk& walk, const FileBrowseInfo& child)
 {
     const std::string& name = child.name();
     bool skipName = false;
@@ -501,20 +410,23 @@ bool RestoreController::walkChild(const FolderWalk& walk, const FileBrowseInfo& 
         return true;
     }
     if (gDebugLvl >= 0) {
-        PROTO_IMGERR("[RestoreCtrl]: restore final dest path : [%s], restore remote path: [%s], size:[%llu], "
-                     "blDoRestore:[%d]",
-                     visit.dest.c_str(), visit.path.c_str(), static_cast<unsigned long long>(child.size()),
-                     static_cast<int>(walk.blDoRestore));
+        PROTO_IMGERR(
+            "[RestoreCtrl]: restore final dest path : [%s], restore remote path: [%s], size:[%llu], "
+            "blDoRestore:[%d]",
+            visit.dest.c_str(), visit.path.c_str(), static_cast<unsigned long long>(child.size()),
+            static_cast<int>(walk.blDoRestore));
     }
     if (walk.blDoRestore) {
         if (!restoreChildData(walk, child, visit)) {
             return false;
         }
     } else {
-        if (IsCloudRepo() && !scheduleEntry(walk.db, visit.path, visit.dest, visit.folder)) {
+        if (session_.IsCloudRepo() &&
+            !session_.cloudSchedule_.AddEntry(walk.db, visit.path, visit.dest, visit.folder)) {
             return false;
         }
-        addCountedTotal(visit.folder ? kFolderBytes : static_cast<unsigned long long>(child.size()), visit.folder);
+        session_.addCountedTotal(visit.folder ? kFolderBytes : static_cast<unsigned long long>(child.size()),
+                                 visit.folder);
     }
     if (visit.folder && !visit.noTraverse && !descendInto(walk, visit)) {
         return false;
@@ -524,48 +436,49 @@ bool RestoreController::walkChild(const FolderWalk& walk, const FileBrowseInfo& 
     }
     // The item may have been swapped for a link since it was written: with
     // the partial option only its own metadata is lost.
-    return TolerateFailure(visit.dest);
+    return session_.TolerateFailure(visit.dest);
 }
 
-bool RestoreController::filteredOut(const IMG_LOCAL_DB_INFO& db, const std::string& childPath, bool isFolder)
+bool RestoreWalk::filteredOut(const IMG_LOCAL_DB_INFO& db, const std::string& childPath, bool isFolder)
 {
     const std::string filterPath = "/" + db.share.getName() + "/" + childPath + (isFolder ? "/" : "");
-    return filter.filterOutIncludeException(filterPath) || OVRE::Backup::Path::isInOvreEaDir(childPath);
+    return filter_.filterOutIncludeException(filterPath) || OVRE::Backup::Path::isInOvreEaDir(childPath);
 }
 
-bool RestoreController::restoreChildData(const FolderWalk& walk, const FileBrowseInfo& child, EntryVisit& visit)
+bool RestoreWalk::restoreChildData(const FolderWalk& walk, const FileBrowseInfo& child, EntryVisit& visit)
 {
-    const std::shared_ptr<ProgressHelper>& progress = context.progress;
+    const std::shared_ptr<ProgressHelper>& progress = session_.context.progress;
     if (progress) {
-        progress->SetCurData(join(walk.db.share.getName(), visit.path), static_cast<unsigned long long>(child.size()));
+        progress->SetCurData(join(walk.db.share.getName(), visit.path),
+                             static_cast<unsigned long long>(child.size()));
     }
-    if (!TakeQueuedEntries(false)) {
+    if (!session_.TakeQueuedEntries(false)) {
         return false;
     }
     // A queued child reports itself skipped: its data, metadata and
     // times are written in the background.
-    queueAllowed = true;
-    const bool restored =
-        RestoreData(walk.db, visit.path, visit.dest, visit.record, walk.overwrite, visit.skipped, visit.noTraverse);
-    queueAllowed = false;
+    session_.queueAllowed = true;
+    const bool restored = session_.RestoreData(walk.db, visit.path, visit.dest, visit.record, walk.overwrite,
+                                               visit.skipped, visit.noTraverse);
+    session_.queueAllowed = false;
     if (!restored) {
         PROTO_IMGERR("failed to restore data [%s] to [%s]", visit.path.c_str(), visit.dest.c_str());
         return false;
     }
-    visit.folder = IsFolder(visit.record);
+    visit.folder = RestoreController::IsFolder(visit.record);
     if (visit.folder && progress) {
         progress->AddTransfer(kFolderBytes, false);
     }
     return true;
 }
 
-bool RestoreController::descendInto(const FolderWalk& walk, const EntryVisit& visit)
+bool RestoreWalk::descendInto(const FolderWalk& walk, const EntryVisit& visit)
 {
     const bool descend = walk.blDoRestore ? CheckTraverseByDest(visit.dest, walk.overwrite)
-                                          : probeTraverse(GetClientHelper().GetWriter(), visit.dest,
+                                          : probeTraverse(session_.GetClientHelper().GetWriter(), visit.dest,
                                                           walk.overwrite) == PROBE_DESCEND;
-    return !descend ||
-           DoTraverse(walk.db, visit.path, visit.dest, walk.patterns, walk.blDoRestore, walk.metaData, walk.overwrite);
+    return !descend || DoTraverse(walk.db, visit.path, visit.dest, walk.patterns, walk.blDoRestore, walk.metaData,
+                                  walk.overwrite);
 }
 
 }  // namespace Protocol

@@ -1,0 +1,699 @@
+// The restore schedule of a cloud restore (cloud_restore_schedule.h): written
+// by the count walk, then executed in batches beside the worker's downloads.
+
+#include "ovrededup/session/cloud_restore_schedule.h"
+
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "base/path/path_util.h"
+#include "ovrededup/core/img_error_code.h"
+#include "ovrededup/core/convert.h"
+#include "ovrededup/session/cloud_restore_session.h"
+#include "ovrededup/protocol/img_log.h"
+#include "ovrededup/session/restore_controller.h"
+#include "ovrededup/restore/pool.h"
+
+namespace Protocol {
+
+using OVRE::Backup::Path::join;
+using OVRE::Dedup::Cloud::Result;
+using OVRE::Dedup::Cloud::RestoreScheduler::StrAction;
+namespace Sched = OVRE::Dedup::Cloud::RestoreScheduler;
+
+namespace {
+
+const char* const kDirMetaDb = "dir_meta_db";
+// A batch closes after this many downloads or actions.
+const size_t kBatchDownloads = 16;
+const size_t kBatchActions = 512;
+// Released buckets kept in the restore cache for a later file that needs them
+// again: one batch's worth, so the cache stays near the buckets in flight
+// instead of growing to hundreds of buckets per core.
+const size_t kReleasedBucketsKept = 16;
+
+}  // namespace
+
+// One restore action of the schedule, run once its batch's downloads are in.
+struct CloudRestoreSchedule::Action {
+    int action = 0;
+    std::string file;
+    std::string dest;
+};
+
+// The execution of the schedule, as its steps pass it on.
+struct CloudRestoreSchedule::Execution {
+    Execution(const RestoreParameter& p, Reader& r, FileDB& m) : param(p), reader(r), meta(m) {}
+
+    const RestoreParameter& param;
+    Reader& reader;
+    FileDB& meta;
+    // The share of the total one download stands for.
+    unsigned long long jobSize = 0;
+    std::list<CloudDownloadFileInfo> downloads;
+    // The actions whose downloads were requested with the batch before.
+    std::list<Action> previous;
+    std::list<Action> current;
+};
+
+CloudRestoreSchedule::CloudRestoreSchedule(RestoreController& session, CloudRestoreSession& worker,
+                                           cloud_restore_util& state)
+    : session_(session), worker_(worker), cloud_(state)
+{
+    bucketCache_.setCacheSize(kReleasedBucketsKept);
+}
+
+bool CloudRestoreSchedule::Run(const RestoreParameter& param)
+{
+    const RestoreContext& context = session_.context;
+    if (cloud_.restoreFromOther) {
+        std::list<CloudDownloadFileIndexInfo> selected;
+        for (const RestorePathInfo& entry : param.paths) {
+            selected.push_back({true, entry.path.db, entry.path.relative_path});
+        }
+        if (!worker_.DownloadFileIndex(selected)) {
+            PROTO_IMGERR("failed to download file index");
+            session_.SetErr(Header::ST_UNKNOWN);
+            return false;
+        }
+    }
+    OVRE::Dedup::Cloud::SCHEDULE_CONTEXT ctx;
+    ctx.repoPath = context.repoInfo.getPath();
+    ctx.targetId = context.task.getTargetId();
+    ctx.versionId = context.versionId;
+    ctx.debugLevel = gDebugLvl;
+    ctx.cacheFolder = cloud_.localStatusPath;
+    ctx.encrypted = context.task.isDataEnc();
+    if (ctx.encrypted) {
+        ctx.browseKey = context.restoreKey;  // NOLINT(cppcoreguidelines-slicing): the browse half is wanted
+    }
+    ctx.restoreFromOther = cloud_.restoreFromOther;
+    cloud_.scheduler.setVersionLackQuery(OVRE::Dedup::Cloud::Relink::makeVersionLackQuery());
+    const Result init = cloud_.scheduler.init(ctx, true);
+    if (!init) {
+        PROTO_IMGERR("failed to init local cache path: [%s/%s], ret[%d]", ctx.repoPath.c_str(), ctx.targetId.c_str(),
+                     static_cast<int>(init.get()));
+        PROTO_IMGERR("failed to init cloud restore scheduler");
+        session_.SetErr(Header::ST_UNKNOWN);
+        return false;
+    }
+    if (gDebugLvl >= 0) {
+        PROTO_IMGERR("[RestoreCtrl]: Start Count Total Size && scheduling !!");
+    }
+    if (!session_.StartCountTotal(param)) {
+        PROTO_IMGERR("failed to count total size");
+        session_.SetErr(Header::ST_UNKNOWN);
+        return false;
+    }
+    if (gDebugLvl >= 0) {
+        PROTO_IMGERR("[RestoreCtrl] Start Restore from cloud !");
+    }
+    return Execute(param);
+}
+
+bool CloudRestoreSchedule::StartWriting()
+{
+    parentIndexes_.clear();
+    session_.countedTotal = 0;
+    if (!cloud_.scheduler.startSchedule()) {
+        PROTO_IMGERR("failed to start restore scheduling");
+        return false;
+    }
+    const RestoreContext& context = session_.context;
+    if (cloud_.restoreFromOther && !cloud_.relink.startPrepareBucket(context.task.isDataEnc(), context.restoreKey)) {
+        PROTO_IMGERR("failed to start prepare relink");
+        return false;
+    }
+    return true;
+}
+
+bool CloudRestoreSchedule::EndWriting()
+{
+    if (cloud_.restoreFromOther) {
+        const Result ended = cloud_.relink.endPrepareBucket();
+        if (ended.get() == Result::RESULT_NOT_FOUND) {
+            // The image names buckets the cloud no longer holds: damaged data.
+            ImgErrorCode::ErrorInfo damage;
+            ImgErrorCode::getError(damage);
+            session_.SetErrPath(Header::ST_DETECT_BAD, damage.opt1);
+            if (!session_.enablePartial) {
+                PROTO_IMGERR("Error: buckets of the restore are missing on the cloud [%s]", damage.opt1.c_str());
+                return false;
+            }
+            // The files that need them fail when they are read; the rest restores.
+            PROTO_IMGERR("[Restore fail] %s", damage.opt1.c_str());
+            session_.ClearErr();
+            ImgErrorCode::clearError();
+        } else if (!ended) {
+            session_.SetErr(ended.get() == Result::RESULT_CANCEL ? Header::ST_CANCEL : Header::ST_UNKNOWN);
+            PROTO_IMGERR("failed to start prepare relink");
+            return false;
+        }
+        // The worker serves file indexes only to a task it cannot find locally.
+        if (!parentIndexes_.empty() && !worker_.DownloadFileIndex(parentIndexes_)) {
+            session_.SetErr(Header::ST_UNKNOWN);
+            PROTO_IMGERR("failed to download file index");
+            return false;
+        }
+    }
+    if (!cloud_.scheduler.endSchedule()) {
+        session_.SetErr(Header::ST_UNKNOWN);
+        PROTO_IMGERR("failed to end restore scheduling");
+        return false;
+    }
+    return true;
+}
+
+bool CloudRestoreSchedule::AddSelected(const RestorePathInfo& entry, const RestoreParameter& param,
+                                       const std::string& dest, bool folder)
+{
+    const IMG_LOCAL_DB_INFO& db = entry.path.db;
+    const std::string& relative = entry.path.relative_path;
+    if (param.parentCreate && !AddParents(entry, entry.destination, parentIndexes_)) {
+        PROTO_IMGERR("failed to restore cloud schedule of [%s/%s]", db.share.getName().c_str(), relative.c_str());
+        return false;
+    }
+    if (!folder && gDebugLvl >= 0) {
+        PROTO_IMGERR("[RestoreCtrl] append final file into file db [%s], [%s]", db.share.getName().c_str(),
+                     relative.c_str());
+    }
+    if (!Add(db, relative, dest, folder ? Sched::SCHEDULE_DIR : Sched::SCHEDULE_FILE)) {
+        PROTO_IMGERR("failed to add [%s:%s] into cloud schedule", db.share.getName().c_str(), relative.c_str());
+        return false;
+    }
+    if (!folder && cloud_.restoreFromOther && !cloud_.relink.prepareBucket(db, relative)) {
+        PROTO_IMGERR("failed to start prepare relink");
+        return false;
+    }
+    return true;
+}
+
+bool CloudRestoreSchedule::AddEntry(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
+                                    bool folder)
+{
+    if (!folder && cloud_.restoreFromOther && !cloud_.relink.prepareBucket(db, path)) {
+        PROTO_IMGERR("failed to prepare relink for bucket");
+        return false;
+    }
+    if (!Add(db, path, dest, folder ? Sched::SCHEDULE_DIR : Sched::SCHEDULE_FILE)) {
+        PROTO_IMGERR("failed to add [%s:%s] into cloud schedule", db.share.getName().c_str(), path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CloudRestoreSchedule::Add(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
+                               EntryKind type)
+{
+    if (cloud_.scheduler.add(db, path, dest, type)) {
+        return true;
+    }
+    const ImgErrorCode::Error code = ImgErrorCode::getErrno();
+    // Only an entry the image itself fails on may be left out; a local
+    // failure (a full disk under the schedule) ends the restore.
+    if (session_.enablePartial && code == ImgErrorCode::IMG_ERR_BAD_FILE) {
+        session_.ClearErr();
+        session_.LeaveOut(join(db.share.getName(), path), Header::ST_DETECT_BAD);
+        ImgErrorCode::clearError();
+        return true;
+    }
+    if (code == ImgErrorCode::IMG_ERR_BAD_FILE) {
+        session_.SetErrPath(Header::ST_DETECT_BAD, join(db.share.getName(), path));
+    }
+    return false;
+}
+
+bool CloudRestoreSchedule::AddParents(const RestorePathInfo& entry, const std::string& destRoot,
+                                      std::list<CloudDownloadFileIndexInfo>& list)
+{
+    std::vector<std::string> parts;
+    if (!OVRE::Backup::Path::split(entry.path.relative_path, parts)) {
+        PROTO_IMGERR("failed to split [%s]", entry.path.relative_path.c_str());
+        return false;
+    }
+    const IMG_LOCAL_DB_INFO& db = entry.path.db;
+    std::string parent;
+    std::string dest = destRoot;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        parent = parent.empty() ? parts[i] : join(parent, parts[i]);
+        dest = join(dest, parts[i]);
+        if (gDebugLvl >= 0) {
+            PROTO_IMGERR("[RestoreCtrl] append parent dir into file db [%s], [%s] to [%s]",
+                         db.share.getName().c_str(), parent.c_str(), dest.c_str());
+        }
+        if (!Add(db, parent, dest, Sched::SCHEDULE_PARENT_DIR)) {
+            PROTO_IMGERR("failed to add [%s:%s] into cloud schedule", db.share.getName().c_str(), parent.c_str());
+            return false;
+        }
+        list.push_back({false, db, parent});
+    }
+    return true;
+}
+
+bool CloudRestoreSchedule::Execute(const RestoreParameter& param)
+{
+    // Nothing may land outside the destination folder the selection shares.
+    const std::string& root = param.paths.front().destination;
+    bool oneRoot = true;
+    for (const RestorePathInfo& entry : param.paths) {
+        oneRoot = oneRoot && entry.destination == root;
+    }
+    Header_Result rootResult = Header::ST_UNKNOWN;
+    if (oneRoot && session_.GetClientHelper().SetDestRoot(root, rootResult) < 0) {
+        session_.SetErrPath(rootResult, root);
+        PROTO_IMGERR("failed to use destination folder [%s]", root.c_str());
+        return false;
+    }
+    FileDB meta;
+    const std::string metaPath = join(cloud_.localStatusPath, kDirMetaDb);
+    if (!meta.init(metaPath, OVRE::Dedup::Cloud::Utils::GROUP_SIZE_5, false, false, gDebugLvl)) {
+        PROTO_IMGERR("failed to init meta db: [%s]", metaPath.c_str());
+        return false;
+    }
+    if (!ExecSchedule(param, cloud_.scheduler.bucketCount(), meta)) {
+        session_.SetErr(Header::ST_UNKNOWN);
+        PROTO_IMGERR("failed to restore file of cloud");
+        return false;
+    }
+    if (!RestoreDirMeta(meta)) {
+        session_.SetErr(Header::ST_UNKNOWN);
+        PROTO_IMGERR("failed to restore folder meta");
+        return false;
+    }
+    return true;
+}
+
+bool CloudRestoreSchedule::ExecSchedule(const RestoreParameter& param, long long bucketCount, FileDB& meta)
+{
+    Reader reader;
+    if (!reader.init(cloud_.localStatusPath, gDebugLvl)) {
+        PROTO_IMGERR("failed to init schedule");
+        return false;
+    }
+    if (!reader.startRestore()) {
+        PROTO_IMGERR("failed to start reading schedule");
+        return false;
+    }
+    Execution run(param, reader, meta);
+    bool ok = true;
+    if (!meta.open("w+")) {
+        PROTO_IMGERR("failed to open meta");
+        ok = false;
+    } else {
+        startProgress(run, bucketCount);
+        ok = readAll(run);
+    }
+    endShare(ok);
+    if (meta.is_open() && !meta.close()) {
+        PROTO_IMGERR("failed to close metaDB");
+        ok = false;
+    }
+    if (!reader.endRestore()) {
+        PROTO_IMGERR("failed to end reading schedule");
+        ok = false;
+    }
+    return ok;
+}
+
+void CloudRestoreSchedule::startProgress(Execution& run, long long bucketCount)
+{
+    const std::shared_ptr<ProgressHelper>& progress = session_.context.progress;
+    if (progress && session_.countedTotal == 0) {
+        session_.addCountedTotal(1, true);
+    }
+    const unsigned long long total = session_.countedTotal;
+    // A schedule without downloads divides nothing.
+    if (progress) {
+        run.jobSize = bucketCount > 0 ? total / static_cast<unsigned long long>(bucketCount) : 1;
+    }
+    if (gDebugLvl >= 0) {
+        PROTO_IMGERR("total_size: [%llu], bucket count: [%lld], job_size: [%llu]", total, bucketCount, run.jobSize);
+    }
+    if (progress) {
+        progress->SetCurData(cloud_.firstPath, total);
+    }
+    cloud_.lastSkipped = false;
+}
+
+bool CloudRestoreSchedule::readAll(Execution& run)
+{
+    int action = 0;
+    std::string file;
+    std::string dest;
+    int read = 0;
+    while ((read = run.reader.readSchedule(action, file, dest)) == 1) {
+        if (gDebugLvl >= 0) {
+            PROTO_IMGERR("read schedule: action=[%s], act: [%d], file: [%s], dest: [%s]", StrAction(action).c_str(),
+                         action, file.c_str(), dest.c_str());
+        }
+        if (!takeRecord(run, action, file, dest)) {
+            return false;
+        }
+    }
+    if (read < 0) {
+        PROTO_IMGERR("failed to read file path [%d]", read);
+        return false;
+    }
+    if (!runBatch(true, run)) {
+        PROTO_IMGERR("CloudScheduleOne failed");
+        return false;
+    }
+    if (session_.partial && session_.restoredCount == 0) {
+        PROTO_IMGERR("No file has been restored");
+        // The failure is why the entries were left out.
+        session_.SetErr(session_.leftOut.firstResult);
+        return false;
+    }
+    return true;
+}
+
+bool CloudRestoreSchedule::takeRecord(Execution& run, int action, const std::string& file, const std::string& dest)
+{
+    const std::shared_ptr<ProgressHelper>& progress = session_.context.progress;
+    if (action == Sched::ACTION_NONE) {
+        PROTO_IMGERR("bad action [%d]", action);
+        return false;
+    }
+    if (action == Sched::ACTION_DOWNLOAD_BUCKET) {
+        const int id = StrToInt(file);
+        if (bucketCache_.exist(id)) {
+            // Still in the restore cache from an earlier file.
+            bucketCache_.erase(id);
+            return true;
+        }
+        run.downloads.push_back({true, file});
+        if (progress) {
+            progress->AddTransfer(run.jobSize, true);
+        }
+    } else if (action == Sched::ACTION_DOWNLOAD_FILE) {
+        run.downloads.push_back({false, file});
+        if (progress) {
+            progress->AddTransfer(run.jobSize, true);
+        }
+    } else if (action != Sched::ACTION_REPEAT_DOWNLOAD && action <= Sched::ACTION_RESTORE_EA_DIR) {
+        run.current.push_back({action, file, dest});
+    }
+    if (!runBatch(false, run)) {
+        PROTO_IMGERR("CloudScheduleOne failed");
+        return false;
+    }
+    return true;
+}
+
+bool CloudRestoreSchedule::runBatch(bool final, Execution& run)
+{
+    if (!final && run.downloads.size() < kBatchDownloads && run.current.size() < kBatchActions) {
+        return true;
+    }
+    if (!run.downloads.empty()) {
+        if (!worker_.DownloadFile(run.downloads, session_.enablePartial)) {
+            PROTO_IMGERR("CloudDownloadFile failed");
+            return false;
+        }
+        run.downloads.clear();
+    }
+    // Their downloads were requested one step earlier and have been answered.
+    if (!runActions(run.previous, run)) {
+        return false;
+    }
+    run.previous.clear();
+    if (!worker_.AwaitDownload()) {
+        return false;
+    }
+    if (final) {
+        if (session_.context.progress) {
+            session_.context.progress->SetBucketDownloaded(true);
+        }
+        if (!runActions(run.current, run)) {
+            return false;
+        }
+        run.current.clear();
+    }
+    run.previous = run.current;
+    run.current.clear();
+    return true;
+}
+
+bool CloudRestoreSchedule::runActions(const std::list<Action>& actions, Execution& run)
+{
+    for (const Action& info : actions) {
+        if (!ExecCommand(info.action, info.file, info.dest, run.param, run.reader, run.meta)) {
+            PROTO_IMGERR("Error: exec action=[%s], act: [%d], file: [%s], dest: [%s]", StrAction(info.action).c_str(),
+                         info.action, info.file.c_str(), info.dest.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CloudRestoreSchedule::ExecCommand(int action, const std::string& file, const std::string& dest,
+                                       const RestoreParameter& param, Reader& reader, FileDB& meta)
+{
+    if (gDebugLvl >= 0) {
+        PROTO_IMGERR("restore file or dir: action=[%s], act: [%d], file: [%s], dest: [%s]", StrAction(action).c_str(),
+                     action, file.c_str(), dest.c_str());
+    }
+    switch (action) {
+    case Sched::ACTION_RESTORE_PARENT_DIR:
+    case Sched::ACTION_RESTORE_DIR:
+    case Sched::ACTION_RESTORE_FILE:
+    case Sched::ACTION_RESTORE_FILE_NO_REMOVE:
+        return restoreAction(action, file, dest, param, reader, meta);
+    case Sched::ACTION_DELETE_CACHE:
+        if (!OVRE::Dedup::Cloud::Utils::removeSingleFile(file)) {
+            PROTO_IMGERR("failed to unlink [%s]", file.c_str());
+            return false;
+        }
+        return true;
+    case Sched::ACTION_RESTORE_EA_FILE:
+    case Sched::ACTION_RESTORE_EA_DIR:
+        // Extended-attribute folders are never restored.
+        return !cancelled();
+    case Sched::ACTION_NONE:
+    case Sched::ACTION_DOWNLOAD_BUCKET:
+    case Sched::ACTION_DOWNLOAD_FILE:
+    case Sched::ACTION_REPEAT_DOWNLOAD:
+        PROTO_IMGERR("bad action [%d]", action);
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool CloudRestoreSchedule::restoreAction(int action, const std::string& file, const std::string& dest,
+                                         const RestoreParameter& param, Reader& reader, FileDB& meta)
+{
+    // A parent folder is only created where it is missing, with its own
+    // metadata option.
+    const bool parent = action == Sched::ACTION_RESTORE_PARENT_DIR;
+    const IMG_OVERWRITE_OPT option = parent ? IMG_OVERWRITE_SKIP : param.overwrite;
+    const bool metaData = parent ? param.parentMeta : param.metaData;
+    IMG_LOCAL_DB_INFO db;
+    std::string path;
+    if (!Sched::toSharePath(file, db, path)) {
+        PROTO_IMGERR("[%s] to share path failed", file.c_str());
+        return false;
+    }
+    enterShare(db);
+    if (!RestoreFileDir(file, dest, path, option, db, metaData, cloud_.lastSkipped, meta)) {
+        PROTO_IMGERR("failed to restore cloud file dir: dest [%s] relative path: [%s]", dest.c_str(), path.c_str());
+        return false;
+    }
+    if (action == Sched::ACTION_RESTORE_FILE && !releaseBuckets(db, path, reader)) {
+        PROTO_IMGERR("failed to remove unused bucket of share [%s] file [%s]", db.share.getName().c_str(),
+                     path.c_str());
+        return false;
+    }
+    if (session_.GetEventHelper().LoopOnce() < 0) {
+        PROTO_IMGERR("failed to do libevent-looping");
+        PROTO_IMGERR("cloud_restore_end of [%s] failed", file.c_str());
+        return false;
+    }
+    return !cancelled();
+}
+
+void CloudRestoreSchedule::enterShare(const IMG_LOCAL_DB_INFO& db)
+{
+    const std::shared_ptr<ProgressHelper>& progress = session_.context.progress;
+    const bool otherShare = db.type == IMG_LOCAL_DB_INFO::TYPE_SHARE && db != cloud_.curDb;
+    if (!progress || !otherShare) {
+        return;
+    }
+    if (cloud_.curDb.type == IMG_LOCAL_DB_INFO::TYPE_SHARE) {
+        using namespace OVRE::Backup;
+        progress->SetShareResult(session_.partial ? PROGRESS_RESULT_PARTIAL : PROGRESS_RESULT_SUCCESS);
+    }
+    const std::string& name = db.share.getName();
+    progress->SetCurShare(!name.empty() && name[0] == '/' ? name : "/" + name);
+    cloud_.curDb = db;
+}
+
+void CloudRestoreSchedule::endShare(bool ok)
+{
+    if (cloud_.curDb.type == IMG_LOCAL_DB_INFO::TYPE_SHARE) {
+        session_.setShareResult(cloud_.curDb, ok);
+    }
+}
+
+bool CloudRestoreSchedule::cancelled()
+{
+    if (session_.GetErr() != Header::ST_CANCEL) {
+        return false;
+    }
+    PROTO_IMGERR("action is canceled");
+    return true;
+}
+
+bool CloudRestoreSchedule::releaseBuckets(const IMG_LOCAL_DB_INFO& db, const std::string& path, Reader& reader)
+{
+    if (gDebugLvl >= 0) {
+        PROTO_IMGERR("remove buckets of file: [%s]", path.c_str());
+    }
+    const std::string& cache = cloud_.restoreCache.absPath;
+    bool more = true;
+    while (more) {
+        std::set<int> released;
+        if (!reader.readBucketRemove(db, path, released, more)) {
+            PROTO_IMGERR("failed to read bucket remove. share: [%s], file:[%s]", db.share.getName().c_str(),
+                         path.c_str());
+            return false;
+        }
+        for (int id : bucketCache_.insert(released)) {
+            Pool::BucketPathInfo info;
+            if (Pool::BucketRelativePathGet(id, cache, info) < 0) {
+                PROTO_IMGERR("failed to get bucket path ==> bucket_id: [%d], cache_path:[%s]", id, cache.c_str());
+                return false;
+            }
+            OVRE::Dedup::Cloud::Utils::ParamRemoveBucket remove;
+            remove.bucketId = id;
+            remove.debugLevel = cloud_.cloudCtx.debugLevel;
+            remove.restorePath = cache;
+            remove.repoPath = session_.context.repoInfo.getPath();
+            remove.targetId = session_.context.task.getTargetId();
+            if (!OVRE::Dedup::Cloud::Utils::removeBucketPair(remove)) {
+                PROTO_IMGERR("Failed to remove bucket");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool CloudRestoreSchedule::RestoreFileDir(const std::string& file, const std::string& dest, const std::string& path,
+                                          IMG_OVERWRITE_OPT option, const IMG_LOCAL_DB_INFO& db, bool metaData,
+                                          bool& skipped, FileDB& meta)
+{
+    if (gDebugLvl >= 0) {
+        PROTO_IMGERR("Restore [%s], file: [%s], destination: [%s], src_path:[%s]", db.share.getName().c_str(),
+                     path.c_str(), dest.c_str(), file.c_str());
+    }
+    FILE_INFO record;
+    bool noTraverse = false;
+    skipped = false;
+    if (!session_.RestoreData(db, path, dest, record, option, skipped, noTraverse)) {
+        PROTO_IMGERR("failed to restore data [%s] to [%s]", path.c_str(), dest.c_str());
+        return false;
+    }
+    if (session_.context.progress && db.type == IMG_LOCAL_DB_INFO::TYPE_SHARE) {
+        session_.context.progress->SetCurData(file, session_.countedTotal);
+    }
+    if (skipped || (db.type != IMG_LOCAL_DB_INFO::TYPE_SHARE && db.type != IMG_LOCAL_DB_INFO::TYPE_APP_SHARE)) {
+        return true;
+    }
+    if (RestoreController::IsFolder(record)) {
+        return deferFolderMeta(path, dest, db, metaData, meta);
+    }
+    return applyFileMeta(path, dest, db, record, metaData);
+}
+
+bool CloudRestoreSchedule::deferFolderMeta(const std::string& path, const std::string& dest,
+                                           const IMG_LOCAL_DB_INFO& db, bool metaData, FileDB& meta)
+{
+    if (gDebugLvl >= 0) {
+        if (metaData) {
+            PROTO_IMGERR("Restore DIR meta ==> push into meta db: [%s], file: [%s]", db.share.getName().c_str(),
+                         path.c_str());
+        } else {
+            PROTO_IMGERR("Restore DIR time meta ==> push into meta db: [%s], file: [%s]", db.share.getName().c_str(),
+                         path.c_str());
+        }
+    }
+    if (!meta.append_to_file(path, dest, db.share.getName(), metaData ? 1 : 0)) {
+        PROTO_IMGERR("failed to restore data [%s, %s]", path.c_str(), db.share.getName().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CloudRestoreSchedule::applyFileMeta(const std::string& path, const std::string& dest,
+                                         const IMG_LOCAL_DB_INFO& db, const FILE_INFO& record, bool metaData)
+{
+    const ::FileType kind = RestoreController::FileTypeOf(record);
+    if (kind != FILE_TYPE_REG && kind != FILE_TYPE_SYMLINK) {
+        if (metaData) {
+            PROTO_IMGERR("BUG: bad file type [%s], mode: [%d]", path.c_str(), static_cast<int>(record.mode));
+            return false;
+        }
+        return true;
+    }
+    if (gDebugLvl >= 0) {
+        PROTO_IMGERR("Restore FILE meta ==> share: [%s], file: [%s]", db.share.getName().c_str(), path.c_str());
+    }
+    if (metaData && !session_.RestoreMeta(db, dest, record)) {
+        PROTO_IMGERR("failed to restore meta [%s])", dest.c_str());
+        return false;
+    }
+    if (!metaData && !session_.RestoreTime(dest, record)) {
+        PROTO_IMGERR("failed to restore time [%s])", dest.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool CloudRestoreSchedule::RestoreDirMeta(FileDB& meta)
+{
+    if (!meta.open("r")) {
+        PROTO_IMGERR("failed to open meta");
+        return false;
+    }
+    bool ok = true;
+    std::string path;
+    std::string dest;
+    std::string share;
+    int flag = 0;
+    int read = 0;
+    while (ok && (read = meta.read(path, dest, share, flag)) == 1) {
+        IMG_LOCAL_DB_INFO db;
+        db.type = IMG_LOCAL_DB_INFO::TYPE_SHARE;
+        db.share = OVRE::Backup::ShareInfo(share);
+        if (gDebugLvl >= 0) {
+            PROTO_IMGERR("Restore dir meta ==> [%s], file: [%s], destination: [%s]", share.c_str(), path.c_str(),
+                         dest.c_str());
+        }
+        FILE_INFO record;
+        if (!session_.GetDetailFileInfo(db, path, record)) {
+            PROTO_IMGERR("failed to get detail file info of [%s], [%s], [%s]", share.c_str(), path.c_str(),
+                         dest.c_str());
+            ok = false;
+        } else if (flag == 1 && !session_.RestoreMeta(db, dest, record)) {
+            PROTO_IMGERR("failed to restore meta [%s:%s])", share.c_str(), path.c_str());
+            ok = false;
+        } else if (flag != 1 && !session_.RestoreTime(dest, record)) {
+            PROTO_IMGERR("failed to restore time [%s:%s])", share.c_str(), path.c_str());
+            ok = false;
+        }
+    }
+    if (ok && read < 0) {
+        PROTO_IMGERR("failed to read parent dir");
+        ok = false;
+    }
+    if (!meta.close()) {
+        PROTO_IMGERR("failed to close meta db");
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace Protocol

@@ -1,0 +1,99 @@
+#pragma once
+// The restore schedule of a cloud restore. The count walk of the restore
+// session writes it (which buckets and files the worker downloads, which
+// restore actions run, in order); then it is executed in batches: while the
+// worker downloads the buckets of batch n+1 (cloud_restore_session.h), the
+// actions of batch n restore from the restore cache through the session's
+// entry steps. Buckets that no later file needs leave the cache as the files
+// that used them are restored; folder metadata is applied last, once
+// everything inside the folders exists.
+
+#include <list>
+#include <string>
+
+#include "ovrededup/cloud/filedb.h"
+#include "ovrededup/cloud/restore_scheduler.h"
+#include "ovrededup/session/lru_bucket_cache.h"
+#include "ovrededup/session/restore_context.h"
+
+namespace Protocol {
+
+class CloudRestoreSession;
+class RestoreController;
+
+class CloudRestoreSchedule {
+public:
+    using FileDB = OVRE::Dedup::Cloud::Utils::FileDB;
+    using Reader = OVRE::Dedup::Cloud::RestoreScheduler::RestoreSchedulerReader;
+    using EntryKind = OVRE::Dedup::Cloud::RestoreScheduler::SCHEDULE_FILE_TYPE;
+
+    // session: the restore session whose walks write the schedule and whose
+    // entry steps carry out its actions; worker: who downloads.
+    CloudRestoreSchedule(RestoreController& session, CloudRestoreSession& worker, cloud_restore_util& state);
+    CloudRestoreSchedule(const CloudRestoreSchedule&) = delete;
+    CloudRestoreSchedule& operator=(const CloudRestoreSchedule&) = delete;
+
+    // The cloud branch of the session's Start: file indexes, the schedule
+    // written by the count walk, then executed.
+    bool Run(const RestoreParameter& param);
+
+    // Writing, while the count walk runs.
+    bool StartWriting();
+    bool EndWriting();
+    // A selected entry (its parent folders first when they are created).
+    bool AddSelected(const RestorePathInfo& entry, const RestoreParameter& param, const std::string& dest,
+                     bool folder);
+    // An entry the walk reached below a selected folder.
+    bool AddEntry(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest, bool folder);
+    // One record; an entry the image fails on is left out under the partial option.
+    bool Add(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest, EntryKind type);
+    bool AddParents(const RestorePathInfo& entry, const std::string& destRoot,
+                    std::list<CloudDownloadFileIndexInfo>& list);
+
+    // Executing.
+    bool Execute(const RestoreParameter& param);
+    bool ExecSchedule(const RestoreParameter& param, long long bucketCount, FileDB& meta);
+    bool ExecCommand(int action, const std::string& file, const std::string& dest, const RestoreParameter& param,
+                     Reader& reader, FileDB& meta);
+    bool RestoreFileDir(const std::string& file, const std::string& dest, const std::string& path,
+                        IMG_OVERWRITE_OPT option, const IMG_LOCAL_DB_INFO& db, bool metaData, bool& skipped,
+                        FileDB& meta);
+    bool RestoreDirMeta(FileDB& meta);
+
+private:
+    struct Action;
+    struct Execution;
+    // The progress sink's total and the size of one download job.
+    void startProgress(Execution& run, long long bucketCount);
+    // Reads the schedule to its end, batch by batch.
+    bool readAll(Execution& run);
+    // One record read: a download for the batch or an action for later.
+    bool takeRecord(Execution& run, int action, const std::string& file, const std::string& dest);
+    // Sends the batch's downloads once it is full (or at the end), runs the
+    // actions of the batch before and awaits the downloads.
+    bool runBatch(bool final, Execution& run);
+    bool runActions(const std::list<Action>& actions, Execution& run);
+    bool restoreAction(int action, const std::string& file, const std::string& dest, const RestoreParameter& param,
+                       Reader& reader, FileDB& meta);
+    // Tells the progress sink when the actions reach another share.
+    void enterShare(const IMG_LOCAL_DB_INFO& db);
+    void endShare(bool ok);
+    bool cancelled();
+    bool releaseBuckets(const IMG_LOCAL_DB_INFO& db, const std::string& path, Reader& reader);
+    // A restored folder's metadata waits in the folder-metadata file; a
+    // file's or a link's is applied now.
+    bool deferFolderMeta(const std::string& path, const std::string& dest, const IMG_LOCAL_DB_INFO& db, bool metaData,
+                         FileDB& meta);
+    bool applyFileMeta(const std::string& path, const std::string& dest, const IMG_LOCAL_DB_INFO& db,
+                       const FILE_INFO& record, bool metaData);
+
+    RestoreController& session_;
+    CloudRestoreSession& worker_;
+    cloud_restore_util& cloud_;
+    // Buckets released by the schedule but still in the restore cache.
+    LRUCache bucketCache_;
+    // Parents scheduled by the count walk whose indexes the worker fetches.
+    std::list<CloudDownloadFileIndexInfo> parentIndexes_;
+};
+
+}  // namespace Protocol

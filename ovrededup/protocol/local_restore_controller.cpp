@@ -10,8 +10,8 @@
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/core/util.h"
-#include "ovrededup/protocol/chunk_writer.h"
 #include "ovrededup/protocol/img_log.h"
+#include "ovrededup/restore/chunk_writer.h"
 
 namespace Protocol {
 
@@ -759,12 +759,12 @@ bool LocalRestoreController::processBatch(const IMG_LOCAL_DB_INFO& db, const std
     const bool encrypted = isEncrypted();
     next.thread = std::thread([this, &next, encrypted, threads]() {
         if (next.start >= 0) {
-            writeVerifiedChunksAt(next.chunks, next.stored, encrypted, context.restoreKey, threads, GetClientHelper(),
-                                  next.start, next.result);
+            writeVerifiedChunksAt(next.chunks, next.stored, encrypted, context.restoreKey, threads,
+                                  GetClientHelper().GetWriter(), next.start, next.result);
             return;
         }
-        writeVerifiedChunks(next.chunks, next.stored, encrypted, context.restoreKey, threads, GetClientHelper(),
-                            nullptr, next.result);
+        writeVerifiedChunks(next.chunks, next.stored, encrypted, context.restoreKey, threads,
+                            GetClientHelper().GetWriter(), nullptr, next.result);
     });
     return true;
 }
@@ -794,7 +794,7 @@ bool LocalRestoreController::joinBatch(const IMG_LOCAL_DB_INFO& db, const std::s
         PROTO_IMGERR("Error: [%s]: %s", path.c_str(), result.reason.c_str());
         return false;
     case ChunkWriteResult::WRITE_FAILED:
-        SetErrPath(result.writeResult, curPath);
+        SetErrPath(ClientHelper::parse_restore_error(result.writeError), curPath);
         return false;
     case ChunkWriteResult::STOPPED:
         return false;
@@ -829,6 +829,7 @@ void LocalRestoreController::queueEntry(const IMG_LOCAL_DB_INFO& db, const std::
         settings.encrypted = isEncrypted();
         settings.skipInconFile = skipInconFile;
         settings.enablePartial = enablePartial;
+        settings.verbose = gDebugLvl >= 0;
         writers_->configure(settings);
     }
     handOver_.emplace_back();
@@ -887,14 +888,14 @@ bool LocalRestoreController::TakeQueuedEntries(bool wait)
         case RestoreWriterPool::Outcome::STOPPED:
             continue;
         case RestoreWriterPool::Outcome::FATAL:
-            SetErrPath(done.result, done.errPath);
+            SetErrPath(ClientHelper::parse_restore_error(done.error), done.errPath);
             ok = false;
             continue;
         case RestoreWriterPool::Outcome::DAMAGED:
             recordDamage(done.db, done.path);
             break;
         case RestoreWriterPool::Outcome::FAILED:
-            SetErrPath(done.result, done.errPath);
+            SetErrPath(ClientHelper::parse_restore_error(done.error), done.errPath);
             break;
         }
         // As for an entry restored here: counted only when it is restored,

@@ -25,10 +25,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ovrededup/protocol/chunk_verify.h"
 #include "ovrededup/protocol/restore_controller.h"
-#include "ovrededup/protocol/restore_writer_pool.h"
 #include "ovrededup/protocol/server_helper.h"
+#include "ovrededup/restore/chunk_verify.h"
+#include "ovrededup/restore/restore_writer_pool.h"
 
 namespace Protocol {
 

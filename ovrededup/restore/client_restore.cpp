@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "base/logging.h"
 #include "base/read_full.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/util.h"
@@ -737,6 +738,32 @@ int ClientRestore::MetaSet(int, const FILE_INFO& info)
     if (!ok) {
         IMGERR(1, "Error: failed to restore file timestamp [%s]\n", _workPath.c_str());
         return -1;
+    }
+    return 0;
+}
+
+int ClientRestore::CheckWrittenSize(const FILE_INFO& info, bool& consistent)
+{
+    consistent = true;
+    // The record's mode carries the st_mode file type bits.
+    const mode_t kind = static_cast<mode_t>(info.mode) & S_IFMT;
+    if (kind == S_IFDIR) {
+        return 0;
+    }
+    const int64_t size = getFileSize();
+    if (size < 0) {
+        PROTO_LOG("failed to get restore file size");
+        return -1;
+    }
+    if (kind == S_IFLNK && size == 0) {
+        consistent = false;
+        PROTO_LOG("Warning: restore symbolic link [%s] is empty", _finalPath.c_str());
+        return 0;
+    }
+    if (size != info.size) {
+        consistent = false;
+        PROTO_LOG("Warning: restore file [%s] size is inconsistency (%lld vs. %lld)", _finalPath.c_str(),
+                  static_cast<long long>(size), static_cast<long long>(info.size));
     }
     return 0;
 }

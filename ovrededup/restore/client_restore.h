@@ -111,6 +111,10 @@ public:
     int Close(CLOSE_TYPE type);
     // The item's size so far (a link: its target's length), or -1.
     int64_t getFileSize();
+    // After the last data: does the open item's size match the record's (a
+    // link must not be empty)? Folders always do. 0, or -1 when the size
+    // cannot be had.
+    int CheckWrittenSize(const FILE_INFO& info, bool& consistent);
 
     // The kind of the latest failure that names one.
     Error GetError() const { return _error; }

@@ -1,4 +1,4 @@
-#include "ovrededup/protocol/chunk_verify.h"
+#include "ovrededup/restore/chunk_verify.h"
 
 #include <openssl/evp.h>
 
@@ -8,8 +8,6 @@
 #include "base/compress.h"
 #include "ovrededup/core/restore_key.h"
 #include "ovrededup/restore/chunk_param.h"
-
-namespace Protocol {
 
 namespace {
 
@@ -29,8 +27,9 @@ public:
         if (!ctx_ || expected.size() != static_cast<size_t>(kMd5Length)) {
             return false;
         }
-        if (EVP_DigestInit_ex(ctx_, OVRE::Backup::md5Method(), nullptr) != 1 || EVP_DigestUpdate(ctx_, data, length) != 1 ||
-            EVP_DigestFinal_ex(ctx_, digest, &digestLength) != 1 || digestLength != static_cast<unsigned>(kMd5Length)) {
+        if (EVP_DigestInit_ex(ctx_, OVRE::Backup::md5Method(), nullptr) != 1 ||
+            EVP_DigestUpdate(ctx_, data, length) != 1 || EVP_DigestFinal_ex(ctx_, digest, &digestLength) != 1 ||
+            digestLength != static_cast<unsigned>(kMd5Length)) {
             return false;
         }
         return memcmp(digest, expected.data(), kMd5Length) == 0;
@@ -49,8 +48,7 @@ Md5& md5()
 
 }  // namespace
 
-void verifyChunk(const QueuedChunk& q, const char* stored, bool encrypted, const RestoreKey& keys,
-                 VerifiedChunk& r)
+void verifyChunk(const QueuedChunk& q, const char* stored, bool encrypted, const RestoreKey& keys, VerifiedChunk& r)
 {
     const CHUNK_RESTORE_INFO& chunk = q.info;
     if (chunk.isSparse) {
@@ -84,8 +82,8 @@ void verifyChunk(const QueuedChunk& q, const char* stored, bool encrypted, const
     // declare up to 2 GiB.
     if (chunk.origLength < 0 || chunk.origLength > ChunkParam::LargestChunkSize()) {
         r.outcome = VerifiedChunk::DAMAGED;
-        r.reason = "chunk declares " + std::to_string(chunk.origLength) + " original bytes, beyond the largest chunk of " +
-                   std::to_string(ChunkParam::LargestChunkSize());
+        r.reason = "chunk declares " + std::to_string(chunk.origLength) +
+                   " original bytes, beyond the largest chunk of " + std::to_string(ChunkParam::LargestChunkSize());
         return;
     }
     const char* bytes = stored + q.offset;
@@ -127,5 +125,3 @@ void verifyChunk(const QueuedChunk& q, const char* stored, bool encrypted, const
         r.reason = "chunk does not match its checksum";
     }
 }
-
-}  // namespace Protocol

@@ -1,8 +1,9 @@
 // Reading runs of whole chunks: the chunk-index records of a list of chunks
 // read together, the bucket-index records of the chunks of one bucket read
 // together, and entries lying one after the other in a bucket's data file
-// read with one positioned read. A large file's chunks were written in order,
-// so most of its chunks come a bucket at a time.
+// read with one positioned read (the spans of chunk_run_plan.h). A large
+// file's chunks were written in order, so most of its chunks come a bucket at
+// a time.
 //
 // What is checked and what is recorded as damage is what RestoreRead checks
 // and records for a chunk on its own.
@@ -16,6 +17,7 @@
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/restore/chunk_param.h"
+#include "ovrededup/restore/chunk_run_plan.h"
 #include "ovrededup/restore/pool.h"
 
 namespace {
@@ -24,11 +26,6 @@ const int kChecksumLength = 16;
 // No chunk is stored in more bytes than this, compressed or encrypted; a
 // record that claims more is damaged, and nothing is allocated for it.
 const long long kMaxStoredChunk = 16LL << 20;
-// Entries further apart than this are read on their own rather than with the
-// bytes between them.
-const long long kMaxGap = 64 << 10;
-// One positioned read covers at most this much.
-const long long kMaxSpan = 8LL << 20;
 
 bool damageRecorded()
 {
@@ -159,23 +156,12 @@ void Pool::adviseWillNeed(const OpenBucket& bucket, const std::vector<ChunkPlace
 int Pool::readChunkPlaces(const std::vector<ChunkPlace>& places, size_t first, size_t last, std::string& stored,
                           std::vector<CHUNK_RESTORE_INFO>& chunks)
 {
-    while (first < last) {
-        const ChunkPlace& start = places[first];
-        size_t end = first + 1;
-        long long spanEnd = start.entryEnd();
-        while (end < last) {
-            const ChunkPlace& next = places[end];
-            if (next.bucketId != start.bucketId || next.entryStart < spanEnd || next.entryStart - spanEnd > kMaxGap ||
-                next.entryEnd() - start.entryStart > kMaxSpan) {
-                break;
-            }
-            spanEnd = next.entryEnd();
-            ++end;
-        }
-        if (readSpan(places, first, end, stored, chunks) != 0) {
+    std::vector<ChunkRunPlan::Span> spans;
+    ChunkRunPlan::spansOf(places, first, last, spans);
+    for (const ChunkRunPlan::Span& span : spans) {
+        if (readSpan(places, span.first, span.last, stored, chunks) != 0) {
             return -1;
         }
-        first = end;
     }
     return 0;
 }

@@ -119,6 +119,10 @@ public:
     // are read together. The count of chunks, 0 at the end, -1. Not mixed
     // with RestoreRead on one entry.
     long long RestoreReadRun(size_t budget, std::string& stored, std::vector<CHUNK_RESTORE_INFO>& chunks);
+    // Every chunk place of the open entry, before any of it is read: the
+    // index records only, no stored bytes. RestoreReadRun then reads exactly
+    // the runs ChunkRunPlan::runsOf plans for them. 0, or -1.
+    int RestoreLookUpPlaces(std::vector<Pool::ChunkPlace>& places);
     // Moves the read position by distance original bytes; the distance moved or -1.
     long long RestoreSeekCurTradition(SEEK_TYPE type, long long distance);
     int MetaGet(const VirtualFileRecord& record, FILE_INFO& info);

@@ -46,82 +46,102 @@ Md5& md5()
     return digest;
 }
 
+// Sets the outcome and why; false so that a check can return it.
+bool fail(VerifiedChunk& r, VerifiedChunk::Outcome outcome, std::string reason)
+{
+    r.outcome = outcome;
+    r.reason = std::move(reason);
+    return false;
+}
+
+std::string beyondLargest(const char* what, int32_t origLength)
+{
+    return std::string(what) + " declares " + std::to_string(origLength) +
+           " original bytes, beyond the largest chunk of " + std::to_string(ChunkParam::LargestChunkSize());
+}
+
+// A sparse chunk's zeros are made, not read: a declared length beyond any
+// chunk is damage.
+void verifySparse(const QueuedChunk& q, VerifiedChunk& r)
+{
+    const int32_t origLength = q.info.origLength;
+    if (origLength > ChunkParam::LargestChunkSize()) {
+        fail(r, VerifiedChunk::DAMAGED, beyondLargest("sparse chunk", origLength));
+    } else if (origLength < 0 || static_cast<size_t>(origLength) != q.length) {
+        fail(r, VerifiedChunk::DAMAGED,
+             "sparse chunk of " + std::to_string(q.length) + " bytes, " + std::to_string(origLength) + " expected");
+    }
+}
+
+// The record's lengths, before anything is allocated for the chunk: a
+// damaged record may declare up to 2 GiB.
+bool recordFits(const QueuedChunk& q, VerifiedChunk& r)
+{
+    const CHUNK_RESTORE_INFO& chunk = q.info;
+    if (chunk.writeLength < 0 || chunk.checksum.size() != static_cast<size_t>(kMd5Length)) {
+        return fail(r, VerifiedChunk::NO_KEY, "BUG: chunk comes without its stored length or checksum");
+    }
+    if (static_cast<size_t>(chunk.writeLength) != q.length) {
+        return fail(r, VerifiedChunk::DAMAGED,
+                    "chunk delivered " + std::to_string(q.length) + " bytes, its bucket index records " +
+                        std::to_string(chunk.writeLength));
+    }
+    if (chunk.origLength < 0 || chunk.origLength > ChunkParam::LargestChunkSize()) {
+        return fail(r, VerifiedChunk::DAMAGED, beyondLargest("chunk", chunk.origLength));
+    }
+    return true;
+}
+
+// The chunk's original bytes in r.plain: decrypted with its version's key,
+// decompressed as its bucket says.
+bool makePlain(const QueuedChunk& q, const char* bytes, bool encrypted, const RestoreKey& keys, VerifiedChunk& r)
+{
+    const CHUNK_RESTORE_INFO& chunk = q.info;
+    r.plain.assign(bytes, q.length);
+    if (encrypted) {
+        const std::string reason = "failed to decrypt chunk of version[" + std::to_string(chunk.imgVerId) + "]";
+        if (!keys.hasVKey(chunk.imgVerId)) {
+            return fail(r, VerifiedChunk::NO_KEY, reason);
+        }
+        // The key is there: a chunk that does not decrypt is damaged.
+        if (!keys.decryptChunk(chunk.imgVerId, r.plain)) {
+            return fail(r, VerifiedChunk::DAMAGED, reason);
+        }
+    }
+    if (chunk.compressType != 0 && !OVRE::Backup::decompress(chunk.compressType, chunk.origLength, r.plain)) {
+        return fail(r, VerifiedChunk::DAMAGED, "failed to decompress chunk");
+    }
+    return true;
+}
+
 }  // namespace
 
 void verifyChunk(const QueuedChunk& q, const char* stored, bool encrypted, const RestoreKey& keys, VerifiedChunk& r)
 {
     const CHUNK_RESTORE_INFO& chunk = q.info;
     if (chunk.isSparse) {
-        // Its zeros are made, not read: a declared length beyond any chunk is damage.
-        if (chunk.origLength > ChunkParam::LargestChunkSize()) {
-            r.outcome = VerifiedChunk::DAMAGED;
-            r.reason = "sparse chunk declares " + std::to_string(chunk.origLength) +
-                       " original bytes, beyond the largest chunk of " +
-                       std::to_string(ChunkParam::LargestChunkSize());
-            return;
-        }
-        if (chunk.origLength < 0 || static_cast<size_t>(chunk.origLength) != q.length) {
-            r.outcome = VerifiedChunk::DAMAGED;
-            r.reason = "sparse chunk of " + std::to_string(q.length) + " bytes, " + std::to_string(chunk.origLength) +
-                       " expected";
-        }
+        verifySparse(q, r);
         return;
     }
-    if (chunk.writeLength < 0 || chunk.checksum.size() != static_cast<size_t>(kMd5Length)) {
-        r.outcome = VerifiedChunk::NO_KEY;
-        r.reason = "BUG: chunk comes without its stored length or checksum";
+    if (!recordFits(q, r)) {
         return;
     }
-    if (static_cast<size_t>(chunk.writeLength) != q.length) {
-        r.outcome = VerifiedChunk::DAMAGED;
-        r.reason = "chunk delivered " + std::to_string(q.length) + " bytes, its bucket index records " +
-                   std::to_string(chunk.writeLength);
-        return;
-    }
-    // Checked before anything is allocated for the chunk: a damaged record may
-    // declare up to 2 GiB.
-    if (chunk.origLength < 0 || chunk.origLength > ChunkParam::LargestChunkSize()) {
-        r.outcome = VerifiedChunk::DAMAGED;
-        r.reason = "chunk declares " + std::to_string(chunk.origLength) +
-                   " original bytes, beyond the largest chunk of " + std::to_string(ChunkParam::LargestChunkSize());
-        return;
-    }
-    const char* bytes = stored + q.offset;
-    const char* plain = bytes;
+    const char* plain = stored + q.offset;
     size_t plainLength = q.length;
-    r.inBatch = true;
-    if (encrypted || chunk.compressType != 0) {
-        r.inBatch = false;
-        r.plain.assign(bytes, q.length);
-        if (encrypted) {
-            if (!keys.hasVKey(chunk.imgVerId)) {
-                r.outcome = VerifiedChunk::NO_KEY;
-                r.reason = "failed to decrypt chunk of version[" + std::to_string(chunk.imgVerId) + "]";
-                return;
-            }
-            // The key is there: a chunk that does not decrypt is damaged.
-            if (!keys.decryptChunk(chunk.imgVerId, r.plain)) {
-                r.outcome = VerifiedChunk::DAMAGED;
-                r.reason = "failed to decrypt chunk of version[" + std::to_string(chunk.imgVerId) + "]";
-                return;
-            }
-        }
-        if (chunk.compressType != 0 && !OVRE::Backup::decompress(chunk.compressType, chunk.origLength, r.plain)) {
-            r.outcome = VerifiedChunk::DAMAGED;
-            r.reason = "failed to decompress chunk";
+    r.inBatch = !encrypted && chunk.compressType == 0;
+    if (!r.inBatch) {
+        if (!makePlain(q, plain, encrypted, keys, r)) {
             return;
         }
         plain = r.plain.data();
         plainLength = r.plain.size();
     }
-    if (chunk.origLength < 0 || static_cast<size_t>(chunk.origLength) != plainLength) {
-        r.outcome = VerifiedChunk::DAMAGED;
-        r.reason = "chunk of " + std::to_string(plainLength) + " bytes, " + std::to_string(chunk.origLength) +
-                   " expected";
+    if (static_cast<size_t>(chunk.origLength) != plainLength) {
+        fail(r, VerifiedChunk::DAMAGED,
+             "chunk of " + std::to_string(plainLength) + " bytes, " + std::to_string(chunk.origLength) + " expected");
         return;
     }
     if (!md5().matches(plain, plainLength, chunk.checksum)) {
-        r.outcome = VerifiedChunk::DAMAGED;
-        r.reason = "chunk does not match its checksum";
+        fail(r, VerifiedChunk::DAMAGED, "chunk does not match its checksum");
     }
 }

@@ -38,6 +38,67 @@ void recordDamageAt(const std::string& where, const char* what)
     IMGERR(0, "Error: %s [%s]", what, where.c_str());
 }
 
+// The place of one chunk from its bucket-index record; false, with the damage
+// recorded, when the record claims more stored bytes than any chunk has.
+bool placeOf(int bucketId, long long indexOffset, const BucketIndexRecord& record, int imgVerId, int compressType,
+             Pool::ChunkPlace& place)
+{
+    if (record.writeLeng > kMaxStoredChunk) {
+        recordDamageAt(ImgGuard::BucketIndex(bucketId).getPath() + ":" + std::to_string(indexOffset),
+                       "stored length beyond any chunk in bucket index");
+        return false;
+    }
+    place.bucketId = bucketId;
+    place.entryStart = record.bucketOffset;
+    const bool checksumInData = record.checksum.size() != static_cast<size_t>(kChecksumLength);
+    place.dataStart = place.entryStart + (checksumInData ? kChecksumLength : 0);
+    place.writeLength = record.writeLeng;
+    place.origLength = record.chunkLeng;
+    place.imgVerId = imgVerId;
+    place.compressType = compressType;
+    if (!checksumInData) {
+        place.checksum = record.checksum;
+    }
+    return true;
+}
+
+// The records of places[first, last), read as one span starting at
+// spanStart into stored from base on, appended to chunks; the stored bytes
+// close up over checksums, gaps and sparse chunks. False when a checksum
+// cannot be checked.
+bool closeUpSpan(const std::vector<Pool::ChunkPlace>& places, size_t first, size_t last, long long spanStart,
+                 size_t base, std::string& stored, std::vector<CHUNK_RESTORE_INFO>& chunks)
+{
+    size_t kept = base;
+    for (size_t k = first; k < last; ++k) {
+        const Pool::ChunkPlace& place = places[k];
+        const size_t at = base + static_cast<size_t>(place.entryStart - spanStart);
+        CHUNK_RESTORE_INFO info;
+        info.imgVerId = place.imgVerId;
+        info.compressType = static_cast<uint8_t>(place.compressType);
+        info.origLength = place.origLength;
+        info.writeLength = place.writeLength;
+        info.checksum = place.checksum.empty() ? stored.substr(at, kChecksumLength) : place.checksum;
+        const int sparse = ChunkParam::SparseChecksumCheck(info.checksum.data(), kChecksumLength, place.origLength);
+        if (sparse < 0) {
+            IMGERR(0, "Error: checking sparse checksum failed");
+            return false;
+        }
+        info.isSparse = sparse == 1;
+        if (!info.isSparse) {
+            const size_t from = base + static_cast<size_t>(place.dataStart - spanStart);
+            if (from != kept) {
+                memmove(&stored[kept], &stored[from], static_cast<size_t>(place.writeLength));
+            }
+            kept += static_cast<size_t>(place.writeLength);
+        }
+        info.endOffset = static_cast<int64_t>(kept);
+        chunks.push_back(std::move(info));
+    }
+    stored.resize(kept);
+    return true;
+}
+
 }  // namespace
 
 int Pool::lookUpChunkPlaces(const std::vector<long long>& chunkIndexOffsets, std::vector<ChunkPlace>& places)
@@ -105,24 +166,10 @@ int Pool::lookUpPlacesInBucket(const std::vector<ChunkIndexRecord>& refs, size_t
             }
             continue;
         }
-        const BucketIndexRecord& record = records[k];
-        if (record.writeLeng > kMaxStoredChunk) {
-            recordDamageAt(ImgGuard::BucketIndex(bucketId).getPath() + ":" + std::to_string(offsets[k]),
-                           "stored length beyond any chunk in bucket index");
+        ChunkPlace place;
+        if (!placeOf(bucketId, offsets[k], records[k], imgVerId, compressType, place)) {
             dropOpenBucket();
             return -1;
-        }
-        ChunkPlace place;
-        place.bucketId = bucketId;
-        place.entryStart = record.bucketOffset;
-        const bool checksumInData = record.checksum.size() != static_cast<size_t>(kChecksumLength);
-        place.dataStart = place.entryStart + (checksumInData ? kChecksumLength : 0);
-        place.writeLength = record.writeLeng;
-        place.origLength = record.chunkLeng;
-        place.imgVerId = imgVerId;
-        place.compressType = compressType;
-        if (!checksumInData) {
-            place.checksum = record.checksum;
         }
         places.push_back(std::move(place));
     }
@@ -200,34 +247,9 @@ int Pool::readSpan(const std::vector<ChunkPlace>& places, size_t first, size_t l
         stored.resize(base);
         return -1;
     }
-    // The stored bytes close up over checksums, gaps and sparse chunks.
-    size_t kept = base;
-    for (size_t k = first; k < last; ++k) {
-        const ChunkPlace& place = places[k];
-        const size_t at = base + static_cast<size_t>(place.entryStart - spanStart);
-        CHUNK_RESTORE_INFO info;
-        info.imgVerId = place.imgVerId;
-        info.compressType = static_cast<uint8_t>(place.compressType);
-        info.origLength = place.origLength;
-        info.writeLength = place.writeLength;
-        info.checksum = place.checksum.empty() ? stored.substr(at, kChecksumLength) : place.checksum;
-        const int sparse = ChunkParam::SparseChecksumCheck(info.checksum.data(), kChecksumLength, place.origLength);
-        if (sparse < 0) {
-            IMGERR(0, "Error: checking sparse checksum failed");
-            stored.resize(base);
-            return -1;
-        }
-        info.isSparse = sparse == 1;
-        if (!info.isSparse) {
-            const size_t from = base + static_cast<size_t>(place.dataStart - spanStart);
-            if (from != kept) {
-                memmove(&stored[kept], &stored[from], static_cast<size_t>(place.writeLength));
-            }
-            kept += static_cast<size_t>(place.writeLength);
-        }
-        info.endOffset = static_cast<int64_t>(kept);
-        chunks.push_back(std::move(info));
+    if (!closeUpSpan(places, first, last, spanStart, base, stored, chunks)) {
+        stored.resize(base);
+        return -1;
     }
-    stored.resize(kept);
     return 0;
 }

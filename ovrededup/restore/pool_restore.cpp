@@ -66,7 +66,8 @@ bool Pool::readThroughWindow(const OpenBucket& bucket, long long pos, char* buf,
     }
     // Only reads that go on where the last one ended, or a little further,
     // are worth a window: chunks read in another order read alone.
-    const bool streaming = window.serial == bucket.serial && pos >= window.next && pos - window.next <= kDataWindowBytes;
+    const bool streaming = window.serial == bucket.serial && pos >= window.next &&
+                           pos - window.next <= kDataWindowBytes;
     window.serial = bucket.serial;
     window.next = pos + len;
     window.valid = 0;
@@ -171,6 +172,26 @@ long long Pool::RestoreRead(long long chunkIndexOffset, long long offsetInChunk,
                        writeLength, checksum);
 }
 
+int Pool::checkEntryInFile(int bucketId, long long entryStart, long long entryEnd)
+{
+    long long fileSize = -1;
+    if (!bucketDataSize(*openBuckets.front(), fileSize)) {
+        recordDataError(bucketId);
+        IMGERR(1, "Error: stat bucket file %d failed", bucketId);
+        dropOpenBucket();
+        return -1;
+    }
+    if (entryEnd > fileSize) {
+        std::string where = bucketDataRelPath(bucketId) + ":" + std::to_string(entryStart);
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, where, "");
+        IMGERR(0, "Error: bucket file too short for its chunk [%s]: entry ends at %lld, file size %lld",
+               where.c_str(), entryEnd, fileSize);
+        dropOpenBucket();
+        return -1;
+    }
+    return 0;
+}
+
 long long Pool::RestoreRead(long long chunkIndexOffset, long long offsetInChunk, char* buf, long long bufLen,
                             bool& isSparse, int& imgVerId, int& compressType, int& origLength, int& writeLength,
                             std::string& checksumOut)
@@ -200,22 +221,9 @@ long long Pool::RestoreRead(long long chunkIndexOffset, long long offsetInChunk,
     const bool checksumInData = record.checksum.size() != static_cast<size_t>(kChecksumLength);
     const long long dataStart = static_cast<long long>(record.bucketOffset) + (checksumInData ? kChecksumLength : 0);
     const long long entryEnd = dataStart + record.writeLeng;
-    long long fileSize = -1;
-    if (!bucketDataSize(*openBuckets.front(), fileSize)) {
-        recordDataError(bucketId);
-        IMGERR(1, "Error: stat bucket file %d failed", bucketId);
-        dropOpenBucket();
+    if (checkEntryInFile(bucketId, record.bucketOffset, entryEnd) != 0) {
         return -1;
     }
-    if (entryEnd > fileSize) {
-        std::string where = bucketDataRelPath(bucketId) + ":" + std::to_string(record.bucketOffset);
-        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, where, "");
-        IMGERR(0, "Error: bucket file too short for its chunk [%s]: entry ends at %lld, file size %lld",
-               where.c_str(), entryEnd, fileSize);
-        dropOpenBucket();
-        return -1;
-    }
-
     char checksum[kChecksumLength];
     if (checksumInData) {
         if (readBucketData(bucketId, record.bucketOffset, checksum, kChecksumLength) != 0) {

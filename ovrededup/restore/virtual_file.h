@@ -165,6 +165,12 @@ private:
     // The next chunk-index offset of the open list into curChunkIndexOffset_:
     // 8, 0 when the list has ended, -1.
     int nextChunk();
+    // Opens the chunk list at a file-chunk position for nextChunk: 0, or -1
+    // with damage recorded where found.
+    int openChunkList(long long position);
+    // Reads from the current chunk at chunkReadOffset_ into buf, at most room
+    // bytes: the count, or -1. info gets the chunk's record but its end.
+    long long readCurrentChunk(char* buf, long long room, CHUNK_RESTORE_INFO& info, int& compressType);
     int stepBackOneChunk();
 
     std::string repoPath_;

@@ -11,25 +11,8 @@
 #include "ovrededup/core/restore_key.h"
 #include "ovrededup/restore/chunk_param.h"
 #include "ovrededup/restore/chunk_verify.h"
+#include "support/file_util.h"
 #include "support/pool_writer.h"
-
-namespace {
-
-// Words that compress well, mixed by seed.
-std::string wordsOf(uint32_t seed, size_t size)
-{
-    static const char* const words[] = {"restore ", "chunk ", "bucket ", "version ", "\n"};
-    std::string out;
-    uint32_t x = seed * 2654435761u + 1;
-    while (out.size() < size) {
-        x = x * 1103515245u + 12345u;
-        out += words[(x >> 16) % 5];
-    }
-    out.resize(size);
-    return out;
-}
-
-}  // namespace
 
 TEST(ChunkVerify, AChunkDeclaringMoreThanTheLargestChunkIsRefusedBeforeAnyAllocation)
 {
@@ -50,7 +33,7 @@ TEST(ChunkVerify, AChunkDeclaringMoreThanTheLargestChunkIsRefusedBeforeAnyAlloca
     const RestoreKey noKeys;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.compression) + " " + std::to_string(c.declared));
-        const std::string original = wordsOf(7, static_cast<size_t>(c.actual));
+        const std::string original = TestSupport::deterministicBytes(7, static_cast<size_t>(c.actual));
         std::string stored = original;
         ASSERT_TRUE(OVRE::Backup::compress(c.compression, stored));
         QueuedChunk q;

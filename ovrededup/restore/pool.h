@@ -192,6 +192,10 @@ private:
     // The open bucket's data file holds an entry ending at entryEnd: 0, or -1
     // with the damage recorded and the bucket closed.
     int checkEntryInFile(int bucketId, long long entryStart, long long entryEnd);
+    // The bucket record of the chunk at a chunk-index offset, its bucket made
+    // the open one: 0, or -1 (logged unless damage was recorded).
+    int openChunkRecord(long long chunkIndexOffset, int& bucketId, BucketIndexRecord& record, int& imgVerId,
+                        int& compressType);
     // Closes the bucket of the latest read after it failed: the next read opens it afresh.
     void dropOpenBucket();
     int closeBuckets();

@@ -172,6 +172,25 @@ long long Pool::RestoreRead(long long chunkIndexOffset, long long offsetInChunk,
                        writeLength, checksum);
 }
 
+int Pool::openChunkRecord(long long chunkIndexOffset, int& bucketId, BucketIndexRecord& record, int& imgVerId,
+                          int& compressType)
+{
+    int bucketIndexOffset = -1;
+    if (bucketRefOf(chunkIndexOffset, bucketId, bucketIndexOffset) != 0) {
+        if (!damageRecorded()) {
+            IMGERR(0, "Error: failed to bucket-info from chunk-index [offset=%lld]", chunkIndexOffset);
+        }
+        return -1;
+    }
+    if (prepareRestoreBucket(bucketId, bucketIndexOffset, record, imgVerId, compressType) != 0) {
+        if (!damageRecorded()) {
+            IMGERR(0, "Error: paring bucket index %d:%d failed", bucketId, bucketIndexOffset);
+        }
+        return -1;
+    }
+    return 0;
+}
+
 int Pool::checkEntryInFile(int bucketId, long long entryStart, long long entryEnd)
 {
     long long fileSize = -1;
@@ -201,18 +220,8 @@ long long Pool::RestoreRead(long long chunkIndexOffset, long long offsetInChunk,
         return -1;
     }
     int bucketId = -1;
-    int bucketIndexOffset = -1;
-    if (bucketRefOf(chunkIndexOffset, bucketId, bucketIndexOffset) != 0) {
-        if (!damageRecorded()) {
-            IMGERR(0, "Error: failed to bucket-info from chunk-index [offset=%lld]", chunkIndexOffset);
-        }
-        return -1;
-    }
     BucketIndexRecord record;
-    if (prepareRestoreBucket(bucketId, bucketIndexOffset, record, imgVerId, compressType) != 0) {
-        if (!damageRecorded()) {
-            IMGERR(0, "Error: paring bucket index %d:%d failed", bucketId, bucketIndexOffset);
-        }
+    if (openChunkRecord(chunkIndexOffset, bucketId, record, imgVerId, compressType) != 0) {
         return -1;
     }
     origLength = record.chunkLeng;

@@ -99,13 +99,12 @@ bool makePlain(const QueuedChunk& q, const char* bytes, bool encrypted, const Re
     const CHUNK_RESTORE_INFO& chunk = q.info;
     r.plain.assign(bytes, q.length);
     if (encrypted) {
-        const std::string reason = "failed to decrypt chunk of version[" + std::to_string(chunk.imgVerId) + "]";
-        if (!keys.hasVKey(chunk.imgVerId)) {
-            return fail(r, VerifiedChunk::NO_KEY, reason);
-        }
-        // The key is there: a chunk that does not decrypt is damaged.
-        if (!keys.decryptChunk(chunk.imgVerId, r.plain)) {
-            return fail(r, VerifiedChunk::DAMAGED, reason);
+        // Without its key a chunk cannot be checked; with it, a chunk that
+        // does not decrypt is damaged.
+        const bool hasKey = keys.hasVKey(chunk.imgVerId);
+        if (!hasKey || !keys.decryptChunk(chunk.imgVerId, r.plain)) {
+            return fail(r, hasKey ? VerifiedChunk::DAMAGED : VerifiedChunk::NO_KEY,
+                        "failed to decrypt chunk of version[" + std::to_string(chunk.imgVerId) + "]");
         }
     }
     if (chunk.compressType != 0 && !OVRE::Backup::decompress(chunk.compressType, chunk.origLength, r.plain)) {

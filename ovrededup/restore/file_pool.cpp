@@ -46,7 +46,8 @@ bool FilePool::initedOrLog() const
 }
 
 int FilePool::init(const std::string& repoPath, const std::string& targetId, int option, const VKeyPair& key,
-                   IMG_REPO_MIRROR_TYPE mirrorType, bool restoreOnly, const std::shared_ptr<ImgGuard::FileHook>& hook)
+                   IMG_REPO_MIRROR_TYPE mirrorType, bool restoreOnly,
+                   const std::shared_ptr<ImgGuard::FileHook>& hook)
 {
     if (!repoPath_.empty() || !targetId_.empty()) {
         IMGERR(0, "Error: double init");

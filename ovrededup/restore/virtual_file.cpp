@@ -3,8 +3,8 @@
 
 #include "backup/target_path.h"
 #include "base/path/path_util.h"
-#include "ovrededup/core/img_data_ver.h"
 #include "ovrededup/core/img_error_code.h"
+#include "ovrededup/core/img_data_ver.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/core/util.h"
 #include "ovrededup/index/file_index.h"
@@ -157,9 +157,8 @@ int VirtualFile::Load(const std::string& repoPath, const std::string& targetId, 
         IMGERR(0, "Error: loading the chunk pool for target %s failed", targetId_.c_str());
         return fail();
     }
-    const long long partSize = FileIndex<std::string>::SubIdxSizeParse(repoPath_, targetId_,
-                                                                       VirtualFileIndexPath(repoPath_, targetId_),
-                                                                       kDefaultSubIndexSize);
+    const long long partSize = FileIndex<std::string>::SubIdxSizeParse(
+        repoPath_, targetId_, VirtualFileIndexPath(repoPath_, targetId_), kDefaultSubIndexSize);
     if (virtualFileAdapter_.open(repoPath_, targetId_, ImgGuard::VirtualFile(ImgGuard::WHOLE_INDEX),
                                  static_cast<int>(partSize), 0, VirtualFileAdapter::MODE_READ, fileHook_) != 0) {
         IMGERR(0, "Error: opening virtual-file index failed\n");

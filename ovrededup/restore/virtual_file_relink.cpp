@@ -293,8 +293,7 @@ int VirtualFile::parseNeedFileChunkOffset(std::set<std::string>& result)
     }
     relinkStage_ = 3;
     for (int id : ids) {
-        const std::string header = FileIndex<std::string>::getHeaderPath(FileChunkIndexPath(repoPath_, targetId_, id),
-                                                                         true);
+        const std::string header = FileIndex<std::string>::getHeaderPath(FileChunkIndexPath(repoPath_, targetId_, id), true);
         if (add_into_set(header, relinkLastPath_, result) != 0) {
             return -1;
         }

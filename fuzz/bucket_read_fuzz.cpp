@@ -3,7 +3,7 @@
 // target is encrypted). A fixed chunk index names records of bucket 2049 on
 // the grid of every bucket record length, and cites some of them. Each chunk
 // is read whole through Pool::RestoreRead in small pieces, then decrypted,
-// decompressed and checked by Protocol::verifyChunk with the keys of
+// decompressed and checked by verifyChunk with the keys of
 // Fuzz::keyedTarget().
 
 #include <vector>
@@ -11,7 +11,7 @@
 #include "fuzz_support.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/restore_key.h"
-#include "ovrededup/protocol/chunk_verify.h"
+#include "ovrededup/restore/chunk_verify.h"
 #include "ovrededup/restore/pool.h"
 #include "support/file_util.h"
 #include "support/pool_writer.h"
@@ -110,17 +110,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Fuzz::fail("the fixed chunk index does not load");
     }
     for (int64_t offset : chunkIndexOffsets()) {
-        Protocol::QueuedChunk q;
+        QueuedChunk q;
         std::string stored;
         if (!readChunk(pool, offset, stored, q.info)) {
             continue;
         }
         q.info.endOffset = static_cast<int64_t>(stored.size());
         q.length = stored.size();
-        Protocol::VerifiedChunk verified;
-        Protocol::verifyChunk(q, stored.data(), encrypted, Fuzz::keyedRestoreKey(), verified);
-        if (verified.outcome == Protocol::VerifiedChunk::OK && !q.info.isSparse &&
-            Protocol::verifiedLength(q, verified) != static_cast<size_t>(q.info.origLength)) {
+        VerifiedChunk verified;
+        verifyChunk(q, stored.data(), encrypted, Fuzz::keyedRestoreKey(), verified);
+        if (verified.outcome == VerifiedChunk::OK && !q.info.isSparse &&
+            verifiedLength(q, verified) != static_cast<size_t>(q.info.origLength)) {
             Fuzz::fail("a verified chunk is not of its original length");
         }
     }

@@ -104,6 +104,8 @@ public:
     long long RestoreSeekCur(VirtualFile::SEEK_TYPE type, long long distance);
     // Whole chunks of the open entry (VirtualFile::RestoreReadRun).
     long long RestoreReadRun(size_t budget, std::string& stored, std::vector<CHUNK_RESTORE_INFO>& chunks);
+    // Every chunk place of the open entry (VirtualFile::RestoreLookUpPlaces).
+    int RestoreLookUpPlaces(std::vector<Pool::ChunkPlace>& places);
 
     // Which files a cloud cache image lacks for restoring a selection
     // (version_restore_relink.cpp): prepare with whole shares or one entry,

@@ -182,6 +182,11 @@ long long Version::RestoreReadRun(size_t budget, std::string& stored, std::vecto
     return fileStore_.RestoreReadRun(budget, stored, chunks);
 }
 
+int Version::RestoreLookUpPlaces(std::vector<Pool::ChunkPlace>& places)
+{
+    return fileStore_.RestoreLookUpPlaces(places);
+}
+
 long long Version::RestoreSeekCur(VirtualFile::SEEK_TYPE type, long long distance)
 {
     return fileStore_.RestoreSeekCurTradition(type, distance);

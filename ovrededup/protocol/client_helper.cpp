@@ -5,14 +5,6 @@
 
 namespace Protocol {
 
-namespace {
-
-const int32_t kModeTypeMask = 0xF000;
-const int32_t kModeFolder = 0x4000;
-const int32_t kModeLink = 0xA000;
-
-}  // namespace
-
 ClientHelper::~ClientHelper()
 {
     if (!IsOpen()) {
@@ -142,26 +134,10 @@ int ClientHelper::checkConsistency(bool check, const FILE_INFO& info, bool& cons
         }
         return 0;
     }
-    const int32_t kind = info.mode & kModeTypeMask;
-    if (kind == kModeFolder || !check) {
+    if (!check) {
         return 0;
     }
-    const int64_t size = _writer.getFileSize();
-    if (size < 0) {
-        PROTO_LOG("failed to get restore file size");
-        return -1;
-    }
-    if (kind == kModeLink && size == 0) {
-        consistent = false;
-        PROTO_LOG("Warning: restore symbolic link [%s] is empty", _writer.GetFinalPath().c_str());
-        return 0;
-    }
-    if (size != info.size) {
-        consistent = false;
-        PROTO_LOG("Warning: restore file [%s] size is inconsistency (%lld vs. %lld)", _writer.GetFinalPath().c_str(),
-                  (long long)size, (long long)info.size);
-    }
-    return 0;
+    return _writer.CheckWrittenSize(info, consistent);
 }
 
 int ClientHelper::RestoreClose(bool success, const FILE_INFO&, Header_Result& result)

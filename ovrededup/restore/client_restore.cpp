@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "base/logging.h"
 #include "base/read_full.h"
 #include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
@@ -228,22 +229,9 @@ int ClientRestore::Open(std::string path, IMG_OVERWRITE_OPT opt, FileType type)
     }
 
     std::string name;
-    switch (openParentOf(path, name)) {
-    case RestoreDest::RESOLVE_OK:
-        break;
-    case RestoreDest::RESOLVE_OUTSIDE:
-        _error = ERR_BAD_CONTENT;
-        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path, "");
-        IMGERR(0, "Error: refusing restored name [%s]: it does not stay below the destination folder [%s]",
-               path.c_str(), _destRoot.c_str());
-        return -1;
-    case RestoreDest::RESOLVE_FAILED:
-        setErrorFromErrno(errno);
-        IMGERR(1, "Error: opening the folders on the way to %s failed (a symbolic link is never followed)",
-               path.c_str());
+    if (resolveParent(path, name) != 0) {
         return -1;
     }
-
     if (type == FILE_TYPE_REG && opt != IMG_OVERWRITE_META) {
         // What stands at the name is met by the link at commit: replaced, or
         // left alone for the skip option.
@@ -262,6 +250,31 @@ int ClientRestore::Open(std::string path, IMG_OVERWRITE_OPT opt, FileType type)
         _finalName.clear();
     }
 
+    return openNamed(path, name, opt, type);
+}
+
+int ClientRestore::resolveParent(const std::string& path, std::string& name)
+{
+    switch (openParentOf(path, name)) {
+    case RestoreDest::RESOLVE_OK:
+        return 0;
+    case RestoreDest::RESOLVE_OUTSIDE:
+        _error = ERR_BAD_CONTENT;
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path, "");
+        IMGERR(0, "Error: refusing restored name [%s]: it does not stay below the destination folder [%s]",
+               path.c_str(), _destRoot.c_str());
+        return -1;
+    case RestoreDest::RESOLVE_FAILED:
+        setErrorFromErrno(errno);
+        IMGERR(1, "Error: opening the folders on the way to %s failed (a symbolic link is never followed)",
+               path.c_str());
+        return -1;
+    }
+    return -1;
+}
+
+int ClientRestore::openNamed(const std::string& path, const std::string& name, IMG_OVERWRITE_OPT opt, FileType type)
+{
     struct stat st;
     bool exists = false;
     bool isFolder = false;
@@ -703,7 +716,8 @@ int ClientRestore::MetaWrite(const FILE_INFO& info)
             IMGERR(0, "Error: please call ClientRestore::Open() before calling ClientRestore::DataWrite()\n");
             return -1;
         }
-        if (!restoreFdTime(_fd.get(), _workPath, info, RESTORE_TIME_CRTIME | RESTORE_TIME_ATIME | RESTORE_TIME_MTIME)) {
+        if (!restoreFdTime(_fd.get(), _workPath, info,
+                           RESTORE_TIME_CRTIME | RESTORE_TIME_ATIME | RESTORE_TIME_MTIME)) {
             IMGERR(1, "Error: failed to restore file timestamp [%s]\n", _workPath.c_str());
             return -1;
         }
@@ -737,6 +751,32 @@ int ClientRestore::MetaSet(int, const FILE_INFO& info)
     if (!ok) {
         IMGERR(1, "Error: failed to restore file timestamp [%s]\n", _workPath.c_str());
         return -1;
+    }
+    return 0;
+}
+
+int ClientRestore::CheckWrittenSize(const FILE_INFO& info, bool& consistent)
+{
+    consistent = true;
+    // The record's mode carries the st_mode file type bits.
+    const mode_t kind = static_cast<mode_t>(info.mode) & S_IFMT;
+    if (kind == S_IFDIR) {
+        return 0;
+    }
+    const int64_t size = getFileSize();
+    if (size < 0) {
+        PROTO_LOG("failed to get restore file size");
+        return -1;
+    }
+    if (kind == S_IFLNK && size == 0) {
+        consistent = false;
+        PROTO_LOG("Warning: restore symbolic link [%s] is empty", _finalPath.c_str());
+        return 0;
+    }
+    if (size != info.size) {
+        consistent = false;
+        PROTO_LOG("Warning: restore file [%s] size is inconsistency (%lld vs. %lld)", _finalPath.c_str(),
+                  static_cast<long long>(size), static_cast<long long>(info.size));
     }
     return 0;
 }
@@ -799,9 +839,9 @@ int ClientRestore::SetMetaAt(const std::string& path, const FILE_INFO& info, uns
     PathStrip(item);
     UniqueFd parent;
     std::string name;
-    const RestoreDest::ResolveStatus status = _destRoot.empty()
-                                                  ? RestoreDest::RESOLVE_OUTSIDE
-                                                  : RestoreDest::openParent(_rootFd.get(), _destRoot, item, parent, name);
+    const RestoreDest::ResolveStatus status = _destRoot.empty() ? RestoreDest::RESOLVE_OUTSIDE
+                                                                : RestoreDest::openParent(_rootFd.get(), _destRoot,
+                                                                                          item, parent, name);
     if (status != RestoreDest::RESOLVE_OK) {
         setErrorFromErrno(status == RestoreDest::RESOLVE_FAILED ? errno : EINVAL);
         IMGERR(1, "Error: opening the folders on the way to %s failed (a symbolic link is never followed)",

@@ -111,6 +111,10 @@ public:
     int Close(CLOSE_TYPE type);
     // The item's size so far (a link: its target's length), or -1.
     int64_t getFileSize();
+    // After the last data: does the open item's size match the record's (a
+    // link must not be empty)? Folders always do. 0, or -1 when the size
+    // cannot be had.
+    int CheckWrittenSize(const FILE_INFO& info, bool& consistent);
 
     // The kind of the latest failure that names one.
     Error GetError() const { return _error; }
@@ -122,6 +126,11 @@ private:
     // The open parent folder of `path` and its last name: the held folder when
     // `path` lies in it, else a fresh walk from the destination.
     int openParentOf(const std::string& path, std::string& name);
+    // openParentOf for Open: 0, or -1 with the error recorded and logged.
+    int resolveParent(const std::string& path, std::string& name);
+    // Open's last step, the parent folder held: what stands at the name
+    // decides between skipping, metadata only, a temporary and a new folder.
+    int openNamed(const std::string& path, const std::string& name, IMG_OVERWRITE_OPT opt, FileType type);
     void dropHeldFolder();
     bool heldFolderStillThere() const;
     int openExisting();
@@ -150,16 +159,16 @@ private:
     std::string _destRoot;
     OVRE::Backup::UniqueFd _rootFd;  // the destination, opened once
     unsigned long long _rootDev = 0;
-    bool _asRoot = false;           // asked once per destination: the owner is set only as root
-    int _dirFd = -1;                // the open item's parent folder (the held one)
+    bool _asRoot = false;  // asked once per destination: the owner is set only as root
+    int _dirFd = -1;       // the open item's parent folder (the held one)
     // The folder of the latest item, kept open for the next items in it; it is
     // checked before each use, and a folder swapped since is walked to again.
     OVRE::Backup::UniqueFd _heldFd;
     std::string _heldPath;
     unsigned long long _heldDev = 0;
     unsigned long long _heldIno = 0;
-    std::string _finalName;         // the item's name in that folder
-    std::string _workName;          // the temporary's name there, or _finalName in place
+    std::string _finalName;          // the item's name in that folder
+    std::string _workName;           // the temporary's name there, or _finalName in place
     unsigned long long _dirDev = 0;  // the file system of _dirFd
 
     bool _unnamedWanted = false;

@@ -69,6 +69,9 @@ private:
     void resetBlock();
     // Reads the next divider: 1 with a block, 0 at the end of the file, -1.
     int nextBlock();
+    // The block read to its end: its crc checked and its record, ending at
+    // `placed` in the buffer, handed out. 0, or -1 with damage recorded.
+    int endBlock(int placed, std::list<CHUNK_RESTORE_INFO>& blocks);
 
     std::string repoPath_;
     std::string targetId_;

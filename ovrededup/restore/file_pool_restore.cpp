@@ -66,7 +66,8 @@ int FilePool::openRestore(long long id, int& imgVerId, VKeyPair& key, bool check
         IMGERR(1, "Error: opening %s failed", path.c_str());
         return -1;
     }
-    if (lseek(fd.get(), static_cast<off_t>(header.dataOffset()), SEEK_SET) != static_cast<off_t>(header.dataOffset())) {
+    if (lseek(fd.get(), static_cast<off_t>(header.dataOffset()), SEEK_SET) !=
+        static_cast<off_t>(header.dataOffset())) {
         ImgErrorCode::setError(path, "");
         IMGERR(1, "Error: seeking file failed (offset=%d)", static_cast<int>(header.dataOffset()));
         return -1;
@@ -112,6 +113,23 @@ int FilePool::nextBlock()
     return 1;
 }
 
+int FilePool::endBlock(int placed, std::list<CHUNK_RESTORE_INFO>& blocks)
+{
+    if (checkBlockCrc_ && static_cast<unsigned char>(blockCrc_ >> 24) != dividerCrc_) {
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, openPath_, "");
+        IMGERR(0, "Error: bad block crc in %s", openPath_.c_str());
+        return -1;
+    }
+    CHUNK_RESTORE_INFO info;
+    info.endOffset = placed;
+    info.imgVerId = imgVerId_;
+    info.compressType = static_cast<uint8_t>(compressType_);
+    info.origLength = blockOrig_;
+    info.isSparse = false;
+    blocks.push_back(info);
+    return 0;
+}
+
 int FilePool::readData(char* buf, int bufLen, std::list<CHUNK_RESTORE_INFO>& blocks, bool& compressed)
 {
     if (!initedOrLog()) {
@@ -133,19 +151,8 @@ int FilePool::readData(char* buf, int bufLen, std::list<CHUNK_RESTORE_INFO>& blo
     int placed = 0;
     while (true) {
         if (blockStored_ < 0 || blockRead_ == blockStored_) {
-            if (blockStored_ > 0) {
-                if (checkBlockCrc_ && static_cast<unsigned char>(blockCrc_ >> 24) != dividerCrc_) {
-                    ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, openPath_, "");
-                    IMGERR(0, "Error: bad block crc in %s", openPath_.c_str());
-                    return -1;
-                }
-                CHUNK_RESTORE_INFO info;
-                info.endOffset = placed;
-                info.imgVerId = imgVerId_;
-                info.compressType = static_cast<uint8_t>(compressType_);
-                info.origLength = blockOrig_;
-                info.isSparse = false;
-                blocks.push_back(info);
+            if (blockStored_ > 0 && endBlock(placed, blocks) != 0) {
+                return -1;
             }
             const int next = nextBlock();
             if (next < 0) {

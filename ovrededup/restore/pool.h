@@ -189,13 +189,19 @@ private:
     // The data file's size as stamped when the bucket was last checked; a file
     // cut shorter since then shows as a short read.
     static bool bucketDataSize(const OpenBucket& bucket, long long& size);
+    // The open bucket's data file holds an entry ending at entryEnd: 0, or -1
+    // with the damage recorded and the bucket closed.
+    int checkEntryInFile(int bucketId, long long entryStart, long long entryEnd);
+    // The bucket record of the chunk at a chunk-index offset, its bucket made
+    // the open one: 0, or -1 (logged unless damage was recorded).
+    int openChunkRecord(long long chunkIndexOffset, int& bucketId, BucketIndexRecord& record, int& imgVerId,
+                        int& compressType);
     // Closes the bucket of the latest read after it failed: the next read opens it afresh.
     void dropOpenBucket();
     int closeBuckets();
     int openBucketIndex(const ImgGuard::BucketIndex& key, BucketIndexAdapter& reader);
     // A record of an open bucket index that names a readable entry.
-    int readBucketRecord(BucketIndexAdapter& reader, int bucketId, int bucketIndexOffset,
-                         BucketIndexRecord& record);
+    int readBucketRecord(BucketIndexAdapter& reader, int bucketId, int bucketIndexOffset, BucketIndexRecord& record);
     // Seeks and reads exactly len bytes of the open bucket's data file at pos.
     int readBucketData(int bucketId, long long pos, char* buf, long long len);
     // A small read served from the windows of data read ahead, reading a

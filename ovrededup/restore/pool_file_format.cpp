@@ -68,6 +68,30 @@ void PoolFileHeader::reset()
     dataOffset_ = HEADER_SIZE;
 }
 
+bool PoolFileHeader::importKey(int fd, const char* header, unsigned wrapType, const std::string& path)
+{
+    if (wrapType == 1) {
+        key_.assign(header + kKeyAreaOffset, kEccKeySize);
+        iv_.assign(header + kKeyAreaOffset + kEccKeySize, kEccIvSize);
+        dataOffset_ = HEADER_SIZE + kEccIvSize;
+    } else if (wrapType == 0) {
+        key_.assign(header + kKeyAreaOffset, kKeyAreaSize);
+        if (flags_ & FLAG_IV) {
+            iv_.resize(kRsaIvSize);
+            if (!readExact(fd, &iv_[0], kRsaIvSize, path)) {
+                return false;
+            }
+            dataOffset_ = HEADER_SIZE + kRsaIvSize;
+        }
+    }
+    if (key_.empty()) {
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path, "");
+        IMGERR(0, "Invalid key wrap type[%u]", wrapType);
+        return false;
+    }
+    return true;
+}
+
 int PoolFileHeader::import(const SeqIdQueryFunc& func, const std::string& path, bool checkCrc)
 {
     reset();
@@ -102,30 +126,10 @@ int PoolFileHeader::import(const SeqIdQueryFunc& func, const std::string& path, 
     compressType_ = static_cast<unsigned char>(header[kCompressOffset]);
     const unsigned wrapType = static_cast<unsigned char>(header[kWrapTypeOffset]);
 
-    if (flags_ & FLAG_KEY) {
-        if (wrapType == 1) {
-            key_.assign(header + kKeyAreaOffset, kEccKeySize);
-            iv_.assign(header + kKeyAreaOffset + kEccKeySize, kEccIvSize);
-            dataOffset_ = HEADER_SIZE + kEccIvSize;
-        } else if (wrapType == 0) {
-            key_.assign(header + kKeyAreaOffset, kKeyAreaSize);
-            if (flags_ & FLAG_IV) {
-                iv_.resize(kRsaIvSize);
-                if (!readExact(fd.get(), &iv_[0], kRsaIvSize, path)) {
-                    reset();
-                    return -1;
-                }
-                dataOffset_ = HEADER_SIZE + kRsaIvSize;
-            }
-        }
-        if (key_.empty()) {
-            ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path, "");
-            IMGERR(0, "Invalid key wrap type[%u]", wrapType);
-            reset();
-            return -1;
-        }
+    if ((flags_ & FLAG_KEY) && !importKey(fd.get(), header, wrapType, path)) {
+        reset();
+        return -1;
     }
-
     if (checkCrc && (flags_ & FLAG_HEADER_CRC)) {
         uint32_t crc = crc32(0u, static_cast<const void*>(header), static_cast<size_t>(kCrcOffset));
         crc = crc32(crc, static_cast<const void*>(iv_.data()), iv_.size());

@@ -55,6 +55,9 @@ public:
 
 private:
     void reset();
+    // The wrapped key of a header that has one (and its IV, read after the
+    // header for the RSA wrap); false for an unknown wrap type.
+    bool importKey(int fd, const char* header, unsigned wrapType, const std::string& path);
 
     unsigned char flags_ = 0;
     int imgVerId_ = -1;

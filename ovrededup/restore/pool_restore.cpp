@@ -66,7 +66,8 @@ bool Pool::readThroughWindow(const OpenBucket& bucket, long long pos, char* buf,
     }
     // Only reads that go on where the last one ended, or a little further,
     // are worth a window: chunks read in another order read alone.
-    const bool streaming = window.serial == bucket.serial && pos >= window.next && pos - window.next <= kDataWindowBytes;
+    const bool streaming = window.serial == bucket.serial && pos >= window.next &&
+                           pos - window.next <= kDataWindowBytes;
     window.serial = bucket.serial;
     window.next = pos + len;
     window.valid = 0;
@@ -171,6 +172,45 @@ long long Pool::RestoreRead(long long chunkIndexOffset, long long offsetInChunk,
                        writeLength, checksum);
 }
 
+int Pool::openChunkRecord(long long chunkIndexOffset, int& bucketId, BucketIndexRecord& record, int& imgVerId,
+                          int& compressType)
+{
+    int bucketIndexOffset = -1;
+    if (bucketRefOf(chunkIndexOffset, bucketId, bucketIndexOffset) != 0) {
+        if (!damageRecorded()) {
+            IMGERR(0, "Error: failed to bucket-info from chunk-index [offset=%lld]", chunkIndexOffset);
+        }
+        return -1;
+    }
+    if (prepareRestoreBucket(bucketId, bucketIndexOffset, record, imgVerId, compressType) != 0) {
+        if (!damageRecorded()) {
+            IMGERR(0, "Error: paring bucket index %d:%d failed", bucketId, bucketIndexOffset);
+        }
+        return -1;
+    }
+    return 0;
+}
+
+int Pool::checkEntryInFile(int bucketId, long long entryStart, long long entryEnd)
+{
+    long long fileSize = -1;
+    if (!bucketDataSize(*openBuckets.front(), fileSize)) {
+        recordDataError(bucketId);
+        IMGERR(1, "Error: stat bucket file %d failed", bucketId);
+        dropOpenBucket();
+        return -1;
+    }
+    if (entryEnd > fileSize) {
+        std::string where = bucketDataRelPath(bucketId) + ":" + std::to_string(entryStart);
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, where, "");
+        IMGERR(0, "Error: bucket file too short for its chunk [%s]: entry ends at %lld, file size %lld",
+               where.c_str(), entryEnd, fileSize);
+        dropOpenBucket();
+        return -1;
+    }
+    return 0;
+}
+
 long long Pool::RestoreRead(long long chunkIndexOffset, long long offsetInChunk, char* buf, long long bufLen,
                             bool& isSparse, int& imgVerId, int& compressType, int& origLength, int& writeLength,
                             std::string& checksumOut)
@@ -180,18 +220,8 @@ long long Pool::RestoreRead(long long chunkIndexOffset, long long offsetInChunk,
         return -1;
     }
     int bucketId = -1;
-    int bucketIndexOffset = -1;
-    if (bucketRefOf(chunkIndexOffset, bucketId, bucketIndexOffset) != 0) {
-        if (!damageRecorded()) {
-            IMGERR(0, "Error: failed to bucket-info from chunk-index [offset=%lld]", chunkIndexOffset);
-        }
-        return -1;
-    }
     BucketIndexRecord record;
-    if (prepareRestoreBucket(bucketId, bucketIndexOffset, record, imgVerId, compressType) != 0) {
-        if (!damageRecorded()) {
-            IMGERR(0, "Error: paring bucket index %d:%d failed", bucketId, bucketIndexOffset);
-        }
+    if (openChunkRecord(chunkIndexOffset, bucketId, record, imgVerId, compressType) != 0) {
         return -1;
     }
     origLength = record.chunkLeng;
@@ -200,22 +230,9 @@ long long Pool::RestoreRead(long long chunkIndexOffset, long long offsetInChunk,
     const bool checksumInData = record.checksum.size() != static_cast<size_t>(kChecksumLength);
     const long long dataStart = static_cast<long long>(record.bucketOffset) + (checksumInData ? kChecksumLength : 0);
     const long long entryEnd = dataStart + record.writeLeng;
-    long long fileSize = -1;
-    if (!bucketDataSize(*openBuckets.front(), fileSize)) {
-        recordDataError(bucketId);
-        IMGERR(1, "Error: stat bucket file %d failed", bucketId);
-        dropOpenBucket();
+    if (checkEntryInFile(bucketId, record.bucketOffset, entryEnd) != 0) {
         return -1;
     }
-    if (entryEnd > fileSize) {
-        std::string where = bucketDataRelPath(bucketId) + ":" + std::to_string(record.bucketOffset);
-        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, where, "");
-        IMGERR(0, "Error: bucket file too short for its chunk [%s]: entry ends at %lld, file size %lld",
-               where.c_str(), entryEnd, fileSize);
-        dropOpenBucket();
-        return -1;
-    }
-
     char checksum[kChecksumLength];
     if (checksumInData) {
         if (readBucketData(bucketId, record.bucketOffset, checksum, kChecksumLength) != 0) {

@@ -1,8 +1,9 @@
 // Reading runs of whole chunks: the chunk-index records of a list of chunks
 // read together, the bucket-index records of the chunks of one bucket read
 // together, and entries lying one after the other in a bucket's data file
-// read with one positioned read. A large file's chunks were written in order,
-// so most of its chunks come a bucket at a time.
+// read with one positioned read (the spans of chunk_run_plan.h). A large
+// file's chunks were written in order, so most of its chunks come a bucket at
+// a time.
 //
 // What is checked and what is recorded as damage is what RestoreRead checks
 // and records for a chunk on its own.
@@ -16,6 +17,7 @@
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/restore/chunk_param.h"
+#include "ovrededup/restore/chunk_run_plan.h"
 #include "ovrededup/restore/pool.h"
 
 namespace {
@@ -24,11 +26,6 @@ const int kChecksumLength = 16;
 // No chunk is stored in more bytes than this, compressed or encrypted; a
 // record that claims more is damaged, and nothing is allocated for it.
 const long long kMaxStoredChunk = 16LL << 20;
-// Entries further apart than this are read on their own rather than with the
-// bytes between them.
-const long long kMaxGap = 64 << 10;
-// One positioned read covers at most this much.
-const long long kMaxSpan = 8LL << 20;
 
 bool damageRecorded()
 {
@@ -39,6 +36,67 @@ void recordDamageAt(const std::string& where, const char* what)
 {
     ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, where, "");
     IMGERR(0, "Error: %s [%s]", what, where.c_str());
+}
+
+// The place of one chunk from its bucket-index record; false, with the damage
+// recorded, when the record claims more stored bytes than any chunk has.
+bool placeOf(int bucketId, long long indexOffset, const BucketIndexRecord& record, int imgVerId, int compressType,
+             Pool::ChunkPlace& place)
+{
+    if (record.writeLeng > kMaxStoredChunk) {
+        recordDamageAt(ImgGuard::BucketIndex(bucketId).getPath() + ":" + std::to_string(indexOffset),
+                       "stored length beyond any chunk in bucket index");
+        return false;
+    }
+    place.bucketId = bucketId;
+    place.entryStart = record.bucketOffset;
+    const bool checksumInData = record.checksum.size() != static_cast<size_t>(kChecksumLength);
+    place.dataStart = place.entryStart + (checksumInData ? kChecksumLength : 0);
+    place.writeLength = record.writeLeng;
+    place.origLength = record.chunkLeng;
+    place.imgVerId = imgVerId;
+    place.compressType = compressType;
+    if (!checksumInData) {
+        place.checksum = record.checksum;
+    }
+    return true;
+}
+
+// The records of places[first, last), read as one span starting at
+// spanStart into stored from base on, appended to chunks; the stored bytes
+// close up over checksums, gaps and sparse chunks. False when a checksum
+// cannot be checked.
+bool closeUpSpan(const std::vector<Pool::ChunkPlace>& places, size_t first, size_t last, long long spanStart,
+                 size_t base, std::string& stored, std::vector<CHUNK_RESTORE_INFO>& chunks)
+{
+    size_t kept = base;
+    for (size_t k = first; k < last; ++k) {
+        const Pool::ChunkPlace& place = places[k];
+        const size_t at = base + static_cast<size_t>(place.entryStart - spanStart);
+        CHUNK_RESTORE_INFO info;
+        info.imgVerId = place.imgVerId;
+        info.compressType = static_cast<uint8_t>(place.compressType);
+        info.origLength = place.origLength;
+        info.writeLength = place.writeLength;
+        info.checksum = place.checksum.empty() ? stored.substr(at, kChecksumLength) : place.checksum;
+        const int sparse = ChunkParam::SparseChecksumCheck(info.checksum.data(), kChecksumLength, place.origLength);
+        if (sparse < 0) {
+            IMGERR(0, "Error: checking sparse checksum failed");
+            return false;
+        }
+        info.isSparse = sparse == 1;
+        if (!info.isSparse) {
+            const size_t from = base + static_cast<size_t>(place.dataStart - spanStart);
+            if (from != kept) {
+                memmove(&stored[kept], &stored[from], static_cast<size_t>(place.writeLength));
+            }
+            kept += static_cast<size_t>(place.writeLength);
+        }
+        info.endOffset = static_cast<int64_t>(kept);
+        chunks.push_back(std::move(info));
+    }
+    stored.resize(kept);
+    return true;
 }
 
 }  // namespace
@@ -108,24 +166,10 @@ int Pool::lookUpPlacesInBucket(const std::vector<ChunkIndexRecord>& refs, size_t
             }
             continue;
         }
-        const BucketIndexRecord& record = records[k];
-        if (record.writeLeng > kMaxStoredChunk) {
-            recordDamageAt(ImgGuard::BucketIndex(bucketId).getPath() + ":" + std::to_string(offsets[k]),
-                           "stored length beyond any chunk in bucket index");
+        ChunkPlace place;
+        if (!placeOf(bucketId, offsets[k], records[k], imgVerId, compressType, place)) {
             dropOpenBucket();
             return -1;
-        }
-        ChunkPlace place;
-        place.bucketId = bucketId;
-        place.entryStart = record.bucketOffset;
-        const bool checksumInData = record.checksum.size() != static_cast<size_t>(kChecksumLength);
-        place.dataStart = place.entryStart + (checksumInData ? kChecksumLength : 0);
-        place.writeLength = record.writeLeng;
-        place.origLength = record.chunkLeng;
-        place.imgVerId = imgVerId;
-        place.compressType = compressType;
-        if (!checksumInData) {
-            place.checksum = record.checksum;
         }
         places.push_back(std::move(place));
     }
@@ -159,23 +203,12 @@ void Pool::adviseWillNeed(const OpenBucket& bucket, const std::vector<ChunkPlace
 int Pool::readChunkPlaces(const std::vector<ChunkPlace>& places, size_t first, size_t last, std::string& stored,
                           std::vector<CHUNK_RESTORE_INFO>& chunks)
 {
-    while (first < last) {
-        const ChunkPlace& start = places[first];
-        size_t end = first + 1;
-        long long spanEnd = start.entryEnd();
-        while (end < last) {
-            const ChunkPlace& next = places[end];
-            if (next.bucketId != start.bucketId || next.entryStart < spanEnd || next.entryStart - spanEnd > kMaxGap ||
-                next.entryEnd() - start.entryStart > kMaxSpan) {
-                break;
-            }
-            spanEnd = next.entryEnd();
-            ++end;
-        }
-        if (readSpan(places, first, end, stored, chunks) != 0) {
+    std::vector<ChunkRunPlan::Span> spans;
+    ChunkRunPlan::spansOf(places, first, last, spans);
+    for (const ChunkRunPlan::Span& span : spans) {
+        if (readSpan(places, span.first, span.last, stored, chunks) != 0) {
             return -1;
         }
-        first = end;
     }
     return 0;
 }
@@ -214,34 +247,9 @@ int Pool::readSpan(const std::vector<ChunkPlace>& places, size_t first, size_t l
         stored.resize(base);
         return -1;
     }
-    // The stored bytes close up over checksums, gaps and sparse chunks.
-    size_t kept = base;
-    for (size_t k = first; k < last; ++k) {
-        const ChunkPlace& place = places[k];
-        const size_t at = base + static_cast<size_t>(place.entryStart - spanStart);
-        CHUNK_RESTORE_INFO info;
-        info.imgVerId = place.imgVerId;
-        info.compressType = static_cast<uint8_t>(place.compressType);
-        info.origLength = place.origLength;
-        info.writeLength = place.writeLength;
-        info.checksum = place.checksum.empty() ? stored.substr(at, kChecksumLength) : place.checksum;
-        const int sparse = ChunkParam::SparseChecksumCheck(info.checksum.data(), kChecksumLength, place.origLength);
-        if (sparse < 0) {
-            IMGERR(0, "Error: checking sparse checksum failed");
-            stored.resize(base);
-            return -1;
-        }
-        info.isSparse = sparse == 1;
-        if (!info.isSparse) {
-            const size_t from = base + static_cast<size_t>(place.dataStart - spanStart);
-            if (from != kept) {
-                memmove(&stored[kept], &stored[from], static_cast<size_t>(place.writeLength));
-            }
-            kept += static_cast<size_t>(place.writeLength);
-        }
-        info.endOffset = static_cast<int64_t>(kept);
-        chunks.push_back(std::move(info));
+    if (!closeUpSpan(places, first, last, spanStart, base, stored, chunks)) {
+        stored.resize(base);
+        return -1;
     }
-    stored.resize(kept);
     return 0;
 }

@@ -119,6 +119,10 @@ public:
     // are read together. The count of chunks, 0 at the end, -1. Not mixed
     // with RestoreRead on one entry.
     long long RestoreReadRun(size_t budget, std::string& stored, std::vector<CHUNK_RESTORE_INFO>& chunks);
+    // Every chunk place of the open entry, before any of it is read: the
+    // index records only, no stored bytes. RestoreReadRun then reads exactly
+    // the runs ChunkRunPlan::runsOf plans for them. 0, or -1.
+    int RestoreLookUpPlaces(std::vector<Pool::ChunkPlace>& places);
     // Moves the read position by distance original bytes; the distance moved or -1.
     long long RestoreSeekCurTradition(SEEK_TYPE type, long long distance);
     int MetaGet(const VirtualFileRecord& record, FILE_INFO& info);
@@ -161,6 +165,12 @@ private:
     // The next chunk-index offset of the open list into curChunkIndexOffset_:
     // 8, 0 when the list has ended, -1.
     int nextChunk();
+    // Opens the chunk list at a file-chunk position for nextChunk: 0, or -1
+    // with damage recorded where found.
+    int openChunkList(long long position);
+    // Reads from the current chunk at chunkReadOffset_ into buf, at most room
+    // bytes: the count, or -1. info gets the chunk's record but its end.
+    long long readCurrentChunk(char* buf, long long room, CHUNK_RESTORE_INFO& info, int& compressType);
     int stepBackOneChunk();
 
     std::string repoPath_;

@@ -85,8 +85,9 @@ int VirtualFile::FileChunkOpen(int id, int& openId, FileChunkAdapter& reader)
     reader.close();
     const ImgGuard::FileChunk key(id, ImgGuard::WHOLE_INDEX);
     const std::string path = key.getAbsPath(repoPath_, targetId_);
-    const long long partSize =
-        path.empty() ? -1 : FileIndex<std::string>::SubIdxSizeParse(repoPath_, targetId_, path, kDefaultSubIndexSize);
+    const long long partSize = path.empty() ? -1
+                                            : FileIndex<std::string>::SubIdxSizeParse(repoPath_, targetId_, path,
+                                                                                      kDefaultSubIndexSize);
     reader.saveSetting(setting_);
     if (partSize < 0 || partSize > INT_MAX ||
         reader.open(repoPath_, targetId_, key, static_cast<int>(partSize), 0,
@@ -202,8 +203,17 @@ int VirtualFile::Open(long long vfOffset, FILE_INFO* info, bool& hasData, DataRe
     if (!positionUsable(record.fileChunkOffset, vfOffset)) {
         return -1;
     }
-    const int id = FileChunkIndexIdParse(record.fileChunkOffset);
-    const long long offset = FileChunkOffsetParse(record.fileChunkOffset);
+    if (openChunkList(record.fileChunkOffset) != 0) {
+        return -1;
+    }
+    hasData = true;
+    return 0;
+}
+
+int VirtualFile::openChunkList(long long position)
+{
+    const int id = FileChunkIndexIdParse(position);
+    const long long offset = FileChunkOffsetParse(position);
     if (FileChunkOpen(id, fileChunkId_, fileChunkAdapter_) != 0) {
         return -1;
     }
@@ -224,7 +234,6 @@ int VirtualFile::Open(long long vfOffset, FILE_INFO* info, bool& hasData, DataRe
         recordDamage(fileChunkWhere(id, offset), "chunk list of a length no list has in the file-chunk index");
         return -1;
     }
-    hasData = true;
     return 0;
 }
 
@@ -274,6 +283,30 @@ int VirtualFile::nextChunk()
     return got;
 }
 
+long long VirtualFile::readCurrentChunk(char* buf, long long room, CHUNK_RESTORE_INFO& info, int& compressType)
+{
+    bool sparse = false;
+    int imgVerId = -1;
+    int origLength = -1;
+    int writeLength = -1;
+    const long long n = chunkPool_.RestoreRead(curChunkIndexOffset_, chunkReadOffset_, buf, room, sparse, imgVerId,
+                                               compressType, origLength, writeLength, info.checksum);
+    if (n < 0) {
+        // A damaged chunk list is reported as such by its reader.
+        fileChunkAdapter_.checkCurRecord();
+        if (!damageRecorded()) {
+            IMGERR(0, "Error: VirtualFile calling _chunkPool.RestoreRead failed\n");
+        }
+        return -1;
+    }
+    info.imgVerId = imgVerId;
+    info.compressType = static_cast<uint8_t>(compressType);
+    info.origLength = origLength;
+    info.isSparse = sparse;
+    info.writeLength = writeLength;
+    return n;
+}
+
 long long VirtualFile::RestoreReadTrandition(char* buf, long long size, long long limit, bool& allSparse,
                                              std::list<CHUNK_RESTORE_INFO>& chunks, bool& compressed)
 {
@@ -307,47 +340,25 @@ long long VirtualFile::RestoreReadTrandition(char* buf, long long size, long lon
                 return filled;
             }
         }
-        bool sparse = false;
-        int imgVerId = -1;
+        CHUNK_RESTORE_INFO info;
         int compressType = 0;
-        int origLength = -1;
-        int writeLength = -1;
-        std::string checksum;
-        const long long n = chunkPool_.RestoreRead(curChunkIndexOffset_, chunkReadOffset_, buf + filled,
-                                                   size - filled, sparse, imgVerId, compressType, origLength,
-                                                   writeLength, checksum);
+        const long long n = readCurrentChunk(buf + filled, size - filled, info, compressType);
         if (n < 0) {
-            // A damaged chunk list is reported as such by its reader.
-            fileChunkAdapter_.checkCurRecord();
-            if (!damageRecorded()) {
-                IMGERR(0, "Error: VirtualFile calling _chunkPool.RestoreRead failed\n");
-            }
             return -1;
         }
-        allSparse = allSparse && sparse;
+        allSparse = allSparse && info.isSparse;
         filled += n;
-        if (!compressed) {
-            compressed = compressType != 0;
-        }
+        compressed = compressed || compressType != 0;
         if (filled == size) {
             chunkReadOffset_ += n;
             return filled;
         }
         chunkReadOffset_ = 0;
-        CHUNK_RESTORE_INFO info;
         info.endOffset = filled;
-        info.imgVerId = imgVerId;
-        info.compressType = static_cast<uint8_t>(compressType);
-        info.origLength = origLength;
-        info.isSparse = sparse;
-        info.writeLength = writeLength;
-        info.checksum = std::move(checksum);
+        origTotal += info.origLength;
         chunks.push_back(std::move(info));
-        if (limit != -1) {
-            origTotal += origLength;
-            if (origTotal >= limit) {
-                return filled;
-            }
+        if (limit != -1 && origTotal >= limit) {
+            return filled;
         }
     }
 }

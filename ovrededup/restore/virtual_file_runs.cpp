@@ -2,20 +2,19 @@
 // looked up ahead (the chunk-index and bucket-index records of neighbouring
 // chunks read together), and the stored bytes of chunks lying one after the
 // other in a bucket come in one positioned read. A large file thus costs a
-// few reads per bucket instead of several per chunk.
+// few reads per bucket instead of several per chunk. Which chunks each run
+// takes, and which read of which bucket serves them, is the plan's
+// (chunk_run_plan.h); this file looks the places up and reads them.
 
 #include <cstddef>
 
 #include "ovrededup/core/img_error_code.h"
+#include "ovrededup/restore/chunk_run_plan.h"
 #include "ovrededup/restore/virtual_file.h"
 
 namespace {
 
-// Chunks looked up ahead at once: their records take a few hundred KiB.
-const size_t kLookAhead = 2048;
-// One call hands out at most this many chunks, so that a file of holes
-// still comes in steps.
-const size_t kMaxRunChunks = 4096;
+const size_t kLookAhead = ChunkRunPlan::kLookAhead;
 
 bool damageRecorded()
 {
@@ -55,6 +54,22 @@ int VirtualFile::lookUpRunAhead()
     return 0;
 }
 
+int VirtualFile::RestoreLookUpPlaces(std::vector<Pool::ChunkPlace>& places)
+{
+    if (filePoolEntry_ || chunkReadOffset_ != 0 || runNext_ != 0) {
+        IMGERR(0, "BUG: the places of an entry are looked up before any of it is read");
+        return -1;
+    }
+    while (hasChunk_ && !runListEnded_) {
+        if (lookUpRunAhead() != 0) {
+            runPlaces_.clear();
+            return -1;
+        }
+    }
+    places = runPlaces_;
+    return 0;
+}
+
 long long VirtualFile::RestoreReadRun(size_t budget, std::string& stored, std::vector<CHUNK_RESTORE_INFO>& chunks)
 {
     if (filePoolEntry_) {
@@ -68,9 +83,10 @@ long long VirtualFile::RestoreReadRun(size_t budget, std::string& stored, std::v
         IMGERR(0, "BUG: a run read starts inside a chunk");
         return -1;
     }
-    const size_t storedBefore = stored.size();
     const size_t chunksBefore = chunks.size();
-    while (stored.size() - storedBefore < budget && chunks.size() - chunksBefore < kMaxRunChunks) {
+    // The stored bytes of the places taken, as their records give them.
+    size_t taken = 0;
+    while (taken < budget && chunks.size() - chunksBefore < ChunkRunPlan::kMaxRunChunks) {
         // Looked up again while half of the chunks ahead are left, so that
         // their bytes are on their way before they are needed.
         if (!runListEnded_ && runPlaces_.size() - runNext_ < kLookAhead / 2 && lookUpRunAhead() != 0) {
@@ -81,14 +97,8 @@ long long VirtualFile::RestoreReadRun(size_t budget, std::string& stored, std::v
         if (runNext_ == runPlaces_.size()) {
             break;
         }
-        // At least one chunk, then as many as the budget holds.
-        size_t last = runNext_ + 1;
-        size_t planned = stored.size() - storedBefore + static_cast<size_t>(runPlaces_[runNext_].writeLength);
-        while (last < runPlaces_.size() && chunks.size() - chunksBefore + (last - runNext_) < kMaxRunChunks &&
-               planned + static_cast<size_t>(runPlaces_[last].writeLength) <= budget) {
-            planned += static_cast<size_t>(runPlaces_[last].writeLength);
-            ++last;
-        }
+        const size_t last = ChunkRunPlan::pieceEnd(runPlaces_, runNext_, runPlaces_.size(), taken,
+                                                   chunks.size() - chunksBefore, budget);
         if (chunkPool_.readChunkPlaces(runPlaces_, runNext_, last, stored, chunks) != 0) {
             runPlaces_.clear();
             runNext_ = 0;
@@ -97,6 +107,9 @@ long long VirtualFile::RestoreReadRun(size_t budget, std::string& stored, std::v
                 IMGERR(0, "Error: reading a run of chunks failed");
             }
             return -1;
+        }
+        for (size_t k = runNext_; k < last; ++k) {
+            taken += static_cast<size_t>(runPlaces_[k].writeLength);
         }
         runNext_ = last;
     }

@@ -12,15 +12,17 @@
 // A chunk that fails is damaged data (ST_DETECT_BAD naming the entry), and the
 // entry is never committed under its final name.
 //
-// A regular file small enough to be held whole is read on the restore's own
-// thread and finished (verified, written, committed, timed) by a helper
-// thread of the writer pool (restore_writer_pool.h) while the next entries are
-// read; larger files stream through this thread in batches of whole chunks,
-// read a bucket's run at a time, while helper threads verify and write the
-// batch before.
+// What to read in which order is the entry read plan's (entry_read_plan.h,
+// chunk_run_plan.h); the reading, verifying and writing is the executor's
+// (entry_read_executor.h): a regular file small enough to be held whole is
+// read on the restore's own thread and finished by a helper thread of the
+// writer pool while the next entries are read; larger files stream through
+// this thread in batches of whole chunks, read a bucket's run at a time,
+// while helper threads verify and write the batch before. This class looks
+// entries up, opens their destinations and turns what failed into results.
 //
-// Names are encrypted in an encrypted target's file lists: paths going in are
-// encrypted component by component, names coming out are decrypted.
+// Listings and records, with an encrypted target's names, come through
+// local_version_entries.h.
 
 #include <chrono>
 #include <list>
@@ -29,18 +31,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ovrededup/protocol/chunk_verify.h"
-#include "ovrededup/protocol/restore_writer_pool.h"
+#include "ovrededup/session/local_version_entries.h"
 #include "ovrededup/session/restore_controller.h"
 #include "ovrededup/session/server_helper.h"
+#include "ovrededup/session/version_data_source.h"
+#include "ovrededup/restore/entry_read_executor.h"
+#include "ovrededup/restore/restore_writer_pool.h"
 
 namespace Protocol {
 
 class LocalRestoreController : public RestoreController {
 public:
-    // The size of one read of an entry's stored data.
-    static constexpr int READ_BUFFER_SIZE = 0x10000;
-
     LocalRestoreController();
     ~LocalRestoreController() override;
 
@@ -77,18 +78,32 @@ private:
     // that names a file of the target also names the entry being restored
     // (share and path) when there is one.
     void recordImageError(const IMG_LOCAL_DB_INFO* db = nullptr, const std::string& path = std::string());
-    // The record holds damage of the target (error 8).
-    static bool damageRecorded();
     // Damaged data found here: recorded in the engine's record with the
     // entry's share and path, then as the session's result.
     void recordDamage(const IMG_LOCAL_DB_INFO& db, const std::string& path);
-    bool encryptPath(std::string& path);
-    // The stored form of a path: from the prefetched batch, or encrypted now.
-    bool storedPath(const std::string& path, std::string& stored);
-    static void fillRow(const BROWSE_INFO& entry, const std::string& name, FileBrowseInfo& row);
+    // A lookup of the version's entries as the session's result: true when it
+    // found what it looked for.
+    bool lookedUp(LocalVersionEntries::Lookup lookup, const IMG_LOCAL_DB_INFO& db, const std::string& path);
 
-    // The steps of GetAndApplyRestoreData over the entry's state.
-    struct EntryRestore;
+    // The steps of GetAndApplyRestoreData over the entry's state. The
+    // executor reads and writes the entry's data as its plan says; these
+    // steps look the entry up, open its destination and record what failed.
+    // One entry on its way: the caller's arguments and where its destination
+    // item stands.
+    struct EntryRestore {
+        const IMG_LOCAL_DB_INFO& db;
+        const std::string& path;
+        const std::string& dest;
+        IMG_OVERWRITE_OPT option;
+        FILE_INFO& record;
+        bool& skipped;
+        tr1_restore_callback& cb;
+        bool& noTraverse;
+        // The destination item is open through the callbacks.
+        bool opened = false;
+        // The entry's data is gathered whole for the writer pool.
+        bool queuing = false;
+    };
     // Where the reading of an entry stands after a step: more data to read,
     // all of it read (or none to read), failed, or cancelled.
     enum class EntryStep { More, Read, Failed, Cancelled };
@@ -98,87 +113,33 @@ private:
     // The entry's record, then its destination opened here unless the entry
     // goes to the writer pool.
     EntryStep startEntry(EntryRestore& entry);
+    // Bytes written into the destination, counted once.
+    void addProgress(unsigned long long bytes);
     // The entry's record from the version; a file or link with bytes but no
     // stored data is damage.
     bool lookUpEntry(EntryRestore& entry);
     // Opens the destination item; Read when it was skipped or is a folder,
     // which get no data.
     EntryStep openDest(EntryRestore& entry);
-    // One read of the entry's stored data, its whole chunks handed on.
+    // One read of the entry's data by the executor.
     EntryStep readNext(EntryRestore& entry);
-    bool applyRead(EntryRestore& entry, long long count);
-    // The next run of whole chunks of an entry read here, handed on as a batch.
-    EntryStep readRun(EntryRestore& entry);
-    // Unwraps the keys the latest read brought, once helper threads are done
-    // with the key map.
-    bool takeKeys(const IMG_LOCAL_DB_INFO& db, const std::string& path, Header_Result& failure);
-    // The entry's data must end on a chunk boundary; an entry written here
-    // gets its last batch written.
     bool endEntryData(EntryRestore& entry);
     // The one way out of a failed entry: nothing of it is committed and
     // nothing gathered for it stays.
     bool abandonEntry(EntryRestore& entry);
-    void clearGathered();
-
-    // Queues every chunk that ends in the buffer's first `count` bytes for
-    // verification; the bytes after the last boundary start a chunk that a
-    // later read ends.
-    bool applyChunks(const IMG_LOCAL_DB_INFO& db, const std::string& path, long long count,
-                     const std::list<CHUNK_RESTORE_INFO>& chunks, tr1_restore_callback& cb, Header_Result& failure);
-    // Hands the gathered chunks to a helper thread that decrypts, decompresses
-    // and verifies them (on several threads for a large batch) and writes them
-    // in order through the controller's writer, while the next batch is read.
-    // The batch before it is joined first.
-    bool processBatch(const IMG_LOCAL_DB_INFO& db, const std::string& path, tr1_restore_callback& cb,
-                      Header_Result& failure);
-    // Waits for the batch in flight and takes its progress; its failure
-    // becomes the session's. The writer is the caller's again afterwards.
-    bool joinBatch(const IMG_LOCAL_DB_INFO& db, const std::string& path, Header_Result& failure);
-    // The same when the entry fails anyway: the outcome is not looked at.
-    void settleBatch();
-
-    // Whether the entry about to be read goes to the writer pool.
-    bool canQueue(const FILE_INFO& record, IMG_OVERWRITE_OPT option) const;
+    // The executor's failure as the session's result.
+    void recordFailure(const EntryRestore& entry, const EntryReadExecutor::Failure& failure);
     // Hands the entry's gathered chunks to the writer pool.
-    void queueEntry(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
-                    const FILE_INFO& record, IMG_OVERWRITE_OPT option);
+    void queueEntry(const EntryRestore& entry);
+    // One finished file of the writer pool; false when the restore must stop.
+    bool takeOutcome(const RestoreWriterPool::Outcome& done);
 
     bool hostReady = false;
-    IMG_LOCAL_DB_INFO lastDb;
-    std::string lastPath;
     ServerHelper image;
-
-    std::vector<char> readBuffer_;
-    // The stored bytes of a chunk that spans reads.
-    std::string accumulator_;
-    // Whole chunks waiting for verification, and their stored bytes.
-    std::vector<QueuedChunk> batch_;
-    std::string batchBytes_;
-    struct InflightBatch;
-    std::unique_ptr<InflightBatch> inflight_;
-    std::list<CHUNK_RESTORE_INFO> chunkList_;
-    std::vector<CHUNK_RESTORE_INFO> runChunks_;
-    // Where the next batch of a regular file read in runs starts in the
-    // file; -1 when batches are written in order.
-    long long runFileOffset_ = -1;
-    // The entry being read is gathered whole for the writer pool.
-    bool queuingEntry_ = false;
-    std::unique_ptr<RestoreWriterPool> writers_;
-    // Small files read but not handed over yet: they go in groups, one
-    // wake-up of the writer pool each, and their stored bytes.
-    std::vector<RestoreWriterPool::Job> handOver_;
-    size_t handOverBytes_ = 0;
-    void handOverJobs();
-    std::vector<RestoreWriterPool::Outcome> outcomes_;
-    // The stored paths of the batch PrefetchRecords looked up last, by path.
-    std::unordered_map<std::string, std::string> storedPaths_;
-    std::list<RSA_ENC_VKEY> keyList_;
+    LocalVersionEntries entries_;
+    // Made once the version is loaded.
+    std::unique_ptr<VersionDataSource> source_;
+    EntryReadExecutor reader_;
 };
-
-// Loads target and version for a restore: ST_DB_NOT_PREPARED when the target
-// does not load, ST_VERSION_NOT_COMPLETE for a version whose backup did not
-// complete, otherwise the version load's own result.
-bool PrepareToRestore(ServerHelper& image, const std::string& repoPath, const std::string& targetId, int versionId,
-                      Header_Result& result);
 
 }  // namespace Protocol

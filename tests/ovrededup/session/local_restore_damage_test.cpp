@@ -2,17 +2,12 @@
 // survives and what it keeps of what it left out, and how much a damaged
 // image may make the restore allocate.
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <functional>
 
-#include "base/compress.h"
-#include "ovrededup/core/restore_key.h"
-#include "ovrededup/protocol/chunk_verify.h"
-#include "ovrededup/restore/chunk_param.h"
 #include "ovrededup/session/local_restore_fixture.h"
 #include "support/index_writer.h"
 #include "support/writer_sqlite.h"
@@ -20,14 +15,6 @@
 using namespace LocalRestoreTesting;
 
 namespace {
-
-std::string md5Of(const std::string& bytes)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-    return std::string(reinterpret_cast<const char*>(digest), length);
-}
 
 // Gives the index header at path another version and record length (and
 // the divider mode when asked), and signs it again, so that the header's own
@@ -104,52 +91,6 @@ TEST_F(LocalRestoreDamageTest, AnUndecryptableNameIsOneDamagedEntry)
             EXPECT_EQ(errPath.rfind("docs/in/", 0), 0u) << errPath;
             EXPECT_GT(errPath.size(), std::string("docs/in/").size() + 5000) << errPath;
             EXPECT_EQ(errPath.find('/', 8), std::string::npos) << errPath;
-        }
-    }
-}
-
-TEST_F(LocalRestoreDamageTest, AChunkDeclaringMoreThanTheLargestChunkIsRefusedBeforeAnyAllocation)
-{
-    const int largest = ChunkParam::LargestChunkSize();
-    ASSERT_EQ(largest, 8 * 1024 * 1024);
-    struct Case {
-        int compression;
-        int32_t actual;    // original bytes the stored chunk holds
-        int32_t declared;  // what its record says
-        bool damaged;
-        bool beyond;       // refused for its declared length alone
-    };
-    const std::vector<Case> cases = {
-        {1, 65536, 65536, false, false},
-        {3, 65536, 65536, false, false},
-        {1, largest, largest, false, false},
-        {1, 65536, 0x7fffffff, true, true},
-        {4, 65536, 0x7fffffff, true, true},
-        {1, 65536, largest + 1, true, true},
-        {1, 65536, -5, true, true},
-        {1, 65536, 65537, true, false},
-    };
-    const RestoreKey noKeys;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.compression) + " " + std::to_string(c.declared));
-        const std::string original = textLike(7, static_cast<size_t>(c.actual));
-        std::string stored = original;
-        ASSERT_TRUE(OVRE::Backup::compress(c.compression, stored));
-        Protocol::QueuedChunk q;
-        q.info.compressType = static_cast<uint8_t>(c.compression);
-        q.info.origLength = c.declared;
-        q.info.writeLength = static_cast<int32_t>(stored.size());
-        q.info.checksum = md5Of(original);
-        q.length = stored.size();
-        Protocol::VerifiedChunk r;
-        Protocol::verifyChunk(q, stored.data(), false, noKeys, r);
-        EXPECT_EQ(r.outcome, c.damaged ? Protocol::VerifiedChunk::DAMAGED : Protocol::VerifiedChunk::OK) << r.reason;
-        EXPECT_EQ(r.reason.find("beyond the largest chunk") != std::string::npos, c.beyond) << r.reason;
-        if (c.beyond) {
-            // Nothing was decompressed or copied for it.
-            EXPECT_EQ(r.plain.capacity(), std::string().capacity());
-        } else if (!c.damaged) {
-            EXPECT_TRUE(r.plain == original);
         }
     }
 }

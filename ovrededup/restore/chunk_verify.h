@@ -12,8 +12,6 @@
 
 class RestoreKey;
 
-namespace Protocol {
-
 // One whole chunk waiting for verification: its record and where its stored
 // bytes lie in the buffer that gathers them.
 struct QueuedChunk {
@@ -44,5 +42,3 @@ inline size_t verifiedLength(const QueuedChunk& q, const VerifiedChunk& result)
 {
     return result.inBatch ? q.length : result.plain.size();
 }
-
-}  // namespace Protocol

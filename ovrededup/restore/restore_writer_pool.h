@@ -7,7 +7,8 @@
 // name checks), checks its size, sets metadata and times through its
 // descriptor, and commits it.
 // Outcomes go back to the restore's thread, which alone records results and
-// progress.
+// progress: plain outcomes with the writer's kind of failure, which the
+// restore turns into its own error record.
 
 #include <atomic>
 #include <condition_variable>
@@ -18,18 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "header.pb.h"
-
+#include "ovrededup/core/img_local_db_info.h"
 #include "ovrededup/filelist/file_info.h"
-#include "ovrededup/protocol/chunk_verify.h"
-#include "ovrededup/protocol/restore_records.h"
+#include "ovrededup/restore/chunk_verify.h"
 #include "ovrededup/restore/client_restore.h"
 
 class RestoreKey;
-
-namespace Protocol {
-
-class ClientHelper;
 
 class RestoreWriterPool {
 public:
@@ -61,9 +56,10 @@ public:
         IMG_LOCAL_DB_INFO db;
         std::string path;
         std::string dest;
-        Header_Result result = Header::ST_UNKNOWN;
-        std::string errPath;   // where the result happened
-        std::string reason;    // why a chunk is damaged
+        // The writer's kind of failure; ERR_OTHER for any other cause.
+        ClientRestore::Error error = ClientRestore::ERR_OTHER;
+        std::string errPath;  // where the failure happened
+        std::string reason;   // why a chunk is damaged
         bool inconsistent = false;
         unsigned long long bytes = 0;  // written into the file
     };
@@ -73,6 +69,7 @@ public:
         bool encrypted = false;
         bool skipInconFile = true;
         bool enablePartial = false;
+        bool verbose = false;  // log each file skipped
     };
 
     // `maxBytes` bounds the stored bytes of the jobs held at once and `maxJobs`
@@ -105,9 +102,12 @@ private:
     void workerMain();
     // Whether jobs of these stored bytes fit beside the held ones.
     bool fits(size_t jobs, size_t bytes) const;
-    Outcome run(Job& job, ClientHelper& writer, std::string& root, const Settings& settings);
-    bool writeChunks(const Job& job, ClientHelper& writer, const Settings& settings, Outcome& out);
-    bool setOwnMeta(const Job& job, ClientHelper& writer);
+    Outcome run(Job& job, ClientRestore& writer, std::string& root, const Settings& settings);
+    bool writeChunks(const Job& job, ClientRestore& writer, const Settings& settings, Outcome& out);
+    static bool skipped(const Job& job, const ClientRestore& writer, const Settings& settings, Outcome& out);
+    static Outcome::State checkWritten(const Job& job, ClientRestore& writer, const Settings& settings, Outcome& out,
+                             bool& commit);
+    bool setOwnMeta(const Job& job, ClientRestore& writer);
 
     const size_t maxBytes_;
     const size_t maxJobs_;
@@ -127,5 +127,3 @@ private:
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> threads_;
 };
-
-}  // namespace Protocol

@@ -1,4 +1,4 @@
-#include "ovrededup/protocol/chunk_writer.h"
+#include "ovrededup/restore/chunk_writer.h"
 
 #include <sys/uio.h>
 
@@ -7,10 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "ovrededup/protocol/client_helper.h"
-#include "ovrededup/protocol/img_log.h"
-
-namespace Protocol {
+#include "base/logging.h"
 
 namespace {
 
@@ -19,7 +16,7 @@ const size_t kWriteBatch = 1u << 20;
 
 class OrderedWriter {
 public:
-    OrderedWriter(ClientHelper& writer, ChunkWriteResult& result) : writer_(writer), result_(result) {}
+    OrderedWriter(ClientRestore& writer, ChunkWriteResult& result) : writer_(writer), result_(result) {}
 
     bool add(const QueuedChunk& q, const std::string& stored, const VerifiedChunk& verified)
     {
@@ -47,19 +44,21 @@ public:
 private:
     bool write(const char* data, size_t length, bool sparse)
     {
-        Header_Result written = Header::ST_UNKNOWN;
-        if (writer_.RestoreWrite(data, static_cast<int>(length), sparse, written) < 0) {
-            PROTO_IMGERR("failed to restore write, sparse: %d, cbRead: %d error: %d", static_cast<int>(sparse),
-                         static_cast<int>(length), static_cast<int>(written));
+        const int written = writer_.DataWrite(data, static_cast<int>(length), sparse);
+        if (written != static_cast<int>(length)) {
+            // A short write names no kind of failure.
+            result_.writeError = written < 0 ? writer_.GetError() : ClientRestore::ERR_OTHER;
+            PROTO_LOG("failed to restore write, sparse: %d, cbRead: %d, written: %d, error: %d",
+                      static_cast<int>(sparse), static_cast<int>(length), written,
+                      static_cast<int>(result_.writeError));
             result_.state = ChunkWriteResult::WRITE_FAILED;
-            result_.writeResult = written;
             return false;
         }
         result_.bytes += length;
         return true;
     }
 
-    ClientHelper& writer_;
+    ClientRestore& writer_;
     ChunkWriteResult& result_;
     std::string pending_;
 };
@@ -77,7 +76,7 @@ bool failedChunk(const VerifiedChunk& verified, ChunkWriteResult& result)
 }  // namespace
 
 void writeVerifiedChunks(const std::vector<QueuedChunk>& chunks, const std::string& stored, bool encrypted,
-                         const RestoreKey& keys, unsigned threads, ClientHelper& writer,
+                         const RestoreKey& keys, unsigned threads, ClientRestore& writer,
                          const std::atomic<bool>* stop, ChunkWriteResult& result)
 {
     result = ChunkWriteResult();
@@ -128,10 +127,6 @@ void writeVerifiedChunks(const std::vector<QueuedChunk>& chunks, const std::stri
     out.flush();
 }
 
-}  // namespace Protocol
-
-namespace Protocol {
-
 namespace {
 
 // A piece holds whole chunks of about this many original bytes: one
@@ -163,7 +158,7 @@ public:
     long long end() const { return places_.back(); }
 
     // Takes pieces until none is left or one failed.
-    void work(const RestoreKey& keys, bool encrypted, ClientHelper& writer)
+    void work(const RestoreKey& keys, bool encrypted, ClientRestore& writer)
     {
         std::vector<VerifiedChunk> verified;
         std::vector<struct iovec> iov;
@@ -173,7 +168,7 @@ public:
     }
 
     // The failure at the lowest chunk, if any, and the bytes written.
-    void finish(ChunkWriteResult& result, ClientHelper& writer)
+    void finish(ChunkWriteResult& result, ClientRestore& writer)
     {
         result.bytes = bytes_.load();
         if (!failed_.load()) {
@@ -182,12 +177,14 @@ public:
         result.state = failure_.state;
         result.reason = failure_.reason;
         if (failure_.state == ChunkWriteResult::WRITE_FAILED) {
-            writer.RestoreWriteAtFailed(failureErrno_, result.writeResult);
+            writer.DataWriteFailed(failureErrno_);
+            result.writeError = writer.GetError();
+            PROTO_LOG("failed to restore data into local file system: errno [%d]", failureErrno_);
         }
     }
 
 private:
-    void doPiece(size_t first, size_t last, const RestoreKey& keys, bool encrypted, ClientHelper& writer,
+    void doPiece(size_t first, size_t last, const RestoreKey& keys, bool encrypted, ClientRestore& writer,
                  std::vector<VerifiedChunk>& verified, std::vector<struct iovec>& iov)
     {
         verified.clear();
@@ -215,7 +212,7 @@ private:
                 continue;
             }
             if (!iov.empty()) {
-                const int err = writer.RestoreWriteAt(iov.data(), static_cast<int>(iov.size()), places_[runStart]);
+                const int err = writer.DataWriteAt(iov.data(), static_cast<int>(iov.size()), places_[runStart]);
                 if (err != 0) {
                     fail(runStart, ChunkWriteResult::WRITE_FAILED, std::string(), err);
                     return;
@@ -258,7 +255,7 @@ private:
 }  // namespace
 
 void writeVerifiedChunksAt(const std::vector<QueuedChunk>& chunks, const std::string& stored, bool encrypted,
-                           const RestoreKey& keys, unsigned threads, ClientHelper& writer, long long start,
+                           const RestoreKey& keys, unsigned threads, ClientRestore& writer, long long start,
                            ChunkWriteResult& result)
 {
     result = ChunkWriteResult();
@@ -275,10 +272,9 @@ void writeVerifiedChunksAt(const std::vector<QueuedChunk>& chunks, const std::st
         helper.join();
     }
     work.finish(result, writer);
-    if (result.state == ChunkWriteResult::OK &&
-        writer.RestoreWrittenTo(work.end(), chunks.back().info.isSparse, result.writeResult) != 0) {
+    if (result.state == ChunkWriteResult::OK && writer.DataWrittenTo(work.end(), chunks.back().info.isSparse) != 0) {
         result.state = ChunkWriteResult::WRITE_FAILED;
+        result.writeError = writer.GetError();
+        PROTO_LOG("failed to end restored data at [%lld]", work.end());
     }
 }
-
-}  // namespace Protocol

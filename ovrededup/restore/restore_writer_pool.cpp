@@ -1,17 +1,13 @@
-#include "ovrededup/protocol/restore_writer_pool.h"
+#include "ovrededup/restore/restore_writer_pool.h"
 
 #include <sched.h>
 
 #include <algorithm>
 
+#include "base/logging.h"
 #include "ovrededup/core/restore_key.h"
-#include "ovrededup/protocol/chunk_writer.h"
-#include "ovrededup/protocol/client_helper.h"
-#include "ovrededup/protocol/debug_helper.h"
-#include "ovrededup/protocol/img_log.h"
+#include "ovrededup/restore/chunk_writer.h"
 #include "ovrededup/restore/file_timestamp.h"
-
-namespace Protocol {
 
 namespace {
 
@@ -142,8 +138,8 @@ void RestoreWriterPool::drop()
 
 void RestoreWriterPool::workerMain()
 {
-    ClientHelper writer;
-    writer.GetWriter().SetUnnamedCommit(true);
+    ClientRestore writer;
+    writer.SetUnnamedCommit(true);
     std::string root;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -169,116 +165,127 @@ void RestoreWriterPool::workerMain()
     }
 }
 
-RestoreWriterPool::Outcome RestoreWriterPool::run(Job& job, ClientHelper& writer, std::string& root,
+RestoreWriterPool::Outcome RestoreWriterPool::run(Job& job, ClientRestore& writer, std::string& root,
                                                   const Settings& settings)
 {
     Outcome out;
     out.db = job.db;
     out.path = job.path;
     out.dest = job.dest;
-    auto fail = [&](Outcome::State state, Header_Result result, const std::string& where) {
+    auto fail = [&](Outcome::State state, ClientRestore::Error error, const std::string& where) {
         out.state = stopping_ ? Outcome::STOPPED : state;
-        out.result = result;
+        out.error = error;
         out.errPath = where;
         return out;
     };
-    auto discard = [&]() {
-        Header_Result ignored = Header::ST_UNKNOWN;
-        writer.RestoreClose(false, job.record, ignored);
-    };
     if (stopping_) {
-        return fail(Outcome::STOPPED, Header::ST_CANCEL, job.dest);
+        return fail(Outcome::STOPPED, ClientRestore::ERR_OTHER, job.dest);
     }
-    Header_Result result = Header::ST_UNKNOWN;
     if (root != job.destRoot) {
         root.clear();
-        if (writer.SetDestRoot(job.destRoot, result) < 0) {
-            PROTO_IMGERR("failed to use destination folder [%s]", job.destRoot.c_str());
-            return fail(Outcome::FAILED, result, job.destRoot);
+        if (writer.SetDestRoot(job.destRoot) != 0) {
+            PROTO_LOG("failed to use destination folder [%s]", job.destRoot.c_str());
+            return fail(Outcome::FAILED, writer.GetError(), job.destRoot);
         }
         root = job.destRoot;
     }
-    // An item at the name is found when the file is opened, or when an
-    // unnamed one is linked.
-    auto skipped = [&]() {
-        if (job.option != IMG_OVERWRITE_SKIP || result != Header::ST_IS_EXIST) {
-            return false;
-        }
-        if (gDebugLvl >= 0) {
-            PROTO_IMGERR("[RestoreCtrl] skip [%s] since opt is IMG_OVERWRITE_SKIP", job.dest.c_str());
-        }
-        out.state = Outcome::SKIPPED;
-        out.bytes = 0;
-        return true;
-    };
-    if (writer.RestoreOpen(job.dest, job.option, FILE_TYPE_REG, result) != 0) {
-        if (skipped()) {
+    if (writer.Open(job.dest, job.option, FILE_TYPE_REG) != 0) {
+        if (skipped(job, writer, settings, out)) {
             return out;
         }
-        PROTO_IMGERR("failed to restore open for %s, opt: [%s], err: [0x%X]", job.dest.c_str(),
-                     DebugHelper::StrOverwriteOpt(job.option), static_cast<unsigned>(writer.GetWriter().GetError()));
-        return fail(Outcome::FAILED, result, job.dest);
+        PROTO_LOG("failed to restore open for %s, opt: [%d], err: [0x%X]", job.dest.c_str(),
+                  static_cast<int>(job.option), static_cast<unsigned>(writer.GetError()));
+        return fail(Outcome::FAILED, writer.GetError(), job.dest);
     }
+    // From here on the file is open: every way out but the commit discards it.
     if (!writeChunks(job, writer, settings, out)) {
-        discard();
+        writer.Close(ClientRestore::CLOSE_DISCARD);
         return out;
     }
-    if (stopping_) {
-        discard();
-        return fail(Outcome::STOPPED, Header::ST_CANCEL, job.dest);
-    }
-    bool consistent = true;
-    if (writer.checkConsistency(true, job.record, consistent) < 0) {
-        PROTO_IMGERR("failed to check file consistency [%s]", job.dest.c_str());
-        discard();
-        return fail(Outcome::FAILED, Header::ST_UNKNOWN, job.dest);
-    }
+    Outcome::State failed = Outcome::DONE;
     bool commit = true;
-    if (!consistent && settings.skipInconFile) {
-        if (!settings.enablePartial) {
-            // Nothing of the inconsistent file may stay behind; its stored
-            // data and its record disagree, which is damage of the target.
-            PROTO_IMGERR("Error: the stored data of [%s] disagrees with its recorded size %lld", job.path.c_str(),
-                         static_cast<long long>(job.record.size));
-            discard();
-            return fail(Outcome::DAMAGED, Header::ST_DETECT_BAD, job.dest);
+    if (stopping_) {
+        failed = Outcome::STOPPED;
+    } else {
+        failed = checkWritten(job, writer, settings, out, commit);
+        if (failed == Outcome::DONE && commit && !setOwnMeta(job, writer)) {
+            failed = Outcome::FATAL;
         }
-        out.inconsistent = true;
-        commit = false;
     }
-    if (commit && !setOwnMeta(job, writer)) {
-        discard();
-        return fail(Outcome::FATAL, Header::ST_UNKNOWN, job.dest);
+    if (failed != Outcome::DONE) {
+        writer.Close(ClientRestore::CLOSE_DISCARD);
+        return fail(failed, ClientRestore::ERR_OTHER, job.dest);
     }
-    result = Header::ST_UNKNOWN;
-    if (writer.RestoreClose(commit, job.record, result) != 0) {
-        if (skipped()) {
+    if (writer.Close(commit ? ClientRestore::CLOSE_COMMIT : ClientRestore::CLOSE_DISCARD) != 0) {
+        if (skipped(job, writer, settings, out)) {
             return out;
         }
-        PROTO_IMGERR("failed to restore close");
-        return fail(Outcome::FAILED, result, job.dest);
+        PROTO_LOG("failed to restore close");
+        return fail(Outcome::FAILED, writer.GetError(), job.dest);
     }
     return out;
+}
+
+// An item at the name is found when the file is opened, or when an unnamed
+// one is linked: with the skip option that is no failure.
+bool RestoreWriterPool::skipped(const Job& job, const ClientRestore& writer, const Settings& settings, Outcome& out)
+{
+    if (job.option != IMG_OVERWRITE_SKIP || writer.GetError() != ClientRestore::ERR_SKIPPED) {
+        return false;
+    }
+    if (settings.verbose) {
+        PROTO_LOG("[RestoreCtrl] skip [%s] since opt is IMG_OVERWRITE_SKIP", job.dest.c_str());
+    }
+    out.state = Outcome::SKIPPED;
+    out.bytes = 0;
+    return true;
+}
+
+// The written size against the record: FAILED when it cannot be had, DAMAGED
+// when an inconsistent file must fail; an inconsistent file a partial restore
+// keeps out is not committed.
+RestoreWriterPool::Outcome::State RestoreWriterPool::checkWritten(const Job& job, ClientRestore& writer,
+                                                                  const Settings& settings, Outcome& out,
+                                                                  bool& commit)
+{
+    bool consistent = true;
+    if (writer.CheckWrittenSize(job.record, consistent) < 0) {
+        PROTO_LOG("failed to check file consistency [%s]", job.dest.c_str());
+        return Outcome::FAILED;
+    }
+    if (consistent || !settings.skipInconFile) {
+        return Outcome::DONE;
+    }
+    if (!settings.enablePartial) {
+        // Nothing of the inconsistent file may stay behind; its stored data
+        // and its record disagree, which is damage of the target.
+        PROTO_LOG("Error: the stored data of [%s] disagrees with its recorded size %lld", job.path.c_str(),
+                  static_cast<long long>(job.record.size));
+        return Outcome::DAMAGED;
+    }
+    out.inconsistent = true;
+    commit = false;
+    return Outcome::DONE;
 }
 
 // Owner, mode and times go on through the file's own descriptor before its
 // commit: no second walk to it, and nothing swapped in at its name is touched.
 // The times are set once, the access time too when metadata is restored.
-bool RestoreWriterPool::setOwnMeta(const Job& job, ClientHelper& writer)
+bool RestoreWriterPool::setOwnMeta(const Job& job, ClientRestore& writer)
 {
-    if (writer.GetWriter().SetOwnMeta(job.record, job.metaData ? kAllTimes : kTimeMask) != 0) {
-        PROTO_IMGERR("Restore file timestamp failed. path[%s]", job.dest.c_str());
+    if (writer.SetOwnMeta(job.record, job.metaData ? kAllTimes : kTimeMask) != 0) {
+        PROTO_LOG("Restore file timestamp failed. path[%s]", job.dest.c_str());
         return false;
     }
     return true;
 }
 
-bool RestoreWriterPool::writeChunks(const Job& job, ClientHelper& writer, const Settings& settings, Outcome& out)
+bool RestoreWriterPool::writeChunks(const Job& job, ClientRestore& writer, const Settings& settings, Outcome& out)
 {
     static const RestoreKey noKeys;
     ChunkWriteResult written;
-    writeVerifiedChunks(job.chunks, job.stored, settings.encrypted, settings.keys ? *settings.keys : noKeys, 1, writer,
-                        &stopping_, written);
+    writeVerifiedChunks(job.chunks, job.stored, settings.encrypted, settings.keys ? *settings.keys : noKeys, 1,
+                        writer, &stopping_, written);
     out.bytes = written.bytes;
     switch (written.state) {
     case ChunkWriteResult::OK:
@@ -288,19 +295,16 @@ bool RestoreWriterPool::writeChunks(const Job& job, ClientHelper& writer, const 
         return false;
     case ChunkWriteResult::WRITE_FAILED:
         out.state = stopping_ ? Outcome::STOPPED : Outcome::FAILED;
-        out.result = written.writeResult;
+        out.error = written.writeError;
         break;
     case ChunkWriteResult::DAMAGED:
     case ChunkWriteResult::NO_KEY:
-        PROTO_IMGERR("Error: [%s]: %s", job.path.c_str(), written.reason.c_str());
-        const bool damaged = written.state == ChunkWriteResult::DAMAGED;
-        out.state = damaged ? Outcome::DAMAGED : Outcome::FAILED;
-        out.result = damaged ? Header::ST_DETECT_BAD : Header::ST_UNKNOWN;
+        PROTO_LOG("Error: [%s]: %s", job.path.c_str(), written.reason.c_str());
+        out.state = written.state == ChunkWriteResult::DAMAGED ? Outcome::DAMAGED : Outcome::FAILED;
+        out.error = ClientRestore::ERR_OTHER;
         out.reason = written.reason;
         break;
     }
     out.errPath = job.dest;
     return false;
 }
-
-}  // namespace Protocol

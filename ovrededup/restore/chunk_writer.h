@@ -2,33 +2,31 @@
 // Writing verified chunks: each chunk of a list is verified (chunk_verify.h),
 // on several threads when asked, and its bytes go to the writer in order, in
 // pieces of about 1 MiB; sparse chunks become holes. The first chunk that
-// fails stops the list before any of its bytes are written.
+// fails stops the list before any of its bytes are written. The writer is the
+// item open in a ClientRestore; the outcome is a plain result that the caller
+// turns into its own error record.
 
 #include <atomic>
 #include <string>
 #include <vector>
 
-#include "header.pb.h"
-
-#include "ovrededup/protocol/chunk_verify.h"
+#include "ovrededup/restore/chunk_verify.h"
+#include "ovrededup/restore/client_restore.h"
 
 class RestoreKey;
-
-namespace Protocol {
-
-class ClientHelper;
 
 struct ChunkWriteResult {
     enum State {
         OK,
         DAMAGED,       // a chunk failed verification: damaged data
         NO_KEY,        // a chunk could not be checked at all (reason says why)
-        WRITE_FAILED,  // the writer refused (writeResult)
+        WRITE_FAILED,  // the writer refused (writeError)
         STOPPED,       // `stop` was set
     };
     State state = OK;
     std::string reason;
-    Header_Result writeResult = Header::ST_UNKNOWN;
+    // The writer's kind of failure; ERR_OTHER when it named none.
+    ClientRestore::Error writeError = ClientRestore::ERR_OTHER;
     unsigned long long bytes = 0;  // handed to the writer
 };
 
@@ -36,7 +34,7 @@ struct ChunkWriteResult {
 // `encrypted`. With more than one thread every chunk is verified before the
 // first byte is written; with one, chunk by chunk.
 void writeVerifiedChunks(const std::vector<QueuedChunk>& chunks, const std::string& stored, bool encrypted,
-                         const RestoreKey& keys, unsigned threads, ClientHelper& writer,
+                         const RestoreKey& keys, unsigned threads, ClientRestore& writer,
                          const std::atomic<bool>* stop, ChunkWriteResult& result);
 
 // The same for a regular file whose chunks may land out of order, from the
@@ -47,7 +45,5 @@ void writeVerifiedChunks(const std::vector<QueuedChunk>& chunks, const std::stri
 // result names the first failure of the list found. On success the writer's
 // content ends after the last chunk.
 void writeVerifiedChunksAt(const std::vector<QueuedChunk>& chunks, const std::string& stored, bool encrypted,
-                           const RestoreKey& keys, unsigned threads, ClientHelper& writer, long long start,
+                           const RestoreKey& keys, unsigned threads, ClientRestore& writer, long long start,
                            ChunkWriteResult& result);
-
-}  // namespace Protocol

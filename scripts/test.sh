@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test and the
-# style checks (scripts/lint.sh: clang-format over the changed lines,
-# clang-tidy over every source folder); then runs the whole suite once more
+# format check (scripts/lint.sh format: clang-format over the lines changed
+# since scripts/format-base; clang-tidy over the whole tree, `lint.sh tidy`,
+# takes about an hour of CPU and stays out of this run); then runs the whole suite once more
 # under AddressSanitizer and UndefinedBehaviorSanitizer from a build folder
 # outside the tree, and the local restore tests under ThreadSanitizer.
 set -euo pipefail
@@ -15,7 +16,7 @@ mkdir -p "$build"
 chmod 0700 "$build"
 "$top/scripts/build.sh"
 (cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
-OVRE_BUILD_DIR=$build "$top/scripts/lint.sh"
+OVRE_BUILD_DIR=$build "$top/scripts/lint.sh" format
 
 # Every test program with ASan and UBSan, built outside the source tree.
 "$top/scripts/sanitize.sh"

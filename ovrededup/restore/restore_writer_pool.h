@@ -106,7 +106,7 @@ private:
     bool writeChunks(const Job& job, ClientRestore& writer, const Settings& settings, Outcome& out);
     static bool skipped(const Job& job, const ClientRestore& writer, const Settings& settings, Outcome& out);
     static Outcome::State checkWritten(const Job& job, ClientRestore& writer, const Settings& settings, Outcome& out,
-                             bool& commit);
+                                       bool& commit);
     bool setOwnMeta(const Job& job, ClientRestore& writer);
 
     const size_t maxBytes_;

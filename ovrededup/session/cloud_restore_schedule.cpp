@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "base/path/path_util.h"
-#include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/convert.h"
-#include "ovrededup/session/cloud_restore_session.h"
+#include "ovrededup/core/img_error_code.h"
 #include "ovrededup/protocol/img_log.h"
-#include "ovrededup/session/restore_controller.h"
 #include "ovrededup/restore/pool.h"
+#include "ovrededup/session/cloud_restore_session.h"
+#include "ovrededup/session/restore_controller.h"
 
 namespace Protocol {
 

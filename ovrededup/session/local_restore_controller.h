@@ -31,12 +31,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ovrededup/restore/entry_read_executor.h"
+#include "ovrededup/restore/restore_writer_pool.h"
 #include "ovrededup/session/local_version_entries.h"
 #include "ovrededup/session/restore_controller.h"
 #include "ovrededup/session/server_helper.h"
 #include "ovrededup/session/version_data_source.h"
-#include "ovrededup/restore/entry_read_executor.h"
-#include "ovrededup/restore/restore_writer_pool.h"
 
 namespace Protocol {
 

@@ -30,12 +30,12 @@
 
 #include "ovrededup/filelist/file_info.h"
 #include "ovrededup/protocol/client_base.h"
+#include "ovrededup/protocol/debug_helper.h"
+#include "ovrededup/protocol/restore_records.h"
 #include "ovrededup/session/cloud_restore_schedule.h"
 #include "ovrededup/session/cloud_restore_session.h"
-#include "ovrededup/protocol/debug_helper.h"
 #include "ovrededup/session/restore_context.h"
 #include "ovrededup/session/restore_entry.h"
-#include "ovrededup/protocol/restore_records.h"
 #include "ovrededup/session/restore_walk.h"
 
 namespace Protocol {

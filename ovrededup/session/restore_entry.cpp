@@ -7,8 +7,8 @@
 
 #include "ovrededup/protocol/client_helper.h"
 #include "ovrededup/protocol/img_log.h"
-#include "ovrededup/session/restore_controller.h"
 #include "ovrededup/restore/file_timestamp.h"
+#include "ovrededup/session/restore_controller.h"
 
 namespace Protocol {
 

@@ -72,8 +72,9 @@ TEST_F(LocalRestoreDamageTest, AnUndecryptableNameIsOneDamagedEntry)
 {
     // Stored encrypted, the name is far longer than one the reader decrypts.
     const std::vector<EntryLayout> entries = {EntryLayout::folder("in"), EntryLayout::file("in/a.txt", "a\n"),
-                                            EntryLayout::file("in/" + std::string(5000, 'n'), "long\n"),
-                                            EntryLayout::file("in/z.txt", "z\n"), EntryLayout::file("top.txt", "top\n")};
+                                              EntryLayout::file("in/" + std::string(5000, 'n'), "long\n"),
+                                              EntryLayout::file("in/z.txt", "z\n"),
+                                              EntryLayout::file("top.txt", "top\n")};
     for (bool partial : {false, true}) {
         SCOPED_TRACE(partial);
         TempDir::removeTree(repo);
@@ -97,8 +98,9 @@ TEST_F(LocalRestoreDamageTest, AnUndecryptableNameIsOneDamagedEntry)
 
 TEST_F(LocalRestoreDamageTest, DamageReportsNameTheDamagedFileOfTheTarget)
 {
-    const std::vector<EntryLayout> entries = {EntryLayout::folder("in"), EntryLayout::file("in/a.txt", textLike(1, 70000)),
-                                            EntryLayout::file("top.txt", "top\n")};
+    const std::vector<EntryLayout> entries = {EntryLayout::folder("in"),
+                                              EntryLayout::file("in/a.txt", textLike(1, 70000)),
+                                              EntryLayout::file("top.txt", "top\n")};
     struct Case {
         const char* what;
         bool encrypted;
@@ -227,8 +229,9 @@ TEST_F(LocalRestoreDamageTest, AFullDiskStopsALargeFileWrittenAtItsPlacesToo)
 
 TEST_F(LocalRestoreDamageTest, DamageInAWholeFileNamesTheEntryBeingRestoredToo)
 {
-    const std::vector<EntryLayout> entries = {EntryLayout::folder("in"), EntryLayout::file("in/a.txt", textLike(2, 70000)),
-                                            EntryLayout::file("top.txt", "top\n")};
+    const std::vector<EntryLayout> entries = {EntryLayout::folder("in"),
+                                              EntryLayout::file("in/a.txt", textLike(2, 70000)),
+                                              EntryLayout::file("top.txt", "top\n")};
     struct Case {
         const char* what;
         bool encrypted;

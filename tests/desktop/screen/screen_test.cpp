@@ -146,6 +146,9 @@ protected:
         auto answer = shell_test::whenShown<QMenu>([menu]() { return menu->isVisible() ? menu : nullptr; },
                                                    [&seen, look](QMenu* shown) {
                                                        seen = true;
+                                                       // Drawn on the screen before it is looked at.
+                                                       EXPECT_TRUE(QTest::qWaitForWindowExposed(shown));
+                                                       QCoreApplication::processEvents();
                                                        look(shown);
                                                        shown->close();
                                                    });

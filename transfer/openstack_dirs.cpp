@@ -20,16 +20,25 @@ namespace {
 constexpr int kContainerAccepted = 202;
 
 // The "Name" of every element of the reply's array `key`, appended in order.
-void appendNames(const Json::Value& reply, const char* key, std::list<std::string>& out)
+// False, with nothing appended, for a name that is not text.
+bool appendNames(const Json::Value& reply, const char* key, std::list<std::string>& out)
 {
     if (!reply.isMember(key) || !reply[key].isArray()) {
-        return;
+        return true;
     }
+    std::list<std::string> names;
     for (const Json::Value& element : reply[key]) {
-        if (element.isObject() && element.isMember("Name")) {
-            out.push_back(Json::asString(element["Name"]));
+        if (!element.isObject() || !element.isMember("Name")) {
+            continue;
+        }
+        try {
+            names.push_back(Json::asString(element["Name"]));
+        } catch (const std::exception&) {
+            return false;
         }
     }
+    out.splice(out.end(), names);
+    return true;
 }
 
 }  // namespace
@@ -96,7 +105,11 @@ bool TransferAgentOpenStack::listAccountNames(const char* command, const char* k
     if (!getClient()->send(request, reply)) {
         return openstackConvertTargetResponse(reply, __FILE__, __LINE__, operation);
     }
-    appendNames(reply, key, out);
+    if (!appendNames(reply, key, out)) {
+        OPENSTACK_LOG("%s: a name in the reply is not text: %s", operation, Json::toString(reply).c_str());
+        setError(ERR_TRANSFER_UNKNOWN);
+        return false;
+    }
     return true;
 }
 

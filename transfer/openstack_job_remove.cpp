@@ -59,7 +59,15 @@ bool OpenStackJobRemove::checkProgress(bool& done)
         return true;
     }
     if (!read) {
-        checkSegmentList.push_back(response.isMember("object") ? Json::asString(response["object"]) : std::string());
+        std::string name;
+        try {
+            name = response.isMember("object") ? Json::asString(response["object"]) : std::string();
+        } catch (const std::exception&) {
+            // A reply that names no object in text is a failed reply.
+            OPENSTACK_LOG("object of the reply is not text: %s", Json::toString(response).c_str());
+            return false;
+        }
+        checkSegmentList.push_back(name);
     }
     return true;
 }

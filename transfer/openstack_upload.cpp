@@ -161,10 +161,16 @@ bool TransferAgentOpenStack::sendUntilComplete(const Json::Value& request, long 
     for (;;) {
         if (!client->sendRequest(request, reply)) {
             OPENSTACK_LOG("client write %s command failed", request["fn"].asCString());
+            client->close();
             return true;
         }
         bool needRetry = false;
         ok = readUploadReplies(*client, state, progress, reply, needRetry);
+        if (!ok && !needRetry) {
+            // A garbage or unreadable reply, or a cancel, may leave the helper
+            // mid-reply: the next request on it must not read the rest.
+            client->close();
+        }
         if (ok || !needRetry || ++retries > retryCount) {
             return true;
         }

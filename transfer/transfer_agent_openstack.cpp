@@ -71,7 +71,7 @@ bool TransferAgentOpenStack::isValid() const
     return true;
 }
 
-bool TransferAgentOpenStack::setTransferOption(const Task& task)
+int TransferAgentOpenStack::clientNumOption(const Task& task)
 {
     int wanted = 0;
     try {
@@ -81,11 +81,16 @@ bool TransferAgentOpenStack::setTransferOption(const Task& task)
     } catch (const std::exception&) {
         wanted = 0;
     }
-    // A negative count would become a pool of billions of clients.
     if (wanted < 0) {
         OPENSTACK_LOG("ignore client num [%d]", wanted);
-        return true;
+        return 0;
     }
+    return wanted;
+}
+
+bool TransferAgentOpenStack::setTransferOption(const Task& task)
+{
+    const int wanted = clientNumOption(task);
     if (wanted == 0) {
         return true;
     }

@@ -112,6 +112,10 @@ public:
     static bool is_placeholder_object(const Json::Value& reply);
 
 protected:
+    // The task's "trans_client_num": 0 (keep the pool) when absent, not a
+    // number, or negative (which would make a pool of billions of clients).
+    static int clientNumOption(const Task& task);
+
     // Asks client 0 for its endpoint and token and keeps them for helpers
     // started later; a failure changes nothing, the last error included.
     void refreshAuthInfo();

@@ -86,8 +86,8 @@ bool TransferAgentVevaDuvor::isValid() const
 bool TransferAgentVevaDuvor::setTransferOption(const Task& task)
 {
     const OptionMap& options = task.getOptions();
-    int clientCount = 0;
-    if (options.optGet(Task::SZK_TRANS_CLIENT_NUM, clientCount) && clientCount != 0) {
+    const int clientCount = clientNumOption(task);
+    if (clientCount != 0) {
         const unsigned wanted = static_cast<unsigned>(clientCount);
         if (!resizeClientVec(wanted)) {
             OVRE_LOG_ERR("resize client vec [%u] failed", wanted);

@@ -155,6 +155,7 @@ bool TransferAgentVevaDuvor::runPutObject(const Json::Value& request, int64_t si
         Json::Value reply;
         if (!client->sendRequest(request, reply)) {
             OVRE_LOG_ERR("client write putObject command failed");
+            client->close();
             return convertTransferResponse(false, reply, true, ovreSourceName(__FILE__), __LINE__, "send_file");
         }
         ++attempts;
@@ -182,6 +183,11 @@ bool TransferAgentVevaDuvor::runPutObject(const Json::Value& request, int64_t si
             return true;
         }
         if (!needRetry || attempts > retryCount) {
+            if (!needRetry) {
+                // A garbage or unreadable reply, or a cancel, may leave the
+                // helper mid-reply: the next request on it must not read the rest.
+                client->close();
+            }
             return convertTransferResponse(false, reply, true, ovreSourceName(__FILE__), __LINE__, "send_file");
         }
         OVRE_LOG_WARN("need retry #%u: %s", attempts, json_to_string(reply).c_str());
@@ -326,6 +332,8 @@ bool TransferAgentVevaDuvor::runSendJob(const std::shared_ptr<VevaDuvorJobSend>&
             reAuthDone = true;
             continue;
         }
+        // The helper may still be answering the request: it starts afresh.
+        closeFailedClient({clients.front()}, failed);
         convertTransferResponse(false, reply, true, ovreSourceName(__FILE__), __LINE__, "send_large_or_files");
         OVRE_LOG_ERR("send_large_or_files failed: local_path [%s], remote_rpath [%s]: %s", localBase.c_str(),
                      remoteBase.c_str(), filesText.c_str());

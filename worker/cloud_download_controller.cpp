@@ -355,7 +355,13 @@ Header_Result CloudDownloadController::recordCloudFailure(const Result& result, 
     bool fromServer = true;
     const Header_Result headerResult = toHeaderResult(result, fromServer);
     SetErr(headerResult);
+    // A failure of this machine stays its own, also where no header result
+    // names its code, and names the file or folder that failed.
+    result.get(fromServer);
     detail = getImgErrInfobyCloudResult(result, fromServer, VER_RESUME_NOT_RESUMABLE);
+    if (!fromServer && !result.getErrorPath().empty()) {
+        detail.set_path(result.getErrorPath());
+    }
     return headerResult;
 }
 
@@ -379,15 +385,18 @@ bool CloudDownloadController::DownloadBucketId(bool partial, const std::list<int
     if (!!result) {
         return true;
     }
-    // Only an object the cloud no longer holds is excused in partial mode:
-    // a local failure (a full disk, a generic error) never passes for one.
-    const Result::RESULT code = result.get();
-    if (partial && (code == Result::RESULT_NOT_FOUND || code == Result::RESULT_OBJECT_IN_GLACIER)) {
+    // Only an object the cloud no longer holds is excused in partial mode or
+    // counts as damaged data: a local failure (a full disk, a cache folder
+    // gone, a failing mapping database) never passes for one.
+    bool fromServer = true;
+    const Result::RESULT code = result.get(fromServer);
+    const bool gone = fromServer && (code == Result::RESULT_NOT_FOUND || code == Result::RESULT_OBJECT_IN_GLACIER);
+    if (partial && gone) {
         PROTO_IMGERR("Handled cloud error[%d]", static_cast<int>(code));
         result.set(Result::RESULT_OK);
         return true;
     }
-    detectBad = code == Result::RESULT_NOT_FOUND;
+    detectBad = result.remoteNotFound();
     PROTO_IMGERR("Failed to download file list, size [%zd], restore_cache [%s]: ret[%d]",
                  static_cast<ssize_t>(ids.size()), _restoreCache.c_str(), static_cast<int>(code));
     return false;

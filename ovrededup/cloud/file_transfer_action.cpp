@@ -157,7 +157,10 @@ Result post_action(ActionParam& param, const std::shared_ptr<OVRE::Backup::Trans
 
 void setExtraInfoToResult(Result& r)
 {
-    if (r.get() == Result::RESULT_NOT_DOWNLOADABLE) {
+    bool fromServer = true;
+    const Result::RESULT code = r.get(fromServer);
+    // A failure of this machine names the local file it could not write.
+    if (code == Result::RESULT_NOT_DOWNLOADABLE || !fromServer) {
         r.setErrorPath(OVRE::Backup::getErrorPath());
     }
     r.setErrorMsg(OVRE::Backup::getErrorMsg());

@@ -33,7 +33,8 @@ Result pre_action(ActionParam& param, const std::shared_ptr<OVRE::Backup::Transf
 // the call succeeded although a signal asked to cancel it.
 Result post_action(ActionParam& param, const std::shared_ptr<OVRE::Backup::TransferAgent>& agent,
                    const Result& result);
-// The last error's message (and, for RESULT_NOT_DOWNLOADABLE, its path) on a failure.
+// The last error's message on a failure, and its path for RESULT_NOT_DOWNLOADABLE
+// and for a failure of this machine.
 void setExtraInfoToResult(Result& r);
 // A failed agent call: the last error as a Result. An agent that failed
 // without setting a code still failed.

@@ -110,6 +110,9 @@ Result RestoreSchedulerWriter::init(const SCHEDULE_CONTEXT& ctx, bool loadVersio
         }
         if (!version_ || version_->load(ctx.repoPath, ctx.targetId, ctx.versionId, ctx.encrypted) < 0) {
             CLOUD_ERR("Error: failed to load version db");
+            if (version_ && version_->versionNotSupported()) {
+                result.set(Result::RESULT_VERSION_NOT_SUPPORT);
+            }
             return result;
         }
     }

@@ -74,6 +74,11 @@ void Result::set(RESULT result)
     reset(result, true, false, ERR_GENERAL);
 }
 
+void Result::setLocal(RESULT result)
+{
+    reset(result, false, false, ERR_GENERAL);
+}
+
 void Result::set(ErrorCode code)
 {
     reset(RESULT_ERROR, true, true, code);

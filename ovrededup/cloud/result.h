@@ -5,7 +5,7 @@
 // message of the failure. A default value is a failure; an operation sets
 // RESULT_OK when it succeeds. A plain value, copied member by member.
 //
-// Each setter (set(RESULT), set(ErrorCode), setErrno) empties path and
+// Each setter (set(RESULT), setLocal, set(ErrorCode), setErrno) empties path and
 // message: a producer sets the code first and adds the detail after.
 
 #include <cstdint>
@@ -75,6 +75,9 @@ public:
     bool operator!() const { return result_ != RESULT_OK; }
 
     RESULT get() const { return result_; }
+    // A not-found that the server gave: the cloud does not hold the object.
+    // A local not-found (a cache folder gone) never passes for one.
+    bool remoteNotFound() const { return result_ == RESULT_NOT_FOUND && fromServer_; }
     RESULT get(bool& fromServer) const
     {
         fromServer = fromServer_;
@@ -83,6 +86,9 @@ public:
 
     // The code itself; a failure counts as the server's.
     void set(RESULT result);
+    // The code of a failure on this machine (a cache database, a local
+    // folder): never taken for the server's.
+    void setLocal(RESULT result);
     // The transfer layer's code, kept as given and mapped through gErrTAMapping.
     void set(OVRE::Backup::ErrorCode code);
     // A local file operation's errno, mapped through gErrnoMapping.

@@ -42,6 +42,8 @@ public:
 
     bool init(const std::string& path, DBJournalMode mode, int debugLevel);
     bool exist() const;
+    // The database file given to init.
+    const std::string& dbPath() const { return db_.path; }
     // Without create the file must already hold the table: nothing is created.
     bool open(bool create);
     bool close();

@@ -47,6 +47,8 @@ public:
     virtual ~VersionLackQuery() = default;
     // 0, or negative when the version does not load.
     virtual int load(const std::string& repoPath, const std::string& targetId, int versionId, bool encrypted) = 0;
+    // After a failed load: the version's format is one this program does not read.
+    virtual bool versionNotSupported() const { return false; }
     virtual int prepareDataRestoreLackQuery(const IMG_LOCAL_DB_INFO& entry, const std::string& path, int batch,
                                             int& cursor, int& kind) = 0;
     virtual int getDataRestoreLackBucket(std::set<int>& ids, int& cursor, std::list<std::string>& paths) = 0;

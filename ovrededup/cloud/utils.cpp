@@ -206,6 +206,7 @@ Result prepareLocalParentDir(const std::string& base, const std::string& path)
         }
         if (errno != ENOENT) {
             ret.setErrno(errno);
+            ret.setErrorPath(first);
             CLOUD_ERR("failed to mkdir [%s], errno=[%m]", first.c_str());
             return ret;
         }
@@ -220,6 +221,7 @@ Result prepareLocalParentDir(const std::string& base, const std::string& path)
         prefix = join(prefix, part);
         if (mkdir(prefix.c_str(), 0750) != 0 && errno != EEXIST) {
             ret.setErrno(errno);
+            ret.setErrorPath(prefix);
             CLOUD_ERR("failed to mkdir [%s], errno=[%m]", prefix.c_str());
             return ret;
         }

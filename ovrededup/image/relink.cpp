@@ -38,11 +38,13 @@ Result resultOf(Result::RESULT code)
     return r;
 }
 
-// A not-found that the server gave: a local failure never passes for a vanished object.
-bool remoteNotFound(const Result& r)
+// A failure of this machine, naming what failed.
+Result localFailure(Result::RESULT code, const std::string& path)
 {
-    bool fromServer = false;
-    return r.get(fromServer) == Result::RESULT_NOT_FOUND && fromServer;
+    Result r;
+    r.setLocal(code);
+    r.setErrorPath(path);
+    return r;
 }
 
 Control::ControlInfo freshInfo()
@@ -70,6 +72,7 @@ Result makeParents(const std::string& file)
         prefix = folder.substr(0, next);
         if (!prefix.empty() && mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
             r.setErrno(errno);
+            r.setErrorPath(prefix);
             CLOUD_ERR("failed to mkdir [%s], errno=[%m]", prefix.c_str());
             return r;
         }
@@ -108,37 +111,41 @@ bool get_bucket_index_path(int id, const std::string& folder, std::string& relBu
     return true;
 }
 
-bool get_repo_relative_path(const std::string& rel, const Utils::Path& path, SeqIDMapping& mapping,
-                            std::string& remote, std::string& local)
+// RESULT_NOT_FOUND (the server's) when the mapping holds no committed copy of
+// the file; any other failure is this machine's and names what failed.
+Result get_repo_relative_path(const std::string& rel, const Utils::Path& path, SeqIDMapping& mapping,
+                              std::string& remote, std::string& local)
 {
     std::string seqId;
     bool found = false;
     if (!mapping.search(rel, seqId, found)) {
         CLOUD_ERR("failed to search for sequence id of file [%s]", rel.c_str());
-        return false;
+        return localFailure(Result::RESULT_ERROR, mapping.dbPath());
     }
     if (!found) {
         CLOUD_ERR("Not found of sequence id for the file [%s]", rel.c_str());
-        return false;
+        Result missing = resultOf(Result::RESULT_NOT_FOUND);
+        missing.setErrorPath(rel);
+        return missing;
     }
     remote = path.getCloudPath(rel);
     if (remote.empty()) {
         CLOUD_ERR("failed to get cloud path by [%s]", rel.c_str());
-        return false;
+        return localFailure(Result::RESULT_ERROR, rel);
     }
     if (!seqId.empty()) {
         const std::string plain = remote;
         if (!SeqIDMapping::appendSeqID(plain, seqId, remote)) {
             CLOUD_ERR("failed to append path: [%s] with seq_id [%s]", plain.c_str(), seqId.c_str());
-            return false;
+            return localFailure(Result::RESULT_ERROR, rel);
         }
     }
     local = path.getLocalPath(rel);
     if (local.empty()) {
         CLOUD_ERR("failed to get local path: [%s]", rel.c_str());
-        return false;
+        return localFailure(Result::RESULT_ERROR, rel);
     }
-    return true;
+    return resultOf(Result::RESULT_OK);
 }
 
 namespace {
@@ -181,6 +188,7 @@ Result prepare_local_dir(int debugLevel, const std::string& base, VirtualDir& vd
             prefix = OVRE::Backup::Path::join(prefix, part);
             if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
                 result.setErrno(errno);
+                result.setErrorPath(prefix);
                 CLOUD_ERR("failed to mkdir [%s], errno=[%m]", prefix.c_str());
                 failed = true;
                 break;
@@ -206,6 +214,7 @@ public:
         enc.dataEnc = encrypted;
         return version_.Load(repoPath, targetId, versionId, IMG_REPO_NOT_MIRROR, enc, false, true);
     }
+    bool versionNotSupported() const override { return version_.getError() == ::Version::VERSION_ERR_NOT_SUPPORTED; }
     int prepareDataRestoreLackQuery(const IMG_LOCAL_DB_INFO& entry, const std::string& path, int batch, int& cursor,
                                     int& kind) override
     {
@@ -370,6 +379,7 @@ Result Relink::prepare(Control::ControlInfo& info)
     }
     if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
         r.setErrno(errno);
+        r.setErrorPath(folder);
         CLOUD_ERR("failed to mkdir [%s], errno=[%m]", folder.c_str());
         return r;
     }
@@ -499,7 +509,7 @@ Result Relink::robustDownload(const std::string& cloud1, const std::string& loca
     if (!!r) {
         return r;
     }
-    if (!remoteNotFound(r)) {
+    if (!r.remoteNotFound()) {
         CLOUD_ERR("failed to first download cloud relative path[%s], [%s], org_seq_id: [%s], pseqm is NULL: [%d], "
                   "ret: [%d]",
                   cloud1.c_str(), cloud2.c_str(), recorded.c_str(), ownMapping, r.get());
@@ -525,7 +535,7 @@ Result Relink::robustDownload(const std::string& cloud1, const std::string& loca
         CLOUD_ERR("download failed, cloud relative path[%s]: [%s], local_abs_path: [%s]: [%s] , latest_seq_id: [%s], "
                   "pseqm is NULL: [%d], ret: [%d]",
                   cloud1.c_str(), cloud2.c_str(), local1.c_str(), local2.c_str(), newer.c_str(), ownMapping, r.get());
-        if (!remoteNotFound(r)) {
+        if (!r.remoteNotFound()) {
             return withKeepAliveError(r);
         }
         recorded = newer;
@@ -542,7 +552,7 @@ Result Relink::listThenEach(const std::list<FileTransfer::DownloadPair>& pairs, 
     if (!!r) {
         return r;
     }
-    if (!remoteNotFound(r)) {
+    if (!r.remoteNotFound()) {
         CLOUD_ERR("%s, ret[%d]", what, r.get());
         return r;
     }
@@ -566,7 +576,8 @@ Result Relink::downloadBucketList(const std::list<int>& ids, const std::string& 
             CLOUD_ERR("Failed to get bucket index target relative path");
             return resultOf(Result::RESULT_ERROR);
         }
-        if (!get_repo_relative_path(relBucket, path_, map, remoteBucket, unused)) {
+        const Result bucket = get_repo_relative_path(relBucket, path_, map, remoteBucket, unused);
+        if (bucket.remoteNotFound()) {
             // No committed copy on the cloud: the others still come.
             CLOUD_ERR("Failed to get bucket repo path, id [%d]", id);
             if (firstMissing.empty()) {
@@ -574,9 +585,15 @@ Result Relink::downloadBucketList(const std::list<int>& ids, const std::string& 
             }
             continue;
         }
-        if (!get_repo_relative_path(relIndex, path_, map, remoteIndex, unused)) {
+        if (!bucket) {
+            // The mapping itself failed: a local error, never a missing bucket.
+            CLOUD_ERR("Failed to get bucket repo path, id [%d]", id);
+            return bucket;
+        }
+        const Result index = get_repo_relative_path(relIndex, path_, map, remoteIndex, unused);
+        if (!index) {
             CLOUD_ERR("Failed to get index repo path, id [%d]", id);
-            return resultOf(Result::RESULT_ERROR);
+            return index.remoteNotFound() ? resultOf(Result::RESULT_ERROR) : index;
         }
         pairs.emplace_back(remoteBucket, localBucket);
         pairs.emplace_back(remoteIndex, localIndex);

@@ -14,6 +14,7 @@
 #include "ovrededup/protocol/img_log.h"
 #include "ovrededup/restore/pool.h"
 #include "ovrededup/session/cloud_restore_session.h"
+#include "ovrededup/session/error_conversion.h"
 #include "ovrededup/session/restore_controller.h"
 
 namespace Protocol {
@@ -133,7 +134,9 @@ bool CloudRestoreSchedule::EndWriting()
 {
     if (cloud_.restoreFromOther) {
         const Result ended = cloud_.relink.endPrepareBucket();
-        if (ended.get() == Result::RESULT_NOT_FOUND) {
+        bool fromServer = true;
+        const Result::RESULT code = ended.get(fromServer);
+        if (ended.remoteNotFound()) {
             // The image names buckets the cloud no longer holds: damaged data.
             ImgErrorCode::ErrorInfo damage;
             ImgErrorCode::getError(damage);
@@ -147,7 +150,14 @@ bool CloudRestoreSchedule::EndWriting()
             session_.ClearErr();
             ImgErrorCode::clearError();
         } else if (!ended) {
-            session_.SetErr(ended.get() == Result::RESULT_CANCEL ? Header::ST_CANCEL : Header::ST_UNKNOWN);
+            if (code == Result::RESULT_CANCEL) {
+                session_.SetErr(Header::ST_CANCEL);
+            } else if (!fromServer) {
+                // A local failure (a cache folder gone) names its path; it is never damage.
+                session_.SetErrPath(toHeaderResult(ended, fromServer), ended.getErrorPath());
+            } else {
+                session_.SetErr(Header::ST_UNKNOWN);
+            }
             PROTO_IMGERR("failed to start prepare relink");
             return false;
         }

@@ -283,7 +283,8 @@ bool CloudRestoreSession::Launch(const std::string& uuid, const std::string& res
         return false;
     }
     const std::string paramPath = OVRE::Backup::Path::join(folder.getPath(), "param");
-    const std::string program = OVRE::Backup::getImgBkpWorkerPath();
+    const std::string program = context_.workerProgram.empty() ? OVRE::Backup::getImgBkpWorkerPath()
+                                                               : context_.workerProgram;
     if (program.empty()) {
         PROTO_IMGERR("failed to launch cloud downloader");
         return false;

@@ -41,6 +41,9 @@ struct RestoreContext {
     // Empty for a local repository.
     std::shared_ptr<OVRE::Backup::TransferAgent> transferAgent;
     int32_t repoType = REPO_LOCAL;
+    // The download worker of a cloud restore; empty: the vantry beside this
+    // program (tests name another).
+    std::string workerProgram;
     // The same list as the parameter's.
     std::vector<RestorePathInfo> paths;
 };

@@ -63,8 +63,10 @@ bool OpenStackJobRemove::checkProgress(bool& done)
         try {
             name = response.isMember("object") ? Json::asString(response["object"]) : std::string();
         } catch (const std::exception&) {
-            // A reply that names no object in text is a failed reply.
+            // A reply that names no object in text is a failed reply, of no
+            // status the store gives.
             OPENSTACK_LOG("object of the reply is not text: %s", Json::toString(response).c_str());
+            response = Json::Value();
             return false;
         }
         checkSegmentList.push_back(name);

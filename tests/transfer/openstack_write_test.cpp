@@ -277,6 +277,31 @@ TEST(OpenStackUpload, FailuresAreMappedFromTheLastReply)
     }
 }
 
+TEST(OpenStackUpload, AHelperLeftMidReplyIsStartedAfresh)
+{
+    // Garbage where a reply should be, then the rest of the answer: the next
+    // upload must get its own reply, not the rest of this one.
+    const Json::Value garbledThenDone = parse(R"([{"raw":"{not json"},{"success":true,"complete":true}])");
+    TestSupport::TempDir dir;
+    const std::string small = sparseFile(dir.path(), "small", 10);
+    const std::string large = sparseFile(dir.path(), "large", kSegment + 1);
+    for (const std::string& first : {small, large}) {
+        SCOPED_TRACE(first);
+        Json::Value s(Json::objectValue);
+        s["by_name"]["putObject T/first"]["replies"].append(garbledThenDone);
+        s["by_name"]["putLargeObject T/first"]["replies"].append(garbledThenDone);
+        s["by_name"]["putObject T/second"]["replies"].append(parse(R"([{"success":false,"error_code":507}])"));
+        FakeHelper fake(s);
+        WriteAgent agent(repoWith(0));
+        FileInfo info;
+        EXPECT_FALSE(agent.sendFile(first, "first", nullptr, false, info));
+        EXPECT_EQ(getError(), ERR_TRANSFER_UNKNOWN);
+        EXPECT_FALSE(agent.sendFile(small, "second", nullptr, false, info));
+        EXPECT_EQ(getError(), ERR_QUOTA);
+        EXPECT_EQ(fake.starts().size(), 2u);
+    }
+}
+
 TEST(OpenStackUpload, CancelMidUploadEndsWithinASecond)
 {
     TestSupport::TempDir dir;
@@ -427,6 +452,14 @@ TEST(OpenStackRemove, RepliesTable)
          2,
          0},
         {"not retryable", 3, {R"([{"success":false,"error_code":401}])"}, false, ERR_AUTH_EXPIRED, 1, 0},
+        {"an object name that is not text fails the reply",
+         0,
+         {R"([{"success":false,"error_code":404,"complete":false,"object":{"name":"T/gone"}},
+             {"success":true,"complete":true}])"},
+         false,
+         ERR_TRANSFER_UNKNOWN,
+         1,
+         0},
         {"listing below a missing object fails",
          0,
          {R"([{"success":false,"error_code":404,"complete":false,"object":"T/gone"},{"success":true}])",
@@ -590,6 +623,28 @@ TEST(OpenStackFolders, SendDirRecursiveChecksTheWholeMapFirst)
     EXPECT_EQ(puts[0]["name"], "T/up/x/a");
     EXPECT_EQ(puts[0]["fileInput"], dir.path() + "/a");
     EXPECT_EQ(puts[1]["name"], "T/up/y/b");
+}
+
+TEST(OpenStackAccount, ANameThatIsNotTextFailsTheListing)
+{
+    FakeHelper fake(script({
+        R"([{"success":true,"container":[{"Name":"c1"},{"Name":{"name":"c2"}}]}])",
+        R"([{"success":true,"region":[{"Name":["r1"]}]}])",
+        R"([{"success":true,"container":[{"Name":"c1"},{"Name":7}]}])",
+    }));
+    WriteAgent agent(repoWith(0));
+    std::list<std::string> containers{"kept"};
+    setError(ERR_NONE);
+    EXPECT_FALSE(agent.listContainer(containers));
+    EXPECT_EQ(getError(), ERR_TRANSFER_UNKNOWN);
+    std::list<std::string> regions;
+    EXPECT_FALSE(agent.listRegion(regions));
+    EXPECT_EQ(getError(), ERR_TRANSFER_UNKNOWN);
+    EXPECT_EQ(containers, (std::list<std::string>{"kept"}));
+    EXPECT_TRUE(regions.empty());
+    // The helper answered in full: the next call reads its own reply.
+    EXPECT_TRUE(agent.listContainer(containers));
+    EXPECT_EQ(containers, (std::list<std::string>{"kept", "c1", "7"}));
 }
 
 TEST(OpenStackAccount, RegionsContainersAndContainerCreation)

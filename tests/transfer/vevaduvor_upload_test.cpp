@@ -222,6 +222,36 @@ TEST(CloudUpload, RetriesAndOneNewLogIn)
     }
 }
 
+TEST(CloudUpload, AHelperLeftMidReplyIsStartedAfresh)
+{
+    // Garbage where a reply should be, then the rest of the answer: the next
+    // upload must get its own reply, not the rest of this one.
+    const char* garbledThenDone = R"([{"raw":"{not json"},{"success":true,"complete":true}])";
+    TestSupport::TempDir dir;
+    const std::string small = dir.path() + "/small";
+    const std::string large = dir.path() + "/large";
+    makeFile(small, 10);
+    makeFile(large, kSegment + 1);
+    for (const std::string& first : {small, large}) {
+        SCOPED_TRACE(first);
+        Json::Value script(Json::objectValue);
+        script["by_name"]["putObject T1/first"]["replies"].append(parse(garbledThenDone));
+        script["by_fn"]["putLargeOrObjects"]["replies"].append(parse(garbledThenDone));
+        script["by_name"]["putObject T1/second"]["replies"].append(
+            parse(R"([{"success":false,"error_code":507}])"));
+        FakeHelper fake(script);
+        UploadAgent agent(fakeRepo(0));
+        agent.setTargetId("T1");
+        FileInfo info("first");
+        EXPECT_FALSE(agent.sendFile(first, "first", nullptr, false, info));
+        EXPECT_EQ(getError(), ERR_TRANSFER_UNKNOWN);
+        FileInfo second("second");
+        EXPECT_FALSE(agent.sendFile(small, "second", nullptr, false, second));
+        EXPECT_EQ(getError(), ERR_QUOTA);
+        EXPECT_EQ(fake.starts().size(), 2u);
+    }
+}
+
 TEST(CloudUpload, RefusedBeforeAnyRequest)
 {
     TestSupport::TempDir dir;

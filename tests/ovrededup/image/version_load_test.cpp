@@ -12,9 +12,11 @@
 #include <vector>
 #include <string>
 
+#include "ovrededup/cloud/restore_scheduler.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/guard/target_file.h"
+#include "ovrededup/image/relink.h"
 #include "ovrededup/image/version.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
@@ -198,6 +200,44 @@ TEST_F(VersionLoadTest, FailuresTheWriterCanMake)
         // Unloaded afterwards.
         std::string status;
         EXPECT_EQ(version.StatusGet(status), -1);
+    }
+}
+
+TEST_F(VersionLoadTest, TheRestoreScheduleNamesAVersionFormatItCannotRead)
+{
+    using OVRE::Dedup::Cloud::Result;
+    struct Case {
+        const char* what;
+        std::function<void(TargetLayout&)> change;
+        int versionId;
+        Result::RESULT expected;
+    };
+    const std::vector<Case> cases = {
+        {"loadable", [](TargetLayout&) {}, 1, Result::RESULT_OK},
+        {"index format 1.0.0", [](TargetLayout& t) { t.indexVersion = VersionFileLayout::of(1, 0, 0); }, 1,
+         Result::RESULT_VERSION_NOT_SUPPORT},
+        {"target format 0.2.0", [](TargetLayout& t) { t.dbVersion = VersionFileLayout::of(0, 2, 0); }, 1,
+         Result::RESULT_VERSION_NOT_SUPPORT},
+        {"missing version row", [](TargetLayout&) {}, 99, Result::RESULT_ERROR},
+        {"missing version database", [](TargetLayout& t) { t.versionDb = DbFile::Missing; }, 1,
+         Result::RESULT_ERROR},
+    };
+    const std::string cache = dir.path() + "/cache";
+    makeDirs(cache);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TargetLayout t = loadableTarget();
+        c.change(t);
+        TempDir::removeTree(repo);
+        write(t);
+        OVRE::Dedup::Cloud::SCHEDULE_CONTEXT ctx;
+        ctx.repoPath = repo;
+        ctx.targetId = "target1";
+        ctx.versionId = c.versionId;
+        ctx.cacheFolder = cache;
+        OVRE::Dedup::Cloud::RestoreScheduler::RestoreSchedulerWriter writer;
+        writer.setVersionLackQuery(OVRE::Dedup::Cloud::Relink::makeVersionLackQuery());
+        EXPECT_EQ(writer.init(ctx, true).get(), c.expected);
     }
 }
 

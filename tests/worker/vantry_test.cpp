@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "cloud_downloader.pb.h"
+#include "ovrededup/cloud/control.h"
+#include "ovrededup/cloud/sequence_id_mapping.h"
 #include "ovrededup/protocol/event_helper.h"
 #include "ovrededup/protocol/protocol_cloud_downloader.h"
 #include "ovrededup/session/error_conversion.h"
@@ -303,4 +306,119 @@ TEST(Vantry, AnswersEveryRequestAndStopsOnSigusr1)
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(access(file.c_str(), F_OK), 0);
+}
+
+namespace {
+
+// A worker of a target that belongs to no local task, on a socket pair, with
+// the test's end in an event loop.
+class WorkerRun {
+public:
+    explicit WorkerRun(const std::string& dir)
+    {
+        int fds[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        Json::Value params = goodParams(fds[1]);
+        params["repo_path"] = dir;
+        params["restore_cache"] = restoreCache = dir + "/t.hbk/.restore_dir/u";
+        const std::string file = writeParams(dir + "/param", Json::FastWriter().write(params));
+        std::filesystem::create_directories(restoreCache);
+        child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            execl(OVRE_VANTRY_PATH, OVRE_VANTRY_PATH, "--bkp-cloud-downloader", "--param", file.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        EXPECT_EQ(loop.CreateChannel(fds[0], nullptr, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(codec.Init(), 0);
+        codec.SetBufEvent(loop.GetBufEvent());
+        EXPECT_EQ(codec.SetEventHelper(&loop), 0);
+        EXPECT_TRUE(loop.ChgBufEvent(pumpPackets, nullptr, nullptr, &codec));
+    }
+    ~WorkerRun()
+    {
+        if (child > 0) {
+            kill(child, SIGUSR1);
+            waitpid(child, nullptr, 0);
+        }
+    }
+
+    std::string restoreCache;
+    pid_t child = -1;
+    Protocol::EventHelper loop;
+    Protocol::ProtocolCloudDownloader codec;
+};
+
+// The mapping database with one row, and the first byte of its index's root
+// page flipped: the file opens, a lookup through the index fails.
+void writeDamagedMapping(const std::string& path)
+{
+    {
+        OVRE::Dedup::Cloud::SeqIDMapping mapping;
+        ASSERT_TRUE(mapping.init(path, OVRE::Dedup::Cloud::SeqIDMapping::JOURNAL_FULL_SYNC, -1));
+        ASSERT_TRUE(mapping.open(true));
+        ASSERT_TRUE(mapping.add("Pool/0/0/3.bucket", "5"));
+        ASSERT_TRUE(mapping.close());
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE type='index'", -1, &stmt, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    const long page = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    const long pageSize = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekg((page - 1) * pageSize);
+    const char byte = static_cast<char>(f.get());
+    f.seekp((page - 1) * pageSize);
+    f.put(static_cast<char>(byte ^ 0xFF));
+}
+
+}  // namespace
+
+// A bucket lookup in a mapping database that fails is a local failure: never
+// damaged data, never excused by the partial option, and its answer names the
+// database.
+TEST(Vantry, AFailingMappingDatabaseIsALocalErrorWithItsPath)
+{
+    TestSupport::TempDir dir;
+    WorkerRun worker(dir.path());
+    Protocol::callback_response out;
+    DownloaderBeginRequest begin;
+    ASSERT_EQ(worker.codec.SendRequest(CloudDownloadHeader::CMD_BEGIN, begin, &out, 60), 0);
+    std::string readerFolder;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path() + "/t.hbk/Control")) {
+        if (e.path().filename().string().rfind("@reader", 0) == 0) {
+            readerFolder = e.path().string();
+        }
+    }
+    ASSERT_FALSE(readerFolder.empty()) << "the begin request made the reader's folder";
+    using OVRE::Dedup::Cloud::Control;
+    const std::string mapping = readerFolder + "/" + Control::seqMappingFileName_ + Control::strGenerateSuffix_;
+    writeDamagedMapping(mapping);
+
+    for (bool partial : {true, false}) {
+        SCOPED_TRACE(partial ? "partial" : "whole");
+        DownloadFileRequest files;
+        files.set_enable_partial(partial);
+        auto* bucket = files.add_file_list();
+        bucket->set_file_type(DownloadFileInfo::BUCKET_TYPE);
+        bucket->set_name("3");
+        ASSERT_EQ(worker.codec.SendRequest(CloudDownloadHeader::CMD_DOWNLOAD_FILE, files, &out, 60), 0);
+        EXPECT_TRUE(out.isErr);
+        EXPECT_EQ(out.ret, Header_Result_ST_UNKNOWN);
+        ASSERT_NE(out.header, nullptr);
+        const auto* header = static_cast<const CloudDownloadHeader*>(out.header);
+        ASSERT_TRUE(header->has_err_info());
+        EXPECT_FALSE(header->err_info().from_server());
+        EXPECT_EQ(header->err_info().path(), mapping);
+    }
 }

@@ -18,8 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/path/path_util.h"
 #include "local_restore_fixture.h"
+#include "ovrededup/cloud/control.h"
 #include "ovrededup/core/img_error_code.h"
+#include "ovrededup/restore/pool.h"
 #include "ovrededup/session/local_restore_controller.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
@@ -229,6 +232,8 @@ protected:
             }
             controller.PostRestore();
             result = controller.GetErr();
+            errPath = controller.GetErrPath();
+            errFromServer = controller.IsErrFromServer();
             workerPid = controller.WorkerPid();
         }
         done = true;
@@ -256,6 +261,8 @@ protected:
     }
 
     std::string cache;
+    std::string errPath;
+    bool errFromServer = true;
     int workerPid = -1;
     unsigned long long peakCache = 0;
     bool cancelled = false;
@@ -339,6 +346,36 @@ TEST_F(CloudRestoreSwift, DISABLED_ADeletedBucketIsDamageOrAPartialRestore)
     // The empty file and the large one do not need that bucket.
     EXPECT_TRUE(fs::exists(dest + "/empty"));
     EXPECT_EQ(fs::file_size(dest + "/big.bin"), 101ull << 20);
+}
+
+TEST_F(CloudRestoreSwift, DISABLED_ACacheFolderGoneIsALocalErrorWithItsPath)
+{
+    StoredTarget& target = storedTarget("plain");
+    ASSERT_TRUE(target.ok());
+    // The restore cache of the session (its reader's uuid names it), where the
+    // folder of the buckets leads to a folder that was removed.
+    const std::string restoreCache =
+        restoreCacheRoot(target) + "/" + OVRE::Dedup::Cloud::Control::ControlID::UUID_PLACEHOLDER;
+    const WrittenChunk& chunk = target.written().entry(1, "docs", "shared/three").chunks.front();
+    Pool::BucketPathInfo bucket;
+    ASSERT_EQ(Pool::BucketRelativePathGet(chunk.bucketId, restoreCache, bucket), 0);
+    const std::string folder = OVRE::Backup::Path::dirname(bucket.isolatePath);
+    const std::string gone = dir.path() + "/gone";
+    for (bool partial : {false, true}) {
+        SCOPED_TRACE(partial ? "partial" : "whole");
+        resetDest();
+        makeDirs(OVRE::Backup::Path::dirname(folder));
+        ASSERT_EQ(chmod(restoreCache.c_str(), 0700), 0);
+        makeDirs(gone);
+        ASSERT_EQ(symlink(gone.c_str(), folder.c_str()), 0);
+        TempDir::removeTree(gone);
+        Protocol::RestoreParameter param = selection();
+        param.enablePartial = partial;
+        EXPECT_EQ(restoreFromCloud(target, param), Header::ST_NOT_FOUND);
+        EXPECT_FALSE(errFromServer);
+        EXPECT_EQ(errPath.rfind(folder + "/", 0), 0u) << errPath;
+        expectNoWorkerAndNoCache(target);
+    }
 }
 
 }  // namespace

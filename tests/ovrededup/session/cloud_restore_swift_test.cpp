@@ -352,29 +352,41 @@ TEST_F(CloudRestoreSwift, DISABLED_ACacheFolderGoneIsALocalErrorWithItsPath)
 {
     StoredTarget& target = storedTarget("plain");
     ASSERT_TRUE(target.ok());
-    // The restore cache of the session (its reader's uuid names it), where the
-    // folder of the buckets leads to a folder that was removed.
-    const std::string restoreCache =
-        restoreCacheRoot(target) + "/" + OVRE::Dedup::Cloud::Control::ControlID::UUID_PLACEHOLDER;
     const WrittenChunk& chunk = target.written().entry(1, "docs", "shared/three").chunks.front();
     Pool::BucketPathInfo bucket;
-    ASSERT_EQ(Pool::BucketRelativePathGet(chunk.bucketId, restoreCache, bucket), 0);
-    const std::string folder = OVRE::Backup::Path::dirname(bucket.isolatePath);
+    ASSERT_EQ(Pool::BucketRelativePathGet(chunk.bucketId, "", bucket), 0);
+    const std::string levels = OVRE::Backup::Path::dirname(bucket.relativePath);  // Pool/<a>/<b>
+    // The session's restore cache: its reader's uuid names it.
+    const std::string restoreCache =
+        restoreCacheRoot(target) + "/" + OVRE::Dedup::Cloud::Control::ControlID::UUID_PLACEHOLDER;
+    const struct {
+        const char* name;
+        std::string folder;  // leads to a folder that was removed
+    } cases[] = {
+        // The worker cannot write the bucket it fetched.
+        {"bucket folder of the restore cache", restoreCache + "/" + levels.substr(levels.find('/') + 1)},
+        // The session cannot make the bucket's folder in the cache image.
+        {"pool folder of the cache image", cache + "/" + target.id() + "/" + OVRE::Backup::Path::dirname(levels)},
+    };
     const std::string gone = dir.path() + "/gone";
-    for (bool partial : {false, true}) {
-        SCOPED_TRACE(partial ? "partial" : "whole");
-        resetDest();
-        makeDirs(OVRE::Backup::Path::dirname(folder));
-        ASSERT_EQ(chmod(restoreCache.c_str(), 0700), 0);
-        makeDirs(gone);
-        ASSERT_EQ(symlink(gone.c_str(), folder.c_str()), 0);
-        TempDir::removeTree(gone);
-        Protocol::RestoreParameter param = selection();
-        param.enablePartial = partial;
-        EXPECT_EQ(restoreFromCloud(target, param), Header::ST_NOT_FOUND);
-        EXPECT_FALSE(errFromServer);
-        EXPECT_EQ(errPath.rfind(folder + "/", 0), 0u) << errPath;
-        expectNoWorkerAndNoCache(target);
+    for (const auto& c : cases) {
+        for (bool partial : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (partial ? ", partial" : ""));
+            resetDest();
+            TempDir::removeTree(cache + "/" + target.id());
+            makeDirs(OVRE::Backup::Path::dirname(c.folder));
+            makeDirs(restoreCache);
+            ASSERT_EQ(chmod(restoreCache.c_str(), 0700), 0);
+            makeDirs(gone);
+            ASSERT_EQ(symlink(gone.c_str(), c.folder.c_str()), 0);
+            TempDir::removeTree(gone);
+            Protocol::RestoreParameter param = selection();
+            param.enablePartial = partial;
+            EXPECT_EQ(restoreFromCloud(target, param), Header::ST_NOT_FOUND);
+            EXPECT_FALSE(errFromServer);
+            EXPECT_EQ(errPath.rfind(c.folder + "/", 0), 0u) << errPath;
+            expectNoWorkerAndNoCache(target);
+        }
     }
 }
 

@@ -13,7 +13,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,10 +25,12 @@
 #include "local_restore_fixture.h"
 #include "ovrededup/cloud/control.h"
 #include "ovrededup/core/img_error_code.h"
+#include "ovrededup/protocol/debug_helper.h"
 #include "ovrededup/restore/pool.h"
 #include "ovrededup/session/local_restore_controller.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/log_tail.h"
 #include "support/temp_dir.h"
 #include "transfer/swift_settings.h"
 #include "transfer/transfer_agent_vevaduvor.h"
@@ -98,15 +103,19 @@ std::string writeBigSource(const std::string& dir)
     return path;
 }
 
-// One writer-made target in the store; removed with the object.
+using EntriesIn = std::function<std::vector<EntryLayout>(const std::string& dir)>;
+
+// One writer-made target in the store; removed with the object. Its entries
+// are made in a folder of its own; a bucket closes at `bucketSize` bytes.
 class StoredTarget {
 public:
-    StoredTarget(const std::string& kind, bool encrypted) : id_("cr2-" + kind + "-" + std::to_string(getpid()))
+    StoredTarget(const std::string& kind, bool encrypted, const EntriesIn& entries, int64_t bucketSize)
+        : id_("cr2-" + kind + "-" + std::to_string(getpid()))
     {
-        layout_ = LocalRestoreTesting::dataTarget(selectionEntries(writeBigSource(dir_.path())), 0, encrypted);
+        layout_ = LocalRestoreTesting::dataTarget(entries(dir_.path()), 0, encrypted);
         layout_.id = id_;
         layout_.name = id_;
-        layout_.data->bucketSize = 65536;
+        layout_.data->bucketSize = bucketSize;
         resolveVersions(layout_);
         folder_ = ImageWriter(dir_.path() + "/local").writeTarget(layout_, written_);
         ok_ = std::system((storeEnv() + OVRE_TEST_PYTHON + " " + OVRE_SWIFT_UPLOAD + " --seq " +
@@ -142,11 +151,38 @@ private:
     bool ok_ = false;
 };
 
+std::vector<EntryLayout> selectionIn(const std::string& dir)
+{
+    return selectionEntries(writeBigSource(dir));
+}
+
+// At the batch boundaries of the schedule: 17 files of a bucket each (a batch
+// closes after 16 downloads), and a folder with 511 empty files and one of
+// data (its restore is the 513th action; a batch closes after 512).
+std::vector<EntryLayout> batchEntries(const std::string&)
+{
+    std::vector<EntryLayout> entries{EntryLayout::folder("seventeen"), EntryLayout::folder("actions")};
+    for (int i = 0; i < 17; ++i) {
+        entries.push_back(EntryLayout::file("seventeen/f" + std::to_string(100 + i),
+                                            deterministicBytes(static_cast<uint32_t>(40 + i), 3000)));
+    }
+    for (int i = 0; i < 511; ++i) {
+        entries.push_back(EntryLayout::emptyFile("actions/e" + std::to_string(1000 + i)));
+    }
+    entries.push_back(EntryLayout::file("actions/z.bin", deterministicBytes(90, 5000)));
+    return entries;
+}
+
 StoredTarget& storedTarget(const std::string& kind)
 {
-    static StoredTarget plain("plain", false);
-    static StoredTarget enc("enc", true);
-    static StoredTarget damaged("damaged", false);
+    static StoredTarget plain("plain", false, selectionIn, 65536);
+    static StoredTarget enc("enc", true, selectionIn, 65536);
+    static StoredTarget damaged("damaged", false, selectionIn, 65536);
+    if (kind == "batches") {
+        // A bucket closes with every chunk: one bucket per file of data.
+        static StoredTarget batches("batches", false, batchEntries, 1);
+        return batches;
+    }
     return kind == "plain" ? plain : kind == "enc" ? enc : damaged;
 }
 
@@ -346,6 +382,70 @@ TEST_F(CloudRestoreSwift, DISABLED_ADeletedBucketIsDamageOrAPartialRestore)
     // The empty file and the large one do not need that bucket.
     EXPECT_TRUE(fs::exists(dest + "/empty"));
     EXPECT_EQ(fs::file_size(dest + "/big.bin"), 101ull << 20);
+}
+
+// The number of items of each download request the session sent, in order,
+// as its debug lines name them.
+std::vector<size_t> downloadRequests(const std::string& log)
+{
+    std::vector<size_t> items;
+    std::istringstream in(log);
+    std::string line;
+    bool next = false;
+    while (std::getline(in, line)) {
+        if (line.find("Send Request: [CMD_DOWNLOAD_FILE]") != std::string::npos) {
+            next = true;
+        } else if (next && line.find("Parameter: [") != std::string::npos) {
+            size_t count = 0;
+            for (size_t at = line.find("file_list {"); at != std::string::npos; at = line.find("file_list {", at + 1)) {
+                ++count;
+            }
+            items.push_back(count);
+            next = false;
+        }
+    }
+    return items;
+}
+
+TEST_F(CloudRestoreSwift, DISABLED_BatchesCloseAfter16DownloadsOr512Actions)
+{
+    StoredTarget& target = storedTarget("batches");
+    ASSERT_TRUE(target.ok());
+    const std::vector<EntryLayout>& all = target.layout().versions[0].shares[0].entries;
+    std::set<int32_t> buckets;
+    for (const EntryLayout& e : all) {
+        if (e.path().rfind("seventeen/", 0) == 0) {
+            for (const WrittenChunk& chunk : target.written().entry(1, "docs", e.path()).chunks) {
+                buckets.insert(chunk.bucketId);
+            }
+        }
+    }
+    ASSERT_EQ(buckets.size(), 17u) << "a bucket of its own for each file";
+    const struct {
+        const char* folder;
+        std::vector<size_t> requests;
+    } cases[] = {
+        {"seventeen", {16, 1}},
+        {"actions", {1}},
+    };
+    const int savedLevel = gDebugLvl;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        resetDest();
+        gDebugLvl = 0;
+        const LogTail log;
+        EXPECT_EQ(restoreFromCloud(target, selection({c.folder})), Header::ST_SUCCESS);
+        gDebugLvl = savedLevel;
+        EXPECT_EQ(downloadRequests(log.mine()), c.requests);
+        std::vector<EntryLayout> expected;
+        for (const EntryLayout& e : all) {
+            if (e.path() == c.folder || e.path().rfind(std::string(c.folder) + "/", 0) == 0) {
+                expected.push_back(e);
+            }
+        }
+        expectTree(dest, expected);
+        expectNoWorkerAndNoCache(target);
+    }
 }
 
 TEST_F(CloudRestoreSwift, DISABLED_ACacheFolderGoneIsALocalErrorWithItsPath)

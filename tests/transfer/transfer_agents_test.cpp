@@ -239,10 +239,14 @@ TEST(TransferAgents, OptionsTable)
     notANumber["trans_client_num"] = "many";
     // One agent through the steps: each keeps what the ones before set.
     const Step steps[] = {
-        {"nothing", none, true, 0, 0},          {"three clients", three, true, 3, 0},
-        {"zero keeps", zeroClients, true, 3, 0}, {"limit", limit, true, 3, 10},
-        {"zero limit keeps", zeroLimit, true, 3, 10}, {"limit as text", textLimit, true, 3, 7},
-        {"one client", one, true, 1, 7},        {"negative keeps the pool", negative, true, 1, 9},
+        {"nothing", none, true, 0, 0},
+        {"three clients", three, true, 3, 0},
+        {"zero keeps", zeroClients, true, 3, 0},
+        {"limit", limit, true, 3, 10},
+        {"zero limit keeps", zeroLimit, true, 3, 10},
+        {"limit as text", textLimit, true, 3, 7},
+        {"one client", one, true, 1, 7},
+        {"negative keeps the pool", negative, true, 1, 9},
         {"no number keeps the pool", notANumber, true, 1, 9},
     };
     TestAgent agent(repoFrom(goodOptions()));

@@ -237,8 +237,7 @@ TEST(CloudUpload, AHelperLeftMidReplyIsStartedAfresh)
         Json::Value script(Json::objectValue);
         script["by_name"]["putObject T1/first"]["replies"].append(parse(garbledThenDone));
         script["by_fn"]["putLargeOrObjects"]["replies"].append(parse(garbledThenDone));
-        script["by_name"]["putObject T1/second"]["replies"].append(
-            parse(R"([{"success":false,"error_code":507}])"));
+        script["by_name"]["putObject T1/second"]["replies"].append(parse(R"([{"success":false,"error_code":507}])"));
         FakeHelper fake(script);
         UploadAgent agent(fakeRepo(0));
         agent.setTargetId("T1");

@@ -219,8 +219,7 @@ TEST_F(VersionLoadTest, TheRestoreScheduleNamesAVersionFormatItCannotRead)
         {"target format 0.2.0", [](TargetLayout& t) { t.dbVersion = VersionFileLayout::of(0, 2, 0); }, 1,
          Result::RESULT_VERSION_NOT_SUPPORT},
         {"missing version row", [](TargetLayout&) {}, 99, Result::RESULT_ERROR},
-        {"missing version database", [](TargetLayout& t) { t.versionDb = DbFile::Missing; }, 1,
-         Result::RESULT_ERROR},
+        {"missing version database", [](TargetLayout& t) { t.versionDb = DbFile::Missing; }, 1, Result::RESULT_ERROR},
     };
     const std::string cache = dir.path() + "/cache";
     makeDirs(cache);

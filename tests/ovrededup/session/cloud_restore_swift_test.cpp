@@ -397,7 +397,8 @@ std::vector<size_t> downloadRequests(const std::string& log)
             next = true;
         } else if (next && line.find("Parameter: [") != std::string::npos) {
             size_t count = 0;
-            for (size_t at = line.find("file_list {"); at != std::string::npos; at = line.find("file_list {", at + 1)) {
+            for (size_t at = line.find("file_list {"); at != std::string::npos;
+                 at = line.find("file_list {", at + 1)) {
                 ++count;
             }
             items.push_back(count);
@@ -457,8 +458,8 @@ TEST_F(CloudRestoreSwift, DISABLED_ACacheFolderGoneIsALocalErrorWithItsPath)
     ASSERT_EQ(Pool::BucketRelativePathGet(chunk.bucketId, "", bucket), 0);
     const std::string levels = OVRE::Backup::Path::dirname(bucket.relativePath);  // Pool/<a>/<b>
     // The session's restore cache: its reader's uuid names it.
-    const std::string restoreCache =
-        restoreCacheRoot(target) + "/" + OVRE::Dedup::Cloud::Control::ControlID::UUID_PLACEHOLDER;
+    const std::string restoreCache = restoreCacheRoot(target) + "/" +
+                                     OVRE::Dedup::Cloud::Control::ControlID::UUID_PLACEHOLDER;
     const struct {
         const char* name;
         std::string folder;  // leads to a folder that was removed

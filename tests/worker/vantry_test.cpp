@@ -213,36 +213,60 @@ void pumpPackets(bufferevent*, void* arg)
     }
 }
 
+// A worker of a target that belongs to no local task, on a socket pair, with
+// the test's end in an event loop.
+class WorkerRun {
+public:
+    explicit WorkerRun(const std::string& dir)
+    {
+        int fds[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        Json::Value params = goodParams(fds[1]);
+        params["repo_path"] = dir;
+        params["restore_cache"] = restoreCache = dir + "/t.hbk/.restore_dir/u";
+        paramFile = writeParams(dir + "/param", Json::FastWriter().write(params));
+        // The cache image of the target exists; the worker makes its control folders.
+        std::filesystem::create_directories(dir + "/t.hbk");
+        child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            execl(OVRE_VANTRY_PATH, OVRE_VANTRY_PATH, "--bkp-cloud-downloader", "--param", paramFile.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        EXPECT_EQ(loop.CreateChannel(fds[0], nullptr, nullptr, nullptr, nullptr), 0);
+        EXPECT_EQ(codec.Init(), 0);
+        codec.SetBufEvent(loop.GetBufEvent());
+        EXPECT_EQ(codec.SetEventHelper(&loop), 0);
+        EXPECT_TRUE(loop.ChgBufEvent(pumpPackets, nullptr, nullptr, &codec));
+    }
+    ~WorkerRun()
+    {
+        if (child > 0) {
+            kill(child, SIGUSR1);
+            waitpid(child, nullptr, 0);
+        }
+    }
+
+    std::string restoreCache;
+    std::string paramFile;
+    // Set to -1 by a test that ended and reaped the worker itself.
+    pid_t child = -1;
+    Protocol::EventHelper loop;
+    Protocol::ProtocolCloudDownloader codec;
+};
+
 }  // namespace
 
 TEST(Vantry, AnswersEveryRequestAndStopsOnSigusr1)
 {
     TestSupport::TempDir dir;
-    int fds[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    Json::Value params = goodParams(fds[1]);
-    params["repo_path"] = dir.path();
-    params["restore_cache"] = dir.path() + "/t.hbk/.restore_dir/u";
-    Json::FastWriter writer;
-    const std::string file = writeParams(dir.path() + "/param", writer.write(params));
-    // The cache image of the target exists; the worker makes its control folders.
-    std::filesystem::create_directories(dir.path() + "/t.hbk");
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(fds[0]);
-        execl(OVRE_VANTRY_PATH, OVRE_VANTRY_PATH, "--bkp-cloud-downloader", "--param", file.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    Protocol::EventHelper loop;
-    ASSERT_EQ(loop.CreateChannel(fds[0], nullptr, nullptr, nullptr, nullptr), 0);
-    Protocol::ProtocolCloudDownloader codec;
-    ASSERT_EQ(codec.Init(), 0);
-    codec.SetBufEvent(loop.GetBufEvent());
-    ASSERT_EQ(codec.SetEventHelper(&loop), 0);
-    ASSERT_TRUE(loop.ChgBufEvent(pumpPackets, nullptr, nullptr, &codec));
+    WorkerRun worker(dir.path());
+    ASSERT_GT(worker.child, 0);
+    const pid_t child = worker.child;
+    const std::string& file = worker.paramFile;
+    Protocol::ProtocolCloudDownloader& codec = worker.codec;
 
     // The storage is unreachable: the answers report failures, the worker stays.
     Protocol::callback_response out;
@@ -303,53 +327,13 @@ TEST(Vantry, AnswersEveryRequestAndStopsOnSigusr1)
     ASSERT_EQ(kill(child, SIGUSR1), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    worker.child = -1;
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(access(file.c_str(), F_OK), 0);
 }
 
 namespace {
-
-// A worker of a target that belongs to no local task, on a socket pair, with
-// the test's end in an event loop.
-class WorkerRun {
-public:
-    explicit WorkerRun(const std::string& dir)
-    {
-        int fds[2];
-        EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-        Json::Value params = goodParams(fds[1]);
-        params["repo_path"] = dir;
-        params["restore_cache"] = restoreCache = dir + "/t.hbk/.restore_dir/u";
-        const std::string file = writeParams(dir + "/param", Json::FastWriter().write(params));
-        std::filesystem::create_directories(restoreCache);
-        child = fork();
-        if (child == 0) {
-            close(fds[0]);
-            execl(OVRE_VANTRY_PATH, OVRE_VANTRY_PATH, "--bkp-cloud-downloader", "--param", file.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        EXPECT_EQ(loop.CreateChannel(fds[0], nullptr, nullptr, nullptr, nullptr), 0);
-        EXPECT_EQ(codec.Init(), 0);
-        codec.SetBufEvent(loop.GetBufEvent());
-        EXPECT_EQ(codec.SetEventHelper(&loop), 0);
-        EXPECT_TRUE(loop.ChgBufEvent(pumpPackets, nullptr, nullptr, &codec));
-    }
-    ~WorkerRun()
-    {
-        if (child > 0) {
-            kill(child, SIGUSR1);
-            waitpid(child, nullptr, 0);
-        }
-    }
-
-    std::string restoreCache;
-    pid_t child = -1;
-    Protocol::EventHelper loop;
-    Protocol::ProtocolCloudDownloader codec;
-};
 
 // The mapping database with one row, and the first byte of its index's root
 // page flipped: the file opens, a lookup through the index fails.
@@ -391,6 +375,7 @@ TEST(Vantry, AFailingMappingDatabaseIsALocalErrorWithItsPath)
 {
     TestSupport::TempDir dir;
     WorkerRun worker(dir.path());
+    std::filesystem::create_directories(worker.restoreCache);
     Protocol::callback_response out;
     DownloaderBeginRequest begin;
     ASSERT_EQ(worker.codec.SendRequest(CloudDownloadHeader::CMD_BEGIN, begin, &out, 60), 0);

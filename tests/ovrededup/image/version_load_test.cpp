@@ -59,6 +59,14 @@ protected:
     void TearDown() override { ImgErrorCode::clearError(); }
 
     std::string write(const TargetLayout& t) { return root = ImageWriter(repo).writeTarget(t); }
+    // The loadable target with one change, written afresh.
+    void writeChanged(const std::function<void(TargetLayout&)>& change)
+    {
+        TargetLayout t = loadableTarget();
+        change(t);
+        TempDir::removeTree(repo);
+        write(t);
+    }
 
     int load(int id, bool skipTargetVersionCheck = false, bool readOnly = true)
     {
@@ -186,10 +194,7 @@ TEST_F(VersionLoadTest, FailuresTheWriterCanMake)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TargetLayout t = loadableTarget();
-        c.change(t);
-        TempDir::removeTree(repo);
-        write(t);
+        writeChanged(c.change);
         ImgErrorCode::clearError();
         LogTail log;
         EXPECT_EQ(load(c.versionId), -1);
@@ -225,10 +230,7 @@ TEST_F(VersionLoadTest, TheRestoreScheduleNamesAVersionFormatItCannotRead)
     makeDirs(cache);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TargetLayout t = loadableTarget();
-        c.change(t);
-        TempDir::removeTree(repo);
-        write(t);
+        writeChanged(c.change);
         OVRE::Dedup::Cloud::SCHEDULE_CONTEXT ctx;
         ctx.repoPath = repo;
         ctx.targetId = "target1";

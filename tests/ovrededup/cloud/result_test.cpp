@@ -75,6 +75,7 @@ TEST(CloudResult, SettersReplaceTheWholeState)
         {"set RESULT_OK", [](Result& r) { r.set(Result::RESULT_OK); }},
         {"set RESULT_INVALID", [](Result& r) { r.set(Result::RESULT_INVALID); }},
         {"set RESULT_CONNECT_FAILED", [](Result& r) { r.set(Result::RESULT_CONNECT_FAILED); }},
+        {"setLocal RESULT_ERROR", [](Result& r) { r.setLocal(Result::RESULT_ERROR); }},
         {"errno ENOENT", [](Result& r) { r.setErrno(ENOENT); }},
         {"errno ENOSPC", [](Result& r) { r.setErrno(ENOSPC); }},
         {"errno EIO (unmapped)", [](Result& r) { r.setErrno(EIO); }},
@@ -102,6 +103,35 @@ TEST(CloudResult, SettersReplaceTheWholeState)
         EXPECT_EQ(used.getErrorPath(), "");
         EXPECT_EQ(used.getErrorMsg(), "");
     }
+}
+
+// Only a not-found of the server is the cloud's missing object; the same
+// code from this machine (a folder gone, a local not-exist) never is.
+TEST(CloudResult, OnlyTheServersNotFoundIsAMissingObject)
+{
+    const struct {
+        const char* desc;
+        std::function<void(Result&)> apply;
+        bool remote;
+    } cases[] = {
+        {"set RESULT_NOT_FOUND", [](Result& r) { r.set(Result::RESULT_NOT_FOUND); }, true},
+        {"ErrorCode 2003", [](Result& r) { r.set(OVRE::Backup::ERR_NOT_EXIST); }, true},
+        {"setLocal RESULT_NOT_FOUND", [](Result& r) { r.setLocal(Result::RESULT_NOT_FOUND); }, false},
+        {"errno ENOENT", [](Result& r) { r.setErrno(ENOENT); }, false},
+        {"ErrorCode 1003, the local not-exist", [](Result& r) { r.set(OVRE::Backup::ERR_LOCAL_NOT_EXIST); }, false},
+        {"set RESULT_ERROR", [](Result& r) { r.set(Result::RESULT_ERROR); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.desc);
+        Result r;
+        c.apply(r);
+        EXPECT_EQ(r.remoteNotFound(), c.remote);
+    }
+    Result local;
+    local.setLocal(Result::RESULT_ERROR);
+    bool fromServer = true;
+    EXPECT_EQ(local.get(fromServer), Result::RESULT_ERROR);
+    EXPECT_FALSE(fromServer);
 }
 
 // set(ErrorCode) over the whole range of codes, and set(RESULT) back: a

@@ -95,9 +95,8 @@ bool TransferAgentOpenStack::remove_file_list(std::list<std::string> paths, bool
         return false;
     }
     if (!ok) {
-        // The helper may still be answering the request: it starts afresh.
-        closeFailedClient({getClient()}, failedJob);
         const Json::Value reply = failedJob ? failedJob->getResponse() : Json::Value();
+        closeIfMidReply(*getClient(), reply);
         return convertTransferResponse(false, reply, true, __FILE__, __LINE__, "remove_file_list");
     }
     if (!segmentCheck) {

@@ -166,10 +166,8 @@ bool TransferAgentOpenStack::sendUntilComplete(const Json::Value& request, long 
         }
         bool needRetry = false;
         ok = readUploadReplies(*client, state, progress, reply, needRetry);
-        if (!ok && !needRetry) {
-            // A garbage or unreadable reply, or a cancel, may leave the helper
-            // mid-reply: the next request on it must not read the rest.
-            client->close();
+        if (!ok) {
+            closeIfMidReply(*client, reply);
         }
         if (ok || !needRetry || ++retries > retryCount) {
             return true;

@@ -254,6 +254,15 @@ void TransferAgentOpenStack::closeFailedClient(const std::vector<std::shared_ptr
     }
 }
 
+void TransferAgentOpenStack::closeIfMidReply(AgentClient& client, const Json::Value& reply)
+{
+    if (!reply.isObject()) {
+        client.close();
+    } else {
+        client.checkCancelAndClose();
+    }
+}
+
 void TransferAgentOpenStack::sleepBeforeRetry(unsigned count, const Json::Value& reply)
 {
     OPENSTACK_LOG("need retry #%u: %s", count, Json::toString(reply).c_str());

@@ -151,6 +151,10 @@ protected:
     // or a broken reply leaves its helper mid-request, so it starts afresh.
     static void closeFailedClient(const std::vector<std::shared_ptr<AgentClient>>& clients,
                                   const std::shared_ptr<AgentClientJob>& failed);
+    // After a failed read: a reply that could not be read (garbage, half a
+    // message, a closed pipe) or a cancel may leave the helper mid-request,
+    // so it starts afresh; after a whole failed reply it stays.
+    static void closeIfMidReply(AgentClient& client, const Json::Value& reply);
     // The pause of the agent's own retry loops: logs the reply and sleeps
     // client 0's pause for retry `count`.
     void sleepBeforeRetry(unsigned count, const Json::Value& reply);

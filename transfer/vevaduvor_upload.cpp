@@ -182,12 +182,8 @@ bool TransferAgentVevaDuvor::runPutObject(const Json::Value& request, int64_t si
             info.setSize(size);
             return true;
         }
+        closeIfMidReply(*client, reply);
         if (!needRetry || attempts > retryCount) {
-            if (!needRetry) {
-                // A garbage or unreadable reply, or a cancel, may leave the
-                // helper mid-reply: the next request on it must not read the rest.
-                client->close();
-            }
             return convertTransferResponse(false, reply, true, ovreSourceName(__FILE__), __LINE__, "send_file");
         }
         OVRE_LOG_WARN("need retry #%u: %s", attempts, json_to_string(reply).c_str());
@@ -332,8 +328,7 @@ bool TransferAgentVevaDuvor::runSendJob(const std::shared_ptr<VevaDuvorJobSend>&
             reAuthDone = true;
             continue;
         }
-        // The helper may still be answering the request: it starts afresh.
-        closeFailedClient({clients.front()}, failed);
+        closeIfMidReply(*clients.front(), reply);
         convertTransferResponse(false, reply, true, ovreSourceName(__FILE__), __LINE__, "send_large_or_files");
         OVRE_LOG_ERR("send_large_or_files failed: local_path [%s], remote_rpath [%s]: %s", localBase.c_str(),
                      remoteBase.c_str(), filesText.c_str());

@@ -64,10 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     OVRE::Backup::BkpInfo info;
     const bool found = TargetManager::getBkpInfoFromPath(folder, info);
-    // Each lookup reads the store again: one of the two per input. SQLite
-    // does not always fail the same way twice on a damaged file (a read that
-    // failed may pass the next time: regressions/backup_info), so only two
-    // reads that both passed must agree.
+    // Each lookup reads the store again: one of the two per input. On some
+    // damaged stores (the inputs of regressions/backup_info: free-space
+    // corruption of a table page) SQLite 3.40 does not answer the same
+    // SELECT the same way twice in one process: a bare program that opens
+    // such a file read-only, runs the store's SELECT and closes it, twelve
+    // times over, gets "database disk image is malformed" in some rounds and
+    // rows in others, in a pattern that changes with the compiler, the
+    // sanitizer and SQLite's lookaside setting (the sqlite3 shell fails it
+    // every time; valgrind sees no uninitialised read). Each of our reads
+    // opens its own connection, so only two reads that both passed must
+    // agree.
     if (size % 2) {
         OVRE::Backup::TargetProperty property;
         if (TargetManager::getTargetPropertyFromPath(folder, property) && found &&

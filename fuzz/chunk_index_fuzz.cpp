@@ -53,8 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Fuzz::expectOnlyDamage(reader.getBucketInfos(offsets, true, records), "chunk-index bucket infos");
     const ChunkIndexAdapter::IndexVersion ver = reader.version();
     reader.close();
-    if (partSize == 0) {
-        Fuzz::walkIterator(file, ver, "chunk-index walk");
-    }
+    Fuzz::walkIterator(file, ver, "chunk-index walk");
     return 0;
 }

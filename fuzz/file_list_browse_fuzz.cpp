@@ -82,9 +82,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const Fuzz::Scratch& s = Fuzz::Scratch::get();
-    Fuzz::writeDatabase(s.abs("Config/@Share/share/1.db"), std::string(reinterpret_cast<const char*>(data), size));
-    ImgErrorCode::clearError();
+    const Fuzz::Scratch& s = Fuzz::takeDatabaseInput("Config/@Share/share/1.db", data, size);
     VersionBrowser browser;
     if (browser.init(s.repo(), s.target(), 1) != 0) {
         Fuzz::fail("the sample target does not browse");

@@ -72,9 +72,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const Fuzz::Scratch& s = Fuzz::Scratch::get();
-    Fuzz::writeDatabase(s.abs("Config/@Share/share/1.db"), std::string(reinterpret_cast<const char*>(data), size));
-    ImgErrorCode::clearError();
+    const Fuzz::Scratch& s = Fuzz::takeDatabaseInput("Config/@Share/share/1.db", data, size);
     Version version;
     if (version.Load(s.repo(), s.target(), 1, IMG_REPO_NOT_MIRROR, TargetEnc(), false, true) != 0) {
         Fuzz::fail("version 1 of the sample target does not load");

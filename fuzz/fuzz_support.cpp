@@ -170,6 +170,14 @@ void writeDatabase(const std::string& path, const std::string& bytes)
     writeFile(path, bytes);
 }
 
+const Scratch& takeDatabaseInput(const std::string& relPath, const uint8_t* data, size_t size)
+{
+    const Scratch& s = Scratch::get();
+    writeDatabase(s.abs(relPath), std::string(reinterpret_cast<const char*>(data), size));
+    ImgErrorCode::clearError();
+    return s;
+}
+
 void fail(const std::string& what)
 {
     fprintf(stderr, "fuzz finding: %s\n", what.c_str());

@@ -60,6 +60,10 @@ void writeFile(const std::string& path, const std::string& bytes);
 // Replaces a SQLite database with the bytes and removes the journal files an
 // earlier input may have left beside it.
 void writeDatabase(const std::string& path, const std::string& bytes);
+// What a target whose whole input is one database of the scratch target
+// does first: writes the input as that database (relPath below the target),
+// clears the engine's error record and hands back the scratch target.
+const Scratch& takeDatabaseInput(const std::string& relPath, const uint8_t* data, size_t size);
 // An index at path as the engine keeps it: one file, or a folder of parts
 // {n}.idx when the header's part size (bytes 29 to 36) asks for one of at
 // most 16 parts. The part size written, 0 for one file.

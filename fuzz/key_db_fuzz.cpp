@@ -25,10 +25,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const Fuzz::Scratch& s = Fuzz::Scratch::get();
-    const std::string path = s.abs("Pool/vkey.db");
-    Fuzz::writeDatabase(path, std::string(reinterpret_cast<const char*>(data), size));
-    ImgErrorCode::clearError();
+    const Fuzz::Scratch& s = Fuzz::takeDatabaseInput("Pool/vkey.db", data, size);
 
     ImgVKeyDb db;
     db.bind(s.repo(), s.target(), nullptr);

@@ -143,13 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         file.getIndexPath(off, parts);
     }
     walkOneByOne(file);
-    // A batch over a hole of a folder index looks at every missing part of
-    // up to 2 GiB of records: with a far end offset and small parts that
-    // takes minutes (kept in regressions/record_file, reported). The index
-    // targets, too, walk one-file indexes only.
-    if (partSize == 0) {
-        walkInBatches(file);
-    }
+    walkInBatches(file);
     file.Close();
     ImgErrorCode::clearError();
     return 0;

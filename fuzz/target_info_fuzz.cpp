@@ -54,9 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const Fuzz::Scratch& s = Fuzz::Scratch::get();
-    Fuzz::writeDatabase(s.abs("Config/target_info.db"), std::string(reinterpret_cast<const char*>(data), size));
-    ImgErrorCode::clearError();
+    const Fuzz::Scratch& s = Fuzz::takeDatabaseInput("Config/target_info.db", data, size);
     ImgTarget::IsImageTarget(nullptr, s.repo(), s.target());
     // The program loads targets for restoring only; the other load shares
     // every step but the check of the files a backup would write.

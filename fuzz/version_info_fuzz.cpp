@@ -83,9 +83,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const Fuzz::Scratch& s = Fuzz::Scratch::get();
-    Fuzz::writeDatabase(s.abs("Config/version_info.db"), std::string(reinterpret_cast<const char*>(data), size));
-    ImgErrorCode::clearError();
+    const Fuzz::Scratch& s = Fuzz::takeDatabaseInput("Config/version_info.db", data, size);
     // Each query probes the catalogue's optional columns again: one of the
     // two versions per input keeps the target fast.
     const int id = static_cast<int>(size % 2) + 1;

@@ -34,8 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const VirtualFileAdapter::IndexVersion ver = reader.version();
     reader.close();
-    if (partSize == 0) {
-        Fuzz::walkIterator(file, ver, "virtual-file walk");
-    }
+    Fuzz::walkIterator(file, ver, "virtual-file walk");
     return 0;
 }

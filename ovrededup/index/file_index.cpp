@@ -797,6 +797,11 @@ long long FileIndex<KeyT>::IterateOffsetGet(bool restart, int bufSize, int& unit
     }
     long long covered = 0;
     while (true) {
+        // A hole stops before the record that runs into a part with bytes;
+        // when that record is where the hole stands, the hole ends there.
+        if (span == 0 && !batchData) {
+            break;
+        }
         if (span <= 0) {
             IMGERR(0, "Bug: impossible case");
             return -1;

@@ -1,5 +1,6 @@
 #include "ovrededup/index/file_index_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <utility>
 
 #include "backup/target_path.h"
@@ -81,6 +83,84 @@ int syncFd(int fd, const std::string& path)
         return -1;
     }
     return 0;
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
+
+bool allDigits(const std::string& text, size_t end)
+{
+    return end > 0 && std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(end),
+                                  [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The part id a file name stands for: "{n}.idx", or "{n}.idx.{generation}" as
+// the local copy of a cloud target keeps it; -1 for any other name or an id
+// above maxId.
+long long partIdOfName(const std::string& name, long long maxId)
+{
+    const size_t tail = name.find(STR_SUB_INDEX_TAIL);
+    const size_t after = tail + STR_SUB_INDEX_TAIL.size();
+    if (tail == std::string::npos || !allDigits(name, tail) || (after < name.size() && name[after] != '.')) {
+        return -1;
+    }
+    long long id = 0;
+    for (size_t i = 0; i < tail; ++i) {
+        const int digit = name[i] - '0';
+        if (id > (maxId - digit) / 10) {
+            return -1;
+        }
+        id = id * 10 + digit;
+    }
+    return id;
+}
+
+using FolderIds = std::set<std::pair<dev_t, ino_t>>;
+
+bool listingFailed(const std::string& path)
+{
+    IMGERR(1, "Warning: listing %s failed", path.c_str());
+    return false;
+}
+
+// Adds the part ids named below `folder`, walking its layer folders (all-digit
+// names) once each however links lead to them. A name found out of its place
+// only makes a hole end sooner, never hides a part. False when anything that
+// is there cannot be read: the parts are then looked at one by one, which
+// reports what fails.
+bool listPartIds(const std::string& folder, long long maxId, std::set<long long>& ids, FolderIds& seen)
+{
+    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+    if (!dir) {
+        return errno == ENOENT || errno == ENOTDIR || listingFailed(folder);
+    }
+    struct stat st;
+    if (fstat(dirfd(dir.get()), &st) != 0) {
+        return listingFailed(folder);
+    }
+    if (!seen.emplace(st.st_dev, st.st_ino).second) {
+        return true;
+    }
+    errno = 0;
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        const long long id = partIdOfName(name, maxId);
+        if (id >= 0) {
+            ids.insert(id);
+        } else if (allDigits(name, name.size())) {
+            const std::string path = folder + "/" + name;
+            if (fstatat(dirfd(dir.get()), name.c_str(), &st, 0) != 0) {
+                if (errno != ENOENT && errno != ENOTDIR) {
+                    return listingFailed(path);
+                }
+            } else if (S_ISDIR(st.st_mode) && !listPartIds(path, maxId, ids, seen)) {
+                return false;
+            }
+        }
+        errno = 0;
+    }
+    return errno == 0 || listingFailed(folder);
 }
 
 }  // namespace
@@ -705,8 +785,50 @@ int FileSubIndexIO::HasData(long long offset, int len, bool useCache, bool& hasD
     }
     if (next > 0 && len > 0) {
         span -= span % len;
+        return 0;
+    }
+    // The parts up to the reach would each answer a hole of one part.
+    const long long reach = holeReach(part, len);
+    if (reach < 0) {
+        span = LLONG_MAX - offset;
+    } else if (reach > part + 1) {
+        span = reach * partSize_ - offset;
     }
     return 0;
+}
+
+long long FileSubIndexIO::holeReach(long long part, int len)
+{
+    if (!listParts()) {
+        return part + 1;
+    }
+    const auto after = std::upper_bound(listedParts_.begin(), listedParts_.end(), part);
+    if (after == listedParts_.end()) {
+        return -1;
+    }
+    // A part that exists, the part before it (whose look at the next part
+    // rounds its span), and the first part whose records reach into one.
+    long long reach = std::max(part + 1, *after - 1);
+    const long long partsPastStart = len >> shift_;
+    if (partsPastStart > 0) {
+        const auto reached = std::lower_bound(listedParts_.begin(), listedParts_.end(), part + 1 + partsPastStart);
+        if (reached != listedParts_.end()) {
+            reach = std::min(reach, *reached - partsPastStart);
+        }
+    }
+    return reach;
+}
+
+bool FileSubIndexIO::listParts()
+{
+    if (listing_ == Listing::NotYet) {
+        std::set<long long> ids;
+        FolderIds seen;
+        const std::string folder = OVRE::Backup::Path::dirname(partPath(0));
+        listing_ = listPartIds(folder, LLONG_MAX >> shift_, ids, seen) ? Listing::Done : Listing::Failed;
+        listedParts_.assign(ids.begin(), ids.end());
+    }
+    return listing_ == Listing::Done;
 }
 
 MemMapper* FileSubIndexIO::CreateMemMap(long long offset, unsigned long len)

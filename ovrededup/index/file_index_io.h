@@ -11,6 +11,9 @@
 // The byte space of a folder index is cut into parts of one power-of-two size;
 // byte x lies in part x >> log2(size) at x & (size - 1). A part that does not
 // exist reads as zeros, so a cache of a cloud image holds only the parts it read.
+// A hole over absent parts is crossed by what the folder holds, not part by
+// part: the target is read-only, so the folder is listed once, when the
+// first such hole is met.
 // Every file opens read-only through the version's path mapping; the write
 // side exists only to refuse.
 
@@ -196,7 +199,18 @@ private:
     int FdClose();
     std::string partPath(long long part);
     int partSize(long long part, long long& size, bool& exists);
+    // Where a hole that stands in `part` (no bytes there nor in the part
+    // after it) stops being crossed part by part: the first later part that
+    // exists, the one before it, or the first one whose len-byte records
+    // reach into one that exists. -1 when no part follows; part + 1 when the
+    // folder cannot be listed.
+    long long holeReach(long long part, int len);
+    // The parts the folder holds, listed once; false when it cannot be read.
+    bool listParts();
 
+    enum class Listing { NotYet, Done, Failed };
+    Listing listing_ = Listing::NotYet;
+    std::vector<long long> listedParts_;  // ascending
     // Descriptors of the window's parts; ABSENT_PART_FD for an absent part.
     std::vector<OVRE::Backup::UniqueFd> fds_;
     long long first_ = -1;

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <list>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "index_fixture.h"
@@ -36,6 +38,28 @@ protected:
         out.assign(static_cast<size_t>(length), '\0');
         long long left = 0;
         return index.Read(&out[0], length, left) == length && left == 0 ? 0 : -1;
+    }
+    // A walk in batches: each batch's first record offset, whether it is a
+    // hole, and its record count; -1 ends a walk that failed.
+    using Batch = std::tuple<long long, bool, int>;
+    static std::vector<Batch> walkBatches(FileIndex<std::string>& index, int bufSize, int maxSteps)
+    {
+        std::vector<Batch> out;
+        bool restart = true;
+        for (int step = 0; step < maxSteps; ++step, restart = false) {
+            int unit = 0;
+            int count = 0;
+            bool hole = false;
+            const long long off = index.IterateOffsetGet(restart, bufSize, unit, hole, count);
+            if (off <= 0) {
+                if (off < 0) {
+                    out.emplace_back(-1, false, 0);
+                }
+                break;
+            }
+            out.emplace_back(off, hole, count);
+        }
+        return out;
     }
     static IndexFileLayout records(long long fixedLength, bool divider, int count)
     {
@@ -123,6 +147,100 @@ TEST_F(RecordFileTest, AnAbsentMiddlePartReadsAsZeros)
     paths.clear();
     ASSERT_EQ(index.getIndexPath(image.recordOffsets[4], paths), 0);  // bytes 128..144
     EXPECT_EQ(paths, (std::list<std::string>{vfPath() + "/1.idx"}));
+}
+
+TEST_F(RecordFileTest, BatchesOfAFolderIndexFollowItsAbsentParts)
+{
+    // Records 0-3 in part 0, 4-11 in the absent part 1, 12-19 in part 2.
+    const struct {
+        bool divider;
+        int bufSize;
+        std::vector<Batch> batches;
+    } cases[] = {
+        {false, 8192, {{64, false, 4}, {128, true, 8}, {256, false, 8}}},
+        {false,
+         48,
+         {{64, false, 3}, {112, false, 1}, {128, true, 8}, {256, false, 3}, {304, false, 3}, {352, false, 2}}},
+        // With dividers the records straddle the parts: the ones partly in
+        // a present part belong to its data.
+        {true, 8192, {{68, false, 4}, {148, true, 5}, {248, false, 11}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("divider " + std::to_string(c.divider) + " buffer " + std::to_string(c.bufSize));
+        TempDir::removeTree(vfPath());
+        IndexFileLayout desc = records(16, c.divider, 20);
+        desc.partSize = 128;
+        desc.absentParts = {1};
+        IndexWriter::write(vfPath(), desc);
+        FileIndex<std::string> index(16, false);
+        ASSERT_EQ(open(index, 128), 0);
+        EXPECT_EQ(walkBatches(index, c.bufSize, 100), c.batches);
+        EXPECT_EQ(lastError(), 0);
+    }
+}
+
+TEST_F(RecordFileTest, AFarEndOffsetIsWalkedByThePartsThatExist)
+{
+    // Parts of 64 bytes and an end offset of 1 TiB: part by part that would
+    // be 2^34 looks. Parts 1, 2^20 and 2^30 hold records (the last two below
+    // layer folders); the rest is absent. A cached cloud image names its
+    // files {name}.{generation}, found through the target's lookup. Records
+    // longer than a part run from absent parts into present ones.
+    const long long part = 64;
+    const std::vector<long long> present = {1, 1LL << 20, 1LL << 30};
+    for (long long recordLength : {16LL, 200LL}) {
+        const long long end = 64 + ((1LL << 40) - 64) / recordLength * recordLength;
+        for (bool generations : {false, true}) {
+            SCOPED_TRACE("record length " + std::to_string(recordLength) + " generations " +
+                         std::to_string(generations));
+            TempDir::removeTree(vfPath());
+            IndexFileLayout desc;
+            desc.fixedLength = recordLength;
+            desc.partSize = part;
+            const std::string suffix = generations ? ".5" : "";
+            auto writePart = [&](long long id, const std::string& bytes) {
+                const std::string path = vfPath() + "/" + IndexWriter::partRelativePath(id) + suffix;
+                makeDirs(path.substr(0, path.rfind('/')));
+                writeFileBytes(path, bytes);
+            };
+            writePart(0, IndexWriter::header(desc, end));
+            for (long long id : present) {
+                writePart(id, deterministicBytes(static_cast<uint32_t>(id % 1000 + 1), part));
+            }
+            FileIndex<std::string> index(recordLength, false);
+            if (generations) {
+                ImgVersionSetting setting;
+                setting.seqIdQuery = [](const std::string& path, std::string& real, bool& notExist) {
+                    real = path + ".5";
+                    notExist = !pathExists(real);
+                    return notExist ? -1 : 5;
+                };
+                index.saveSetting(setting);
+            }
+            ASSERT_EQ(open(index, part), 0);
+            const std::vector<Batch> batches = walkBatches(index, 8192, 2000);
+            ASSERT_FALSE(batches.empty());
+            ASSERT_NE(std::get<0>(batches.back()), -1);
+            // The batches follow one another from the first record to the end.
+            long long next = 64;
+            std::vector<std::pair<long long, long long>> data;
+            for (const Batch& b : batches) {
+                const long long bytes = std::get<2>(b) * recordLength;
+                ASSERT_EQ(std::get<0>(b), next);
+                next += bytes;
+                if (!std::get<1>(b)) {
+                    data.emplace_back(std::get<0>(b), next);
+                }
+            }
+            EXPECT_EQ(next, end);
+            if (recordLength == 16) {
+                EXPECT_EQ(data, (std::vector<std::pair<long long, long long>>{{64, 128},
+                                                                              {1LL << 26, (1LL << 26) + 64},
+                                                                              {1LL << 36, (1LL << 36) + 64}}));
+            }
+            EXPECT_EQ(lastError(), 0);
+        }
+    }
 }
 
 TEST_F(RecordFileTest, OpenRefusesAHeaderThatDisagrees)

@@ -211,13 +211,7 @@ int ChunkIndexAdapter::decodeCitation(long long offRecord, const char* buf, int 
     }
     record.isCite = true;
     record.citeOffset = cite;
-    long long refs = 0;
-    if (V10::getDirectRefCount(buf, len, refs) != 0) {
-        IMGERR(0, "Error: failed to get ref-count [offRecord=%lld ver=%d]", offRecord, ver);
-        return -1;
-    }
-    record.refCount = refs;
-    return 0;
+    return decodeRefCount(offRecord, buf, len, record);
 }
 
 int ChunkIndexAdapter::decodeBucketReference(long long offRecord, const char* buf, int len, ChunkIndexRecord& record)
@@ -239,18 +233,22 @@ int ChunkIndexAdapter::decodeBucketReference(long long offRecord, const char* bu
     record.isCite = false;
     record.bucketId = bucketId;
     record.bucketOffset = bucketOffset;
+    return decodeRefCount(offRecord, buf, len, record);
+}
+
+int ChunkIndexAdapter::decodeRefCount(long long offRecord, const char* buf, int len, ChunkIndexRecord& record)
+{
+    long long refs = 0;
+    int got = 0;
     if (_ver == VERSION_10) {
-        long long refs = 0;
-        if (V10::getDirectRefCount(buf, len, refs) != 0) {
-            IMGERR(0, "Error: failed to get ref-count [offRecord=%lld ver=%d]", offRecord, ver);
-            return -1;
-        }
-        record.refCount = refs;
-        return 0;
+        got = V10::getDirectRefCount(buf, len, refs);
+    } else {
+        int narrow = 0;
+        got = V01::getRefCount(buf, len, narrow);
+        refs = narrow;
     }
-    int refs = 0;
-    if (V01::getRefCount(buf, len, refs) != 0) {
-        IMGERR(0, "Error: failed to get ref-count [offRecord=%lld ver=%d]", offRecord, ver);
+    if (got != 0) {
+        IMGERR(0, "Error: failed to get ref-count [offRecord=%lld ver=%d]", offRecord, static_cast<int>(_ver));
         return -1;
     }
     record.refCount = refs;

@@ -103,6 +103,8 @@ private:
     int decodeRecordHead(long long offRecord, const char* buf, int len, bool checkCrc, ChunkIndexRecord& record);
     int decodeCitation(long long offRecord, const char* buf, int len, ChunkIndexRecord& record, bool& cited);
     int decodeBucketReference(long long offRecord, const char* buf, int len, ChunkIndexRecord& record);
+    // The reference count, which both a citation and a bucket reference carry.
+    int decodeRefCount(long long offRecord, const char* buf, int len, ChunkIndexRecord& record);
 
     OpenMode _mode = MODE_READ;
     IndexVersion _ver = VERSION_UNKNOWN;

@@ -190,6 +190,10 @@ private:
                                                 long long& moved);
     std::optional<long long> seekBackwardInChunk(SEEK_TYPE type, long long remaining, long long length,
                                                  long long& moved);
+    // The target lies inside the current chunk: a byte-exact seek moves there;
+    // a chunk-aligned one steps back to the chunk's start and ends with
+    // alignedResult.
+    long long endInsideChunk(SEEK_TYPE type, long long remaining, long long moved, long long alignedResult);
 
     std::string repoPath_;
     std::string targetId_;

@@ -423,15 +423,7 @@ std::optional<long long> VirtualFile::seekForwardInChunk(SEEK_TYPE type, long lo
         chunkReadOffset_ = 0;
         return moved + remaining;
     }
-    if (type == SEEK_BYTE_EXACT) {
-        chunkReadOffset_ += remaining;
-        return moved + remaining;
-    }
-    // Chunk-aligned: stop at the start of the chunk that holds the target.
-    if (stepBackOneChunk() != 0) {
-        return -1;
-    }
-    return moved;
+    return endInsideChunk(type, remaining, moved, moved);
 }
 
 std::optional<long long> VirtualFile::seekBackwardInChunk(SEEK_TYPE type, long long remaining, long long length,
@@ -456,6 +448,11 @@ std::optional<long long> VirtualFile::seekBackwardInChunk(SEEK_TYPE type, long l
         }
         return moved + remaining;
     }
+    return endInsideChunk(type, remaining, moved, moved - length);
+}
+
+long long VirtualFile::endInsideChunk(SEEK_TYPE type, long long remaining, long long moved, long long alignedResult)
+{
     if (type == SEEK_BYTE_EXACT) {
         chunkReadOffset_ += remaining;
         return moved + remaining;
@@ -465,5 +462,5 @@ std::optional<long long> VirtualFile::seekBackwardInChunk(SEEK_TYPE type, long l
         return -1;
     }
     chunkReadOffset_ = 0;
-    return moved - length;
+    return alignedResult;
 }

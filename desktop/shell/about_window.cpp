@@ -14,10 +14,6 @@ const char AboutWindow::kNoticeYear[] = "2023";
 
 namespace {
 
-const int kAppNameEntry = 150;
-const int kTermsEntry = 152;
-const int kPrivacyEntry = 153;
-const int kNoticeEntry = 112;
 const int kLogoImage = 64;
 
 const char kSite[] = "https://www.ovrelle.com";
@@ -34,7 +30,7 @@ QLabel* paragraph(const QString& style, const QString& html)
     return label;
 }
 
-QLabel* link(const QString& path, int entry)
+QLabel* link(const QString& path, StrEntry entry)
 {
     QLabel* label = paragraph(QLatin1String(kLinkStyle), QStringLiteral("<a href=\"") + QLatin1String(kSite) + path +
                                                              QStringLiteral("\">") +
@@ -64,7 +60,7 @@ AboutWindow::AboutWindow() : QDialog(nullptr)
 
     layout->addWidget(
         paragraph(QStringLiteral("font-family:Roboto-Medium; font-size:20px; color: #323C46; line-height: 28px;"),
-                  QStringLiteral("<b>") + StrTable::LoadStr(kAppNameEntry).toHtmlEscaped() + QStringLiteral("</b>")),
+                  QStringLiteral("<b>") + StrTable::LoadStr(kStrAppName).toHtmlEscaped() + QStringLiteral("</b>")),
         0, Qt::AlignHCenter);
     layout->addWidget(
         paragraph(QStringLiteral("font-family:Roboto-Regular; font-size:14px; color: #323C46; line-height: 24px;"),
@@ -84,13 +80,14 @@ AboutWindow::AboutWindow() : QDialog(nullptr)
     auto* links = new QHBoxLayout();
     links->setAlignment(Qt::AlignCenter);
     links->setSpacing(20);
-    links->addWidget(link(QLatin1String(kTermsPath), kTermsEntry));
-    links->addWidget(link(QLatin1String(kPrivacyPath), kPrivacyEntry));
+    links->addWidget(link(QLatin1String(kTermsPath), kStrTermsOfService));
+    links->addWidget(link(QLatin1String(kPrivacyPath), kStrPrivacyStatement));
     layout->addLayout(links);
 
-    layout->addWidget(paragraph(QStringLiteral("font-family: Roboto-Regular; font-size: 13px; color: "
-                                               "rgba(50,60,70,0.40); line-height: 20px;"),
-                                StrTable::LoadStr(kNoticeEntry).arg(QLatin1String(kNoticeYear)).toHtmlEscaped()),
-                      0, Qt::AlignHCenter);
+    layout->addWidget(
+        paragraph(QStringLiteral("font-family: Roboto-Regular; font-size: 13px; color: "
+                                 "rgba(50,60,70,0.40); line-height: 20px;"),
+                  StrTable::LoadStr(kStrCopyrightNotice).arg(QLatin1String(kNoticeYear)).toHtmlEscaped()),
+        0, Qt::AlignHCenter);
     layout->addSpacing(18);
 }

@@ -18,11 +18,6 @@
 
 namespace {
 
-const int kStrTitle = 120;
-const int kStrApply = 82;
-const int kStrCancel = 125;
-const int kStrSelectTask = 137;
-const int kStrNeedSelect = 144;
 const int kPrimaryButtonStyle = 2;
 const int kSecondaryButtonStyle = 3;
 const int kWizardWidth = 650;
@@ -137,7 +132,7 @@ bool TargetWizardPage::validatePage()
     const QList<QListWidgetItem*> picked = m_targetListWidget->selectedItems();
     if (picked.size() != 1) {
         OVRE_LOG_ERR("%s:%d need select one target", __FILE__, __LINE__);
-        emit sigError(StrTable::LoadStr(kStrNeedSelect));
+        emit sigError(StrTable::LoadStr(kStrErrNoTaskSelected));
         return false;
     }
     m_targetInfo = TargetInfo();
@@ -156,7 +151,7 @@ CloudWizard::CloudWizard(QWidget* parent, AuthInfo auth) : QWizard(parent)
 {
     page = new TargetWizardPage(this, std::move(auth));
     addPage(page);
-    setWindowTitle(StrTable::LoadStr(kStrTitle));
+    setWindowTitle(StrTable::LoadStr(kStrCloudWizardTitle));
     setWizardStyle(QWizard::ModernStyle);
     setTitleFormat(Qt::RichText);
     setSubTitleFormat(Qt::RichText);
@@ -171,7 +166,7 @@ void CloudWizard::setUpButtons()
     button(QWizard::FinishButton)->setStyleSheet(DPIinfo::getInstance()->getOrigStyleSheet(kPrimaryButtonStyle, 0));
     setButtonText(QWizard::FinishButton, StrTable::LoadStr(kStrApply));
     button(QWizard::CancelButton)->setStyleSheet(DPIinfo::getInstance()->getOrigStyleSheet(kSecondaryButtonStyle, 0));
-    setButtonText(QWizard::CancelButton, StrTable::LoadStr(kStrCancel));
+    setButtonText(QWizard::CancelButton, StrTable::LoadStr(kStrWizardCancel));
 }
 
 void CloudWizard::setUpBanner()

@@ -21,10 +21,6 @@
 
 namespace {
 
-const int kLoadingEntry = 37;
-const int kCopyingEntry = 40;
-const int kExistsEntry = 93;
-
 int scaled(int logical)
 {
     return static_cast<int>(logical * DPIinfo::getInstance()->getDPI());
@@ -36,7 +32,7 @@ MainWidget::MainWidget(const QString& tempFolder)
     : QWidget(nullptr),
       tempFolderPath(tempFolder),
       mainLayout(new QVBoxLayout(this)),
-      waitSheet_(new OvreMessageSheet(OvreMessageSheet::TypeWait, StrTable::LoadStr(kLoadingEntry), this)),
+      waitSheet_(new OvreMessageSheet(OvreMessageSheet::TypeWait, StrTable::LoadStr(kStrLoading), this)),
       progressSheet_(new ProgressSheet(this))
 {
     waitSheet_->hide();
@@ -159,7 +155,7 @@ void MainWidget::slotDecryptCloud(AuthInfo auth_info, TargetInfo target_info)
 void MainWidget::slotStartCopy(QString file_name)
 {
     waitSheet_->done(0);
-    progressSheet_->setText(StrTable::LoadStr(kCopyingEntry) + QStringLiteral(": ") + file_name);
+    progressSheet_->setText(StrTable::LoadStr(kStrCopyingFile) + QStringLiteral(": ") + file_name);
     runOnMask(progressSheet_);
 }
 
@@ -168,7 +164,7 @@ void MainWidget::slotQuestionOverWrite(QString path, BackupFile file)
     waitSheet_->done(0);
     progressSheet_->done(0);
     // The sheet shows rich text: the name goes in as text.
-    const QString text = StrTable::LoadStr(kExistsEntry).arg(file.getName().toHtmlEscaped());
+    const QString text = StrTable::LoadStr(kStrPathExists).arg(file.getName().toHtmlEscaped());
     auto* question = new OvreMessageSheet(OvreMessageSheet::TypeOverwrite, text, this);
     runOnMask(question);
     const int answer = question->getClickedButton();

@@ -11,7 +11,6 @@
 #include "desktop/widgets/kit/strtable.h"
 
 namespace {
-const int kPromptEntry = 77;
 const int kOkStyle = 2;
 const int kCancelStyle = 3;
 }  // namespace
@@ -29,7 +28,7 @@ PassWordWindow::PassWordWindow()
     const DPIinfo* dpi = DPIinfo::getInstance();
     // The prompt is rich text of our own; the entry is a fixed table text.
     promptLabel->setTextFormat(Qt::RichText);
-    promptLabel->setText(QStringLiteral("<b><font size=4>") + StrTable::LoadStr(kPromptEntry).toHtmlEscaped() +
+    promptLabel->setText(QStringLiteral("<b><font size=4>") + StrTable::LoadStr(kStrEnterPassword).toHtmlEscaped() +
                          QStringLiteral("</font></b>"));
     passwordEdit->setEchoMode(QLineEdit::Password);
     okButton->setStyleSheet(dpi->getScaledStyleSheet(dpi->getOrigStyleSheet(kOkStyle, 0)));

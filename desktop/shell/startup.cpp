@@ -24,7 +24,6 @@
 
 namespace {
 
-const int kAppNameEntry = 150;
 const int kProgramIconImage = 63;
 
 QtMessageHandler qtHandler = nullptr;
@@ -107,7 +106,7 @@ VarnelWindows::VarnelWindows()
 
     QApplication::setFont(interfaceFont(getDefaultLanguage()));
     window_->setWindowIcon(QIcon(DPIinfo::getInstance()->getScaledPixmap(kProgramIconImage)));
-    window_->setWindowTitle(StrTable::LoadStr(kAppNameEntry));
+    window_->setWindowTitle(StrTable::LoadStr(kStrAppName));
 }
 
 // The window first, then the controller and its thread, then the catalogues.

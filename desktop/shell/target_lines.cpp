@@ -6,13 +6,6 @@
 
 namespace {
 
-const int kStrLastBackup = 118;
-const int kStrDuration = 121;
-const int kStrHours = 124;
-const int kStrMinutes = 90;
-const int kStrSeconds = 116;
-const int kStrNever = 76;
-const int kStrCorrupted = 128;
 const int kNameSuffixLength = 4;
 const qint32 kSecondsPerMinute = 60;
 const qint32 kSecondsPerHour = 3600;
@@ -42,10 +35,10 @@ QString durationText(qint32 seconds)
 QString targetDetailLine(const TargetInfo& target)
 {
     if (target.state == QLatin1String("broken")) {
-        return StrTable::LoadStr(kStrCorrupted);
+        return StrTable::LoadStr(kStrDestinationCorrupted);
     }
     if (target.endTime == 0) {
-        return StrTable::LoadStr(kStrNever);
+        return StrTable::LoadStr(kStrNeverBackedUp);
     }
     const QString when =
         QDateTime::fromSecsSinceEpoch(target.endTime).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));

@@ -21,10 +21,6 @@
 
 namespace {
 
-const int kTitleEntry = 151;
-const int kDescriptionEntry = 157;
-const int kLocalEntry = 123;
-const int kCloudEntry = 155;
 const unsigned long kCloudWrapWidth = 40;
 const int kLocalStyle = 21;
 const int kCloudStyle = 22;
@@ -87,8 +83,8 @@ WelcomeWidget::WelcomeWidget(QWidget* parent)
       mainLayout(new QVBoxLayout(this)),
       titleLabel(new QLabel()),
       descriptionLabel(new QLabel()),
-      localBtn(bigButton(StrTable::LoadStr(kLocalEntry), kLocalStyle)),
-      cloudBtn(bigButton(StrTable::LoadStrWordWrap(kCloudEntry, kCloudWrapWidth), kCloudStyle)),
+      localBtn(bigButton(StrTable::LoadStr(kStrBrowseLocalButton), kLocalStyle)),
+      cloudBtn(bigButton(StrTable::LoadStrWordWrap(kStrBrowseCloudButton, kCloudWrapWidth), kCloudStyle)),
       infoBtn(iconButton(32, 33, 34, 35)),
       helpBtn(iconButton(39, 41, 40, 42)),
       loginLauncher_(std::make_unique<LoginAppLancher>(nullptr))
@@ -111,7 +107,7 @@ void WelcomeWidget::buildRows()
     titleRow->setSpacing(scaled(6));
     titleLabel->setTextFormat(Qt::RichText);
     titleLabel->setText(QStringLiteral("<p style=\"line-height:32px;\"><b>") +
-                        StrTable::LoadStr(kTitleEntry).toHtmlEscaped() + QStringLiteral("</b></p>"));
+                        StrTable::LoadStr(kStrWelcomeTitle).toHtmlEscaped() + QStringLiteral("</b></p>"));
     titleLabel->setAlignment(Qt::AlignLeft);
     titleLabel->setStyleSheet(scaledSheet(QStringLiteral("font-size: 22px; color: #505A64;padding-top:8px;")));
     titleLabel->setFixedWidth(scaled(864));
@@ -124,7 +120,7 @@ void WelcomeWidget::buildRows()
     descriptionRow->setAlignment(Qt::AlignTop);
     descriptionLabel->setTextFormat(Qt::RichText);
     descriptionLabel->setText(QStringLiteral("<p style=\"line-height:24px\">") +
-                              StrTable::LoadStr(kDescriptionEntry).toHtmlEscaped() + QStringLiteral("</p>"));
+                              StrTable::LoadStr(kStrWelcomeDescription).toHtmlEscaped() + QStringLiteral("</p>"));
     descriptionLabel->setWordWrap(true);
     descriptionLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     descriptionLabel->setStyleSheet(scaledSheet(QStringLiteral("font-size: 13px; color: #505A64;")));

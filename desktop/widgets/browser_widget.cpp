@@ -32,11 +32,6 @@
 namespace {
 
 // String-table entries.
-constexpr int kStrCopyTo = 39;
-constexpr int kStrBrowseAnother = 50;
-constexpr int kStrLogout = 119;
-constexpr int kStrLocalBackup = 148;
-constexpr int kStrCumuloStorage = 156;
 
 // Built-in style sheets.
 constexpr int kStyleNavigationButton = 4;
@@ -178,8 +173,8 @@ QHBoxLayout* BrowserWidget::buildTopBar()
     const ButtonImages browseImages{29, 28, 30, 31};
     localSourceBtn = makeTextButton("localSourceBtn", {26, -1, -1, -1}, StrTable::LoadStr(kStrLocalBackup) + ' ');
     cloudSourceBtn = makeTextButton("cloudSourceBtn", {27, -1, -1, -1}, StrTable::LoadStr(kStrCumuloStorage) + ' ');
-    browseLocalBtn = makeTextButton("browseLocalBtn", browseImages, StrTable::LoadStr(kStrBrowseAnother));
-    browseCloudBtn = makeTextButton("browseCloudBtn", browseImages, StrTable::LoadStr(kStrBrowseAnother));
+    browseLocalBtn = makeTextButton("browseLocalBtn", browseImages, StrTable::LoadStr(kStrBrowseAnotherTask));
+    browseCloudBtn = makeTextButton("browseCloudBtn", browseImages, StrTable::LoadStr(kStrBrowseAnotherTask));
     aboutBtn = makeIconButton("aboutBtn", {32, 33, 35, 34});
     helpBtn = makeIconButton("helpBtn", {39, 41, 42, 40});
     accountBtn = makeIconButton("accountBtn", {36, -1, 38, 37});

@@ -20,11 +20,11 @@
 
 namespace {
 
-// String-table entries of January to December.
-constexpr int kMonthEntries[12] = {5, 4, 8, 1, 9, 7, 6, 2, 12, 11, 10, 3};
-// Monday to Sunday.
-constexpr int kWeekdayEntries[7] = {14, 15, 16, 17, 89, 88, 13};
-constexpr int kTodayEntry = 0;
+constexpr StrEntry kMonthEntries[12] = {kStrJanuary,   kStrFebruary, kStrMarch,    kStrApril,
+                                        kStrMay,       kStrJune,     kStrJuly,     kStrAugust,
+                                        kStrSeptember, kStrOctober,  kStrNovember, kStrDecember};
+constexpr StrEntry kWeekdayEntries[7] = {kStrMonday, kStrTuesday,  kStrWednesday, kStrThursday,
+                                         kStrFriday, kStrSaturday, kStrSunday};
 constexpr int kHeaderSection = 30;
 
 void setNavigationIcon(QToolButton* button, int imageId)
@@ -43,12 +43,12 @@ void setNavigationIcon(QToolButton* button, int imageId)
 
 OvreCalanderView::OvreCalanderView(QWidget* parent) : QAbstractItemView(parent), calendar(new QCalendarWidget(this))
 {
-    for (int entry : kMonthEntries) {
+    for (StrEntry entry : kMonthEntries) {
         monthNames << StrTable::LoadStr(entry);
     }
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(calendar);
-    auto* todayButton = new OvreButton(StrTable::LoadStr(kTodayEntry), 1);
+    auto* todayButton = new OvreButton(StrTable::LoadStr(kStrToday), 1);
     todayButton->setObjectName("todayButton");
     todayButton->setFixedHeight(logicalPx(24));
     layout->addWidget(todayButton, 0, Qt::AlignHCenter);

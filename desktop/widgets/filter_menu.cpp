@@ -30,8 +30,8 @@ QLineEdit* makeEdit(const char* name)
     return edit;
 }
 
-// Items are (string-table entry, value kept in the record).
-OvreComboBox* makeBox(const char* name, std::initializer_list<std::pair<int, int>> items)
+// Items are (text, value kept in the record).
+OvreComboBox* makeBox(const char* name, std::initializer_list<std::pair<StrEntry, int>> items)
 {
     auto* box = new OvreComboBox(nullptr);
     box->setObjectName(name);
@@ -42,7 +42,7 @@ OvreComboBox* makeBox(const char* name, std::initializer_list<std::pair<int, int
     return box;
 }
 
-QLabel* makeLabel(int entry, const char* suffix)
+QLabel* makeLabel(StrEntry entry, const char* suffix)
 {
     return new QLabel(StrTable::LoadStr(entry) + suffix);
 }
@@ -63,15 +63,19 @@ FileFilterMenu::FileFilterMenu(QWidget* parent)
     : QMenu(parent),
       status(new FilterStatus),
       keywordEdit(makeEdit("keywordEdit")),
-      typeBox(makeBox("typeBox", {{44, 0}, {46, 1}, {47, 2}})),
-      sizeTypeBox(makeBox("sizeTypeBox", {{44, 0}, {43, 1}, {42, 2}, {41, 3}})),
-      dateRangeBox(makeBox("dateRangeBox", {{21, kCustomize}, {0, kToday}, {22, kYesterday}, {23, kLastWeek},
-                                            {24, kLastMonth}})),
+      typeBox(makeBox("typeBox", {{kStrAny, 0}, {kStrAnyFolder, 1}, {kStrAnyFile, 2}})),
+      sizeTypeBox(
+          makeBox("sizeTypeBox", {{kStrAny, 0}, {kStrSizeEqual, 1}, {kStrSizeGreater, 2}, {kStrSizeLess, 3}})),
+      dateRangeBox(makeBox("dateRangeBox", {{kStrCustomize, kCustomize},
+                                            {kStrToday, kToday},
+                                            {kStrYesterday, kYesterday},
+                                            {kStrLastWeek, kLastWeek},
+                                            {kStrLastMonth, kLastMonth}})),
       sizeEdit(makeEdit("sizeEdit")),
-      fromSelector(new OvreDateSelector(StrTable::LoadStr(25))),
-      toSelector(new OvreDateSelector(StrTable::LoadStr(26))),
-      searchBtn(new OvreButton(StrTable::LoadStr(27), 0)),
-      resetBtn(new OvreButton(StrTable::LoadStr(28), 1))
+      fromSelector(new OvreDateSelector(StrTable::LoadStr(kStrFrom))),
+      toSelector(new OvreDateSelector(StrTable::LoadStr(kStrTo))),
+      searchBtn(new OvreButton(StrTable::LoadStr(kStrSearch), 0)),
+      resetBtn(new OvreButton(StrTable::LoadStr(kStrReset), 1))
 {
     fromSelector->setObjectName("fromSelector");
     toSelector->setObjectName("toSelector");
@@ -96,19 +100,19 @@ void FileFilterMenu::buildLayout()
 {
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();
-    layout->addWidget(makeLabel(18, ":"));
+    layout->addWidget(makeLabel(kStrKeyword, ":"));
     layout->addWidget(keywordEdit);
     layout->addStretch();
-    layout->addWidget(makeLabel(19, ":"));
+    layout->addWidget(makeLabel(kStrType, ":"));
     layout->addWidget(typeBox);
     layout->addStretch();
-    layout->addWidget(makeLabel(48, "(KB):"));
+    layout->addWidget(makeLabel(kStrSize, "(KB):"));
     auto* sizeRow = new QHBoxLayout;
     sizeRow->addWidget(sizeTypeBox, kStretch);
     sizeRow->addWidget(sizeEdit, kStretch);
     layout->addLayout(sizeRow);
     layout->addStretch();
-    layout->addWidget(makeLabel(20, ":"));
+    layout->addWidget(makeLabel(kStrDateRange, ":"));
     layout->addWidget(dateRangeBox);
     auto* dateRow = new QHBoxLayout;
     dateRow->addWidget(fromSelector, kStretch);

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int kStrBrowseLocalTitle = 122;
-
 }  // namespace
 
 QString localTargetPathOf(const QString& chosen)

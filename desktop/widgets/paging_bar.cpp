@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int kNoData = 29;
-constexpr int kItems = 31;
 constexpr int kCurrentButton = 2;
 
 OvreIconButton* makeArrow(const char* name, int image, int disabled, int pressed, int hover)
@@ -38,13 +36,13 @@ PagingBar::PagingBar(PagingModel* pagingModel, QWidget* parent)
       prevBtn(makeArrow("prevBtn", 4, 5, 7, 6)),
       nextBtn(makeArrow("nextBtn", 0, 1, 3, 2)),
       lastBtn(makeArrow("lastBtn", 18, 19, 20, 21)),
-      countLabel(new QLabel(StrTable::LoadStr(kNoData))),
+      countLabel(new QLabel(StrTable::LoadStr(kStrNoData))),
       pageMapper(new QSignalMapper(this))
 {
-    firstBtn->setToolTip(StrTable::LoadStr(32));
-    prevBtn->setToolTip(StrTable::LoadStr(33).arg(kStep));
-    nextBtn->setToolTip(StrTable::LoadStr(35).arg(kStep));
-    lastBtn->setToolTip(StrTable::LoadStr(34));
+    firstBtn->setToolTip(StrTable::LoadStr(kStrFirstPage));
+    prevBtn->setToolTip(StrTable::LoadStr(kStrPreviousPages).arg(kStep));
+    nextBtn->setToolTip(StrTable::LoadStr(kStrNextPages).arg(kStep));
+    lastBtn->setToolTip(StrTable::LoadStr(kStrLastPage));
     for (int i = 0; i < kPageButtons; ++i) {
         pageBtns[i] = new OvreButton(QString(), i == kCurrentButton ? 4 : 5);
         pageBtns[i]->setObjectName(QString("pageBtn%1").arg(i));
@@ -122,9 +120,9 @@ void PagingBar::setItemCount(int count)
 {
     model->setItemCount(count);
     if (count <= 0) {
-        countLabel->setText(StrTable::LoadStr(kNoData));
+        countLabel->setText(StrTable::LoadStr(kStrNoData));
     } else {
-        countLabel->setText(QString::number(count) + " " + StrTable::LoadStr(kItems));
+        countLabel->setText(QString::number(count) + " " + StrTable::LoadStr(kStrItems));
     }
     setPage(model->nowPage());
 }

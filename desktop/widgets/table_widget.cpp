@@ -19,20 +19,6 @@
 namespace {
 
 // String-table entries.
-constexpr int kStrName = 49;
-constexpr int kStrSize = 48;
-constexpr int kStrType = 19;
-constexpr int kStrModified = 54;
-constexpr int kStrNoFolders = 51;
-constexpr int kStrShareCorrupted = 83;
-constexpr int kStrFolderCorrupted = 114;
-constexpr int kStrFileCorrupted = 113;
-constexpr int kStrSharedFolder = 79;
-constexpr int kStrFolder = 52;
-constexpr int kStrSymlink = 53;
-constexpr int kStrFile = 55;
-constexpr int kStrCopyTo = 39;
-constexpr int kStrCopyToTitle = 78;
 
 // Images and built-in style sheets.
 constexpr int kFolderImage = 23;
@@ -66,7 +52,7 @@ QString typeText(const QString& type)
         return StrTable::LoadStr(kStrFolder);
     }
     if (type == kSymlinkType) {
-        return StrTable::LoadStr(kStrSymlink);
+        return StrTable::LoadStr(kStrSymbolicLink);
     }
     if (type == kFileType) {
         return StrTable::LoadStr(kStrFile);
@@ -120,7 +106,7 @@ QString fileTypeExtension(const QString& name)
 TableWidget::TableWidget(QWidget* parent) : QTableWidget(parent)
 {
     setUpView();
-    noDirLabel_ = makeMessageLabel("NoDirLabel", kStrNoFolders);
+    noDirLabel_ = makeMessageLabel("NoDirLabel", kStrNoFoldersFound);
     badShareLabel_ = makeMessageLabel("BadShareLabel", kStrShareCorrupted);
     folderIcon_ = imageIcon(kFolderImage);
     damagedFolderIcon_ = imageIcon(kDamagedFolderImage);
@@ -146,7 +132,7 @@ void TableWidget::setUpView()
 {
     setColumnCount(kColumnCount);
     setHorizontalHeaderLabels({StrTable::LoadStr(kStrName), StrTable::LoadStr(kStrSize), StrTable::LoadStr(kStrType),
-                               StrTable::LoadStr(kStrModified)});
+                               StrTable::LoadStr(kStrModifiedDate)});
     // The page shows its own header view over this model.
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->hide();
@@ -172,7 +158,7 @@ void TableWidget::setUpView()
                                             info->getOrigStyleSheet(kScrollBarStyle, 0)));
 }
 
-QLabel* TableWidget::makeMessageLabel(const char* objectName, int entry)
+QLabel* TableWidget::makeMessageLabel(const char* objectName, StrEntry entry)
 {
     auto* label = new QLabel(StrTable::LoadStr(entry), this);
     label->setObjectName(QLatin1String(objectName));

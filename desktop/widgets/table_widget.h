@@ -11,6 +11,7 @@
 #include <QTableWidget>
 
 #include "desktop/shell/core/data_entry.h"
+#include "desktop/widgets/kit/strtable.h"
 
 class QLabel;
 
@@ -57,7 +58,7 @@ protected:
 
 private:
     void setUpView();
-    QLabel* makeMessageLabel(const char* objectName, int entry);
+    QLabel* makeMessageLabel(const char* objectName, StrEntry entry);
     void fillRow(int row, const BackupFile& file);
     QIcon iconOf(const BackupFile& file);
     // The name in the first selected row; empty when nothing is selected.

@@ -154,6 +154,10 @@ private:
                     OVRE::Backup::FileInfo& info);
     Result onUploaded(const ImgGuard::FileKey& key, const OVRE::Backup::FileInfo& info);
     bool debugOn(int level) const;
+    // traverse's step for a file of dir's listing: its name split from its
+    // sequence id and handed to fileHandler; a skip counts as done.
+    Result handleListedFile(const std::string& dir, const OVRE::Backup::FileInfo& entry, FileHandler fileHandler,
+                            void* user);
 
     CLOUD_CONTEXT ctx_;
     Utils::Path path_;

@@ -316,26 +316,34 @@ Result FileTransfer::traverse(const std::string& dir, FileHandler fileHandler, D
                 }
             }
         } else if (entry.isRegType()) {
-            std::string base;
-            std::string seqText;
-            const Result parsed = SeqIDMapping::parseSeqID(name, base, seqText);
-            if (!parsed && parsed.get() != Result::RESULT_NO_SEQ_ID) {
-                CLOUD_ERR("failed to parse filename [%s]", name.c_str());
-                return parsed;
-            }
-            const int seqId = Utils::isNumber(seqText) ? StrToInt(seqText) : -1;
-            ret = fileHandler(ctx_, *this, path_, dir, entry, base, seqId, user);
-            if (ret.get() == Result::RESULT_SKIP) {
-                continue;
-            }
+            ret = handleListedFile(dir, entry, fileHandler, user);
             if (!ret) {
-                CLOUD_ERR("Error: failed to execute handler [%s], file_name: [%s]", dir.c_str(), name.c_str());
                 return ret;
             }
         } else {
             CLOUD_ERR("maybe BUG: not dir & not file ? [%s]", name.c_str());
             return Result();
         }
+    }
+    return Result::ok();
+}
+
+Result FileTransfer::handleListedFile(const std::string& dir, const FileInfo& entry, FileHandler fileHandler,
+                                      void* user)
+{
+    const std::string name = entry.getRelativePath();
+    std::string base;
+    std::string seqText;
+    const Result parsed = SeqIDMapping::parseSeqID(name, base, seqText);
+    if (!parsed && parsed.get() != Result::RESULT_NO_SEQ_ID) {
+        CLOUD_ERR("failed to parse filename [%s]", name.c_str());
+        return parsed;
+    }
+    const int seqId = Utils::isNumber(seqText) ? StrToInt(seqText) : -1;
+    const Result handled = fileHandler(ctx_, *this, path_, dir, entry, base, seqId, user);
+    if (handled.get() != Result::RESULT_SKIP && !handled) {
+        CLOUD_ERR("Error: failed to execute handler [%s], file_name: [%s]", dir.c_str(), name.c_str());
+        return handled;
     }
     return Result::ok();
 }

@@ -539,42 +539,48 @@ Result FileDB::open(const char* mode)
         return writeHeader();
     }
     if (append) {
-        struct stat st;
-        if (fstat(fileno(stream_), &st) != 0) {
-            CLOUD_ERR("failed to fstat [%d], err:[%m]", fileno(stream_));
-            CLOUD_ERR("failed to fstat [%s], err:[%m]", path_.c_str());
-            return ret;
-        }
-        if (st.st_size == 0) {
-            return writeHeader();
-        }
-        // "a" cannot read: the check goes through a stream of its own.
-        FILE* check = m == "a+" ? stream_ : fopen(path_.c_str(), "r");
-        if (!check) {
-            ret.setErrno(errno);
-            CLOUD_ERR("failed to fopen [%s], err:[%m]", path_.c_str());
-            return ret;
-        }
-        ReaderImpl scratch;
-        const int checked = check_header_version(check, path_, groupSize_, &line_, &lineCapacity_, version_,
-                                                 check == stream_ ? *readers_ : scratch);
-        if (check != stream_) {
-            fclose(check);
-        }
-        if (checked != 0) {
-            dropStream();
-            return ret;
-        }
-        // Version 2 records after legacy lines would make neither readable.
-        if (version_ != FILEDB_VERSION_2) {
-            CLOUD_ERR("DB [%s] bad version id [%d]", path_.c_str(), static_cast<int>(version_));
-            dropStream();
-            return ret;
-        }
-        ret.set(Result::RESULT_OK);
-        return ret;
+        return startAppending(m == "a+");
     }
     if (check_header_version(stream_, path_, groupSize_, &line_, &lineCapacity_, version_, *readers_) != 0) {
+        dropStream();
+        return ret;
+    }
+    ret.set(Result::RESULT_OK);
+    return ret;
+}
+
+Result FileDB::startAppending(bool streamReads)
+{
+    Result ret;
+    struct stat st;
+    if (fstat(fileno(stream_), &st) != 0) {
+        CLOUD_ERR("failed to fstat [%d], err:[%m]", fileno(stream_));
+        CLOUD_ERR("failed to fstat [%s], err:[%m]", path_.c_str());
+        return ret;
+    }
+    if (st.st_size == 0) {
+        return writeHeader();
+    }
+    // "a" cannot read: the check goes through a stream of its own.
+    FILE* check = streamReads ? stream_ : fopen(path_.c_str(), "r");
+    if (!check) {
+        ret.setErrno(errno);
+        CLOUD_ERR("failed to fopen [%s], err:[%m]", path_.c_str());
+        return ret;
+    }
+    ReaderImpl scratch;
+    const int checked = check_header_version(check, path_, groupSize_, &line_, &lineCapacity_, version_,
+                                             check == stream_ ? *readers_ : scratch);
+    if (check != stream_) {
+        fclose(check);
+    }
+    if (checked != 0) {
+        dropStream();
+        return ret;
+    }
+    // Version 2 records after legacy lines would make neither readable.
+    if (version_ != FILEDB_VERSION_2) {
+        CLOUD_ERR("DB [%s] bad version id [%d]", path_.c_str(), static_cast<int>(version_));
         dropStream();
         return ret;
     }

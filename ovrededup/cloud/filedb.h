@@ -110,6 +110,9 @@ private:
     // A file whose header is refused is not left open: nothing can be
     // appended to it or read from it.
     void dropStream();
+    // open's end for "a" and "a+" (streamReads): a new file gets its header,
+    // an old one must have a version 2 header to take more records.
+    Result startAppending(bool streamReads);
 
     FILE* stream_ = nullptr;
     char* line_ = nullptr;

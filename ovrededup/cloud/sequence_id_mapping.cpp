@@ -233,6 +233,11 @@ bool SeqIDMapping::openDB(SeqIDMappingDB& d, bool create)
             return false;
         }
     }
+    return prepareStatements(d);
+}
+
+bool SeqIDMapping::prepareStatements(SeqIDMappingDB& d)
+{
     if (OVRE::Backup::sqlitePrepare(
             d.db, "INSERT OR REPLACE INTO sequence_id_mapping (relative_path, seq_id) VALUES (?1, ?2);", d.insert) !=
         SQLITE_OK) {

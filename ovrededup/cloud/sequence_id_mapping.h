@@ -82,6 +82,8 @@ private:
     };
 
     bool openDB(SeqIDMappingDB& db, bool create);
+    // openDB's last step: every statement of an open mapping prepared.
+    static bool prepareStatements(SeqIDMappingDB& db);
     bool openIfClosed();
     bool resetCursor(OVRE::Backup::SqliteStmt& stmt);
 

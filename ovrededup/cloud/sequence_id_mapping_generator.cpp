@@ -45,6 +45,33 @@ std::string seqPath(const std::string& folder, const std::string& name, const st
     return real;
 }
 
+// Every name of a local folder with its highest sequence id not above the
+// committed one.
+void readCommittedSeqIds(DIR* dir, long long committedSeqId, SeqIdFolderMap& listing)
+{
+    while (struct dirent* entry = readdir(dir)) {
+        const std::string entryName = entry->d_name;
+        if (entryName == "." || entryName == "..") {
+            continue;
+        }
+        std::string base;
+        std::string seq;
+        if (!SeqIDMapping::parseSeqID(entryName, base, seq)) {
+            continue;
+        }
+        const long long value = seqValue(seq);
+        if (value > committedSeqId) {
+            continue;
+        }
+        auto it = listing.find(base);
+        if (it == listing.end()) {
+            listing.emplace(base, SeqIdFolderEntry{static_cast<int>(value), seq});
+        } else if (it->second.value < value) {
+            it->second = SeqIdFolderEntry{static_cast<int>(value), seq};
+        }
+    }
+}
+
 }  // namespace
 
 bool SeqIDMappingGenerator::init(const CLOUD_CONTEXT& ctx, const std::string& folder)
@@ -201,6 +228,39 @@ bool SeqIDMappingGenerator::addFile(const IMG_LOCAL_DB_INFO& entry, const std::s
     }
 }
 
+std::string SeqIDMappingGenerator::latestCommittedSeq(const std::list<OVRE::Backup::FileInfo>& listing,
+                                                      const std::string& wanted, int committedSeqId) const
+{
+    std::string best;
+    long long bestValue = -1;
+    for (const OVRE::Backup::FileInfo& entry : listing) {
+        std::string name;
+        std::string seq;
+        if (!SeqIDMapping::parseSeqID(entry.getRelativePath(), name, seq)) {
+            continue;
+        }
+        const long long value = seqValue(seq);
+        if (value > committedSeqId) {
+            if (debugLevel_ >= 0) {
+                CLOUD_ERR("file [%s][%lld] is in not in commited state, skip it", name.c_str(), value);
+            }
+            continue;
+        }
+        if (name != wanted) {
+            continue;
+        }
+        if (!best.empty() && bestValue >= value) {
+            if (debugLevel_ >= 0) {
+                CLOUD_ERR("file [%s][%lld] is not max seq id, skip it", name.c_str(), value);
+            }
+            continue;
+        }
+        best = seq;
+        bestValue = value;
+    }
+    return best;
+}
+
 // The listing of one remote folder, walked once per wanted name.
 bool SeqIDMappingGenerator::resolveFolder(const std::string& folder, int committedSeqId, SeqIDMapping& mapping)
 {
@@ -232,33 +292,7 @@ bool SeqIDMappingGenerator::resolveFolder(const std::string& folder, int committ
             }
             return true;
         }
-        std::string best;
-        long long bestValue = -1;
-        for (const OVRE::Backup::FileInfo& entry : listing) {
-            std::string name;
-            std::string seq;
-            if (!SeqIDMapping::parseSeqID(entry.getRelativePath(), name, seq)) {
-                continue;
-            }
-            const long long value = seqValue(seq);
-            if (value > committedSeqId) {
-                if (debugLevel_ >= 0) {
-                    CLOUD_ERR("file [%s][%lld] is in not in commited state, skip it", name.c_str(), value);
-                }
-                continue;
-            }
-            if (name != wanted) {
-                continue;
-            }
-            if (!best.empty() && bestValue >= value) {
-                if (debugLevel_ >= 0) {
-                    CLOUD_ERR("file [%s][%lld] is not max seq id, skip it", name.c_str(), value);
-                }
-                continue;
-            }
-            best = seq;
-            bestValue = value;
-        }
+        const std::string best = latestCommittedSeq(listing, wanted, committedSeqId);
         if (best.empty()) {
             CLOUD_ERR("BUG: file [%s]'s pattern is not correct or not found on the cloud", wanted.c_str());
             // The image names a file the cloud does not hold: damaged data.
@@ -386,27 +420,7 @@ int SequenceIdMapCache::getFileSeqID(const std::string& path, std::string& realP
         return -1;
     }
     auto listing = std::make_shared<SeqIdFolderMap>();
-    while (struct dirent* entry = readdir(dir.get())) {
-        const std::string entryName = entry->d_name;
-        if (entryName == "." || entryName == "..") {
-            continue;
-        }
-        std::string base;
-        std::string seq;
-        if (!SeqIDMapping::parseSeqID(entryName, base, seq)) {
-            continue;
-        }
-        const long long value = seqValue(seq);
-        if (value > committedSeqId_) {
-            continue;
-        }
-        auto it = listing->find(base);
-        if (it == listing->end()) {
-            listing->emplace(base, SeqIdFolderEntry{static_cast<int>(value), seq});
-        } else if (it->second.value < value) {
-            it->second = SeqIdFolderEntry{static_cast<int>(value), seq};
-        }
-    }
+    readCommittedSeqIds(dir.get(), committedSeqId_, *listing);
 
     int result = -1;
     auto found = listing->find(name);

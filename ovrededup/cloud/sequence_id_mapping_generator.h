@@ -87,6 +87,10 @@ public:
 private:
     struct FolderPass;
     bool resolveFolder(const std::string& folder, int committedSeqId, SeqIDMapping& mapping);
+    // The sequence-id text of wanted's newest committed object in a remote
+    // folder's listing; empty when there is none.
+    std::string latestCommittedSeq(const std::list<OVRE::Backup::FileInfo>& listing, const std::string& wanted,
+                                   int committedSeqId) const;
     // A wanted file that has no committed copy on the cloud: named as damaged,
     // the rest is still resolved and endSchedule fails with the set given.
     bool missing_ = false;

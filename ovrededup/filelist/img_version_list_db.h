@@ -259,6 +259,12 @@ private:
     int decodeScanIds(int folderColumn, int idColumn, ImgNameId* parent, ImgNameId& id);
     int queryFilePathAt(const ImgNameId& id, const std::string& stopName,
                         lru_cache<std::string, FileCacheData>& cache, std::string& path, bool& stopSeen, int depth);
+    // One step of queryFilePathAt: the entry's own name and its folder's name
+    // id, by the path-step statement; 0, or -1 (logged).
+    int queryPathStep(sqlite3_stmt* stmt, const ImgNameId& id, std::string& name, ImgNameId& folder);
+    // The scan's SELECT of prepareSelectAll for a shape, as sqlite3_mprintf
+    // text for the caller to free.
+    char* selectAllSql(SelectAllType shape, const char* condition) const;
     // The refusal every write operation starts with; true when refused.
     bool refuseWrite() const;
 

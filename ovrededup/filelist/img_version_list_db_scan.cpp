@@ -134,6 +134,35 @@ long long ImgVersionListDb::countAll(int versionId, bool includeMiddle, bool inc
     return sqlite3_column_int64(stmt.get(), 0);
 }
 
+char* ImgVersionListDb::selectAllSql(SelectAllType shape, const char* condition) const
+{
+    const char* name = nameColumn();
+    const char* folder = folderColumn();
+    switch (shape) {
+    case SELECT_ALL_OFFSET:
+        return sqlite3_mprintf("SELECT off_virtual_file FROM version_list where %s;", condition);
+    case SELECT_ALL_ID_OFFSET_SIZE:
+        return sqlite3_mprintf("SELECT off_virtual_file, size, %s, %s FROM version_list where %s;", folder, name,
+                               condition);
+    case SELECT_ALL_ROW:
+        return sqlite3_mprintf(
+            "SELECT off_virtual_file, size, %s, %s, file_name, mtime_sec, mtime_nsec, "
+            "ctime_sec, ctime_nsec, mode, dedup_id, version_id, status %s %s FROM version_list "
+            "where %s;",
+            folder, name, _blHasInodeTag ? ",inode,tag,cr_time" : "",
+            _blHasDiskEntryTagNlink ? ",disk_entry_tag, nlink, fs_id" : "", condition);
+    case SELECT_ALL_DONE_FILE:
+        return sqlite3_mprintf(
+            "SELECT size, %s, mtime_sec, mtime_nsec, ctime_sec, ctime_nsec, mode, status %s "
+            "FROM version_list where %s;",
+            name, _blHasInodeTag ? ",inode,tag,cr_time" : "", condition);
+    case SELECT_ALL_DELETE_FILE:
+        return sqlite3_mprintf("SELECT size, %s, %s, file_name, mtime_sec, mode FROM version_list where %s;", folder,
+                               name, condition);
+    }
+    return nullptr;
+}
+
 int ImgVersionListDb::prepareSelectAll(SelectAllType shape, int versionId, bool includeMiddle,
                                        bool includeInconsistent)
 {
@@ -158,38 +187,11 @@ int ImgVersionListDb::prepareSelectAll(SelectAllType shape, int versionId, bool 
         IMGERR(0, "Bug: invalid argument");
         return -1;
     }
-    const char* name = nameColumn();
-    const char* folder = folderColumn();
-    char* text = nullptr;
-    switch (shape) {
-    case SELECT_ALL_OFFSET:
-        text = sqlite3_mprintf("SELECT off_virtual_file FROM version_list where %s;", condition.get());
-        break;
-    case SELECT_ALL_ID_OFFSET_SIZE:
-        text = sqlite3_mprintf("SELECT off_virtual_file, size, %s, %s FROM version_list where %s;", folder, name,
-                               condition.get());
-        break;
-    case SELECT_ALL_ROW:
-        text = sqlite3_mprintf("SELECT off_virtual_file, size, %s, %s, file_name, mtime_sec, mtime_nsec, "
-                               "ctime_sec, ctime_nsec, mode, dedup_id, version_id, status %s %s FROM version_list "
-                               "where %s;",
-                               folder, name, _blHasInodeTag ? ",inode,tag,cr_time" : "",
-                               _blHasDiskEntryTagNlink ? ",disk_entry_tag, nlink, fs_id" : "", condition.get());
-        break;
-    case SELECT_ALL_DONE_FILE:
-        text = sqlite3_mprintf("SELECT size, %s, mtime_sec, mtime_nsec, ctime_sec, ctime_nsec, mode, status %s "
-                               "FROM version_list where %s;",
-                               name, _blHasInodeTag ? ",inode,tag,cr_time" : "", condition.get());
-        break;
-    case SELECT_ALL_DELETE_FILE:
-        text = sqlite3_mprintf("SELECT size, %s, %s, file_name, mtime_sec, mode FROM version_list where %s;",
-                               folder, name, condition.get());
-        break;
-    }
-    SqliteText sql(text);
+    SqliteText sql(selectAllSql(shape, condition.get()));
     int rc = sqlitePrepare(db_, sql.get(), stmts_[STMT_SCAN_QUERY]);
     if (rc == SQLITE_OK && (shape == SELECT_ALL_ROW || shape == SELECT_ALL_DELETE_FILE)) {
-        SqliteText folderSql(sqlite3_mprintf("SELECT %s FROM version_list where %s=?1;", folder, name));
+        SqliteText folderSql(
+            sqlite3_mprintf("SELECT %s FROM version_list where %s=?1;", folderColumn(), nameColumn()));
         rc = sqlitePrepare(db_, folderSql.get(), stmts_[STMT_FOLDER_ID_QUERY]);
     }
     if (rc != SQLITE_OK) {
@@ -457,6 +459,38 @@ int ImgVersionListDb::queryFilePath(const ImgNameId& id, const std::string& stop
     return queryFilePathAt(id, stopName, cache, path, stopSeen, 0);
 }
 
+int ImgVersionListDb::queryPathStep(sqlite3_stmt* stmt, const ImgNameId& id, std::string& name, ImgNameId& folder)
+{
+    if (bindId(stmt, 1, id) != SQLITE_OK) {
+        IMGERR(0, "Error: binding name ID for version-list query failed %d %s", sqlite3_errcode(db_),
+               sqlite3_errmsg(db_));
+        return -1;
+    }
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW) {
+        ImgErrorCode::setSqlError(rc == SQLITE_DONE ? SQLITE_NOTFOUND : rc, path_, "");
+        IMGERR(0, "Error: version-list DB query path failed %s", sqlite3_errmsg(db_));
+        sqlite3_reset(stmt);
+        return -1;
+    }
+    name = getColumnString(stmt, 0);
+    const std::string folderBytes = getColumnBlob(stmt, 1);
+    sqlite3_reset(stmt);
+    if (name.empty()) {
+        IMGERR(0, "Bug: empty file name");
+        return -1;
+    }
+    if (folderBytes.empty()) {
+        IMGERR(0, "Bug: empty name-id");
+        return -1;
+    }
+    if (folder.saveId(folderBytes.data(), static_cast<int>(folderBytes.size())) != 0) {
+        IMGERR(0, "Error: save name-id failed");
+        return -1;
+    }
+    return 0;
+}
+
 // A damaged list can chain folders into a loop: the walk up stops at a depth
 // no real path reaches.
 int ImgVersionListDb::queryFilePathAt(const ImgNameId& id, const std::string& stopName,
@@ -496,32 +530,9 @@ int ImgVersionListDb::queryFilePathAt(const ImgNameId& id, const std::string& st
             return 0;
         }
     }
-    if (bindId(stmt, 1, id) != SQLITE_OK) {
-        IMGERR(0, "Error: binding name ID for version-list query failed %d %s", sqlite3_errcode(db_),
-               sqlite3_errmsg(db_));
-        return -1;
-    }
-    const int rc = sqlite3_step(stmt);
-    if (rc != SQLITE_ROW) {
-        ImgErrorCode::setSqlError(rc == SQLITE_DONE ? SQLITE_NOTFOUND : rc, path_, "");
-        IMGERR(0, "Error: version-list DB query path failed %s", sqlite3_errmsg(db_));
-        sqlite3_reset(stmt);
-        return -1;
-    }
-    const std::string name = getColumnString(stmt, 0);
-    const std::string folderBytes = getColumnBlob(stmt, 1);
-    sqlite3_reset(stmt);
-    if (name.empty()) {
-        IMGERR(0, "Bug: empty file name");
-        return -1;
-    }
-    if (folderBytes.empty()) {
-        IMGERR(0, "Bug: empty name-id");
-        return -1;
-    }
+    std::string name;
     ImgNameId folder;
-    if (folder.saveId(folderBytes.data(), static_cast<int>(folderBytes.size())) != 0) {
-        IMGERR(0, "Error: save name-id failed");
+    if (queryPathStep(stmt, id, name, folder) != 0) {
         return -1;
     }
     std::string folderPath;

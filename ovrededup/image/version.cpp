@@ -89,45 +89,9 @@ int Version::Load(const std::string& repoPath, const std::string& targetId, int 
     versionId_ = versionId;
 
     const std::string infoPath = VersionInfoDbPath(repoPath_, targetId_);
-    if (ImgOpenManager::accessFile(setting_.seqIdQuery, infoPath, F_OK) != 0) {
-        IMGERR(0, "Error: repository %s's target %s's version %ddoes not exist or has broken database\n",
-               repoPath_.c_str(), targetId_.c_str(), versionId_);
-        return loadFail(VERSION_ERR_BROKEN_DB);
-    }
-
-    if (!skipTargetVersionCheck) {
-        DATA_VER kind;
-        if (!TargetDbVerCheck(setting_.seqIdQuery, repoPath_, targetId_, kind)) {
-            IMGERR(0, "Error: checking %s:%s target version failed", repoPath_.c_str(), targetId_.c_str());
-            return loadFail(VERSION_ERR_NOT_SUPPORTED);
-        }
-        if (kind.type != DATA_VER_NEWER_SUPPORTED && kind.type != DATA_VER_SAME && kind.type != DATA_VER_OLDER_SUB) {
-            IMGERR(0, "Error: %s:%s target version not support (%d)", repoPath_.c_str(), targetId_.c_str(),
-                   static_cast<int>(kind.type));
-            return loadFail(VERSION_ERR_NOT_SUPPORTED);
-        }
-    }
-
-    VersionError indexError = error_;
-    if (!isValidIndexVer(setting_.seqIdQuery, repoPath_, targetId_, readOnly, indexError)) {
-        IMGERR(0, "Error: the index version is not supported");
-        return loadFail(indexError);
-    }
-
-    versionInfoDb_ = ImgOpenManager::openDb(setting_.seqIdQuery, infoPath);
-    if (versionInfoDb_ == nullptr) {
-        IMGERR(0, "Error: version_info db %s open failed", infoPath.c_str());
-        return loadFail(VERSION_ERR_GENERAL);
-    }
-    sqlite3_busy_timeout(versionInfoDb_, kBusyTimeoutMs);
-
-    int sqlResult = SQLITE_OK;
-    if (!readOnly &&
-        AddDbColumn(versionInfoDb_, "version_info", "locked", "INTEGER", "NOT NULL default 0", sqlResult) < 0) {
-        ImgErrorCode::setSqlError(sqlResult, "", "");
-        ImgErrorCode::addOpt(infoPath);
-        IMGERR(0, "Error: failed to add/check column \"locked\" of \"version_info\"");
-        return loadFail(VERSION_ERR_GENERAL);
+    VersionError failure = VERSION_ERR_GENERAL;
+    if (!checkTargetSupported(infoPath, skipTargetVersionCheck, failure) || !openVersionInfoDb(infoPath, failure)) {
+        return loadFail(failure);
     }
 
     std::string status;
@@ -141,6 +105,58 @@ int Version::Load(const std::string& repoPath, const std::string& targetId, int 
         return loadFail(VERSION_ERR_VERSION_INVALID);
     }
     return 0;
+}
+
+bool Version::checkTargetSupported(const std::string& infoPath, bool skipTargetVersionCheck, VersionError& failure)
+{
+    if (ImgOpenManager::accessFile(setting_.seqIdQuery, infoPath, F_OK) != 0) {
+        IMGERR(0, "Error: repository %s's target %s's version %ddoes not exist or has broken database\n",
+               repoPath_.c_str(), targetId_.c_str(), versionId_);
+        failure = VERSION_ERR_BROKEN_DB;
+        return false;
+    }
+    if (!skipTargetVersionCheck) {
+        DATA_VER kind;
+        if (!TargetDbVerCheck(setting_.seqIdQuery, repoPath_, targetId_, kind)) {
+            IMGERR(0, "Error: checking %s:%s target version failed", repoPath_.c_str(), targetId_.c_str());
+            failure = VERSION_ERR_NOT_SUPPORTED;
+            return false;
+        }
+        if (kind.type != DATA_VER_NEWER_SUPPORTED && kind.type != DATA_VER_SAME && kind.type != DATA_VER_OLDER_SUB) {
+            IMGERR(0, "Error: %s:%s target version not support (%d)", repoPath_.c_str(), targetId_.c_str(),
+                   static_cast<int>(kind.type));
+            failure = VERSION_ERR_NOT_SUPPORTED;
+            return false;
+        }
+    }
+    VersionError indexError = error_;
+    if (!isValidIndexVer(setting_.seqIdQuery, repoPath_, targetId_, readOnly_, indexError)) {
+        IMGERR(0, "Error: the index version is not supported");
+        failure = indexError;
+        return false;
+    }
+    return true;
+}
+
+bool Version::openVersionInfoDb(const std::string& infoPath, VersionError& failure)
+{
+    failure = VERSION_ERR_GENERAL;
+    versionInfoDb_ = ImgOpenManager::openDb(setting_.seqIdQuery, infoPath);
+    if (versionInfoDb_ == nullptr) {
+        IMGERR(0, "Error: version_info db %s open failed", infoPath.c_str());
+        return false;
+    }
+    sqlite3_busy_timeout(versionInfoDb_, kBusyTimeoutMs);
+
+    int sqlResult = SQLITE_OK;
+    if (!readOnly_ &&
+        AddDbColumn(versionInfoDb_, "version_info", "locked", "INTEGER", "NOT NULL default 0", sqlResult) < 0) {
+        ImgErrorCode::setSqlError(sqlResult, "", "");
+        ImgErrorCode::addOpt(infoPath);
+        IMGERR(0, "Error: failed to add/check column \"locked\" of \"version_info\"");
+        return false;
+    }
+    return true;
 }
 
 int Version::FreeAll()
@@ -196,9 +212,21 @@ int Version::VersionInfoGet(const std::string& field, void* out)
         error_ = VERSION_ERR_INVALID_INPUT;
         return -1;
     }
-    // Columns of later formats: a catalogue without them reads 0 or empty.
+    bool absent = false;
+    if (fillAbsentColumn(field, out, absent) != 0) {
+        return -1;
+    }
+    if (absent) {
+        return 0;
+    }
+    return queryVersionInfoField(field, out);
+}
+
+// Columns of later formats: a catalogue without them reads 0 or empty.
+int Version::fillAbsentColumn(const std::string& field, void* out, bool& absent)
+{
+    bool found = true;
     if (field == "locked" || field == "has_suspend_dup") {
-        bool found = false;
         if (probeVersionColumn(field.c_str(), found) != 0) {
             if (field == "locked") {
                 IMGERR(0, "failed to check column [locked] for version_info table");
@@ -209,20 +237,22 @@ int Version::VersionInfoGet(const std::string& field, void* out)
         }
         if (!found) {
             *static_cast<long long*>(out) = 0;
-            return 0;
         }
     } else if (field == "suspend_history") {
-        bool found = false;
         if (probeVersionColumn("suspend_history", found) != 0) {
             IMGERR(0, "Error: failed to check column [suspend_history] for version_info table");
             return -1;
         }
         if (!found) {
             static_cast<std::string*>(out)->clear();
-            return 0;
         }
     }
+    absent = !found;
+    return 0;
+}
 
+int Version::queryVersionInfoField(const std::string& field, void* out)
+{
     SqliteText sql(sqlite3_mprintf("SELECT %q FROM version_info WHERE id = %d;", field.c_str(), versionId_));
     SqliteStmt stmt;
     const int prepared = sqlitePrepare(versionInfoDb_, sql.get(), stmt);

@@ -127,8 +127,18 @@ private:
     int traverse_folder(const std::string& path, const ImgNameId& nameId, ImgVersionListDb& db);
     int collectShareOffsets(const std::string& share);
     int loadFail(VersionError error);
+    // Load's steps: the target's catalogue exists and its database and index
+    // formats are ones this reader knows; then version_info opened. false
+    // with the version error to fail with.
+    bool checkTargetSupported(const std::string& infoPath, bool skipTargetVersionCheck, VersionError& failure);
+    bool openVersionInfoDb(const std::string& infoPath, VersionError& failure);
     // Probes an optional column of version_info; -1 when the probe fails.
     int probeVersionColumn(const char* column, bool& found);
+    // VersionInfoGet's steps: an optional column the catalogue lacks gives
+    // out its empty value and absent true; otherwise the field's value is
+    // read from the version's row.
+    int fillAbsentColumn(const std::string& field, void* out, bool& absent);
+    int queryVersionInfoField(const std::string& field, void* out);
     int openShareList(const IMG_LOCAL_DB_INFO& db, ImgVersionListDb& list);
     // Makes the share's file list the open one; path only names the entry in
     // a failure's message. 0 or -1.

@@ -135,12 +135,30 @@ int ChunkIndexAdapter::getChunkIndexInfo(long long offRecord, const char* buf, i
                                          ChunkIndexRecord& record)
 {
     record.reset();
-    const int ver = static_cast<int>(_ver);
     if (_ver == VERSION_UNKNOWN) {
         IMGERR(0, "Error: invalid version number");
         return -1;
     }
     const int len = recordSize(_ver);
+    if (decodeRecordHead(offRecord, buf, len, checkCrc, record) != 0) {
+        return -1;
+    }
+    if (_ver == VERSION_10) {
+        bool cited = false;
+        if (decodeCitation(offRecord, buf, len, record, cited) != 0) {
+            return -1;
+        }
+        if (cited) {
+            return 0;
+        }
+    }
+    return decodeBucketReference(offRecord, buf, len, record);
+}
+
+int ChunkIndexAdapter::decodeRecordHead(long long offRecord, const char* buf, int len, bool checkCrc,
+                                        ChunkIndexRecord& record)
+{
+    const int ver = static_cast<int>(_ver);
     if (_ver == VERSION_01) {
         int modVer = 0;
         if (V01::getModVer(buf, len, modVer) != 0) {
@@ -149,50 +167,56 @@ int ChunkIndexAdapter::getChunkIndexInfo(long long offRecord, const char* buf, i
         }
         record.hasModVer = true;
         record.modVer = modVer;
-    } else {
-        if (_ver == VERSION_10) {
-            long long intra = 0;
-            if (V10::getIntraCiteCount(buf, len, intra) != 0) {
-                IMGERR(0, "Error: failed to get cand-id [offRecord=%lld ver=%d]", offRecord, ver);
-                return -1;
-            }
-            record.hasIntraCiteCount = true;
-            record.intraCiteCount = intra;
-        }
-        if (checkCrc && _setting.checkRecordCrc() && !_blFutureVer) {
-            bool good = _ver == VERSION_02 ? V02::checkCrc(buf, len) : V10::checkCrc(buf, len);
-            if (!good) {
-                std::string where = chunkIndexRelPath() + ":" + std::to_string(offRecord);
-                IMGERR(0, "Bad crc: [%s]", where.c_str());
-                ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, where, "");
-                return -1;
-            }
-            record.crcChecked = true;
-        }
-        if (_ver == VERSION_10) {
-            unsigned char mode = 0;
-            if (V10::getMode(buf, len, mode) != 0) {
-                IMGERR(0, "Error: failed to get chunk-index record mode [offset=%lld ver=%d]", offRecord, ver);
-                return -1;
-            }
-            if (mode & kModeCite) {
-                long long cite = 0;
-                if (V10::getCiteOffset(buf, len, cite) != 0) {
-                    IMGERR(0, "Error: failed to get intra-citation offset [offRecord=%lld ver=%d]", offRecord, ver);
-                    return -1;
-                }
-                record.isCite = true;
-                record.citeOffset = cite;
-                long long refs = 0;
-                if (V10::getDirectRefCount(buf, len, refs) != 0) {
-                    IMGERR(0, "Error: failed to get ref-count [offRecord=%lld ver=%d]", offRecord, ver);
-                    return -1;
-                }
-                record.refCount = refs;
-                return 0;
-            }
-        }
+        return 0;
     }
+    if (_ver == VERSION_10) {
+        long long intra = 0;
+        if (V10::getIntraCiteCount(buf, len, intra) != 0) {
+            IMGERR(0, "Error: failed to get cand-id [offRecord=%lld ver=%d]", offRecord, ver);
+            return -1;
+        }
+        record.hasIntraCiteCount = true;
+        record.intraCiteCount = intra;
+    }
+    if (checkCrc && _setting.checkRecordCrc() && !_blFutureVer) {
+        bool good = _ver == VERSION_02 ? V02::checkCrc(buf, len) : V10::checkCrc(buf, len);
+        if (!good) {
+            std::string where = chunkIndexRelPath() + ":" + std::to_string(offRecord);
+            IMGERR(0, "Bad crc: [%s]", where.c_str());
+            ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, where, "");
+            return -1;
+        }
+        record.crcChecked = true;
+    }
+    return 0;
+}
+
+int ChunkIndexAdapter::decodeCitation(long long offRecord, const char* buf, int len, ChunkIndexRecord& record,
+                                      bool& cited)
+{
+    const int ver = static_cast<int>(_ver);
+    unsigned char mode = 0;
+    if (V10::getMode(buf, len, mode) != 0) {
+        IMGERR(0, "Error: failed to get chunk-index record mode [offset=%lld ver=%d]", offRecord, ver);
+        return -1;
+    }
+    cited = (mode & kModeCite) != 0;
+    if (!cited) {
+        return 0;
+    }
+    long long cite = 0;
+    if (V10::getCiteOffset(buf, len, cite) != 0) {
+        IMGERR(0, "Error: failed to get intra-citation offset [offRecord=%lld ver=%d]", offRecord, ver);
+        return -1;
+    }
+    record.isCite = true;
+    record.citeOffset = cite;
+    return decodeRefCount(offRecord, buf, len, record);
+}
+
+int ChunkIndexAdapter::decodeBucketReference(long long offRecord, const char* buf, int len, ChunkIndexRecord& record)
+{
+    const int ver = static_cast<int>(_ver);
     int bucketId = 0;
     int gotId = _ver == VERSION_10 ? V10::getBucketId(buf, len, bucketId) : V01::getBucketId(buf, len, bucketId);
     if (gotId != 0) {
@@ -209,21 +233,25 @@ int ChunkIndexAdapter::getChunkIndexInfo(long long offRecord, const char* buf, i
     record.isCite = false;
     record.bucketId = bucketId;
     record.bucketOffset = bucketOffset;
+    return decodeRefCount(offRecord, buf, len, record);
+}
+
+int ChunkIndexAdapter::decodeRefCount(long long offRecord, const char* buf, int len, ChunkIndexRecord& record)
+{
+    long long refs = 0;
+    int got = 0;
     if (_ver == VERSION_10) {
-        long long refs = 0;
-        if (V10::getDirectRefCount(buf, len, refs) != 0) {
-            IMGERR(0, "Error: failed to get ref-count [offRecord=%lld ver=%d]", offRecord, ver);
-            return -1;
-        }
-        record.refCount = refs;
+        got = V10::getDirectRefCount(buf, len, refs);
     } else {
-        int refs = 0;
-        if (V01::getRefCount(buf, len, refs) != 0) {
-            IMGERR(0, "Error: failed to get ref-count [offRecord=%lld ver=%d]", offRecord, ver);
-            return -1;
-        }
-        record.refCount = refs;
+        int narrow = 0;
+        got = V01::getRefCount(buf, len, narrow);
+        refs = narrow;
     }
+    if (got != 0) {
+        IMGERR(0, "Error: failed to get ref-count [offRecord=%lld ver=%d]", offRecord, static_cast<int>(_ver));
+        return -1;
+    }
+    record.refCount = refs;
     return 0;
 }
 

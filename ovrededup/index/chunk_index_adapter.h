@@ -96,6 +96,15 @@ private:
     int getBucketInfoRuns(const std::vector<long long>& offsets, bool checkCrc, std::vector<ChunkIndexRecord>& records);
     // getChunkIndexInfo on bytes already read, logging its failure.
     int decodeRecord(long long offRecord, const char* buf, int len, bool checkCrc, ChunkIndexRecord& record);
+    // The steps of decoding a record of len bytes at offRecord: what precedes
+    // the reference (version 01's mod version; version 10's intra-citation
+    // count; the CRC check of 02 and 10), version 10's citation (cited tells
+    // whether the record cites another one), and the bucket reference.
+    int decodeRecordHead(long long offRecord, const char* buf, int len, bool checkCrc, ChunkIndexRecord& record);
+    int decodeCitation(long long offRecord, const char* buf, int len, ChunkIndexRecord& record, bool& cited);
+    int decodeBucketReference(long long offRecord, const char* buf, int len, ChunkIndexRecord& record);
+    // The reference count, which both a citation and a bucket reference carry.
+    int decodeRefCount(long long offRecord, const char* buf, int len, ChunkIndexRecord& record);
 
     OpenMode _mode = MODE_READ;
     IndexVersion _ver = VERSION_UNKNOWN;

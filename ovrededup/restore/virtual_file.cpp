@@ -210,6 +210,21 @@ int VirtualFile::queryMiddleFileInfo(long long vfOffset, int& fileChunkId, long 
     fileChunkId = -1;
     storedLength = 0;
     storedChunks = 0;
+    long long position = 0;
+    if (middleFileChunkPosition(vfOffset, position) != 0) {
+        return -1;
+    }
+    const int id = FileChunkIndexIdParse(position);
+    if (id < kFirstFileChunkIndex || id > kLastFileChunkIndex) {
+        IMGERR(0, "Error: invalid file chunk-id [%d]", id);
+        return -1;
+    }
+    fileChunkId = id;
+    return sumStoredChunks(id, FileChunkOffsetParse(position), storedLength, storedChunks);
+}
+
+int VirtualFile::middleFileChunkPosition(long long vfOffset, long long& position)
+{
     if (vfOffset < 0) {
         IMGERR(0, "Error: no support no-chunking vf-offset [%lld]", vfOffset);
         return -1;
@@ -227,14 +242,12 @@ int VirtualFile::queryMiddleFileInfo(long long vfOffset, int& fileChunkId, long 
         IMGERR(0, "Error: not support empty file or folder");
         return -1;
     }
-    const int id = FileChunkIndexIdParse(record.fileChunkOffset);
-    if (id < kFirstFileChunkIndex || id > kLastFileChunkIndex) {
-        IMGERR(0, "Error: invalid file chunk-id [%d]", id);
-        return -1;
-    }
-    fileChunkId = id;
-    const long long offset = FileChunkOffsetParse(record.fileChunkOffset);
+    position = record.fileChunkOffset;
+    return 0;
+}
 
+int VirtualFile::sumStoredChunks(int id, long long offset, long long& storedLength, long long& storedChunks)
+{
     FileChunkAdapter reader;
     int openId = -1;
     if (FileChunkOpen(id, openId, reader) != 0) {

@@ -7,6 +7,7 @@
 
 #include <list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -152,8 +153,18 @@ private:
         std::unique_ptr<OVRE::Dedup::Cloud::Utils::FileDB> db;
     };
 
+    // queryMiddleFileInfo's steps: the file-chunk position of the entry at
+    // vfOffset, refused for an entry without a chunk list; then the original
+    // length and count of the chunks listed at offset in file-chunk index id.
+    int middleFileChunkPosition(long long vfOffset, long long& position);
+    int sumStoredChunks(int id, long long offset, long long& storedLength, long long& storedChunks);
+
     int parseNeedVirtualFileIndexPath(std::set<std::string>& result);
     int parseNeedFileChunkOffset(std::set<std::string>& result);
+    // Stage 2's step for one selected entry: its chunk-list and ACL positions
+    // into the file-chunk offset store; ids gets each file-chunk index they
+    // point into (lastId skips repeats in a row).
+    int recordFileChunkPositions(long long vfOffset, std::set<int>& ids, int& lastId);
     int parseNeedFileChunkIndexHeadPath(std::set<std::string>& result);
     int parseNeedFileChunkIndexBodyPath(std::set<std::string>& result);
     int parseNeedChunkIndexPath(std::set<std::string>& result);
@@ -172,6 +183,17 @@ private:
     // bytes: the count, or -1. info gets the chunk's record but its end.
     long long readCurrentChunk(char* buf, long long room, CHUNK_RESTORE_INFO& info, int& compressType);
     int stepBackOneChunk();
+    // One chunk of a seek, with remaining original bytes still to go and the
+    // current chunk length bytes long: nothing when the seek goes on into the
+    // next chunk (moved then counts this one), else its result.
+    std::optional<long long> seekForwardInChunk(SEEK_TYPE type, long long remaining, long long length,
+                                                long long& moved);
+    std::optional<long long> seekBackwardInChunk(SEEK_TYPE type, long long remaining, long long length,
+                                                 long long& moved);
+    // The target lies inside the current chunk: a byte-exact seek moves there;
+    // a chunk-aligned one steps back to the chunk's start and ends with
+    // alignedResult.
+    long long endInsideChunk(SEEK_TYPE type, long long remaining, long long moved, long long alignedResult);
 
     std::string repoPath_;
     std::string targetId_;

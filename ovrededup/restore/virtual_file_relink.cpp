@@ -264,32 +264,8 @@ int VirtualFile::parseNeedFileChunkOffset(std::set<std::string>& result)
         if (got == 0) {
             break;
         }
-        const long long vfOffset = StrToInt64(text);
-        VirtualFileRecord record;
-        if (virtualFileAdapter_.getVirtualFileInfo(vfOffset, false, record) != 0 || !recordUsable(record)) {
-            IMGERR(0, "filed to get virtual file record[%lld]\n", vfOffset);
+        if (recordFileChunkPositions(StrToInt64(text), ids, lastId) != 0) {
             return -1;
-        }
-        const std::pair<long long, int> positions[] = {{record.fileChunkOffset, kKindChunkList},
-                                                       {record.aclOffset, kKindAcl}};
-        for (const auto& position : positions) {
-            if (position.first == 0) {
-                continue;
-            }
-            if (position.first < 0) {
-                IMGERR(0, "Error: invalid file chunk offset %lld", position.first);
-                return -1;
-            }
-            const int id = FileChunkIndexIdParse(position.first);
-            const long long offset = FileChunkOffsetParse(position.first);
-            if (!relinkFcOffset_.db->append_to_file(std::to_string(id), std::to_string(offset), position.second)) {
-                IMGERR(0, "Error: failed to insert into _pRestoreRelinkFcOffset");
-                return -1;
-            }
-            if (id != lastId) {
-                ids.insert(id);
-                lastId = id;
-            }
         }
     }
     relinkStage_ = 3;
@@ -306,6 +282,37 @@ int VirtualFile::parseNeedFileChunkOffset(std::set<std::string>& result)
     if (!relinkFcOffset_.db->close()) {
         IMGERR(0, "Error: reopening file-chunk index offset DB failed");
         return -1;
+    }
+    return 0;
+}
+
+int VirtualFile::recordFileChunkPositions(long long vfOffset, std::set<int>& ids, int& lastId)
+{
+    VirtualFileRecord record;
+    if (virtualFileAdapter_.getVirtualFileInfo(vfOffset, false, record) != 0 || !recordUsable(record)) {
+        IMGERR(0, "filed to get virtual file record[%lld]\n", vfOffset);
+        return -1;
+    }
+    const std::pair<long long, int> positions[] = {{record.fileChunkOffset, kKindChunkList},
+                                                   {record.aclOffset, kKindAcl}};
+    for (const auto& position : positions) {
+        if (position.first == 0) {
+            continue;
+        }
+        if (position.first < 0) {
+            IMGERR(0, "Error: invalid file chunk offset %lld", position.first);
+            return -1;
+        }
+        const int id = FileChunkIndexIdParse(position.first);
+        const long long offset = FileChunkOffsetParse(position.first);
+        if (!relinkFcOffset_.db->append_to_file(std::to_string(id), std::to_string(offset), position.second)) {
+            IMGERR(0, "Error: failed to insert into _pRestoreRelinkFcOffset");
+            return -1;
+        }
+        if (id != lastId) {
+            ids.insert(id);
+            lastId = id;
+        }
     }
     return 0;
 }

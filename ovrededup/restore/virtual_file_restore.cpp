@@ -384,7 +384,6 @@ long long VirtualFile::RestoreSeekCurTradition(SEEK_TYPE type, long long distanc
     const bool backwards = distance < 0;
     long long moved = 0;
     while (true) {
-        const long long remaining = distance - moved;
         if (chunkReadOffset_ == 0) {
             if (backwards && stepBackOneChunk() != 0) {
                 return -1;
@@ -402,54 +401,66 @@ long long VirtualFile::RestoreSeekCurTradition(SEEK_TYPE type, long long distanc
             IMGERR(0, "Error: VirtualFile calling _chunkPool.GetResotreChunkOrigLength failed");
             return -1;
         }
-        if (!backwards) {
-            const long long rest = length - chunkReadOffset_;
-            if (remaining > rest) {
-                chunkReadOffset_ = 0;
-                moved += rest;
-                continue;
-            }
-            if (remaining == rest) {
-                chunkReadOffset_ = 0;
-                return moved + remaining;
-            }
-            if (type == SEEK_BYTE_EXACT) {
-                chunkReadOffset_ += remaining;
-                return moved + remaining;
-            }
-            // Chunk-aligned: stop at the start of the chunk that holds the target.
-            if (stepBackOneChunk() != 0) {
-                return -1;
-            }
-            return moved;
+        const long long remaining = distance - moved;
+        const std::optional<long long> ended = backwards ? seekBackwardInChunk(type, remaining, length, moved)
+                                                         : seekForwardInChunk(type, remaining, length, moved);
+        if (ended) {
+            return *ended;
         }
-        if (chunkReadOffset_ == 0) {
-            chunkReadOffset_ = length;  // at the end of the chunk just read
-        }
-        const long long back = -chunkReadOffset_;
-        if (remaining < back) {
-            chunkReadOffset_ = 0;
-            if (stepBackOneChunk() != 0) {
-                return -1;
-            }
-            moved += back;
-            continue;
-        }
-        if (remaining == back) {
-            chunkReadOffset_ = 0;
-            if (stepBackOneChunk() != 0) {
-                return -1;
-            }
-            return moved + remaining;
-        }
-        if (type == SEEK_BYTE_EXACT) {
-            chunkReadOffset_ += remaining;
-            return moved + remaining;
-        }
+    }
+}
+
+std::optional<long long> VirtualFile::seekForwardInChunk(SEEK_TYPE type, long long remaining, long long length,
+                                                         long long& moved)
+{
+    const long long rest = length - chunkReadOffset_;
+    if (remaining > rest) {
+        chunkReadOffset_ = 0;
+        moved += rest;
+        return std::nullopt;
+    }
+    if (remaining == rest) {
+        chunkReadOffset_ = 0;
+        return moved + remaining;
+    }
+    return endInsideChunk(type, remaining, moved, moved);
+}
+
+std::optional<long long> VirtualFile::seekBackwardInChunk(SEEK_TYPE type, long long remaining, long long length,
+                                                          long long& moved)
+{
+    if (chunkReadOffset_ == 0) {
+        chunkReadOffset_ = length;  // at the end of the chunk just read
+    }
+    const long long back = -chunkReadOffset_;
+    if (remaining < back) {
+        chunkReadOffset_ = 0;
         if (stepBackOneChunk() != 0) {
             return -1;
         }
-        chunkReadOffset_ = 0;
-        return moved - length;
+        moved += back;
+        return std::nullopt;
     }
+    if (remaining == back) {
+        chunkReadOffset_ = 0;
+        if (stepBackOneChunk() != 0) {
+            return -1;
+        }
+        return moved + remaining;
+    }
+    return endInsideChunk(type, remaining, moved, moved - length);
+}
+
+long long VirtualFile::endInsideChunk(SEEK_TYPE type, long long remaining, long long moved, long long alignedResult)
+{
+    if (type == SEEK_BYTE_EXACT) {
+        chunkReadOffset_ += remaining;
+        return moved + remaining;
+    }
+    // Chunk-aligned: stop at the start of the chunk that holds the target.
+    if (stepBackOneChunk() != 0) {
+        return -1;
+    }
+    chunkReadOffset_ = 0;
+    return alignedResult;
 }

@@ -67,6 +67,76 @@ bool findHeaderResultByCloudCode(int cloudCode, Header_Result& result)
     return false;
 }
 
+// The engine error of each protocol result whose error does not depend on
+// the side (a local destination or the target); results not listed give
+// ERR_GENERAL.
+struct HeaderError {
+    Header_Result header;
+    ErrorCode error;
+};
+constexpr HeaderError kHeaderErrors[] = {
+    {Header::ST_SUCCESS, ERR_NONE},
+    {Header::ST_PARTIAL, ERR_NONE},
+    {Header::ST_NOT_SUPPORTED, ERR_NOT_SUPPORT},
+    {Header::ST_BAD_PARAM, ERR_INVALID_PARAM},
+    {Header::ST_CANCEL, ERR_CANCEL},
+    {Header::ST_NAME_TOO_LONG, ERR_INVALID_PATH},
+    {Header::ST_SUSPEND, ERR_SUSPENDED},
+    {Header::ST_NOT_TARGET_OWNER, ERR_NOT_TARGET_OWNER},
+    {Header::ST_ACCESS_DENIED, ERR_PERMISSION},
+    {Header::ST_AUTH_NOT_ALLOW, ERR_PERMISSION},
+    {Header::ST_NO_FILE_PERMISSION, ERR_PERMISSION},
+    {Header::ST_NOT_FOUND, ERR_NOT_EXIST},
+    {Header::ST_IS_NOT_DIR, ERR_NOT_DIR},
+    {Header::ST_SERVICE_NOT_READY, ERR_SERVICE_NOT_READY},
+    {Header::ST_FILE_NOT_EXIST, ERR_DEST_FILE_NOT_EXIST},
+    {Header::ST_SERVER_UNDER_MAINTENANCE, ERR_SERVER_MAINTENANCE},
+    {Header::ST_NO_ACTIVE_SUBSCRIPTION, ERR_NO_SUBSCRIPTION},
+    {Header::ST_NOT_DOWNLOADABLE, ERR_LIST_FILE_NOT_EXIST},
+    {Header::ST_CLIENT_VERSION_NOT_SUPPORT, ERR_VERSION_OLD},
+    {Header::ST_SERVER_VERSION_NOT_SUPPORT, ERR_VERSION_INCOMPATIBLE},
+    {Header::ST_DB_NOT_LOAD, ERR_DEST_OFFLINE},
+    {Header::ST_VOLUME_NOT_AVAILABLE, ERR_DEST_OFFLINE},
+    {Header::ST_CONNECT_DNS_FAILED, ERR_DEST_ERROR},
+    {Header::ST_TIMEOUT, ERR_TIMEOUT},
+    {Header::ST_AUTH_BLOCKED, ERR_AUTH_BLOCKED},
+    {Header::ST_AUTH_FAILED, ERR_AUTH_EXPIRED},
+    {Header::ST_NO_APP_PERMISSION, ERR_NO_APP_PERMISSION},
+    {Header::ST_TIME_SKEW, ERR_TIME_SKEWED},
+    {Header::ST_CONNECT_FAILED, ERR_CONNECT_FAILED},
+    {Header::ST_CONNECT_CLOSED, ERR_CONNECT_FAILED},
+    {Header::ST_NOT_SUPPORT_SSL, ERR_SSL_NOT_SUPPORTED},
+    {Header::ST_SSL_VERIFY_FAILED, ERR_SSL_VERIFY_FAILED},
+    {Header::ST_REQUESTS_TOO_MANY, ERR_TOO_MANY_REQUESTS},
+    {Header::ST_CONNECT_MTU_WRONG, ERR_CONNECT_MTU_WRONG},
+    {Header::ST_UNENCRYPTED_TRANSMISSION_NOT_SUPPORT, ERR_UNENCRYPTED_NOT_SUPPORTED},
+    {Header::ST_SSL_VERIFY_HOSTNAME_NOT_MATCH, ERR_SSL_HOSTNAME_MISMATCH},
+    {Header::ST_SSL_VERIFY_EXPIRED, ERR_SSL_CERT_EXPIRED},
+    {Header::ST_SSL_VERIFY_UNKNOWN_SIGNATURE, ERR_SSL_UNKNOWN_SIGNATURE},
+    {Header::ST_SSL_VERIFY_NEW_HOSTNAME_NOT_MATCH, ERR_SSL_NEW_HOSTNAME_MISMATCH},
+    {Header::ST_SSL_VERIFY_NEW_EXPIRED, ERR_SSL_NEW_CERT_EXPIRED},
+    {Header::ST_SSL_VERIFY_NEW_UNKNOWN_SIGNATURE, ERR_SSL_NEW_UNKNOWN_SIGNATURE},
+    {Header::ST_SERVER_INTERNAL_ERROR, ERR_SERVER_ERROR},
+    {Header::ST_SHARE_NOT_EXIST, ERR_REPO_NOT_EXIST},
+    {Header::ST_NO_REPO_PERMISSION, ERR_REPO_PERMISSION},
+    {Header::ST_FS_READ_ONLY, ERR_REPO_PERMISSION},
+    {Header::ST_NO_TARGET_PERMISSION, ERR_TARGET_PERMISSION},
+    {Header::ST_TARGET_NEED_ROLLBACK, ERR_TARGET_BUSY_PROTECT_ROLLBACK},
+    {Header::ST_TARGET_BROKEN, ERR_TARGET_BROKEN},
+    {Header::ST_DETECT_BAD, ERR_TARGET_BROKEN},
+    {Header::ST_TARGET_BUSY, ERR_TARGET_BUSY},
+    {Header::ST_TARGET_CHECKING, ERR_TARGET_BUSY_CHECKING},
+    {Header::ST_TARGET_ROLLBACK, ERR_TARGET_BUSY_ROLLBACK},
+    {Header::ST_TARGET_LINKKEY_NOT_MATCH, ERR_TARGET_KEY_MISMATCH},
+    {Header::ST_TARGET_UNIKEY_NOT_MATCH, ERR_TARGET_UNIKEY_MISMATCH},
+    {Header::ST_ENCRYPTION_SHARE_UNMOUNT, ERR_ENCRYPTED_SHARE_UNMOUNTED},
+    {Header::ST_NEED_INTEGRITY_CHECK, ERR_TARGET_NEED_CHECK},
+    {Header::ST_VERSION_LOCKED, ERR_VERSION_LOCKED},
+    {Header::ST_CLOUD_NOT_SUPPORT_ACD, ERR_CLOUD_NOT_SUPPORTED},
+    {Header::ST_OBJECT_IN_GLACIER, ERR_OBJECT_ARCHIVED},
+    {Header::ST_TRANSFER_UNKNOWN, ERR_TRANSFER_UNKNOWN},
+};
+
 }  // namespace
 
 int getErrorCodeByRepository(ImgRepository::REPO_ERR err, bool local)
@@ -122,81 +192,21 @@ int getErrorCodeByTarget(ImgTarget::TARGET_ERR err)
 int getErrorCodeByHeader(Header_Result result, bool local)
 {
     switch (static_cast<int>(result)) {
-    case Header::ST_SUCCESS:
-    case Header::ST_PARTIAL:
-        return ERR_NONE;
-    case Header::ST_NOT_SUPPORTED: return ERR_NOT_SUPPORT;
-    case Header::ST_BAD_PARAM: return ERR_INVALID_PARAM;
-    case Header::ST_CANCEL: return ERR_CANCEL;
-    case Header::ST_NAME_TOO_LONG: return ERR_INVALID_PATH;
-    case Header::ST_SUSPEND: return ERR_SUSPENDED;
     case Header::ST_BUFSIZE_NOT_ENOUGH:
     case Header::ST_SPACE_NOT_ENOUGH:
         return local ? ERR_LOCAL_NO_SPACE : ERR_NO_SPACE;
     case Header::ST_QUOTA_NOT_ENOUGH: return local ? ERR_LOCAL_QUOTA : ERR_QUOTA;
-    case Header::ST_NOT_TARGET_OWNER: return ERR_NOT_TARGET_OWNER;
-    case Header::ST_ACCESS_DENIED:
-    case Header::ST_AUTH_NOT_ALLOW:
-    case Header::ST_NO_FILE_PERMISSION:
-        return ERR_PERMISSION;
-    case Header::ST_NOT_FOUND: return ERR_NOT_EXIST;
-    case Header::ST_IS_NOT_DIR: return ERR_NOT_DIR;
-    case Header::ST_SERVICE_NOT_READY: return ERR_SERVICE_NOT_READY;
-    case Header::ST_FILE_NOT_EXIST: return ERR_DEST_FILE_NOT_EXIST;
-    case Header::ST_SERVER_UNDER_MAINTENANCE: return ERR_SERVER_MAINTENANCE;
-    case Header::ST_NO_ACTIVE_SUBSCRIPTION: return ERR_NO_SUBSCRIPTION;
-    case Header::ST_NOT_DOWNLOADABLE: return ERR_LIST_FILE_NOT_EXIST;
-    case Header::ST_CLIENT_VERSION_NOT_SUPPORT: return ERR_VERSION_OLD;
-    case Header::ST_SERVER_VERSION_NOT_SUPPORT: return ERR_VERSION_INCOMPATIBLE;
-    case Header::ST_DB_NOT_LOAD:
-    case Header::ST_VOLUME_NOT_AVAILABLE:
-        return ERR_DEST_OFFLINE;
-    case Header::ST_CONNECT_DNS_FAILED: return ERR_DEST_ERROR;
-    case Header::ST_TIMEOUT: return ERR_TIMEOUT;
-    case Header::ST_AUTH_BLOCKED: return ERR_AUTH_BLOCKED;
-    case Header::ST_AUTH_FAILED: return ERR_AUTH_EXPIRED;
-    case Header::ST_NO_APP_PERMISSION: return ERR_NO_APP_PERMISSION;
-    case Header::ST_TIME_SKEW: return ERR_TIME_SKEWED;
-    case Header::ST_CONNECT_FAILED:
-    case Header::ST_CONNECT_CLOSED:
-        return ERR_CONNECT_FAILED;
-    case Header::ST_NOT_SUPPORT_SSL: return ERR_SSL_NOT_SUPPORTED;
-    case Header::ST_SSL_VERIFY_FAILED: return ERR_SSL_VERIFY_FAILED;
-    case Header::ST_REQUESTS_TOO_MANY: return ERR_TOO_MANY_REQUESTS;
-    case Header::ST_CONNECT_MTU_WRONG: return ERR_CONNECT_MTU_WRONG;
-    case Header::ST_UNENCRYPTED_TRANSMISSION_NOT_SUPPORT: return ERR_UNENCRYPTED_NOT_SUPPORTED;
-    case Header::ST_SSL_VERIFY_HOSTNAME_NOT_MATCH: return ERR_SSL_HOSTNAME_MISMATCH;
-    case Header::ST_SSL_VERIFY_EXPIRED: return ERR_SSL_CERT_EXPIRED;
-    case Header::ST_SSL_VERIFY_UNKNOWN_SIGNATURE: return ERR_SSL_UNKNOWN_SIGNATURE;
-    case Header::ST_SSL_VERIFY_NEW_HOSTNAME_NOT_MATCH: return ERR_SSL_NEW_HOSTNAME_MISMATCH;
-    case Header::ST_SSL_VERIFY_NEW_EXPIRED: return ERR_SSL_NEW_CERT_EXPIRED;
-    case Header::ST_SSL_VERIFY_NEW_UNKNOWN_SIGNATURE: return ERR_SSL_NEW_UNKNOWN_SIGNATURE;
-    case Header::ST_SERVER_INTERNAL_ERROR: return ERR_SERVER_ERROR;
-    case Header::ST_SHARE_NOT_EXIST: return ERR_REPO_NOT_EXIST;
-    case Header::ST_NO_REPO_PERMISSION:
-    case Header::ST_FS_READ_ONLY:
-        return ERR_REPO_PERMISSION;
-    case Header::ST_NO_TARGET_PERMISSION: return ERR_TARGET_PERMISSION;
-    case Header::ST_TARGET_NEED_ROLLBACK: return ERR_TARGET_BUSY_PROTECT_ROLLBACK;
-    case Header::ST_TARGET_BROKEN:
-    case Header::ST_DETECT_BAD:
-        return ERR_TARGET_BROKEN;
-    case Header::ST_TARGET_BUSY: return ERR_TARGET_BUSY;
-    case Header::ST_TARGET_CHECKING: return ERR_TARGET_BUSY_CHECKING;
-    case Header::ST_TARGET_ROLLBACK: return ERR_TARGET_BUSY_ROLLBACK;
-    case Header::ST_TARGET_LINKKEY_NOT_MATCH: return ERR_TARGET_KEY_MISMATCH;
-    case Header::ST_TARGET_UNIKEY_NOT_MATCH: return ERR_TARGET_UNIKEY_MISMATCH;
-    case Header::ST_ENCRYPTION_SHARE_UNMOUNT: return ERR_ENCRYPTED_SHARE_UNMOUNTED;
-    case Header::ST_NEED_INTEGRITY_CHECK: return ERR_TARGET_NEED_CHECK;
-    case Header::ST_VERSION_LOCKED: return ERR_VERSION_LOCKED;
-    case Header::ST_CLOUD_NOT_SUPPORT_ACD: return ERR_CLOUD_NOT_SUPPORTED;
-    case Header::ST_OBJECT_IN_GLACIER: return ERR_OBJECT_ARCHIVED;
-    case Header::ST_TRANSFER_UNKNOWN: return ERR_TRANSFER_UNKNOWN;
     default:
-        // ST_UNKNOWN, the database, task, path and completeness results, a
-        // disk I/O error, and any number outside the enum.
-        return ERR_GENERAL;
+        break;
     }
+    for (const HeaderError& pair : kHeaderErrors) {
+        if (pair.header == result) {
+            return pair.error;
+        }
+    }
+    // ST_UNKNOWN, the database, task, path and completeness results, a disk
+    // I/O error, and any number outside the enum.
+    return ERR_GENERAL;
 }
 
 int getErrorCodeByVersionError(int err, bool local)

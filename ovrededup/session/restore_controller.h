@@ -22,6 +22,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cloud_downloader.pb.h"
@@ -50,7 +51,7 @@ public:
     bool Start(const RestoreParameter& param);
     bool PostRestore();
 
-    std::shared_ptr<ProgressHelper> getProgress() const { return context.progress; }
+    const std::shared_ptr<ProgressHelper>& getProgress() const { return context.progress; }
     // The cloud preparation alone.
     bool lock();
     // Stops the worker and removes the restore cache; nothing for a local session.
@@ -126,11 +127,8 @@ public:
     // makes it partial: logged with `where`, cleared, true. Else false.
     bool TolerateFailure(const std::string& where);
 
-protected:
+    // ---- what the session's parts (the walks, the entry steps) work with ----
     // The image side, implemented by the concrete controller.
-    virtual bool InitHost(const void* host) = 0;
-    virtual bool BeforeBegin() = 0;
-    virtual bool BeforeEnd(Header_Result result) = 0;
     virtual bool GetFileList(const IMG_LOCAL_DB_INFO& db, const std::string& path,
                              std::list<FileBrowseInfo>& out) = 0;
     virtual bool GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, FileBrowseInfo& out) = 0;
@@ -163,6 +161,37 @@ protected:
     // An entry the restore leaves out and goes on without: the restore is partial.
     void LeaveOut(const std::string& where, Header_Result why);
     bool IsCloudRepo() const { return context.repoType == RestoreContext::REPO_CLOUD; }
+    // Restore statistics: bytes the count traversal found (force: report now),
+    // and a share's result for the progress sink.
+    void addCountedTotal(unsigned long long bytes, bool force);
+    void setShareResult(const IMG_LOCAL_DB_INFO& db, bool ok);
+    // The session's settings and state the parts read or set.
+    bool PartialAllowed() const { return enablePartial; }
+    bool SkipsInconsistentFiles() const { return skipInconFile; }
+    const tr1_restore_callback& Callbacks() const { return callbacks; }
+    // While set, the entry being restored may be queued by the concrete controller.
+    void SetQueueAllowed(bool allowed) { queueAllowed = allowed; }
+    // Names the selected entry while its parent folders are looked up; empty after.
+    void SetSelectedEntry(std::string entry) { selectedEntry = std::move(entry); }
+    // The destination of the item open through the callbacks; empty when none is.
+    const std::string& CurrentPath() const { return curPath; }
+    void SetCurrentPath(std::string path) { curPath = std::move(path); }
+    void SetDroppedInconsistent(bool dropped) { droppedInconsistent = dropped; }
+    void CountRestored() { ++restoredCount; }
+    // The first selected path of a cloud restore, which its progress names.
+    void NoteFirstCloudPath(const std::string& relative)
+    {
+        if (cloud_.firstPath.empty()) {
+            cloud_.firstPath = relative;
+        }
+    }
+    CloudRestoreSchedule& CloudSchedule() { return cloudSchedule_; }
+
+protected:
+    // The image side's set-up and bounds, implemented by the concrete controller.
+    virtual bool InitHost(const void* host) = 0;
+    virtual bool BeforeBegin() = 0;
+    virtual bool BeforeEnd(Header_Result result) = 0;
 
 public:
     // The cloud road: the download worker's life (cloud_restore_session.h) and
@@ -268,10 +297,8 @@ protected:
     std::string selectedEntry;
 
 private:
-    // The session's parts, which work on its state and call its steps.
+    // The cloud schedule still works on the session's state directly.
     friend class CloudRestoreSchedule;
-    friend class RestoreWalk;
-    friend class EntryRestorer;
     CloudRestoreSession cloudSession_{*this, context, cloud_};
     CloudRestoreSchedule cloudSchedule_{*this, cloudSession_, cloud_};
     RestoreWalk walk_{*this};
@@ -279,8 +306,6 @@ private:
 
     // The restore of Start: the cloud road, or the local count and restore walks.
     bool runRestore(const RestoreParameter& param);
-    void addCountedTotal(unsigned long long bytes, bool force);
-    void setShareResult(const IMG_LOCAL_DB_INFO& db, bool ok);
 };
 
 }  // namespace Protocol

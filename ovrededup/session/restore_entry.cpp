@@ -71,11 +71,11 @@ bool EntryRestorer::RestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& 
         PROTO_IMGERR("[RestoreCtrl]: restore DATA with opt: [%s] ==> local dest path :[%s], relaiteve path: [%s]",
                      DebugHelper::StrOverwriteOpt(option), dest.c_str(), path.c_str());
     }
-    if (session_.GetAndApplyRestoreData(db, path, dest, option, record, skipped, session_.callbacks, noTraverse)) {
-        ++session_.restoredCount;
+    if (session_.GetAndApplyRestoreData(db, path, dest, option, record, skipped, session_.Callbacks(), noTraverse)) {
+        session_.CountRestored();
         return true;
     }
-    if (session_.enablePartial && session_.HasErr() && IsToleratedResult(session_.GetErr())) {
+    if (session_.PartialAllowed() && session_.HasErr() && IsToleratedResult(session_.GetErr())) {
         PROTO_IMGERR("Handled error[%d]", static_cast<int>(session_.GetErr()));
         return HandleBad(record, dest, option, skipped, noTraverse);
     }
@@ -92,8 +92,8 @@ bool EntryRestorer::HandleBad(const FILE_INFO& record, const std::string& dest, 
         // The folder is created anyway, so that its children can still be restored.
         skipped = true;
         bool kept = false;
-        if (!session_.callbacks.open(dest, option, record, skipped, noTraverse) ||
-            !session_.callbacks.close(false, record, kept)) {
+        if (!session_.Callbacks().open(dest, option, record, skipped, noTraverse) ||
+            !session_.Callbacks().close(false, record, kept)) {
             PROTO_IMGERR("failed to create directory[%s]", dest.c_str());
             return false;
         }
@@ -117,7 +117,7 @@ bool EntryRestorer::RestoreOpen(const std::string& dest, IMG_OVERWRITE_OPT optio
     Header_Result result = Header::ST_UNKNOWN;
     if (session_.GetClientHelper().RestoreOpen(dest, option, FileTypeOf(record), result) == 0) {
         skipped = false;
-        session_.curPath = dest;
+        session_.SetCurrentPath(dest);
         return true;
     }
     if (option == IMG_OVERWRITE_SKIP && result == Header::ST_IS_EXIST) {
@@ -146,12 +146,12 @@ bool EntryRestorer::RestoreWrite(bool sparse, const char* data, unsigned int len
     }
     Header_Result result = Header::ST_UNKNOWN;
     if (session_.GetClientHelper().RestoreWrite(data, static_cast<int>(length), sparse, result) >= 0) {
-        if (!session_.IsCloudRepo() && session_.context.progress) {
-            session_.context.progress->AddTransfer(length, false);
+        if (!session_.IsCloudRepo() && session_.getProgress()) {
+            session_.getProgress()->AddTransfer(length, false);
         }
         return true;
     }
-    session_.SetErrPath(result, session_.curPath);
+    session_.SetErrPath(result, session_.CurrentPath());
     PROTO_IMGERR("failed to restore write, sparse: %d, cbRead: %d error: %d", static_cast<int>(sparse),
                  static_cast<int>(length), static_cast<int>(result));
     return false;
@@ -160,32 +160,32 @@ bool EntryRestorer::RestoreWrite(bool sparse, const char* data, unsigned int len
 bool EntryRestorer::RestoreClose(bool commit, const FILE_INFO& record, bool& kept)
 {
     kept = false;
-    session_.droppedInconsistent = false;
+    session_.SetDroppedInconsistent(false);
     bool consistent = true;
     if (session_.GetClientHelper().checkConsistency(commit, record, consistent) < 0) {
-        PROTO_IMGERR("failed to check file consistency [%s]", session_.curPath.c_str());
+        PROTO_IMGERR("failed to check file consistency [%s]", session_.CurrentPath().c_str());
         return false;
     }
-    if (!consistent && session_.skipInconFile) {
-        if (!session_.enablePartial) {
+    if (!consistent && session_.SkipsInconsistentFiles()) {
+        if (!session_.PartialAllowed()) {
             // Nothing of the inconsistent item may stay behind.
             Header_Result ignored = Header::ST_UNKNOWN;
             session_.GetClientHelper().RestoreClose(false, record, ignored);
-            session_.curPath.clear();
-            session_.droppedInconsistent = true;
+            session_.SetCurrentPath(std::string());
+            session_.SetDroppedInconsistent(true);
             return false;
         }
-        session_.LeaveOut(session_.curPath, Header::ST_NOT_COMPLETE);
+        session_.LeaveOut(session_.CurrentPath(), Header::ST_NOT_COMPLETE);
         commit = false;
     } else {
         kept = true;
     }
     Header_Result result = Header::ST_UNKNOWN;
     if (session_.GetClientHelper().RestoreClose(commit, record, result) == 0) {
-        session_.curPath.clear();
+        session_.SetCurrentPath(std::string());
         return true;
     }
-    session_.SetErrPath(result, session_.curPath);
+    session_.SetErrPath(result, session_.CurrentPath());
     PROTO_IMGERR("failed to restore close");
     return false;
 }

@@ -81,8 +81,8 @@ std::string RestoreWalk::entryDestination(const RestorePathInfo& entry, bool par
 
 bool RestoreWalk::StartRestore(const RestoreParameter& param)
 {
-    if (session_.context.progress) {
-        session_.context.progress->SetBucketDownloaded(true);
+    if (session_.getProgress()) {
+        session_.getProgress()->SetBucketDownloaded(true);
     }
     for (const RestorePathInfo& entry : param.paths) {
         if (!restoreSelected(entry, param)) {
@@ -145,8 +145,8 @@ bool RestoreWalk::restoreSelected(const RestorePathInfo& entry, const RestorePar
 bool RestoreWalk::beginSelected(const RestorePathInfo& entry)
 {
     const std::string& destFolder = entry.destination;
-    if (entry.path.db.type == IMG_LOCAL_DB_INFO::TYPE_SHARE && session_.context.progress) {
-        session_.context.progress->SetCurShare(entry.path.remotePath);
+    if (entry.path.db.type == IMG_LOCAL_DB_INFO::TYPE_SHARE && session_.getProgress()) {
+        session_.getProgress()->SetCurShare(entry.path.remotePath);
     }
     if (gDebugLvl >= 0) {
         const std::string description = session_.GetDebugHelper().StrDetailPath(entry.path);
@@ -166,15 +166,15 @@ bool RestoreWalk::restoreSelectedItem(const RestorePathInfo& entry, const Restor
 {
     const IMG_LOCAL_DB_INFO& db = entry.path.db;
     const std::string& destFolder = entry.destination;
-    const std::shared_ptr<ProgressHelper>& progress = session_.context.progress;
+    const std::shared_ptr<ProgressHelper>& progress = session_.getProgress();
     const std::string folderPart = OVRE::Backup::Path::dirname(item.path);
     FILE_INFO parentRecord;
     bool parentPending = false;
     if (param.parentCreate && folderPart != ".") {
-        session_.selectedEntry = join(db.share.getName(), item.path);
+        session_.SetSelectedEntry(join(db.share.getName(), item.path));
         const bool parentsReady = restoreParentsOf(db, destFolder, folderPart, param.parentMeta, parentRecord,
                                                    parentPending);
-        session_.selectedEntry.clear();
+        session_.SetSelectedEntry(std::string());
         if (!parentsReady) {
             return false;
         }
@@ -241,16 +241,16 @@ bool RestoreWalk::restoreMetaAndTime(const IMG_LOCAL_DB_INFO& db, const EntryVis
 
 bool RestoreWalk::StartCountTotal(const RestoreParameter& param)
 {
-    bool ok = !session_.IsCloudRepo() || session_.cloudSchedule_.StartWriting();
+    bool ok = !session_.IsCloudRepo() || session_.CloudSchedule().StartWriting();
     for (auto it = param.paths.begin(); ok && it != param.paths.end(); ++it) {
         ok = countSelected(*it, param);
     }
-    ok = ok && (!session_.IsCloudRepo() || session_.cloudSchedule_.EndWriting());
+    ok = ok && (!session_.IsCloudRepo() || session_.CloudSchedule().EndWriting());
     if (!ok) {
-        if (session_.context.progress) {
+        if (session_.getProgress()) {
             using namespace OVRE::Backup;
-            session_.context.progress->SetShareResult(
-                session_.GetErr() == Header::ST_CANCEL ? PROGRESS_RESULT_CANCEL : PROGRESS_RESULT_FAILED);
+            session_.getProgress()->SetShareResult(session_.GetErr() == Header::ST_CANCEL ? PROGRESS_RESULT_CANCEL
+                                                                                          : PROGRESS_RESULT_FAILED);
         }
         session_.SetErr(Header::ST_UNKNOWN);
     }
@@ -273,12 +273,10 @@ bool RestoreWalk::countSelected(const RestorePathInfo& entry, const RestoreParam
             PROTO_IMGERR("failed to get file list of [%s/%s]", db.share.getName().c_str(), relative.c_str());
             return false;
         }
-        if (session_.IsCloudRepo() && !session_.cloudSchedule_.AddSelected(entry, param, dest, row.is_dir())) {
+        if (session_.IsCloudRepo() && !session_.CloudSchedule().AddSelected(entry, param, dest, row.is_dir())) {
             return false;
         }
-        if (session_.cloud_.firstPath.empty()) {
-            session_.cloud_.firstPath = relative;
-        }
+        session_.NoteFirstCloudPath(relative);
         session_.addCountedTotal(row.is_dir() ? kFolderBytes : static_cast<unsigned long long>(row.size()), true);
         if (!row.is_dir()) {
             return true;
@@ -314,7 +312,7 @@ bool RestoreWalk::acceptChildName(const IMG_LOCAL_DB_INFO& db, const std::string
     const std::string where = join(db.share.getName(), folder);
     PROTO_IMGERR("Error: refused name [%s] in [%s]", printable(name).c_str(), where.c_str());
     session_.SetErrPath(Header::ST_DETECT_BAD, where);
-    if (!session_.enablePartial) {
+    if (!session_.PartialAllowed()) {
         return false;
     }
     session_.ClearErr();
@@ -369,9 +367,9 @@ bool RestoreWalk::DoTraverse(const IMG_LOCAL_DB_INFO& db, const std::string& pat
     if (blDoRestore && !session_.TakeQueuedEntries(true)) {
         return false;
     }
-    if (session_.context.progress) {
+    if (session_.getProgress()) {
         if (blDoRestore) {
-            session_.context.progress->AddTransfer(0, true);
+            session_.getProgress()->AddTransfer(0, true);
         } else {
             session_.addCountedTotal(0, true);
         }
@@ -422,7 +420,7 @@ bool RestoreWalk::walkChild(const FolderWalk& walk, const FileBrowseInfo& child)
         }
     } else {
         if (session_.IsCloudRepo() &&
-            !session_.cloudSchedule_.AddEntry(walk.db, visit.path, visit.dest, visit.folder)) {
+            !session_.CloudSchedule().AddEntry(walk.db, visit.path, visit.dest, visit.folder)) {
             return false;
         }
         session_.addCountedTotal(visit.folder ? kFolderBytes : static_cast<unsigned long long>(child.size()),
@@ -447,7 +445,7 @@ bool RestoreWalk::filteredOut(const IMG_LOCAL_DB_INFO& db, const std::string& ch
 
 bool RestoreWalk::restoreChildData(const FolderWalk& walk, const FileBrowseInfo& child, EntryVisit& visit)
 {
-    const std::shared_ptr<ProgressHelper>& progress = session_.context.progress;
+    const std::shared_ptr<ProgressHelper>& progress = session_.getProgress();
     if (progress) {
         progress->SetCurData(join(walk.db.share.getName(), visit.path),
                              static_cast<unsigned long long>(child.size()));
@@ -457,10 +455,10 @@ bool RestoreWalk::restoreChildData(const FolderWalk& walk, const FileBrowseInfo&
     }
     // A queued child reports itself skipped: its data, metadata and
     // times are written in the background.
-    session_.queueAllowed = true;
+    session_.SetQueueAllowed(true);
     const bool restored = session_.RestoreData(walk.db, visit.path, visit.dest, visit.record, walk.overwrite,
                                                visit.skipped, visit.noTraverse);
-    session_.queueAllowed = false;
+    session_.SetQueueAllowed(false);
     if (!restored) {
         PROTO_IMGERR("failed to restore data [%s] to [%s]", visit.path.c_str(), visit.dest.c_str());
         return false;

@@ -45,6 +45,66 @@ bool repoIsJson(const std::string& text)
     return reader.parse(text, value, false) && value.isObject();
 }
 
+// The parameters of "--bkp-cloud-downloader --param FILE"; false (told) for
+// "--help", a usage error, no action or a parameter file that cannot be read.
+bool parseCommandLine(int argc, char** argv, Json::Value& params)
+{
+    static const option options[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"bkp-cloud-downloader", no_argument, nullptr, 'D'},
+        {"param", required_argument, nullptr, 'p'},
+        {nullptr, 0, nullptr, 0},
+    };
+    int action = 0;
+    for (int opt; (opt = getopt_long(argc, argv, "hBCDp:", options, nullptr)) != -1;) {
+        if (opt == 'D') {
+            action = kActionCloudDownloader;
+        } else if (opt == 'p') {
+            params = Json::Value();
+            if (!Protocol::ReadParamFile(optarg, params)) {
+                IMGERR(0, "failed to read param [%s]", optarg);
+                fprintf(stderr, "vantry: cannot read the parameter file %s\n", optarg);
+                return false;
+            }
+        } else if (opt == 'h') {
+            usage();
+            return false;
+        } else {
+            IMGERR(0, "invalid char: [%c]", opt);
+            usage();
+            return false;
+        }
+    }
+    if (action != kActionCloudDownloader) {
+        IMGERR(0, "unknown action: %d", action);
+        fprintf(stderr, "vantry: no action given\n");
+        return false;
+    }
+    return true;
+}
+
+// The repository options the parameters carry as JSON text; false (told)
+// when they are missing, empty or not JSON.
+bool repositoryOptions(const Json::Value& params, std::string& repoJson)
+{
+    if (!params.isObject() || !params.isMember("repo_json") || !params["repo_json"].isString()) {
+        Protocol::LogBadJsonKey(ovreSourceName(__FILE__), __LINE__, "repo_json");
+        fprintf(stderr, "vantry: the parameters name no repository\n");
+        return false;
+    }
+    repoJson = Json::asString(params["repo_json"]);
+    if (repoJson.empty()) {
+        IMGERR(0, "strRepoJson is empty");
+        return false;
+    }
+    if (!repoIsJson(repoJson)) {
+        IMGERR(0, "load repo from string failed");
+        fprintf(stderr, "vantry: the repository options are not JSON\n");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -54,51 +114,9 @@ int main(int argc, char** argv)
     if (debug.DebugEnable(level)) {
         debug.SetDebugLevel("proto", level);
     }
-    static const option options[] = {
-        {"help", no_argument, nullptr, 'h'},
-        {"bkp-cloud-downloader", no_argument, nullptr, 'D'},
-        {"param", required_argument, nullptr, 'p'},
-        {nullptr, 0, nullptr, 0},
-    };
-    int action = 0;
     Json::Value params;
-    for (int opt; (opt = getopt_long(argc, argv, "hBCDp:", options, nullptr)) != -1;) {
-        if (opt == 'D') {
-            action = kActionCloudDownloader;
-        } else if (opt == 'p') {
-            params = Json::Value();
-            if (!Protocol::ReadParamFile(optarg, params)) {
-                IMGERR(0, "failed to read param [%s]", optarg);
-                fprintf(stderr, "vantry: cannot read the parameter file %s\n", optarg);
-                return kFailure;
-            }
-        } else if (opt == 'h') {
-            usage();
-            return kFailure;
-        } else {
-            IMGERR(0, "invalid char: [%c]", opt);
-            usage();
-            return kFailure;
-        }
-    }
-    if (action != kActionCloudDownloader) {
-        IMGERR(0, "unknown action: %d", action);
-        fprintf(stderr, "vantry: no action given\n");
-        return kFailure;
-    }
-    if (!params.isObject() || !params.isMember("repo_json") || !params["repo_json"].isString()) {
-        Protocol::LogBadJsonKey(ovreSourceName(__FILE__), __LINE__, "repo_json");
-        fprintf(stderr, "vantry: the parameters name no repository\n");
-        return kFailure;
-    }
-    const std::string repoJson = Json::asString(params["repo_json"]);
-    if (repoJson.empty()) {
-        IMGERR(0, "strRepoJson is empty");
-        return kFailure;
-    }
-    if (!repoIsJson(repoJson)) {
-        IMGERR(0, "load repo from string failed");
-        fprintf(stderr, "vantry: the repository options are not JSON\n");
+    std::string repoJson;
+    if (!parseCommandLine(argc, argv, params) || !repositoryOptions(params, repoJson)) {
         return kFailure;
     }
     OVRE::Backup::Repository repo;

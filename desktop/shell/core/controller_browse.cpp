@@ -17,8 +17,6 @@ using namespace OVRE::Backup;
 
 namespace {
 
-constexpr int kSharedFolderRefusal = 159;  // string table: shares are not copied whole
-
 // The filter menu's size text in KB as bytes; text that is no number is 0.
 qint64 sizeLimitBytes(const QString& kilobytes)
 {
@@ -154,7 +152,7 @@ void Controller::slotCopyTo(QStringList files_name, QString save_path)
         return;
     }
     if (fileFilter.path.isEmpty()) {
-        emit sigRaiseError(StrTable::LoadStr(kSharedFolderRefusal));
+        emit sigRaiseError(StrTable::LoadStr(kStrErrShareNotCopied));
         return;
     }
     const QString name = files_name.front();

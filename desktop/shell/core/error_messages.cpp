@@ -10,58 +10,54 @@ namespace {
 
 struct ErrorText {
     ErrorCode code;
-    int entry;  // string-table index
+    StrEntry entry;
 };
 
 // Codes with a text of their own; several share one.
 constexpr ErrorText kErrorTexts[] = {
-    {ERR_NOT_SUPPORT, 58},
-    {ERR_INVALID_PARAM, 75},
-    {ERR_CANCEL, 38},
-    {ERR_LOCAL_PERMISSION, 73},
-    {ERR_LOCAL_NO_SPACE, 59},
-    {ERR_LOCAL_QUOTA, 59},
-    {ERR_LOCAL_NOT_EXIST, 61},
-    {ERR_LOCAL_NOT_REGULAR, 91},
-    {ERR_LOCAL_NOT_DIR, 60},
-    {ERR_PASSWORD_INVALID, 74},
-    {ERR_PERMISSION, 73},
-    {ERR_NO_SPACE, 59},
-    {ERR_QUOTA, 59},
-    {ERR_NOT_EXIST, 61},
-    {ERR_NOT_REGULAR, 85},
-    {ERR_DEST_FILE_NOT_EXIST, 140},
-    {ERR_SERVER_MAINTENANCE, 129},
-    {ERR_NO_SUBSCRIPTION, 130},
-    {ERR_VERSION_OLD, 149},
-    {ERR_VERSION_INCOMPATIBLE, 149},
-    {ERR_DEST_OFFLINE, 56},
-    {ERR_TIMEOUT, 135},
-    {ERR_AUTH_EXPIRED, 136},
-    {ERR_TOO_MANY_REQUESTS, 133},
-    {ERR_REPO_NOT_EXIST, 62},
-    {ERR_REPO_PERMISSION, 73},
-    {ERR_REPO_BUSY, 63},
-    {ERR_TARGET_NOT_EXIST, 64},
-    {ERR_TARGET_PERMISSION, 72},
-    {ERR_TARGET_BUSY_PROTECT_ROLLBACK, 65},
-    {ERR_TARGET_BROKEN, 91},
-    {ERR_TARGET_BUSY, 66},
-    {ERR_TARGET_BUSY_CHECKING, 67},
-    {ERR_TARGET_BUSY_ROLLBACK, 68},
-    {ERR_TARGET_BUSY_BACKUP, 69},
-    {ERR_TARGET_BUSY_RESTORE, 70},
-    {ERR_TARGET_BUSY_UNLINK, 66},
-    {ERR_TARGET_BUSY_DELETE, 66},
-    {ERR_TARGET_INVALID_OWNER, 72},
-    {ERR_TARGET_NOT_SUPPORT, 58},
-    {ERR_TARGET_KEY_MISMATCH, 131},
-    {ERR_VERSION_NOT_EXIST, 87},
+    {ERR_NOT_SUPPORT, kStrErrNotSupported},
+    {ERR_INVALID_PARAM, kStrErrInvalidParam},
+    {ERR_CANCEL, kStrCancelled},
+    {ERR_LOCAL_PERMISSION, kStrErrPermissionDenied},
+    {ERR_LOCAL_NO_SPACE, kStrErrNoSpace},
+    {ERR_LOCAL_QUOTA, kStrErrNoSpace},
+    {ERR_LOCAL_NOT_EXIST, kStrErrPathNotExist},
+    {ERR_LOCAL_NOT_REGULAR, kStrErrTargetBroken},
+    {ERR_LOCAL_NOT_DIR, kStrErrFolderNotExist},
+    {ERR_PASSWORD_INVALID, kStrErrPasswordInvalid},
+    {ERR_PERMISSION, kStrErrPermissionDenied},
+    {ERR_NO_SPACE, kStrErrNoSpace},
+    {ERR_QUOTA, kStrErrNoSpace},
+    {ERR_NOT_EXIST, kStrErrPathNotExist},
+    {ERR_NOT_REGULAR, kStrErrFileTypeNotSupported},
+    {ERR_DEST_FILE_NOT_EXIST, kStrErrBackupFilesMissing},
+    {ERR_SERVER_MAINTENANCE, kStrErrServerMaintenance},
+    {ERR_NO_SUBSCRIPTION, kStrErrNoSubscription},
+    {ERR_VERSION_OLD, kStrErrVersionOld},
+    {ERR_VERSION_INCOMPATIBLE, kStrErrVersionOld},
+    {ERR_DEST_OFFLINE, kStrErrDestinationOffline},
+    {ERR_TIMEOUT, kStrErrCloudNoResponse},
+    {ERR_AUTH_EXPIRED, kStrErrConnectionExpired},
+    {ERR_TOO_MANY_REQUESTS, kStrErrTooManyRequests},
+    {ERR_REPO_NOT_EXIST, kStrErrRepoNotExist},
+    {ERR_REPO_PERMISSION, kStrErrPermissionDenied},
+    {ERR_REPO_BUSY, kStrErrRepoBusy},
+    {ERR_TARGET_NOT_EXIST, kStrErrTargetNotExist},
+    {ERR_TARGET_PERMISSION, kStrErrNoTargetPermission},
+    {ERR_TARGET_BUSY_PROTECT_ROLLBACK, kStrErrTargetBusyProtectRollback},
+    {ERR_TARGET_BROKEN, kStrErrTargetBroken},
+    {ERR_TARGET_BUSY, kStrErrTargetBusy},
+    {ERR_TARGET_BUSY_CHECKING, kStrErrTargetBusyChecking},
+    {ERR_TARGET_BUSY_ROLLBACK, kStrErrTargetBusyRollback},
+    {ERR_TARGET_BUSY_BACKUP, kStrErrTargetBusyBackup},
+    {ERR_TARGET_BUSY_RESTORE, kStrErrTargetBusyRestore},
+    {ERR_TARGET_BUSY_UNLINK, kStrErrTargetBusy},
+    {ERR_TARGET_BUSY_DELETE, kStrErrTargetBusy},
+    {ERR_TARGET_INVALID_OWNER, kStrErrNoTargetPermission},
+    {ERR_TARGET_NOT_SUPPORT, kStrErrNotSupported},
+    {ERR_TARGET_KEY_MISMATCH, kStrErrTargetKeyMismatch},
+    {ERR_VERSION_NOT_EXIST, kStrErrNoAvailableVersion},
 };
-
-constexpr int kOperationFailed = 57;
-constexpr int kCopyPartial = 115;
-constexpr int kLogFileNotWritable = 158;
 
 }  // namespace
 
@@ -74,14 +70,14 @@ QString getErrorString(ErrorCode error_code)
     }
     filelog(LOG_PRIO_ERR, "%s:%d Operation Failed. error_code = [%d]", ovreSourceName(__FILE__), __LINE__,
             static_cast<int>(error_code));
-    return StrTable::LoadStr(kOperationFailed);
+    return StrTable::LoadStr(kStrErrOperationFailed);
 }
 
 void installCopyTexts()
 {
     DesktopApi::CopyTexts texts;
     texts.errorString = getErrorString;
-    texts.copyPartial = [] { return StrTable::LoadStr(kCopyPartial); };
-    texts.logFileNotWritable = [] { return StrTable::LoadStr(kLogFileNotWritable); };
+    texts.copyPartial = [] { return StrTable::LoadStr(kStrCopyPartial); };
+    texts.logFileNotWritable = [] { return StrTable::LoadStr(kStrLogFileNotWritable); };
     DesktopApi::setCopyTexts(texts);
 }

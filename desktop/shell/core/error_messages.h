@@ -11,6 +11,7 @@
 QString getErrorString(OVRE::Backup::ErrorCode error_code);
 
 // Hands the copy, which sits below the interface, its texts: this mapping for
-// a failure, and string-table entries 115 and 158 for a partial copy. Each is
-// looked up when a copy ends, so it follows the catalogue installed then.
+// a failure, and the texts of a partial copy and of a log file that cannot be
+// written. Each is looked up when a copy ends, so it follows the catalogue
+// installed then.
 void installCopyTexts();

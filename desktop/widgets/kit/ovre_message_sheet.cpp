@@ -17,10 +17,6 @@
 namespace {
 
 constexpr int kApplicationPicture = 63;
-constexpr int kTextOk = 36;
-constexpr int kTextCancel = 30;
-constexpr int kTextSkip = 71;
-constexpr int kTextOverwrite = 84;
 constexpr double kButtonMargin = 4;
 
 double scale()
@@ -90,7 +86,7 @@ OvreMessageSheetPrivate::OvreMessageSheetPrivate(OvreMessageSheet* owner, OvreMe
             QStringLiteral("QWidget { background-color: transparent;  font-size: 12px; color: #505a64; }")));
     }
     if (type == OvreMessageSheet::TypeOverwrite) {
-        button(QDialogButtonBox::Ok)->setText(StrTable::LoadStr(kTextSkip));
+        button(QDialogButtonBox::Ok)->setText(StrTable::LoadStr(kStrSkip));
     }
     QObject::connect(buttonBox, &QDialogButtonBox::clicked, sheet, &OvreMessageSheet::buttonClick);
     buildLayout();
@@ -99,18 +95,18 @@ OvreMessageSheetPrivate::OvreMessageSheetPrivate(OvreMessageSheet* owner, OvreMe
 void OvreMessageSheetPrivate::styleButtons()
 {
     if (QPushButton* ok = button(QDialogButtonBox::Ok)) {
-        ok->setText(StrTable::LoadStr(kTextOk));
+        ok->setText(StrTable::LoadStr(kStrOk));
         ok->setFocusPolicy(Qt::NoFocus);
         ok->setDefault(true);
         ok->setStyleSheet(scaledStyle(2, kButtonMargin));
     }
     if (QPushButton* discard = button(QDialogButtonBox::Discard)) {
-        discard->setText(StrTable::LoadStr(kTextCancel));
+        discard->setText(StrTable::LoadStr(kStrCancel));
         discard->setFocusPolicy(Qt::NoFocus);
         discard->setStyleSheet(scaledStyle(3, kButtonMargin));
     }
     if (QPushButton* save = button(QDialogButtonBox::Save)) {
-        save->setText(StrTable::LoadStr(kTextOverwrite));
+        save->setText(StrTable::LoadStr(kStrOverwrite));
         save->setFocusPolicy(Qt::NoFocus);
         save->setStyleSheet(scaledStyle(2, kButtonMargin));
     }

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kTextCancel = 30;
 constexpr int kSecondaryButton = 1;
 constexpr int kProgressBarStyle = 65;
 constexpr int kComplete = 100;
@@ -37,7 +36,7 @@ ProgressSheet::ProgressSheet(QWidget* parent)
       textLabel_(new MessageLabel),
       percentLabel_(new MessageLabel),
       progressBar_(new QProgressBar),
-      cancelButton_(new OvreButton(StrTable::LoadStr(kTextCancel), kSecondaryButton)),
+      cancelButton_(new OvreButton(StrTable::LoadStr(kStrCancel), kSecondaryButton)),
       loop_(this)
 {
     setParent(parent);

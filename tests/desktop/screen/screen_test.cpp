@@ -49,7 +49,6 @@ using namespace TestSupport;
 namespace {
 
 const int kAnswerMs = 60000;
-const int kAppNameEntry = 150;  // the window title
 const QString kProgram = QStringLiteral(OVRE_VARNEL_PROGRAM);
 
 QRect available()
@@ -265,7 +264,7 @@ TEST(VarnelOnScreen, TheProgramsWindowFitsTheScreen)
     ASSERT_TRUE(varnel.waitForStarted(10000));
 
     StrTable::InitStrTable();
-    const QString title = StrTable::LoadStr(kAppNameEntry);
+    const QString title = StrTable::LoadStr(kStrAppName);
     QRect frame;
     QElapsedTimer clock;
     clock.start();

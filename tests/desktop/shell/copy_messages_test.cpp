@@ -23,11 +23,6 @@ using namespace TestSupport;
 
 namespace {
 
-const int kOperationFailed = 57;
-const int kTargetNotExist = 64;
-const int kPermissionDenied = 73;
-const int kTargetBroken = 91;
-
 // One share: a file, a folder with a small and a larger file, and a file of
 // its own at the end of the bucket.
 TargetLayout copyTarget()
@@ -115,9 +110,9 @@ TEST_F(CopyMessagesTest, AFailedCopyShowsItsOwnTextInTheInterfaceLanguage)
         told = copyAndListen("sub", locked, "copy_refused_deu");
     }
     ASSERT_EQ(told.size(), 1);
-    EXPECT_EQ(StrTable::LoadStr(kPermissionDenied), QString("Zugriff verweigert."));
-    EXPECT_TRUE(shows(told.front(), StrTable::LoadStr(kPermissionDenied))) << told.front().toStdString();
-    EXPECT_FALSE(told.front().contains(StrTable::LoadStr(kOperationFailed))) << told.front().toStdString();
+    EXPECT_EQ(StrTable::LoadStr(kStrErrPermissionDenied), QString("Zugriff verweigert."));
+    EXPECT_TRUE(shows(told.front(), StrTable::LoadStr(kStrErrPermissionDenied))) << told.front().toStdString();
+    EXPECT_FALSE(told.front().contains(StrTable::LoadStr(kStrErrOperationFailed))) << told.front().toStdString();
     EXPECT_FALSE(told.front().contains("Operation failed.")) << told.front().toStdString();
     EXPECT_TRUE(listTree(locked).empty());
     EXPECT_EQ(page(), 1);
@@ -134,8 +129,8 @@ TEST_F(CopyMessagesTest, NothingCopiedIntoAReadOnlyDestinationIsItsFailure)
         QString shown;
         const char* shot;
     } cases[] = {
-        {"report.txt", StrTable::LoadStr(kPermissionDenied) + line("docs/report.txt"), "copy_read_only_file"},
-        {"sub", StrTable::LoadStr(kPermissionDenied), "copy_read_only_folder"},
+        {"report.txt", StrTable::LoadStr(kStrErrPermissionDenied) + line("docs/report.txt"), "copy_read_only_file"},
+        {"sub", StrTable::LoadStr(kStrErrPermissionDenied), "copy_read_only_folder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,7 +142,8 @@ TEST_F(CopyMessagesTest, NothingCopiedIntoAReadOnlyDestinationIsItsFailure)
         }
         ASSERT_EQ(told.size(), 1);
         EXPECT_TRUE(shows(told.front(), c.shown)) << told.front().toStdString();
-        EXPECT_FALSE(told.front().contains(StrTable::LoadStr(115).section('(', 0, 0))) << told.front().toStdString();
+        EXPECT_FALSE(told.front().contains(StrTable::LoadStr(kStrCopyPartial).section('(', 0, 0)))
+            << told.front().toStdString();
         EXPECT_TRUE(listTree(locked).empty());
     }
 }
@@ -164,14 +160,15 @@ TEST_F(CopyMessagesTest, ATruncatedBucketFailsAFileAndLeavesOutOfAFolder)
 
     QStringList told = copyAndListen("only.bin", to, "copy_truncated_bucket_file");
     ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(shows(told.front(), StrTable::LoadStr(kTargetBroken) + line("docs/only.bin")))
+    EXPECT_TRUE(shows(told.front(), StrTable::LoadStr(kStrErrTargetBroken) + line("docs/only.bin")))
         << told.front().toStdString();
-    EXPECT_FALSE(told.front().contains(StrTable::LoadStr(115).section('(', 0, 0))) << told.front().toStdString();
+    EXPECT_FALSE(told.front().contains(StrTable::LoadStr(kStrCopyPartial).section('(', 0, 0)))
+        << told.front().toStdString();
     EXPECT_TRUE(listTree(to).empty()) << "nothing under a final or temporary name";
 
     told = copyAndListen("sub", to, "copy_truncated_bucket_folder");
     ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told.front().contains(StrTable::LoadStr(115).arg("docs/sub") +
+    EXPECT_TRUE(told.front().contains(StrTable::LoadStr(kStrCopyPartial).arg("docs/sub") +
                                       line(QString::fromStdString(to + "/sub/bad.bin")) + "<br>"))
         << told.front().toStdString();
     EXPECT_EQ(listTree(to), (std::vector<std::string>{"sub/", "sub/good.txt"}));
@@ -192,12 +189,12 @@ TEST_F(CopyMessagesTest, AFileThatIsNoTargetIsToldAsNone)
 
     const struct {
         std::string chosen;
-        int entry;
+        StrEntry entry;
         const char* shot;
     } cases[] = {
-        {text, kTargetNotExist, "open_text_file"},
-        {dir.path() + "/empty/empty.bkpi", kTargetNotExist, "open_folder_without_target"},
-        {damaged + "/plain.bkpi", kTargetBroken, "open_damaged_target_store"},
+        {text, kStrErrTargetNotExist, "open_text_file"},
+        {dir.path() + "/empty/empty.bkpi", kStrErrTargetNotExist, "open_folder_without_target"},
+        {damaged + "/plain.bkpi", kStrErrTargetBroken, "open_damaged_target_store"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);

@@ -79,7 +79,7 @@ TEST_F(DialogsTest, PasswordWindowTellsConfirmedFromCancelled)
 TEST_F(DialogsTest, PasswordWindowLooksLikeTheProgram)
 {
     PassWordWindow window;
-    EXPECT_EQ(window.windowTitle(), StrTable::LoadStr(150));
+    EXPECT_EQ(window.windowTitle(), StrTable::LoadStr(kStrAppName));
     EXPECT_FALSE(window.windowIcon().isNull());
     EXPECT_TRUE(window.windowFlags() & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
@@ -105,12 +105,15 @@ TEST_F(DialogsTest, AboutWindowShowsVersionNoticeAndLinks)
     }
     EXPECT_TRUE(all.contains("Version: 3.0.1-0156")) << all.toStdString();
     EXPECT_TRUE(all.contains("Browse and Retrieve Backup Files"));
-    EXPECT_TRUE(all.contains(StrTable::LoadStr(112).arg("2023").toHtmlEscaped())) << all.toStdString();
+    EXPECT_TRUE(all.contains(StrTable::LoadStr(kStrCopyrightNotice).arg("2023").toHtmlEscaped()))
+        << all.toStdString();
     EXPECT_FALSE(all.contains("%1"));
     ASSERT_EQ(links.size(), 2);
-    EXPECT_TRUE(links[0].contains("/en-global/company/legal\"") && links[0].contains(StrTable::LoadStr(152)));
-    EXPECT_TRUE(links[1].contains("/en-global/company/legal/privacy\"") && links[1].contains(StrTable::LoadStr(153)));
-    EXPECT_EQ(about.windowTitle(), StrTable::LoadStr(150));
+    EXPECT_TRUE(links[0].contains("/en-global/company/legal\"") &&
+                links[0].contains(StrTable::LoadStr(kStrTermsOfService)));
+    EXPECT_TRUE(links[1].contains("/en-global/company/legal/privacy\"") &&
+                links[1].contains(StrTable::LoadStr(kStrPrivacyStatement)));
+    EXPECT_EQ(about.windowTitle(), StrTable::LoadStr(kStrAppName));
     ovre_test::saveScreenshot(&about, "about_window");
 }
 

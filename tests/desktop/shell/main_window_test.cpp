@@ -296,7 +296,8 @@ TEST_F(BrowseTest, OverwriteQuestionSkipKeepsOverwriteReplaces)
         copyTo("report.txt", to);
     }
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_TRUE(asked.front().contains(StrTable::LoadStr(93).arg("report.txt"))) << asked.front().toStdString();
+    EXPECT_TRUE(asked.front().contains(StrTable::LoadStr(kStrPathExists).arg("report.txt")))
+        << asked.front().toStdString();
     EXPECT_EQ(readFileBytes(to + "/report.txt"), "the user's own file");
 
     {
@@ -517,7 +518,7 @@ TEST_F(BrowseTest, QuittingRemovesTheScratchFolder)
 }
 
 // The welcome page and the browse page in four more languages; the cloud
-// button's text (entry 155) wraps.
+// button's text wraps.
 TEST_F(BrowseTest, ScreenshotsInJapaneseThaiRussianAndGerman)
 {
     const QString file = writeTarget(browseTarget());

@@ -124,9 +124,9 @@ TEST_F(SignInLinesTest, TestMarkerCountsAsADanglingLinkToo)
 
 TEST_F(SignInLinesTest, DurationsPickTheirUnitByWholeHoursAndMinutes)
 {
-    const QString s = StrTable::LoadStr(116);
-    const QString m = StrTable::LoadStr(90);
-    const QString h = StrTable::LoadStr(124);
+    const QString s = StrTable::LoadStr(kStrSeconds);
+    const QString m = StrTable::LoadStr(kStrMinutes);
+    const QString h = StrTable::LoadStr(kStrHours);
     struct Case {
         qint32 seconds;
         QString text;
@@ -143,19 +143,19 @@ TEST_F(SignInLinesTest, DurationsPickTheirUnitByWholeHoursAndMinutes)
 TEST_F(SignInLinesTest, DetailLineSaysCorruptedNeverOrLastBackup)
 {
     TargetInfo broken{"nas-task.tsr", "nas", "broken", 100, 200};
-    EXPECT_EQ(targetDetailLine(broken), StrTable::LoadStr(128));
+    EXPECT_EQ(targetDetailLine(broken), StrTable::LoadStr(kStrDestinationCorrupted));
 
     TargetInfo never{"nas-task.tsr", "nas", "ok", 0, 0};
-    EXPECT_EQ(targetDetailLine(never), StrTable::LoadStr(76));
+    EXPECT_EQ(targetDetailLine(never), StrTable::LoadStr(kStrNeverBackedUp));
 
     TargetInfo done{"nas-task.tsr", "nas", "ok", 1700000000, 1700000000 + 7200};
     const QString when = QDateTime::fromSecsSinceEpoch(1700007200).toString("yyyy-MM-dd hh:mm:ss");
-    EXPECT_EQ(targetDetailLine(done),
-              StrTable::LoadStr(118) + ": " + when + "  " + StrTable::LoadStr(121) + ": 2 " + StrTable::LoadStr(124));
+    EXPECT_EQ(targetDetailLine(done), StrTable::LoadStr(kStrLastBackup) + ": " + when + "  " +
+                                          StrTable::LoadStr(kStrDuration) + ": 2 " + StrTable::LoadStr(kStrHours));
 
     // An end before the start reads as negative seconds, not a huge unsigned number.
     TargetInfo backwards{"nas-task.tsr", "nas", "ok", 1700000010, 1700000000};
-    EXPECT_TRUE(targetDetailLine(backwards).endsWith(": -10 " + StrTable::LoadStr(116)));
+    EXPECT_TRUE(targetDetailLine(backwards).endsWith(": -10 " + StrTable::LoadStr(kStrSeconds)));
 }
 
 TEST_F(SignInLinesTest, TitleDropsTheNamesLastFourCharacters)

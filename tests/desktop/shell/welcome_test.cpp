@@ -41,7 +41,7 @@ protected:
     void chooseInDialog(WelcomeWidget& page, const QString& choose)
     {
         auto answer = whenShown<QFileDialog>(visibleTopLevel<QFileDialog>, [choose](QFileDialog* dialog) {
-            EXPECT_EQ(dialog->windowTitle(), StrTable::LoadStr(122));
+            EXPECT_EQ(dialog->windowTitle(), StrTable::LoadStr(kStrBrowseLocalTitle));
             EXPECT_TRUE(dialog->nameFilters().join(";").contains("*.bkpi *.tsr"));
             if (choose.isEmpty()) {
                 dialog->reject();
@@ -223,16 +223,16 @@ TEST_F(WelcomeTest, TheCloudButtonWrapsItsTextInEveryLanguage)
         InterfaceLanguage language(code);
         WelcomeWidget page;
         const QString text = page.cloudButton()->text();
-        EXPECT_EQ(text, StrTable::LoadStrWordWrap(155, 40));
+        EXPECT_EQ(text, StrTable::LoadStrWordWrap(kStrBrowseCloudButton, 40));
         // Breaks go at blanks, or between characters inside a word longer
         // than the width: nothing is lost and every line is whole text.
-        EXPECT_EQ(QString(text).remove('\n').remove(' '), StrTable::LoadStr(155).remove(' '));
+        EXPECT_EQ(QString(text).remove('\n').remove(' '), StrTable::LoadStr(kStrBrowseCloudButton).remove(' '));
         EXPECT_EQ(QString::fromUtf8(text.toUtf8()), text);
         for (const QString& line : text.split('\n')) {
             EXPECT_FALSE(line.trimmed().isEmpty()) << text.toStdString();
         }
         // Longer than the width (English is not): at least one break.
-        if (StrTable::LoadStr(155).toUtf8().size() > 40) {
+        if (StrTable::LoadStr(kStrBrowseCloudButton).toUtf8().size() > 40) {
             EXPECT_GT(text.count('\n'), 0) << text.toStdString();
         }
     }

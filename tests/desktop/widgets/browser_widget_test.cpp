@@ -313,13 +313,13 @@ TEST_F(BrowsePageTest, BuiltEmptyWithBothModesAndNoHistory)
     EXPECT_FALSE(forwardEnabled());
     EXPECT_TRUE(page->history().empty());
     EXPECT_TRUE(page->acceptDrops());
-    EXPECT_EQ(child<QToolButton>("localSourceBtn")->text(), StrTable::LoadStr(148) + " ");
-    EXPECT_EQ(child<QToolButton>("cloudSourceBtn")->text(), StrTable::LoadStr(156) + " ");
-    EXPECT_EQ(child<QToolButton>("browseLocalBtn")->text(), StrTable::LoadStr(50));
+    EXPECT_EQ(child<QToolButton>("localSourceBtn")->text(), StrTable::LoadStr(kStrLocalBackup) + " ");
+    EXPECT_EQ(child<QToolButton>("cloudSourceBtn")->text(), StrTable::LoadStr(kStrCumuloStorage) + " ");
+    EXPECT_EQ(child<QToolButton>("browseLocalBtn")->text(), StrTable::LoadStr(kStrBrowseAnotherTask));
     // The column header shows the table's columns.
     QHeaderView* header = page->columnHeader();
     ASSERT_EQ(header->count(), 4);
-    EXPECT_EQ(header->model()->headerData(0, Qt::Horizontal).toString(), StrTable::LoadStr(49));
+    EXPECT_EQ(header->model()->headerData(0, Qt::Horizontal).toString(), StrTable::LoadStr(kStrName));
     EXPECT_EQ(header->sectionSize(0), 230);
     EXPECT_EQ(header->sectionSize(3), 180);
     EXPECT_EQ(page->table()->columnWidth(3), 170);
@@ -336,7 +336,7 @@ TEST_F(BrowsePageTest, OpeningATargetByItsFileShowsTheNewestVersionsShares)
         auto cancel = answerFileDialog(QString(), &title);
         QTest::mouseClick(child<QToolButton>("browseLocalBtn"), Qt::LeftButton);
     }
-    EXPECT_EQ(title, StrTable::LoadStr(122));
+    EXPECT_EQ(title, StrTable::LoadStr(kStrBrowseLocalTitle));
     EXPECT_EQ(opens.count(), 0);
 
     {
@@ -623,7 +623,7 @@ TEST_F(BrowsePageTest, TopBarModesMenusAndAccount)
     EXPECT_EQ(toLocal.count(), 1);
     EXPECT_EQ(logout.count(), 1);
     EXPECT_EQ(anotherCloud.count(), 1);
-    EXPECT_EQ(accountMenu->actions()[2]->text(), StrTable::LoadStr(119));
+    EXPECT_EQ(accountMenu->actions()[2]->text(), StrTable::LoadStr(kStrLogout));
     EXPECT_EQ(child<QToolButton>("localSourceBtn")->menu(), localMenu);
     EXPECT_EQ(child<QToolButton>("accountBtn")->menu(), accountMenu);
 

@@ -189,8 +189,8 @@ TEST(FileFilterMenu, ResetClearsEverythingAndSendsNothing)
     EXPECT_TRUE(f.menu.getBeginDate().isNull());
     EXPECT_TRUE(f.menu.getEndDate().isNull());
     EXPECT_EQ(f.box("dateRangeBox")->currentData().toInt(), 0);
-    EXPECT_EQ(f.selector("fromSelector")->currentText(), StrTable::LoadStr(25));
-    EXPECT_EQ(f.selector("toSelector")->currentText(), StrTable::LoadStr(26));
+    EXPECT_EQ(f.selector("fromSelector")->currentText(), StrTable::LoadStr(kStrFrom));
+    EXPECT_EQ(f.selector("toSelector")->currentText(), StrTable::LoadStr(kStrTo));
     EXPECT_TRUE(f.in<QLineEdit>("keywordEdit")->text().isEmpty());
     EXPECT_FALSE(f.in<QLineEdit>("sizeEdit")->isEnabled());
     f.menu.close();

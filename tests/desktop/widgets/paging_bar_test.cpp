@@ -86,7 +86,7 @@ TEST(PagingModel, PageCountRoundsUp)
 TEST(PagingBar, StartsDisabledWithNoData)
 {
     Bar b;
-    EXPECT_EQ(b.label(), StrTable::LoadStr(29));
+    EXPECT_EQ(b.label(), StrTable::LoadStr(kStrNoData));
     EXPECT_EQ(b.page(2)->text(), "1");
     EXPECT_EQ(b.pagesEnabled(), QList<bool>({false, false, false, false, false}));
     EXPECT_EQ(b.arrowsEnabled(), QList<bool>({false, false, false, false}));
@@ -94,7 +94,7 @@ TEST(PagingBar, StartsDisabledWithNoData)
 
 TEST(PagingBar, ListingAnswersSetTotalAndButtons)
 {
-    const QString items = " " + StrTable::LoadStr(31);
+    const QString items = " " + StrTable::LoadStr(kStrItems);
     const struct {
         const char* what;
         DataEntry entry;
@@ -103,18 +103,42 @@ TEST(PagingBar, ListingAnswersSetTotalAndButtons)
         QList<bool> pages;
         QList<bool> arrows;  // first, previous, next, last
     } cases[] = {
-        {"empty", listing(0), StrTable::LoadStr(29), {"-1", "0", "1", "2", "3"},
-         {false, false, false, false, false}, {false, false, false, false}},
-        {"one full page", listing(1000), "1000" + items, {"-1", "0", "1", "2", "3"},
-         {false, false, true, false, false}, {false, false, false, false}},
-        {"one entry over", listing(1001), "1001" + items, {"-1", "0", "1", "2", "3"},
-         {false, false, true, true, false}, {false, false, true, true}},
-        {"damaged share, missing folder", listing(1001, false, true), StrTable::LoadStr(29),
-         {"-1", "0", "1", "2", "3"}, {false, false, false, false, false}, {false, false, false, false}},
-        {"damaged share", listing(1001, true, true), StrTable::LoadStr(29), {"-1", "0", "1", "2", "3"},
-         {false, false, false, false, false}, {false, false, false, false}},
-        {"missing folder", listing(1001, false, false), StrTable::LoadStr(29), {"-1", "0", "1", "2", "3"},
-         {false, false, false, false, false}, {false, false, false, false}},
+        {"empty",
+         listing(0),
+         StrTable::LoadStr(kStrNoData),
+         {"-1", "0", "1", "2", "3"},
+         {false, false, false, false, false},
+         {false, false, false, false}},
+        {"one full page",
+         listing(1000),
+         "1000" + items,
+         {"-1", "0", "1", "2", "3"},
+         {false, false, true, false, false},
+         {false, false, false, false}},
+        {"one entry over",
+         listing(1001),
+         "1001" + items,
+         {"-1", "0", "1", "2", "3"},
+         {false, false, true, true, false},
+         {false, false, true, true}},
+        {"damaged share, missing folder",
+         listing(1001, false, true),
+         StrTable::LoadStr(kStrNoData),
+         {"-1", "0", "1", "2", "3"},
+         {false, false, false, false, false},
+         {false, false, false, false}},
+        {"damaged share",
+         listing(1001, true, true),
+         StrTable::LoadStr(kStrNoData),
+         {"-1", "0", "1", "2", "3"},
+         {false, false, false, false, false},
+         {false, false, false, false}},
+        {"missing folder",
+         listing(1001, false, false),
+         StrTable::LoadStr(kStrNoData),
+         {"-1", "0", "1", "2", "3"},
+         {false, false, false, false, false},
+         {false, false, false, false}},
     };
     for (const auto& c : cases) {
         Bar b;
@@ -180,7 +204,7 @@ TEST(PagingBar, PageAnswerLeavesTheBarAsItIs)
     page.fileResult.total = 5;
     emit GlobalConnector::getInstance()->sigPageChanged(page);
     EXPECT_EQ(b.model.nowPage(), 12);
-    EXPECT_EQ(b.label(), "12000 " + StrTable::LoadStr(31));
+    EXPECT_EQ(b.label(), "12000 " + StrTable::LoadStr(kStrItems));
 
     // A filter or version answer puts it back on page 1.
     emit GlobalConnector::getInstance()->sigFilterChanged(listing(3000));

@@ -122,12 +122,12 @@ TEST_F(TableWidgetTest, RowsOfEveryKind)
         QString name, type, time;
     };
     const Row rows[] = {
-        {"Share", StrTable::LoadStr(79), ""},
-        {"Dir", StrTable::LoadStr(52), "2024-03-09 12:30:05"},
-        {"link", StrTable::LoadStr(53), "2024-03-09 12:30:05"},
-        {"a.txt", StrTable::LoadStr(55), ""},  // the epoch shows no date
-        {"odd", "", "2024-03-09 12:30:05"},    // an unknown type has no type text
-        {"<b>bold</b> & co", StrTable::LoadStr(55), ""},
+        {"Share", StrTable::LoadStr(kStrSharedFolder), ""},
+        {"Dir", StrTable::LoadStr(kStrFolder), "2024-03-09 12:30:05"},
+        {"link", StrTable::LoadStr(kStrSymbolicLink), "2024-03-09 12:30:05"},
+        {"a.txt", StrTable::LoadStr(kStrFile), ""},  // the epoch shows no date
+        {"odd", "", "2024-03-09 12:30:05"},          // an unknown type has no type text
+        {"<b>bold</b> & co", StrTable::LoadStr(kStrFile), ""},
     };
     for (int row = 0; row < int(std::size(rows)); ++row) {
         SCOPED_TRACE(row);
@@ -173,9 +173,13 @@ TEST_F(TableWidgetTest, DamagedRowsPerType)
           entryOf("a.txt", "File", true), entryOf("odd", "Fifo", true)});
     struct Row {
         bool enabled;
-        int reason;
+        StrEntry reason;
     };
-    const Row rows[] = {{true, 83}, {true, 114}, {false, 113}, {false, 113}, {false, 113}};
+    const Row rows[] = {{true, kStrShareCorrupted},
+                        {true, kStrFolderCorrupted},
+                        {false, kStrFileCorrupted},
+                        {false, kStrFileCorrupted},
+                        {false, kStrFileCorrupted}};
     for (int row = 0; row < int(std::size(rows)); ++row) {
         SCOPED_TRACE(row);
         const QString name = table.item(row, 0)->text();
@@ -201,8 +205,8 @@ TEST_F(TableWidgetTest, MessageLabelsAreExclusiveAcrossRefreshes)
 {
     EXPECT_EQ(table.noDirLabel()->objectName(), "NoDirLabel");
     EXPECT_EQ(table.badShareLabel()->objectName(), "BadShareLabel");
-    EXPECT_EQ(table.noDirLabel()->text(), StrTable::LoadStr(51));
-    EXPECT_EQ(table.badShareLabel()->text(), StrTable::LoadStr(83));
+    EXPECT_EQ(table.noDirLabel()->text(), StrTable::LoadStr(kStrNoFoldersFound));
+    EXPECT_EQ(table.badShareLabel()->text(), StrTable::LoadStr(kStrShareCorrupted));
 
     DataEntry missing = listingOf("S1/gone", {entryOf("x", "File")});
     missing.fileResult.exists = false;
@@ -327,7 +331,7 @@ TEST_F(TableWidgetTest, ContextMenuOnlyOnEnabledRows)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const QStringList entries = menuOpenedBy([&]() { emit table.customContextMenuRequested(c.where); });
-        EXPECT_EQ(entries, c.menu ? QStringList({StrTable::LoadStr(39)}) : QStringList());
+        EXPECT_EQ(entries, c.menu ? QStringList({StrTable::LoadStr(kStrCopyTo)}) : QStringList());
     }
 }
 
@@ -363,7 +367,7 @@ TEST_F(TableWidgetTest, CopyToAsksForAFolderAndSendsTheName)
         auto cancel = answerDirectoryDialog(QString(), &title);
         table.slotRequestCopyTo();
     }
-    EXPECT_EQ(title, StrTable::LoadStr(78));
+    EXPECT_EQ(title, StrTable::LoadStr(kStrCopyToTitle));
     EXPECT_EQ(copies.count(), 0);
 
     {

@@ -209,7 +209,7 @@ TEST_F(BrowseTest, TheCopyCheckTable)
 
     // At the root every entry is a share.
     copyTo({QStringLiteral("home")}, destination);
-    EXPECT_EQ(lastErrors(), QStringList{StrTable::LoadStr(159)});
+    EXPECT_EQ(lastErrors(), QStringList{StrTable::LoadStr(kStrErrShareNotCopied)});
     EXPECT_TRUE(last("sigCopyFile").empty());
 
     updatePath(QStringLiteral("home/docs"));

@@ -447,9 +447,9 @@ TEST_F(SignInWebTest, AFullAnswerLeadsToTheWizardListingTheAccountsTargets)
     EXPECT_EQ(seen.titles, (QStringList{"nas-01 : Documents", "nas-01 : Photos", "mail-srv : Mail"}));
     EXPECT_EQ(seen.names, (QStringList{"Documents.hbk", "Photos.hbk", "Mail.hbk"}));
     EXPECT_EQ(seen.details,
-              (QStringList{StrTable::LoadStr(118) + ": " + lastBackup + "  " + StrTable::LoadStr(121) + ": 1 " +
-                               StrTable::LoadStr(124),
-                           StrTable::LoadStr(76), StrTable::LoadStr(128)}));
+              (QStringList{StrTable::LoadStr(kStrLastBackup) + ": " + lastBackup + "  " +
+                               StrTable::LoadStr(kStrDuration) + ": 1 " + StrTable::LoadStr(kStrHours),
+                           StrTable::LoadStr(kStrNeverBackedUp), StrTable::LoadStr(kStrDestinationCorrupted)}));
 
     // Cancelling the wizard ends the wait; the sign-in window is gone.
     EXPECT_FALSE(waitSheetShown());

@@ -16,10 +16,9 @@ namespace {
 using ovre_test::catalogueCodes;
 using ovre_test::InstalledCatalogue;
 
-constexpr int kCloudButtonEntry = 155;    // the welcome page wraps it at 40
 constexpr unsigned long kWelcomeWidth = 40;
 
-// The welcome page wraps entry 155 by counting bytes, so a language written
+// The welcome page wraps its cloud button's text by counting bytes, so a language written
 // without blanks between words (Thai) must keep blanks where a line may end:
 // every line feed the wrap adds then stands where a blank stood, and no line
 // is empty.
@@ -29,8 +28,8 @@ TEST(LongTextsTest, CloudButtonWrapsOnlyAtBlanksInEveryLanguage)
     for (const QString& code : catalogueCodes()) {
         InstalledCatalogue catalogue(code);
         ASSERT_TRUE(catalogue.loaded()) << code.toStdString();
-        const QString text = StrTable::LoadStr(kCloudButtonEntry);
-        const QString wrapped = StrTable::LoadStrWordWrap(kCloudButtonEntry, kWelcomeWidth);
+        const QString text = StrTable::LoadStr(kStrBrowseCloudButton);
+        const QString wrapped = StrTable::LoadStrWordWrap(kStrBrowseCloudButton, kWelcomeWidth);
         QString unwrapped = wrapped;
         unwrapped.replace(QLatin1Char('\n'), QLatin1Char(' '));
         EXPECT_EQ(unwrapped, text) << code.toStdString();
@@ -40,7 +39,7 @@ TEST(LongTextsTest, CloudButtonWrapsOnlyAtBlanksInEveryLanguage)
     }
 }
 
-// A small window with entry 155 wrapped as the welcome page wraps it and a few
+// A small window with the cloud button's text wrapped as the welcome page wraps it and a few
 // of the longest messages in a word-wrapping label, for a person to check that
 // the glyphs of each script show and the lines break sensibly.
 QWidget* longTextsWindow()
@@ -48,11 +47,12 @@ QWidget* longTextsWindow()
     auto* window = new QWidget;
     window->setStyleSheet(QStringLiteral("background-color: white; color: #323C46;"));
     auto* layout = new QVBoxLayout(window);
-    auto* cloud = new QLabel(StrTable::LoadStrWordWrap(kCloudButtonEntry, kWelcomeWidth));
+    auto* cloud = new QLabel(StrTable::LoadStrWordWrap(kStrBrowseCloudButton, kWelcomeWidth));
     cloud->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: bold; border: 1px solid #C8CDD2; padding: 6px;"));
     layout->addWidget(cloud);
-    for (int entry : {151, 157, 135, 65, 154}) {
-        QString text = StrTable::LoadStr(entry);
+    for (const char* key : {"welcome_title", "welcome_description", "error_cumulo_backup_destination_no_response",
+                            "error_target_busy_protect_rollback", "msg_copy_partial_v2"}) {
+        QString text = StrTable::LoadStr(StrTable::LookupStrID(key));
         if (text.contains(QLatin1String("%2"))) {
             text = text.arg(QStringLiteral("Q3_report.xlsx"), QStringLiteral("/tmp/Varnel/copy.log"));
         }

@@ -31,7 +31,7 @@ constexpr int kOk = QDialogButtonBox::Ok;
 constexpr int kSave = QDialogButtonBox::Save;
 constexpr int kDiscard = QDialogButtonBox::Discard;
 
-QString entry(int index)
+QString entry(StrEntry index)
 {
     return StrTable::LoadStr(index);
 }
@@ -107,18 +107,18 @@ TEST(KitMessageSheet, EachTypeGetsItsButtonsAndPicture)
         EXPECT_EQ(picture, c.picture) << "type " << c.type;
         if (QPushButton* ok = sheet.button(QMessageBox::Ok)) {
             EXPECT_TRUE(ok->isDefault());
-            EXPECT_EQ(ok->text(), entry(c.type == 4 ? 71 : 36)) << "type " << c.type;
+            EXPECT_EQ(ok->text(), entry(c.type == 4 ? kStrSkip : kStrOk)) << "type " << c.type;
         }
         if (QPushButton* save = sheet.button(QMessageBox::Save)) {
-            EXPECT_EQ(save->text(), entry(84));
+            EXPECT_EQ(save->text(), entry(kStrOverwrite));
         }
         if (QPushButton* discard = sheet.button(QMessageBox::Discard)) {
-            EXPECT_EQ(discard->text(), entry(30));
+            EXPECT_EQ(discard->text(), entry(kStrCancel));
         }
     }
-    EXPECT_EQ(entry(71), QStringLiteral("Skip"));
-    EXPECT_EQ(entry(93), QStringLiteral("The file/folder (%1) already exists."));
-    EXPECT_EQ(entry(84), QStringLiteral("Overwrite"));
+    EXPECT_EQ(entry(kStrSkip), QStringLiteral("Skip"));
+    EXPECT_EQ(entry(kStrPathExists), QStringLiteral("The file/folder (%1) already exists."));
+    EXPECT_EQ(entry(kStrOverwrite), QStringLiteral("Overwrite"));
 }
 
 // Every answer of the overwrite question, by mouse and by key; exec, the
@@ -322,11 +322,11 @@ TEST(KitMessageSheet, NamesShowAsThemselves)
     for (const QString& name : {QStringLiteral("a<b.txt"), QStringLiteral("R&D"), QStringLiteral("12px.txt"),
                                 QStringLiteral("2.5px <b>x</b>")}) {
         SheetWindow window;
-        const QString text = entry(93).arg(name.toHtmlEscaped());
+        const QString text = entry(kStrPathExists).arg(name.toHtmlEscaped());
         OvreMessageSheet sheet(OvreMessageSheet::TypeOverwrite, text, &window);
         QLabel* label = textLabel(&sheet);
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(shownText(label), entry(93).arg(name));
+        EXPECT_EQ(shownText(label), entry(kStrPathExists).arg(name));
         EXPECT_EQ(label->textFormat(), Qt::RichText);
         EXPECT_TRUE(label->wordWrap());
         EXPECT_TRUE(label->text().startsWith(QStringLiteral("<p style='line-height: %1px;'>").arg(scaled(20))));
@@ -344,7 +344,7 @@ TEST(KitScreenshot, OverwriteQuestionOverTheWindow)
 {
     StrTable::InitStrTable();
     RunningSheet s(OvreMessageSheet::TypeOverwrite,
-                   entry(93).arg(QStringLiteral("Quarterly <R&D> report 12px.xlsx").toHtmlEscaped()));
+                   entry(kStrPathExists).arg(QStringLiteral("Quarterly <R&D> report 12px.xlsx").toHtmlEscaped()));
     bool saved = false;
     execWhile(*s.sheet, [&] {
         QCoreApplication::processEvents();

@@ -82,7 +82,7 @@ TEST(KitProgressSheet, BuiltAsACompactPanel)
     EXPECT_EQ(p.bar()->maximum(), 100);
     EXPECT_EQ(p.percent(), QStringLiteral("0%"));
     ASSERT_NE(p.cancel(), nullptr);
-    EXPECT_EQ(p.cancel()->text(), StrTable::LoadStr(30));
+    EXPECT_EQ(p.cancel()->text(), StrTable::LoadStr(kStrCancel));
 }
 
 TEST(KitProgressSheet, ValuesWhileIdle)
@@ -222,7 +222,7 @@ TEST(KitProgressSheet, OneLineOfTextElidedAtItsEnd)
     ASSERT_NE(line, nullptr);
     EXPECT_FALSE(line->wordWrap());
 
-    const QString prefix = StrTable::LoadStr(40) + QStringLiteral(": ");
+    const QString prefix = StrTable::LoadStr(kStrCopyingFile) + QStringLiteral(": ");
     const struct {
         QString name;
         bool elided;
@@ -253,7 +253,7 @@ TEST(KitProgressSheet, OneLineOfTextElidedAtItsEnd)
 TEST(KitScreenshot, ProgressSheetOverTheWindow)
 {
     Progress p;
-    p.sheet->setText(StrTable::LoadStr(40) + QStringLiteral(": ") +
+    p.sheet->setText(StrTable::LoadStr(kStrCopyingFile) + QStringLiteral(": ") +
                      QStringLiteral("Quarterly <R&D> report with a rather long name 12px.xlsx"));
     bool saved = false;
     execWhile(*p.sheet, [&] {

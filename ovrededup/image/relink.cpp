@@ -672,17 +672,9 @@ Result Relink::downloadFileList(const std::list<std::string>& paths, Progress pr
     }, "download failed");
 }
 
-Result Relink::downloadLackFile(int commitSeqId, const std::set<std::string>& files, bool presentAllowed)
+// Maps the missing files' folders at commitSeqId and makes them in the cache.
+Result Relink::mapLackFiles(int commitSeqId, const std::set<std::string>& files)
 {
-    if (files.empty()) {
-        return resultOf(Result::RESULT_OK);
-    }
-    // The generator works in the reader's folder, which a fresh cache image lacks.
-    Result base = prepareReaderFolder();
-    if (!base) {
-        CLOUD_ERR("failed to pre-start cloud action");
-        return base;
-    }
     if (!generator_.startSchedule(-1)) {
         CLOUD_ERR("failed to start seq-id mapping generator");
         return resultOf(Result::RESULT_ERROR);
@@ -710,9 +702,14 @@ Result Relink::downloadLackFile(int commitSeqId, const std::set<std::string>& fi
     Result r = prepare_local_dir(ctx_.debugLevel, path_.getLocalPath(""), *vdir);
     if (!r) {
         CLOUD_ERR("failed to prepare local dir");
-        return r;
     }
-    std::list<FileTransfer::DownloadPair> pairs;
+    return r;
+}
+
+// The remote object of each missing file and the cache path it lands at.
+Result Relink::lackDownloadPairs(const std::set<std::string>& files, bool presentAllowed,
+                                 std::list<FileTransfer::DownloadPair>& pairs)
+{
     for (const std::string& file : files) {
         if (access(file.c_str(), F_OK) == 0) {
             if (presentAllowed) {
@@ -731,6 +728,29 @@ Result Relink::downloadLackFile(int commitSeqId, const std::set<std::string>& fi
             return resultOf(Result::RESULT_ERROR);
         }
         pairs.emplace_back(remote, file);
+    }
+    return resultOf(Result::RESULT_OK);
+}
+
+Result Relink::downloadLackFile(int commitSeqId, const std::set<std::string>& files, bool presentAllowed)
+{
+    if (files.empty()) {
+        return resultOf(Result::RESULT_OK);
+    }
+    // The generator works in the reader's folder, which a fresh cache image lacks.
+    Result r = prepareReaderFolder();
+    if (!r) {
+        CLOUD_ERR("failed to pre-start cloud action");
+        return r;
+    }
+    std::list<FileTransfer::DownloadPair> pairs;
+    r = mapLackFiles(commitSeqId, files);
+    if (!r) {
+        return r;
+    }
+    r = lackDownloadPairs(files, presentAllowed, pairs);
+    if (!r) {
+        return r;
     }
     return listThenEach(pairs, Progress(), [&]() {
         for (const std::string& file : files) {

@@ -83,6 +83,9 @@ public:
                              bool dataEncrypted, int commitSeqId);
 
 private:
+    Result mapLackFiles(int commitSeqId, const std::set<std::string>& files);
+    Result lackDownloadPairs(const std::set<std::string>& files, bool presentAllowed,
+                             std::list<FileTransfer::DownloadPair>& pairs);
     struct RetryState;
     // The writer's newer sequence id than `tried`, when its status allows one.
     Result checkRetry(const std::string& tried, std::string& newer);

@@ -749,6 +749,39 @@ long long FileIndex<KeyT>::IterateOffsetGet(bool restart, bool& isHole)
     return offRecord;
 }
 
+// How far from start a batch of one kind (data or a hole) reaches, at most
+// limit: the spans HasData gives, from the first one (span), until the kind
+// changes.
+template <typename KeyT>
+int FileIndex<KeyT>::batchReach(long long start, int unit, long long limit, bool batchData, long long span,
+                                long long& covered)
+{
+    covered = 0;
+    bool hasData = batchData;
+    while (true) {
+        // A hole stops before the record that runs into a part with bytes;
+        // when that record is where the hole stands, the hole ends there.
+        if (span == 0 && !batchData) {
+            return 0;
+        }
+        if (span <= 0) {
+            IMGERR(0, "Bug: impossible case");
+            return -1;
+        }
+        covered = span >= limit - covered ? limit : covered + span;
+        if (covered >= limit) {
+            return 0;
+        }
+        if (readIo_.io->HasData(start + covered, unit, true, hasData, span) != 0) {
+            IMGERR(0, "Error: check HasData() failed");
+            return -1;
+        }
+        if (hasData != batchData) {
+            return 0;
+        }
+    }
+}
+
 template <typename KeyT>
 long long FileIndex<KeyT>::IterateOffsetGet(bool restart, int bufSize, int& unit, bool& isHole, int& count)
 {
@@ -796,27 +829,8 @@ long long FileIndex<KeyT>::IterateOffsetGet(bool restart, int bufSize, int& unit
         limit -= limit % cbUnit;
     }
     long long covered = 0;
-    while (true) {
-        // A hole stops before the record that runs into a part with bytes;
-        // when that record is where the hole stands, the hole ends there.
-        if (span == 0 && !batchData) {
-            break;
-        }
-        if (span <= 0) {
-            IMGERR(0, "Bug: impossible case");
-            return -1;
-        }
-        covered = span >= limit - covered ? limit : covered + span;
-        if (covered >= limit) {
-            break;
-        }
-        if (readIo_.io->HasData(start + covered, unit, true, hasData, span) != 0) {
-            IMGERR(0, "Error: check HasData() failed");
-            return -1;
-        }
-        if (hasData != batchData) {
-            break;
-        }
+    if (batchReach(start, unit, limit, batchData, span, covered) != 0) {
+        return -1;
     }
     // Whole records only: a record partly on disk belongs to a data batch, never
     // to a hole; a hole batch holds at least its first record.

@@ -161,6 +161,7 @@ private:
     // The common start of an iteration step: the walk (re)started or going on,
     // then iterateCheck.
     int iterateStart(bool restart, long long& end, bool& useCache);
+    int batchReach(long long start, int unit, long long limit, bool batchData, long long span, long long& covered);
     long long bound();
 
     PrivateIO headerIo_;

@@ -35,7 +35,9 @@
 #include "desktop/widgets/filter_bar.h"
 #include "desktop/widgets/filter_menu.h"
 #include "desktop/widgets/kit/dpi_info.h"
+#include "desktop/widgets/kit/ovre_message_sheet.h"
 #include "desktop/widgets/kit/strtable.h"
+#include "desktop/widgets/table_widget.h"
 #include "desktop/widgets/version_bar.h"
 #include "support/image_writer.h"
 #include "support/temp_dir.h"
@@ -119,7 +121,14 @@ protected:
         auto* filterBar = browser()->findChild<FileFilterBar*>();
         ASSERT_NE(filterBar, nullptr);
         emit GlobalConnector::getInstance()->sigUpdatePath(QStringLiteral("docs"));
-        ASSERT_TRUE(QTest::qWaitFor([filterBar]() { return filterBar->isEnabled(); }, kAnswerMs));
+        // The share's listing enables the filter bar too: the folder is there
+        // once its own entry is listed and the wait sheet has gone.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this, filterBar]() {
+                return filterBar->isEnabled() && !window().waitSheet()->isVisible() &&
+                       !browser()->table()->findItems(QStringLiteral("readme.txt"), Qt::MatchExactly).isEmpty();
+            },
+            kAnswerMs));
     }
 
     // Puts the window into the bottom-right corner of the screen's free area,

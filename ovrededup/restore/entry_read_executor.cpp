@@ -6,12 +6,12 @@
 #include "base/logging.h"
 #include "ovrededup/core/restore_key.h"
 #include "ovrededup/restore/chunk_writer.h"
+#include "ovrededup/restore/platform/cores.h"
 
 namespace {
 
 // Below this a batch is verified on one thread.
 const size_t kParallelBytes = 512u << 10;
-const unsigned kMaxVerifyThreads = 4;
 // The stored bytes the writer pool holds at once.
 const size_t kQueuedBytes = 16u << 20;
 // Small files handed to the writer pool together, up to these stored bytes.
@@ -223,10 +223,10 @@ bool EntryReadExecutor::processBatch(Failure& failure)
     next.stored.swap(batchBytes_);
     batch_.clear();
     batchBytes_.clear();
-    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // A large batch is verified on every core the process may run on.
     const unsigned threads = (next.stored.size() < kParallelBytes || next.chunks.size() < 2)
                                  ? 1
-                                 : std::min(kMaxVerifyThreads, cores);
+                                 : RestorePlatform::usableCores();
     static const RestoreKey noKeys;
     const RestoreKey& keys = settings_.keys ? *settings_.keys : noKeys;
     const bool encrypted = settings_.encrypted;

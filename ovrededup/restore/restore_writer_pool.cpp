@@ -1,17 +1,15 @@
 #include "ovrededup/restore/restore_writer_pool.h"
 
-#include <sched.h>
-
 #include <algorithm>
 
 #include "base/logging.h"
 #include "ovrededup/core/restore_key.h"
 #include "ovrededup/restore/chunk_writer.h"
 #include "ovrededup/restore/file_timestamp.h"
+#include "ovrededup/restore/platform/cores.h"
 
 namespace {
 
-const unsigned kMaxThreads = 3;
 const unsigned kTimeMask = RESTORE_TIME_CRTIME | RESTORE_TIME_MTIME;
 const unsigned kAllTimes = kTimeMask | RESTORE_TIME_ATIME;
 
@@ -19,15 +17,11 @@ const unsigned kAllTimes = kTimeMask | RESTORE_TIME_ATIME;
 
 unsigned RestoreWriterPool::defaultThreads()
 {
-    // A small file costs a writer about as much as the restore's own thread
-    // pays to read it, so half the cores this process may run on keep up with
-    // it; more writers only take cores from the reading thread.
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
-        cores = static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
-    }
-    return std::min(kMaxThreads, std::max(1u, cores / 2));
+    // A writer verifies (decrypts, decompresses, hashes) and writes its files,
+    // which costs more than the restore's own thread pays to look them up and
+    // read them: one writer per core this process may run on keeps them all
+    // busy, and the reading thread mostly waits on the disk or for room.
+    return RestorePlatform::usableCores();
 }
 
 RestoreWriterPool::RestoreWriterPool(unsigned threads, size_t maxBytes, size_t maxJobs)

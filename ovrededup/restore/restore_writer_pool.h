@@ -95,7 +95,7 @@ public:
     // Jobs not started are forgotten; a running one discards its file at its
     // next step. Returns once nothing runs; outcomes not taken are forgotten.
     void drop();
-    // The number of helper threads a restore uses on this machine.
+    // The number of helper threads a restore uses: one per core it may run on.
     static unsigned defaultThreads();
 
 private:

@@ -86,6 +86,7 @@ if ! command -v restic >/dev/null 2>&1; then
 fi
 have_restic=0
 command -v restic >/dev/null 2>&1 && have_restic=1
+export RESTIC_PASSWORD=bench-password
 
 mkdir -p "$work"
 src=$work/source
@@ -207,6 +208,7 @@ runs_of() {
       check_same "$name ($cache, $cores cores)" "$check" "$out"
     fi
     eval "${name}_${cache}=\"$run_s $run_kib $run_cpu $run_others\""
+    echo "  $name $cache: $run_s s, $((run_kib / 1024)) MiB, $run_cpu CPU s" >&2
   done
   rm -rf "$out"
 }
@@ -224,9 +226,11 @@ for cores in $core_counts; do
     [ "$set" = multi ] && version=3
     bytes=$(du -sb "$last" | cut -f1)
     echo "$set on $cores cores ($pin) ..." >&2
-    runs_of cp "$work/cp-$set" "$last" cp -a "$last" "$work/cp-$set"
+    # Only our restores are compared with the source: the baselines are
+    # taken as they come.
+    runs_of cp "$work/cp-$set" "" cp -a "$last" "$work/cp-$set"
     if [ "$have_restic" = 1 ]; then
-      runs_of restic "$work/out-restic" "$last" \
+      runs_of restic "$work/out-restic" "" \
         restic restore latest -q --repo "$work/restic-$set" --target "$work/out-restic"
     fi
     for kind in lz4 enc; do
@@ -241,9 +245,12 @@ for cores in $core_counts; do
           -v kib="$kib" -v cpu="$cpu" -v others="$others" -v cp="$cp_s" -v r="${restic_s:-0}" \
           -v rkib="${restic_kib:-0}" 'BEGIN {
             gib = b / 1073741824
+            vs_restic = "-"; restic_s = "-"; restic_mib = "-"
+            if (r > 0) {
+              vs_restic = sprintf("%.2f", r / s); restic_s = sprintf("%.2f", r); restic_mib = sprintf("%.0f", rkib / 1024)
+            }
             printf "%s %s %s %d %.2f %.0f %s %.2f %.0f %.2f %.1f %s %s %s\n", set, kind, cache, cores, s,
-              b / 1048576 / s, r > 0 ? sprintf("%.2f", r / s) : "-", cp / s, kib / 1024, cpu / gib, cpu / s,
-              others, r > 0 ? sprintf("%.2f", r) : "-", r > 0 ? sprintf("%.0f", rkib / 1024) : "-"
+              b / 1048576 / s, vs_restic, cp / s, kib / 1024, cpu / gib, cpu / s, others, restic_s, restic_mib
           }' >> "$rows"
       done
     done

@@ -227,7 +227,7 @@ RestoreWriterPool::Outcome RestoreWriterPool::run(Job& job, Helper& helper, cons
         writer.Close(ClientRestore::CLOSE_DISCARD);
         return fail(failed, ClientRestore::ERR_OTHER, job.dest);
     }
-    if (writer.Close(commit ? ClientRestore::CLOSE_COMMIT : ClientRestore::CLOSE_DISCARD) != 0) {
+    if (closeInFolder(job, writer, commit) != 0) {
         if (skipped(job, writer, settings, out)) {
             return out;
         }
@@ -235,6 +235,27 @@ RestoreWriterPool::Outcome RestoreWriterPool::run(Job& job, Helper& helper, cons
         return fail(Outcome::FAILED, writer.GetError(), job.dest);
     }
     return out;
+}
+
+int RestoreWriterPool::closeInFolder(const Job& job, ClientRestore& writer, bool commit)
+{
+    // Linking a file into a folder holds the folder's lock in the kernel,
+    // where helpers waiting for it spin: beyond the one that waits there for
+    // the one linking, they wait here asleep.
+    const std::string folder = job.dest.substr(0, job.dest.find_last_of('/') + 1);
+    FolderGate& gate = folderGates_[std::hash<std::string>()(folder) % kFolderGates];
+    {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        gate.room.wait(lock, [&] { return gate.inside < kLinksPerFolder; });
+        ++gate.inside;
+    }
+    const int closed = writer.Close(commit ? ClientRestore::CLOSE_COMMIT : ClientRestore::CLOSE_DISCARD);
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        --gate.inside;
+    }
+    gate.room.notify_one();
+    return closed;
 }
 
 // An item at the name is found when the file is opened, or when an unnamed

@@ -137,6 +137,9 @@ private:
     static Outcome::State checkWritten(const Job& job, ClientRestore& writer, const Settings& settings, Outcome& out,
                                        bool& commit);
     bool setOwnMeta(const Job& job, ClientRestore& writer);
+    // Closes the job's file, committing it or not, one helper at a time per
+    // destination folder.
+    int closeInFolder(const Job& job, ClientRestore& writer, bool commit);
 
     const size_t maxBytes_;
     const size_t maxJobs_;
@@ -155,4 +158,14 @@ private:
     bool quit_ = false;
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> threads_;
+    // Where closeInFolder lets at most kLinksPerFolder helpers in at once,
+    // one per hash of a destination folder.
+    struct FolderGate {
+        std::mutex mutex;
+        std::condition_variable room;
+        unsigned inside = 0;
+    };
+    static constexpr size_t kFolderGates = 16;
+    static constexpr unsigned kLinksPerFolder = 2;
+    FolderGate folderGates_[kFolderGates];
 };

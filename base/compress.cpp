@@ -44,38 +44,29 @@ bool allocateOutput(int rawLength, std::string& out)
     return true;
 }
 
-bool zlibDecompress(int rawLength, std::string& data)
+// Exactly rawLength bytes into out, which holds that many.
+bool zlibDecompress(const char* in, size_t length, char* out, int rawLength)
 {
-    std::string out;
-    if (!allocateOutput(rawLength, out)) {
-        return false;
-    }
     uLongf produced = static_cast<uLongf>(rawLength);
-    int rc = uncompress(reinterpret_cast<Bytef*>(&out[0]), &produced,
-                        reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()));
+    int rc = uncompress(reinterpret_cast<Bytef*>(out), &produced, reinterpret_cast<const Bytef*>(in),
+                        static_cast<uLong>(length));
     // A chunk shorter than its recorded length is as damaged as a longer one.
     if (rc != Z_OK || produced != static_cast<uLongf>(rawLength)) {
         OVRE_LOG_ERR("failed to decompress chunk with zlib");
         return false;
     }
-    data.swap(out);
     return true;
 }
 
-bool lz4Decompress(int rawLength, std::string& data)
+bool lz4Decompress(const char* in, size_t length, char* out, int rawLength)
 {
-    std::string out;
-    if (!allocateOutput(rawLength, out)) {
-        return false;
-    }
-    int produced = data.size() > static_cast<size_t>(INT_MAX)
+    int produced = length > static_cast<size_t>(INT_MAX)
                        ? -1
-                       : LZ4_decompress_safe(data.data(), &out[0], static_cast<int>(data.size()), rawLength);
+                       : LZ4_decompress_safe(in, out, static_cast<int>(length), rawLength);
     if (produced != rawLength) {
         OVRE_LOG_ERR("failed to decompress chunk with lz4");
         return false;
     }
-    data.swap(out);
     return true;
 }
 
@@ -114,9 +105,8 @@ bool lz4_compress(bool highCompression, std::string& data)
     int written = 0;
     if (out) {
         const int inputSize = static_cast<int>(data.size());
-        written = highCompression
-                      ? LZ4_compress_HC(data.data(), out.get(), inputSize, bound, kLz4HcLevel)
-                      : LZ4_compress_default(data.data(), out.get(), inputSize, bound);
+        written = highCompression ? LZ4_compress_HC(data.data(), out.get(), inputSize, bound, kLz4HcLevel)
+                                  : LZ4_compress_default(data.data(), out.get(), inputSize, bound);
     }
     if (written <= 0) {
         if (highCompression) {
@@ -142,8 +132,8 @@ bool zlib_compress(int level, std::string& data)
         return false;
     }
     uLongf written = bound;
-    int rc = compress2(reinterpret_cast<Bytef*>(out.get()), &written,
-                       reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()), level);
+    int rc = compress2(reinterpret_cast<Bytef*>(out.get()), &written, reinterpret_cast<const Bytef*>(data.data()),
+                       static_cast<uLong>(data.size()), level);
     if (rc != Z_OK) {
         OVRE_LOG_ERR("failed to compress chunk, zlib[%d]", level);
         return false;
@@ -152,21 +142,34 @@ bool zlib_compress(int level, std::string& data)
     return true;
 }
 
-bool decompress(int method, int rawLength, std::string& data)
+bool decompressInto(int method, const char* in, size_t length, char* out, int rawLength)
 {
-    if (rawLength < 0 || (rawLength == 0 && !data.empty())) {
+    if (rawLength < 0 || (rawLength == 0 && length != 0)) {
         OVRE_LOG_ERR("Invalid raw length[%d]", rawLength);
         return false;
     }
     if (!isZlib(method) && !isLz4(method)) {
         return false;
     }
-    if (data.empty() && rawLength == 0) {
+    if (length == 0 && rawLength == 0) {
         return true;
     }
     // An empty chunk that should hold bytes falls through to the decompressor,
     // which refuses it: no compressor makes empty output from non-empty input.
-    return isZlib(method) ? zlibDecompress(rawLength, data) : lz4Decompress(rawLength, data);
+    return isZlib(method) ? zlibDecompress(in, length, out, rawLength) : lz4Decompress(in, length, out, rawLength);
+}
+
+bool decompress(int method, int rawLength, std::string& data)
+{
+    std::string out;
+    if (rawLength > 0 && !allocateOutput(rawLength, out)) {
+        return false;
+    }
+    if (!decompressInto(method, data.data(), data.size(), &out[0], rawLength)) {
+        return false;
+    }
+    data.swap(out);
+    return true;
 }
 
 }  // namespace Backup

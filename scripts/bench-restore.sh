@@ -8,17 +8,71 @@
 # restore` from a local restic repository of the same source (the same three
 # snapshots for (d)). Everything lies in one work folder on one disk (~7 GiB).
 #
-#   scripts/bench-restore.sh [WORK_DIR] [SET...]  (default: build/bench-restore;
-#                                                  sets big tree small multi)
+#   scripts/bench-restore.sh [-c CORES[,CORES...]] [-k cold|warm|both] [WORK_DIR] [SET...]
+#       CORES  how many cores each run may use: ours, `cp -a` and restic alike
+#              are pinned with taskset to the first CORES of the cores this
+#              script may run on (default: all of them); one pass per count
+#       -k     cold: the page cache dropped before each run (needs root);
+#              warm: the inputs read once before; both (the default)
+#       WORK_DIR  default build/bench-restore; SET: big tree small multi
 #
-# Prints throughput ratios (ours / baseline; above 1 is faster), peak
-# resident memory and the cores used (CPU time over wall time). Not run by CI.
+# Every restored tree is compared with its source: contents, modes, sizes
+# and modification times. Prints one table, a row per set, kind, cache and
+# core count: our seconds and throughput, the ratios against restic and
+# `cp -a` (their time over ours; above 1 is faster), our peak resident memory,
+# our CPU seconds per restored GiB, the cores we kept busy (CPU time over wall
+# time) and the cores the rest of the machine kept busy meanwhile. Not run by CI.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${OVRE_BUILD_DIR:-$top/build}
+
+usage() {
+  sed -n '11,18p' "$0" >&2
+  exit 2
+}
+
+core_counts=""
+caches="cold warm"
+while getopts "c:k:h" opt; do
+  case $opt in
+    c) core_counts=${OPTARG//,/ } ;;
+    k) case $OPTARG in
+         cold|warm) caches=$OPTARG ;;
+         both) caches="cold warm" ;;
+         *) usage ;;
+       esac ;;
+    *) usage ;;
+  esac
+done
+shift $((OPTIND - 1))
 work=${1:-$build/bench-restore}
 shift || true
 sets=${*:-big tree small multi}
+
+# The cores this script may run on, one per line.
+allowed_cpus() {
+  local list range
+  list=$(taskset -pc $$ | sed 's/.*: //')
+  for range in ${list//,/ }; do
+    if [[ $range == *-* ]]; then
+      seq "${range%-*}" "${range#*-}"
+    else
+      echo "$range"
+    fi
+  done
+}
+mapfile -t cpus < <(allowed_cpus)
+core_counts=${core_counts:-${#cpus[@]}}
+for n in $core_counts; do
+  if ! [[ $n =~ ^[0-9]+$ ]] || [ "$n" -lt 1 ] || [ "$n" -gt "${#cpus[@]}" ]; then
+    echo "cannot use $n cores: this script may run on ${#cpus[@]} (${cpus[*]})" >&2
+    exit 2
+  fi
+done
+if [[ $caches == *cold* ]] && [ "$(id -u)" != 0 ]; then
+  echo "a cold cache needs root (to drop the page cache); use -k warm" >&2
+  exit 2
+fi
 
 if [ ! -x "$build/bench/restore_bench" ]; then
   cmake --build "$build" -j2 --target restore_bench
@@ -32,41 +86,31 @@ if ! command -v restic >/dev/null 2>&1; then
 fi
 have_restic=0
 command -v restic >/dev/null 2>&1 && have_restic=1
+export RESTIC_PASSWORD=bench-password
 
 mkdir -p "$work"
 src=$work/source
 if [ ! -d "$src/tree" ] || [ ! -d "$src/small" ] || [ ! -d "$src/tree-v3" ]; then
-  echo "making the source data ..."
+  echo "making the source data ..." >&2
   "$bench" source "$src"
 fi
 
-drop_caches() {
-  sync
-  echo 3 > /proc/sys/vm/drop_caches 2>/dev/null || true
-}
-
-# seconds and peak KiB of a command
-timed() {
-  /usr/bin/time -f "%e %M" -o "$work/.time" "$@" >/dev/null 2>&1
-  cat "$work/.time"
-}
-
-export RESTIC_PASSWORD=bench-password
-for set in $sets; do
-  # The folders backed up, oldest first; the last one is restored.
-  folders=$src/$set
-  version=1
-  if [ "$set" = multi ]; then
-    folders="$src/tree $src/tree-v2 $src/tree-v3"
-    version=3
+# The folders a set backs up, oldest first; the last one is restored.
+set_folders() {
+  if [ "$1" = multi ]; then
+    echo "$src/tree $src/tree-v2 $src/tree-v3"
+  else
+    echo "$src/$1"
   fi
-  last=${folders##* }
-  bytes=$(du -sb "$last" | cut -f1)
+}
+
+prepare_set() {
+  local set=$1 folders kind folder
+  folders=$(set_folders "$set")
   for kind in lz4 enc; do
-    repo=$work/repo-$set-$kind
-    if [ ! -d "$repo" ]; then
-      echo "writing the $kind target of $set ..."
-      "$bench" target "${folders// /:}" "$repo" "$kind"
+    if [ ! -d "$work/repo-$set-$kind" ]; then
+      echo "writing the $kind target of $set ..." >&2
+      "$bench" target "${folders// /:}" "$work/repo-$set-$kind" "$kind"
     fi
   done
   if [ "$have_restic" = 1 ] && [ ! -d "$work/restic-$set" ]; then
@@ -75,38 +119,149 @@ for set in $sets; do
       (cd "$folder" && restic backup -q --repo "$work/restic-$set" . >/dev/null)
     done
   fi
+}
 
-  rm -rf "$work/cp-$set"; drop_caches
-  read -r cp_s cp_kib < <(timed cp -a "$last" "$work/cp-$set")
-  rm -rf "$work/cp-$set"
-
-  restic_s=""
-  if [ "$have_restic" = 1 ]; then
-    rm -rf "$work/out-restic"; drop_caches
-    read -r restic_s restic_kib < <(timed restic restore latest -q --repo "$work/restic-$set" --target "$work/out-restic")
-    rm -rf "$work/out-restic"
+# Before a run: no output left, nothing dirty that the run would pay to
+# write back, and for a cold run nothing cached.
+clear_for() {
+  rm -rf "$1"
+  sync
+  if [ "$2" = cold ]; then
+    echo 3 > /proc/sys/vm/drop_caches
   fi
+}
 
-  for kind in lz4 enc; do
-    rm -rf "$work/out"; drop_caches
-    read -r ours_s ours_kib result ours_cpu < <("$bench" restore "$work/repo-$set-$kind" "$kind" "$work/out" "$version")
-    if [ "$result" != 0 ]; then
-      echo "restore of $set ($kind) failed with result $result" >&2
+# Busy seconds of the whole machine so far (every core, every process).
+machine_busy() {
+  awk -v hz="$(getconf CLK_TCK)" '/^cpu / { printf "%.2f", ($2 + $3 + $4 + $7 + $8 + $9) / hz }' /proc/stat
+}
+
+# Runs a command pinned to the chosen cores; leaves "seconds peak_kib
+# cpu_seconds" in $work/.run. restore_bench times its own child; the rest go
+# through time.
+pinned() {
+  if [ "$1" = "$bench" ]; then
+    local s kib result cpu
+    taskset -c "$pin" "$@" > "$work/.bench" || true
+    read -r s kib result cpu < "$work/.bench" || true
+    if [ "${result:-}" != 0 ]; then
+      echo "our restore failed (result ${result:-none}): $*" >&2
       exit 1
     fi
-    if ! diff -r -q "$last" "$work/out" >/dev/null; then
-      echo "restore of $set ($kind) differs from the source" >&2
-      exit 1
+    echo "$s $kib $cpu" > "$work/.run"
+    return
+  fi
+  if ! taskset -c "$pin" /usr/bin/time -f "%e %M %U %S" -o "$work/.time" "$@" >/dev/null 2>&1; then
+    echo "failed: $*" >&2
+    exit 1
+  fi
+  awk '{ printf "%s %s %.2f\n", $1, $2, $3 + $4 }' "$work/.time" > "$work/.run"
+}
+
+# A listing of what is compared besides the contents: kind, mode, a file's
+# size and the modification time to the microsecond (what a target records)
+# of everything below a folder.
+listing() {
+  (cd "$1" && find . -mindepth 1 -printf '%P %y %m %s %T@\n') |
+    awk '{ if ($2 == "d") $4 = "-"; $5 = substr($5, 1, index($5, ".") + 6); print }' | LC_ALL=C sort
+}
+
+check_same() {
+  local what=$1 from=$2 to=$3
+  if ! diff -r -q "$from" "$to" >/dev/null; then
+    echo "$what: the restored tree differs from the source" >&2
+    exit 1
+  fi
+  if ! cmp -s <(listing "$from") <(listing "$to"); then
+    echo "$what: modes, sizes or times differ from the source:" >&2
+    diff <(listing "$from") <(listing "$to") | head -5 >&2
+    exit 1
+  fi
+}
+
+# One timed run of a tool into out/ under the cache state; sets the globals
+# run_s, run_kib, run_cpu and run_others (cores busy outside the run).
+timed_run() {
+  local cache=$1 out=$2 busy_before busy_after
+  shift 2
+  clear_for "$out" "$cache"
+  busy_before=$(machine_busy)
+  pinned "$@"
+  read -r run_s run_kib run_cpu < "$work/.run"
+  busy_after=$(machine_busy)
+  run_others=$(awk -v a="$busy_before" -v b="$busy_after" -v c="$run_cpu" -v s="$run_s" \
+    'BEGIN { o = (b - a - c) / s; printf "%.1f", o < 0 ? 0 : o }')
+}
+
+# Each tool runs cold first, which warms the cache for its warm run; with
+# warm runs alone the first run only warms.
+runs_of() {
+  local name=$1 out=$2 check=$3 cache
+  shift 3
+  if [[ $caches != *cold* ]]; then
+    clear_for "$out" warm
+    pinned "$@"
+  fi
+  for cache in $caches; do
+    timed_run "$cache" "$out" "$@"
+    if [ -n "$check" ]; then
+      check_same "$name ($cache, $cores cores)" "$check" "$out"
     fi
-    rm -rf "$work/out"
-    mib=$(awk -v b="$bytes" -v s="$ours_s" 'BEGIN { printf "%.0f", b / 1048576 / s }')
-    vs_cp=$(awk -v a="$cp_s" -v b="$ours_s" 'BEGIN { printf "%.2f", a / b }')
-    line="$set $kind: ${mib} MiB/s, ${vs_cp}x cp -a"
-    if [ -n "$restic_s" ]; then
-      vs_restic=$(awk -v a="$restic_s" -v b="$ours_s" 'BEGIN { printf "%.2f", a / b }')
-      line="$line, ${vs_restic}x restic restore (restic peak $((restic_kib / 1024)) MiB)"
+    eval "${name}_${cache}=\"$run_s $run_kib $run_cpu $run_others\""
+    echo "  $name $cache: $run_s s, $((run_kib / 1024)) MiB, $run_cpu CPU s" >&2
+  done
+  rm -rf "$out"
+}
+
+rows=$work/.rows
+: > "$rows"
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
+for cores in $core_counts; do
+  pin=$(IFS=,; echo "${cpus[*]:0:$cores}")
+  for set in $sets; do
+    prepare_set "$set"
+    folders=$(set_folders "$set")
+    last=${folders##* }
+    version=1
+    [ "$set" = multi ] && version=3
+    bytes=$(du -sb "$last" | cut -f1)
+    echo "$set on $cores cores ($pin) ..." >&2
+    # Only our restores are compared with the source: the baselines are
+    # taken as they come.
+    runs_of cp "$work/cp-$set" "" cp -a "$last" "$work/cp-$set"
+    if [ "$have_restic" = 1 ]; then
+      runs_of restic "$work/out-restic" "" \
+        restic restore latest -q --repo "$work/restic-$set" --target "$work/out-restic"
     fi
-    cores=$(awk -v c="$ours_cpu" -v s="$ours_s" 'BEGIN { printf "%.1f", c / s }')
-    echo "$line; peak memory $((ours_kib / 1024)) MiB, $cores cores"
+    for kind in lz4 enc; do
+      runs_of "ours_$kind" "$work/out" "$last" "$bench" restore "$work/repo-$set-$kind" "$kind" "$work/out" "$version"
+      for cache in $caches; do
+        eval "ours=\$ours_${kind}_$cache; base_cp=\$cp_$cache; base_restic=\${restic_$cache:-}"
+        read -r s kib cpu others <<< "$ours"
+        read -r cp_s _ <<< "$base_cp"
+        restic_s=""
+        [ -n "$base_restic" ] && read -r restic_s restic_kib _ <<< "$base_restic"
+        awk -v set="$set" -v kind="$kind" -v cache="$cache" -v cores="$cores" -v b="$bytes" -v s="$s" \
+          -v kib="$kib" -v cpu="$cpu" -v others="$others" -v cp="$cp_s" -v r="${restic_s:-0}" \
+          -v rkib="${restic_kib:-0}" 'BEGIN {
+            gib = b / 1073741824
+            vs_restic = "-"; restic_s = "-"; restic_mib = "-"
+            if (r > 0) {
+              vs_restic = sprintf("%.2f", r / s); restic_s = sprintf("%.2f", r); restic_mib = sprintf("%.0f", rkib / 1024)
+            }
+            printf "%s %s %s %d %.2f %.0f %s %.2f %.0f %.2f %.1f %s %s %s\n", set, kind, cache, cores, s,
+              b / 1048576 / s, vs_restic, cp / s, kib / 1024, cpu / gib, cpu / s, others, restic_s, restic_mib
+          }' >> "$rows"
+      done
+    done
   done
 done
+
+{
+  echo "set kind cache cores seconds MiB/s x_restic x_cp_a peak_MiB cpu_s/GiB cores_used others_busy restic_s restic_MiB"
+  cat "$rows"
+} | column -t
+echo "load average at the start: $load_start; at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "others_busy: cores kept busy by every other process during our run (the whole machine's busy time less ours)"
+awk '$7 != "-" && (worst == "" || $7 + 0 < worst + 0) { worst = $7; what = $1 " " $2 " " $3 " on " $4 " cores" }
+     END { if (worst != "") print "worst ratio against restic: " worst "x, " what }' "$rows"

@@ -2,6 +2,8 @@
 
 #include "ovrededup/core/restore_key.h"
 
+#include <climits>
+
 #include "base/client_key.h"
 #include "base/crypt.h"
 #include "ovrededup/core/img_error_code.h"
@@ -134,4 +136,21 @@ bool RestoreKey::decryptChunk(int versionId, std::string& data) const
     }
     const VKeyPair& pair = found->second;
     return ::decryptChunk(pair.key, pair.iv.empty() ? legacyIv_ : pair.iv, data);
+}
+
+long long RestoreKey::decryptChunkInto(int versionId, const char* cipher, size_t length, char* plain) const
+{
+    const auto found = versionKeys_.find(versionId);
+    if (found == versionKeys_.end()) {
+        IMGERR(0, "Version key of version[%d] not found", versionId);
+        return -1;
+    }
+    const VKeyPair& pair = found->second;
+    const std::string& iv = pair.iv.empty() ? legacyIv_ : pair.iv;
+    if (pair.key.size() != static_cast<size_t>(Crypt::AES_KEY_SIZE) ||
+        iv.size() != static_cast<size_t>(Crypt::AES_IV_SIZE) ||
+        length > static_cast<size_t>(INT_MAX - Crypt::AES_IV_SIZE)) {
+        return -1;
+    }
+    return Crypt::AES_decrypt(cipher, static_cast<int>(length), pair.key.data(), iv.data(), plain);
 }

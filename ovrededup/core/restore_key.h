@@ -38,6 +38,10 @@ public:
     bool unwrapEmplace(int versionId, const std::string& wrappedKey, const std::string& wrappedIv);
     // data = its decryption with the version's key; untouched on failure.
     bool decryptChunk(int versionId, std::string& data) const;
+    // The decryption of `length` bytes at `cipher` into `plain`, which has
+    // room for `length` bytes (a buffer kept from chunk to chunk): the count
+    // of plain bytes, or -1.
+    long long decryptChunkInto(int versionId, const char* cipher, size_t length, char* plain) const;
 
     const KeyUnwrapper& getUnwrapper() const { return unwrapper_; }
 

@@ -92,24 +92,72 @@ bool recordFits(const QueuedChunk& q, VerifiedChunk& r)
     return true;
 }
 
+// Buffers kept from chunk to chunk grow to the largest chunk seen, but one
+// above this is given back once used: a few threads must not each keep 8 MiB.
+const size_t kKeptBufferBytes = 1u << 20;
+
+// Room for n bytes at the start of a kept buffer; only what it grows by is
+// filled.
+char* room(std::string& buffer, size_t n)
+{
+    if (buffer.size() < n) {
+        buffer.resize(n);
+    }
+    return &buffer[0];
+}
+
+void trim(std::string& buffer)
+{
+    if (buffer.size() > kKeptBufferBytes) {
+        std::string().swap(buffer);
+    }
+}
+
+// The decryption of the stored bytes into `out`: its length, or -1 with the
+// outcome set.
+long long decrypt(const QueuedChunk& q, const char* bytes, const RestoreKey& keys, std::string& out, VerifiedChunk& r)
+{
+    // Without its key a chunk cannot be checked; with it, a chunk that does
+    // not decrypt is damaged.
+    const int version = q.info.imgVerId;
+    const bool hasKey = keys.hasVKey(version);
+    const long long n = hasKey ? keys.decryptChunkInto(version, bytes, q.length, room(out, q.length)) : -1;
+    if (n < 0) {
+        fail(r, hasKey ? VerifiedChunk::DAMAGED : VerifiedChunk::NO_KEY,
+             "failed to decrypt chunk of version[" + std::to_string(version) + "]");
+    }
+    return n;
+}
+
 // The chunk's original bytes in r.plain: decrypted with its version's key,
-// decompressed as its bucket says.
+// decompressed as its bucket says; each step reads the bytes where the step
+// before left them, with no copy between.
 bool makePlain(const QueuedChunk& q, const char* bytes, bool encrypted, const RestoreKey& keys, VerifiedChunk& r)
 {
     const CHUNK_RESTORE_INFO& chunk = q.info;
-    r.plain.assign(bytes, q.length);
-    if (encrypted) {
-        // Without its key a chunk cannot be checked; with it, a chunk that
-        // does not decrypt is damaged.
-        const bool hasKey = keys.hasVKey(chunk.imgVerId);
-        if (!hasKey || !keys.decryptChunk(chunk.imgVerId, r.plain)) {
-            return fail(r, hasKey ? VerifiedChunk::DAMAGED : VerifiedChunk::NO_KEY,
-                        "failed to decrypt chunk of version[" + std::to_string(chunk.imgVerId) + "]");
-        }
+    if (chunk.compressType == 0) {
+        const long long n = decrypt(q, bytes, keys, r.plain, r);
+        r.plainLength = n < 0 ? 0 : static_cast<size_t>(n);
+        return n >= 0;
     }
-    if (chunk.compressType != 0 && !OVRE::Backup::decompress(chunk.compressType, chunk.origLength, r.plain)) {
+    size_t length = q.length;
+    thread_local std::string decrypted;
+    if (encrypted) {
+        const long long n = decrypt(q, bytes, keys, decrypted, r);
+        if (n < 0) {
+            return false;
+        }
+        bytes = decrypted.data();
+        length = static_cast<size_t>(n);
+    }
+    const size_t origLength = static_cast<size_t>(chunk.origLength);
+    const bool plain = OVRE::Backup::decompressInto(chunk.compressType, bytes, length, room(r.plain, origLength),
+                                                    chunk.origLength);
+    trim(decrypted);
+    if (!plain) {
         return fail(r, VerifiedChunk::DAMAGED, "failed to decompress chunk");
     }
+    r.plainLength = origLength;
     return true;
 }
 
@@ -117,6 +165,11 @@ bool makePlain(const QueuedChunk& q, const char* bytes, bool encrypted, const Re
 
 void verifyChunk(const QueuedChunk& q, const char* stored, bool encrypted, const RestoreKey& keys, VerifiedChunk& r)
 {
+    r.outcome = VerifiedChunk::OK;
+    r.reason.clear();
+    r.plainLength = 0;
+    r.inBatch = false;
+    trim(r.plain);
     const CHUNK_RESTORE_INFO& chunk = q.info;
     if (chunk.isSparse) {
         verifySparse(q, r);
@@ -133,7 +186,7 @@ void verifyChunk(const QueuedChunk& q, const char* stored, bool encrypted, const
             return;
         }
         plain = r.plain.data();
-        plainLength = r.plain.size();
+        plainLength = r.plainLength;
     }
     if (static_cast<size_t>(chunk.origLength) != plainLength) {
         fail(r, VerifiedChunk::DAMAGED,

@@ -24,12 +24,15 @@ struct VerifiedChunk {
     enum Outcome { OK, DAMAGED, NO_KEY };
     Outcome outcome = OK;
     std::string reason;
-    std::string plain;     // decrypted or decompressed bytes
+    // The decrypted or decompressed bytes: the first plainLength bytes of a
+    // buffer that a record used for chunk after chunk keeps (up to a bound).
+    std::string plain;
+    size_t plainLength = 0;
     bool inBatch = false;  // the plain bytes are the stored ones, still in the buffer
 };
 
 // `stored` is the buffer that holds the chunk's stored bytes at q.offset;
-// `keys` is read only when `encrypted`.
+// `keys` is read only when `encrypted`. `result` may be one used before.
 void verifyChunk(const QueuedChunk& q, const char* stored, bool encrypted, const RestoreKey& keys,
                  VerifiedChunk& result);
 
@@ -40,5 +43,5 @@ inline const char* verifiedBytes(const QueuedChunk& q, const char* stored, const
 }
 inline size_t verifiedLength(const QueuedChunk& q, const VerifiedChunk& result)
 {
-    return result.inBatch ? q.length : result.plain.size();
+    return result.inBatch ? q.length : result.plainLength;
 }

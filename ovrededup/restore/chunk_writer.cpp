@@ -90,8 +90,9 @@ void writeVerifiedChunks(const std::vector<QueuedChunk>& chunks, const std::stri
     };
     const size_t count = chunks.size();
     if (threads <= 1 || count < 2) {
+        // One record for every chunk: its buffer is kept from chunk to chunk.
+        VerifiedChunk verified;
         for (const QueuedChunk& q : chunks) {
-            VerifiedChunk verified;
             if (stopped()) {
                 return;
             }
@@ -187,8 +188,10 @@ private:
     void doPiece(size_t first, size_t last, const RestoreKey& keys, bool encrypted, ClientRestore& writer,
                  std::vector<VerifiedChunk>& verified, std::vector<struct iovec>& iov)
     {
-        verified.clear();
-        verified.resize(last - first);
+        // The records and their buffers are kept from piece to piece.
+        if (verified.size() < last - first) {
+            verified.resize(last - first);
+        }
         for (size_t i = first; i < last; ++i) {
             VerifiedChunk& v = verified[i - first];
             verifyChunk(chunks_[i], stored_.data(), encrypted, keys, v);

@@ -6,17 +6,19 @@
 #include "base/logging.h"
 #include "ovrededup/core/restore_key.h"
 #include "ovrededup/restore/chunk_writer.h"
+#include "ovrededup/restore/platform/cores.h"
 
 namespace {
 
 // Below this a batch is verified on one thread.
 const size_t kParallelBytes = 512u << 10;
-const unsigned kMaxVerifyThreads = 4;
 // The stored bytes the writer pool holds at once.
 const size_t kQueuedBytes = 16u << 20;
-// Small files handed to the writer pool together, up to these stored bytes.
-const size_t kHandOverFiles = 32;
-const size_t kHandOverBytes = 1u << 20;
+// Small files handed to the writer pool together, up to these stored bytes:
+// a group is read bucket by bucket, and it is a quarter of what the pool
+// holds, so that the helpers have work while the next group is looked up.
+const size_t kHandOverFiles = 64;
+const size_t kHandOverBytes = 4u << 20;
 
 }  // namespace
 
@@ -29,7 +31,7 @@ struct EntryReadExecutor::InflightBatch {
     ChunkWriteResult result;
 };
 
-EntryReadExecutor::EntryReadExecutor() : readBuffer_(EntryReadPlan::kReadBufferBytes, 0) {}
+EntryReadExecutor::EntryReadExecutor() = default;
 
 EntryReadExecutor::~EntryReadExecutor()
 {
@@ -42,6 +44,8 @@ bool EntryReadExecutor::begin(const std::string& path, FileType kind, int64_t si
     path_ = path;
     writer_ = nullptr;
     outgrew_ = false;
+    wholeHere_ = false;
+    placed_ = PlacedReadPlan();
     clearGathered();
     return plan_.start(kind, size, option, poolAllowed);
 }
@@ -59,7 +63,56 @@ void EntryReadExecutor::dropGathered()
 
 EntryReadExecutor::Step EntryReadExecutor::readNext(EntryDataSource& source, Failure& failure)
 {
-    return plan_.road() == EntryReadPlan::Road::Runs ? readRun(source, failure) : readBuffered(source, failure);
+    if (plan_.road() == EntryReadPlan::Road::Whole) {
+        return wholeHere_ ? readWholeHere(source, failure) : readWhole(source, failure);
+    }
+    return readRun(source, failure);
+}
+
+EntryReadExecutor::Step EntryReadExecutor::readWhole(EntryDataSource& source, Failure& failure)
+{
+    places_.clear();
+    if (source.lookUpPlaces(places_) != 0) {
+        failure.kind = Failure::READ;
+        return Step::Failed;
+    }
+    if (!takeKeys(source, failure)) {
+        return Step::Failed;
+    }
+    size_t stored = 0;
+    for (const Pool::ChunkPlace& place : places_) {
+        stored += static_cast<size_t>(std::max(0, place.writeLength));
+    }
+    // More stored data than its record promised: finished here after all,
+    // read in runs from its first chunk on.
+    if (plan_.outgrown(stored)) {
+        outgrew_ = true;
+        return Step::More;
+    }
+    if (placed_.plan(places_)) {
+        return Step::Ended;
+    }
+    wholeHere_ = true;
+    return Step::More;
+}
+
+EntryReadExecutor::Step EntryReadExecutor::readWholeHere(EntryDataSource& source, Failure& failure)
+{
+    runChunks_.clear();
+    const size_t base = batchBytes_.size();
+    const long long count = source.readRun(EntryReadPlan::kWholeStoredBytes, batchBytes_, runChunks_);
+    if (count < 0) {
+        failure.kind = Failure::READ;
+        return Step::Failed;
+    }
+    if (count == 0) {
+        return Step::Ended;
+    }
+    if (!takeKeys(source, failure)) {
+        return Step::Failed;
+    }
+    EntryReadPlan::queueRun(runChunks_, base, batch_);
+    return Step::More;
 }
 
 bool EntryReadExecutor::outgrewWhole()
@@ -67,32 +120,6 @@ bool EntryReadExecutor::outgrewWhole()
     const bool outgrew = outgrew_;
     outgrew_ = false;
     return outgrew;
-}
-
-EntryReadExecutor::Step EntryReadExecutor::readBuffered(EntryDataSource& source, Failure& failure)
-{
-    const long long count = source.readStored(readBuffer_.data(), EntryReadPlan::kReadBufferBytes, chunkList_);
-    if (count < 0) {
-        failure.kind = Failure::READ;
-        return Step::Failed;
-    }
-    if (count == 0 && accumulator_.empty() && chunkList_.empty()) {
-        return Step::Ended;
-    }
-    bool applied = false;
-    if (count == 0 && chunkList_.empty()) {
-        PROTO_LOG("BUG: failed to flush chunk");
-        failure.kind = Failure::OTHER;
-    } else {
-        applied = applyChunks(source, count, failure);
-    }
-    if (!applied) {
-        PROTO_LOG("failed to write data by chunk, relative_Path: [%s]", path_.c_str());
-        return Step::Failed;
-    }
-    // More stored data than its record promised: finished here after all.
-    outgrew_ = plan_.outgrown(batchBytes_.size());
-    return count == 0 ? Step::Ended : Step::More;
 }
 
 EntryReadExecutor::Step EntryReadExecutor::readRun(EntryDataSource& source, Failure& failure)
@@ -137,62 +164,8 @@ bool EntryReadExecutor::takeKeys(EntryDataSource& source, Failure& failure)
     return true;
 }
 
-bool EntryReadExecutor::applyChunks(EntryDataSource& source, long long count, Failure& failure)
-{
-    if (!takeKeys(source, failure) || !gatherChunks(count, failure)) {
-        return false;
-    }
-    if (plan_.batchDue(batchBytes_.size(), count == 0)) {
-        return processBatch(failure);
-    }
-    return true;
-}
-
-bool EntryReadExecutor::gatherChunks(long long count, Failure& failure)
-{
-    const char* buffer = readBuffer_.data();
-    long long previous = 0;
-    for (const CHUNK_RESTORE_INFO& chunk : chunkList_) {
-        if (chunk.endOffset < previous || chunk.endOffset > count) {
-            PROTO_LOG("BUG: chunk end %lld outside [%lld, %lld]", static_cast<long long>(chunk.endOffset), previous,
-                      count);
-            failure.kind = Failure::OTHER;
-            return false;
-        }
-        const size_t pieceLength = static_cast<size_t>(chunk.endOffset - previous);
-        QueuedChunk queued;
-        queued.info = chunk;
-        queued.offset = batchBytes_.size();
-        if (chunk.isSparse) {
-            // Zeros made from a recognised checksum: nothing stored to keep.
-            queued.length = accumulator_.size() + pieceLength;
-        } else {
-            batchBytes_.append(accumulator_);
-            batchBytes_.append(buffer + previous, pieceLength);
-            queued.length = batchBytes_.size() - queued.offset;
-        }
-        accumulator_.clear();
-        batch_.push_back(std::move(queued));
-        previous = chunk.endOffset;
-    }
-    // These bytes begin a chunk that a later read ends.
-    accumulator_.append(buffer + previous, static_cast<size_t>(count - previous));
-    if (accumulator_.size() > EntryReadPlan::kMaxChunkBytes) {
-        PROTO_LOG("Error: a chunk of [%s] runs past %zu bytes", path_.c_str(), EntryReadPlan::kMaxChunkBytes);
-        failure.kind = Failure::DAMAGED;
-        return false;
-    }
-    return true;
-}
-
 bool EntryReadExecutor::finish(Failure& failure)
 {
-    if (!accumulator_.empty()) {
-        // The data ended inside a chunk: its last bytes were never delivered.
-        PROTO_LOG("Error: the data of [%s] ends inside a chunk", path_.c_str());
-        failure.kind = Failure::DAMAGED;
-        return false;
-    }
     if (plan_.road() == EntryReadPlan::Road::Whole) {
         return true;
     }
@@ -223,10 +196,10 @@ bool EntryReadExecutor::processBatch(Failure& failure)
     next.stored.swap(batchBytes_);
     batch_.clear();
     batchBytes_.clear();
-    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    // A large batch is verified on every core the process may run on.
     const unsigned threads = (next.stored.size() < kParallelBytes || next.chunks.size() < 2)
                                  ? 1
-                                 : std::min(kMaxVerifyThreads, cores);
+                                 : RestorePlatform::usableCores();
     static const RestoreKey noKeys;
     const RestoreKey& keys = settings_.keys ? *settings_.keys : noKeys;
     const bool encrypted = settings_.encrypted;
@@ -289,7 +262,6 @@ void EntryReadExecutor::settle(bool clear)
 
 void EntryReadExecutor::clearGathered()
 {
-    accumulator_.clear();
     batch_.clear();
     batchBytes_.clear();
 }
@@ -302,11 +274,16 @@ void EntryReadExecutor::queueWhole(RestoreWriterPool::Job job, const RestoreWrit
     if (handOver_.empty()) {
         writers_->configure(settings);
     }
-    job.chunks = std::move(batch_);
-    job.stored = std::move(batchBytes_);
-    batch_.clear();
-    batchBytes_.clear();
-    handOverBytes_ += job.stored.size();
+    if (wholeHere_) {
+        job.chunks = std::move(batch_);
+        job.stored = std::move(batchBytes_);
+        batch_.clear();
+        batchBytes_.clear();
+    } else {
+        job.placed = std::move(placed_);
+        placed_ = PlacedReadPlan();
+    }
+    handOverBytes_ += job.bytes();
     handOver_.push_back(std::move(job));
     if (handOver_.size() >= kHandOverFiles || handOverBytes_ >= kHandOverBytes) {
         handOverJobs();
@@ -316,7 +293,17 @@ void EntryReadExecutor::queueWhole(RestoreWriterPool::Job job, const RestoreWrit
 void EntryReadExecutor::handOverJobs()
 {
     if (writers_ && !handOver_.empty()) {
-        writers_->submit(handOver_);
+        std::vector<const PlacedReadPlan*> plans;
+        plans.reserve(handOver_.size());
+        for (const RestoreWriterPool::Job& job : handOver_) {
+            plans.push_back(&job.placed);
+        }
+        std::vector<RestoreWriterPool::Job> ordered;
+        ordered.reserve(handOver_.size());
+        for (size_t i : PlacedReadPlan::groupOrder(plans)) {
+            ordered.push_back(std::move(handOver_[i]));
+        }
+        writers_->submit(ordered);
     }
     handOver_.clear();
     handOverBytes_ = 0;

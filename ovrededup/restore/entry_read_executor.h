@@ -3,14 +3,15 @@
 // in the order its plan gives (entry_read_plan.h, chunk_run_plan.h), gathers
 // them into batches and hands each batch on to be verified and written:
 // to a helper thread that writes it through the item open here while the next
-// batch is read, or, for a small file gathered whole, to the writer pool
-// (restore_writer_pool.h). The stored bytes come from a source the floors
+// batch is read. A small file goes to the writer pool (restore_writer_pool.h)
+// whole: its chunks' places are looked up here and a helper of the pool reads
+// them (placed_read_plan.h), in groups sorted by bucket; one whose places do
+// not allow that is read here first. The stored bytes come from a source the floors
 // above supply (the loaded version); what goes wrong comes back as a plain
 // failure that the restore turns into its own error record. Used from the
 // restore's one thread.
 
 #include <functional>
-#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "ovrededup/restore/chunk_verify.h"
 #include "ovrededup/restore/client_restore.h"
 #include "ovrededup/restore/entry_read_plan.h"
+#include "ovrededup/restore/placed_read_plan.h"
+#include "ovrededup/restore/pool.h"
 #include "ovrededup/restore/restore_writer_pool.h"
 
 class RestoreKey;
@@ -27,13 +30,14 @@ class RestoreKey;
 class EntryDataSource {
 public:
     virtual ~EntryDataSource() = default;
-    // The next stored bytes into buf, with a record for each chunk that ends
-    // there: the count, 0 at the end, -1 (the source has recorded why).
-    virtual long long readStored(char* buf, int size, std::list<CHUNK_RESTORE_INFO>& chunks) = 0;
     // Whole chunks, about `budget` stored bytes of them, appended to stored
-    // and chunks: the count of chunks, 0 at the end, -1.
+    // and chunks: the count of chunks, 0 at the end, -1 (the source has
+    // recorded why).
     virtual long long readRun(size_t budget, std::string& stored, std::vector<CHUNK_RESTORE_INFO>& chunks) = 0;
-    // The latest read brought keys the chunks need ...
+    // Every chunk place of the entry, before any of it is read (0, or -1:
+    // the source has recorded why); run reads go on from its first chunk.
+    virtual int lookUpPlaces(std::vector<Pool::ChunkPlace>& places) = 0;
+    // The latest read or look-up brought keys the chunks need ...
     virtual bool keysPending() const = 0;
     // ... which are taken into the key map here; no helper thread reads the
     // map meanwhile. False on failure (logged).
@@ -80,18 +84,17 @@ public:
     void dropGathered();
     // One read of the entry's stored data, its whole chunks handed on.
     Step readNext(EntryDataSource& source, Failure& failure);
-    // True once, after the read that made a Whole entry outgrow its promise:
-    // its destination must now be opened here.
+    // True once, after the look-up that made a Whole entry outgrow its
+    // promise: its destination must now be opened here.
     bool outgrewWhole();
-    // The entry's data must end on a chunk boundary; an entry read here gets
-    // its last batch written and joined.
+    // An entry read here gets its last batch written and joined.
     bool finish(Failure& failure);
     // After a failure or a cancel: the batch in flight is waited for, its
     // outcome not looked at; with `clear` nothing gathered stays.
     void settle(bool clear);
 
-    // Hands the gathered chunks of a Whole entry to the writer pool as `job`'s
-    // data; small files go in groups, one wake-up of the pool each.
+    // Hands a Whole entry to the writer pool as `job`: its plan, or the chunks
+    // read here; small files go in groups, one wake-up of the pool each.
     void queueWhole(RestoreWriterPool::Job job, const RestoreWriterPool::Settings& settings);
     // Hands each file the pool has finished to `take`, after handing the
     // group over and waiting for an idle pool when `wait`. Once `take` says
@@ -105,21 +108,21 @@ public:
 private:
     struct InflightBatch;
 
-    Step readBuffered(EntryDataSource& source, Failure& failure);
     Step readRun(EntryDataSource& source, Failure& failure);
+    // A Whole entry: its places looked up and planned for a helper to read,
+    // or read here when they cannot be planned.
+    Step readWhole(EntryDataSource& source, Failure& failure);
+    Step readWholeHere(EntryDataSource& source, Failure& failure);
     // Takes the keys the latest read brought, once helper threads are done
     // with the key map.
     bool takeKeys(EntryDataSource& source, Failure& failure);
-    // Queues every chunk that ends in the buffer's first `count` bytes; the
-    // bytes after the last boundary start a chunk that a later read ends.
-    bool applyChunks(EntryDataSource& source, long long count, Failure& failure);
-    bool gatherChunks(long long count, Failure& failure);
     // Hands the gathered chunks to a helper thread that verifies them (on
     // several threads for a large batch) and writes them through the open
     // item, while the next batch is read. The batch before it is joined first.
     bool processBatch(Failure& failure);
     // Waits for the batch in flight and takes its outcome and progress.
     bool joinBatch(Failure& failure);
+    // Hands the group over, its files in the order their buckets are best read.
     void handOverJobs();
     void clearGathered();
 
@@ -128,11 +131,12 @@ private:
     std::string path_;
     ClientRestore* writer_ = nullptr;
     bool outgrew_ = false;
-    std::vector<char> readBuffer_;
-    std::list<CHUNK_RESTORE_INFO> chunkList_;
     std::vector<CHUNK_RESTORE_INFO> runChunks_;
-    // The stored bytes of a chunk that spans reads.
-    std::string accumulator_;
+    // A Whole entry's places and, when a helper can read them, its plan;
+    // wholeHere_ once it is read here instead.
+    std::vector<Pool::ChunkPlace> places_;
+    PlacedReadPlan placed_;
+    bool wholeHere_ = false;
     // Whole chunks waiting for verification, and their stored bytes.
     std::vector<QueuedChunk> batch_;
     std::string batchBytes_;

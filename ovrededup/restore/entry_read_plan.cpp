@@ -27,28 +27,21 @@ bool EntryReadPlan::start(FileType kind, int64_t size, IMG_OVERWRITE_OPT option,
 
 void EntryReadPlan::openedHere(FileType kind)
 {
-    if (road_ == Road::Buffered) {
-        return;
-    }
     road_ = Road::Runs;
     // Read from the first chunk on, a regular file's chunks land at their
     // places, out of order.
     nextPlace_ = kind == FILE_TYPE_REG ? 0 : -1;
 }
 
-bool EntryReadPlan::outgrown(size_t gathered)
+bool EntryReadPlan::outgrown(size_t stored)
 {
-    if (road_ != Road::Whole || gathered <= kWholeStoredBytes) {
+    if (road_ != Road::Whole || stored <= kWholeStoredBytes) {
         return false;
     }
-    road_ = Road::Buffered;
+    // Nothing of it has been read: it is read in runs once opened here.
+    road_ = Road::None;
     nextPlace_ = -1;
     return true;
-}
-
-bool EntryReadPlan::batchDue(size_t gathered, bool ended) const
-{
-    return road_ != Road::Whole && (gathered >= kBatchBytes || ended);
 }
 
 long long EntryReadPlan::placeBatch(const std::vector<QueuedChunk>& batch)

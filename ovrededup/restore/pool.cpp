@@ -19,8 +19,8 @@
 #include "ovrededup/core/img_open_manager.h"
 #include "ovrededup/index/file_index.h"
 
-using OVRE::Backup::Path::join;
 using OVRE::Backup::UniqueFd;
+using OVRE::Backup::Path::join;
 
 namespace {
 
@@ -168,9 +168,9 @@ int Pool::Load(const std::string& repo, const std::string& target, IMG_REPO_MIRR
         return 0;
     }
     ImgGuard::ChunkIndex key(ImgGuard::WHOLE_INDEX);
-    long long partSize =
-        FileIndex<std::string>::SubIdxSizeParse(repoPath, targetId, ChunkIndexPath(repoPath, targetId),
-                                                kChunkIndexPartSize);
+    long long partSize = FileIndex<std::string>::SubIdxSizeParse(repoPath, targetId,
+                                                                 ChunkIndexPath(repoPath, targetId),
+                                                                 kChunkIndexPartSize);
     if (partSize < 0 || partSize > INT_MAX ||
         chunkIndex.open(repoPath, targetId, key, static_cast<int>(partSize),
                         mirrorType == IMG_REPO_MIRROR ? kMirrorChunkIndexOption : 0,
@@ -311,7 +311,8 @@ int Pool::openBucketFiles(int id, int& openId, UniqueFd& fd, BucketIndexAdapter&
         return -1;
     }
     fd.reset();
-    fd.reset(ImgOpenManager::openFd(setting.seqIdQuery, dataKey.getAbsPath(repoPath, targetId), O_RDONLY | O_CLOEXEC));
+    fd.reset(
+        ImgOpenManager::openFd(setting.seqIdQuery, dataKey.getAbsPath(repoPath, targetId), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) {
         IMGERR(1, "Error: opening the bucket file (%s) failed", dataKey.getPath().c_str());
         return -1;
@@ -354,7 +355,7 @@ bool Pool::unchanged(const OpenBucket& bucket) const
     // Timestamps taken at open: the kernel then gives the next change a distinct one.
     FileStamp now;
     return stampFile(-1, bucket.indexPath, now) && now.sameAs(bucket.indexStamp) &&
-           stampFile(bucket.fd.get(), "", now) && now.sameAs(bucket.dataStamp);
+           stampFile(bucket.data->fd.get(), "", now) && now.sameAs(bucket.dataStamp);
 }
 
 bool Pool::bucketDataSize(const OpenBucket& bucket, long long& size)
@@ -364,7 +365,7 @@ bool Pool::bucketDataSize(const OpenBucket& bucket, long long& size)
         return true;
     }
     struct stat st;
-    if (fstat(bucket.fd.get(), &st) != 0) {
+    if (fstat(bucket.data->fd.get(), &st) != 0) {
         return false;
     }
     size = static_cast<long long>(st.st_size);
@@ -416,16 +417,19 @@ Pool::OpenBucket* Pool::useBucket(int id)
         openBuckets.pop_back();  // the least recently used
     }
     std::unique_ptr<OpenBucket> bucket(new OpenBucket());
+    bucket->data = std::make_shared<BucketData>();
     int openId = -1;
-    if (openBucketFiles(id, openId, bucket->fd, bucket->reader, bucket.get()) != 0) {
+    if (openBucketFiles(id, openId, bucket->data->fd, bucket->reader, bucket.get()) != 0) {
         return nullptr;
     }
     bucket->id = id;
     bucket->serial = ++openSerial;
-    stampFile(bucket->fd.get(), "", bucket->dataStamp);
+    stampFile(bucket->data->fd.get(), "", bucket->dataStamp);
+    bucket->data->size = bucket->dataStamp.valid ? bucket->dataStamp.size : -1;
+    bucket->data->where = ImgGuard::BucketFile(id).getPath();
     // Its chunks are read in the order they were written: let the disk start
     // on the rest of the bucket while the first ones are handed out.
-    posix_fadvise(bucket->fd.get(), 0, kBucketReadAhead, POSIX_FADV_WILLNEED);
+    posix_fadvise(bucket->data->fd.get(), 0, kBucketReadAhead, POSIX_FADV_WILLNEED);
     openBuckets.insert(openBuckets.begin(), std::move(bucket));
     openBucketId = id;
     return openBuckets.front().get();

@@ -118,6 +118,14 @@ public:
 
     // Reading runs of whole chunks (pool_runs.cpp).
     //
+    // A bucket's data file as a reader on another thread sees it: open for as
+    // long as anyone holds it, even once the pool has closed the bucket, with
+    // its size as stamped when it was opened and its name for messages.
+    struct BucketData {
+        OVRE::Backup::UniqueFd fd;
+        long long size = -1;
+        std::string where;  // "Pool/{a}/{b}/{c}.bucket"
+    };
     // Where one chunk's entry lies in its bucket and what its bytes are
     // checked against, from its chunk-index and bucket-index records.
     struct ChunkPlace {
@@ -128,14 +136,17 @@ public:
         int origLength = -1;
         int imgVerId = -1;
         int compressType = 0;
-        std::string checksum;  // empty when it lies in the data file ahead of the bytes
+        std::string checksum;                    // empty when it lies in the data file ahead of the bytes
+        std::shared_ptr<const BucketData> data;  // the bucket's data file, open
 
         long long entryEnd() const { return dataStart + writeLength; }
     };
     // The places of the chunks at chunk-index offsets, appended in order; the
     // records of neighbouring chunks are read together. 0, or -1 with damage
-    // recorded as RestoreRead records it.
-    int lookUpChunkPlaces(const std::vector<long long>& chunkIndexOffsets, std::vector<ChunkPlace>& places);
+    // recorded as RestoreRead records it. With `advise` the kernel is asked
+    // to read their entries ahead, for a caller that reads them soon.
+    int lookUpChunkPlaces(const std::vector<long long>& chunkIndexOffsets, std::vector<ChunkPlace>& places,
+                          bool advise = true);
     // The stored bytes of places[first, last) appended to stored, one record
     // each appended to chunks (endOffset: just past its bytes in stored; a
     // sparse chunk adds none). Entries lying one after the other in a bucket
@@ -168,7 +179,7 @@ private:
 
         int id = -1;
         unsigned long long serial = 0;  // which opening this is: a window of an earlier one is stale
-        OVRE::Backup::UniqueFd fd;
+        std::shared_ptr<BucketData> data;
         BucketIndexAdapter reader;
         std::string indexPath;  // the index file as opened (after any path mapping)
         FileStamp indexStamp;
@@ -214,7 +225,7 @@ private:
     // Steps of the run reads: the places of chunks [first, last) of refs, all
     // in one bucket; one positioned read of places [first, last) of one bucket.
     int lookUpPlacesInBucket(const std::vector<ChunkIndexRecord>& refs, size_t first, size_t last,
-                             std::vector<ChunkPlace>& places);
+                             std::vector<ChunkPlace>& places, bool advise);
     // Asks the kernel ahead for the entries of places[first, end) in the bucket.
     void adviseWillNeed(const OpenBucket& bucket, const std::vector<ChunkPlace>& places, size_t first);
     int readSpan(const std::vector<ChunkPlace>& places, size_t first, size_t last, std::string& stored,

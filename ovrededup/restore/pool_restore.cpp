@@ -79,7 +79,7 @@ bool Pool::readThroughWindow(const OpenBucket& bucket, long long pos, char* buf,
     if (!window.bytes) {
         window.bytes.reset(new char[kDataWindowBytes]);
     }
-    const long long done = preadFull(bucket.fd.get(), window.bytes.get(), want, pos);
+    const long long done = preadFull(bucket.data->fd.get(), window.bytes.get(), want, pos);
     if (done < len) {
         // A failure or a file shorter than its stamp: the plain read reports it.
         return false;
@@ -97,7 +97,7 @@ int Pool::readBucketData(int bucketId, long long pos, char* buf, long long len)
     }
     // A failed read closes the bucket: the next read opens it afresh. One
     // positioned read per range spares a seek per chunk.
-    const int bucketFd = openBuckets.front()->fd.get();
+    const int bucketFd = openBuckets.front()->data->fd.get();
     const long long done = preadFull(bucketFd, buf, len, pos);
     if (done < 0) {
         recordDataError(bucketId);

@@ -101,7 +101,8 @@ bool closeUpSpan(const std::vector<Pool::ChunkPlace>& places, size_t first, size
 
 }  // namespace
 
-int Pool::lookUpChunkPlaces(const std::vector<long long>& chunkIndexOffsets, std::vector<ChunkPlace>& places)
+int Pool::lookUpChunkPlaces(const std::vector<long long>& chunkIndexOffsets, std::vector<ChunkPlace>& places,
+                            bool advise)
 {
     std::vector<ChunkIndexRecord> refs;
     if (chunkIndex.getBucketInfos(chunkIndexOffsets, true, refs) != 0) {
@@ -118,7 +119,7 @@ int Pool::lookUpChunkPlaces(const std::vector<long long>& chunkIndexOffsets, std
         while (last < refs.size() && refs[last].bucketId == refs[first].bucketId) {
             ++last;
         }
-        if (lookUpPlacesInBucket(refs, first, last, places) != 0) {
+        if (lookUpPlacesInBucket(refs, first, last, places, advise) != 0) {
             return -1;
         }
         first = last;
@@ -127,7 +128,7 @@ int Pool::lookUpChunkPlaces(const std::vector<long long>& chunkIndexOffsets, std
 }
 
 int Pool::lookUpPlacesInBucket(const std::vector<ChunkIndexRecord>& refs, size_t first, size_t last,
-                               std::vector<ChunkPlace>& places)
+                               std::vector<ChunkPlace>& places, bool advise)
 {
     const int bucketId = refs[first].bucketId;
     OpenBucket* bucket = useBucket(bucketId);
@@ -171,15 +172,17 @@ int Pool::lookUpPlacesInBucket(const std::vector<ChunkIndexRecord>& refs, size_t
             dropOpenBucket();
             return -1;
         }
+        place.data = bucket->data;
         places.push_back(std::move(place));
     }
-    if (read) {
-        adviseWillNeed(*bucket, places, places.size() - offsets.size());
-    } else {
+    if (!read) {
         // Every record read alone: the batch failed on something else.
         IMGERR(0, "Error: reading %zu records of bucket index %d failed", offsets.size(), bucketId);
         dropOpenBucket();
         return -1;
+    }
+    if (advise) {
+        adviseWillNeed(*bucket, places, places.size() - offsets.size());
     }
     return 0;
 }
@@ -195,7 +198,7 @@ void Pool::adviseWillNeed(const OpenBucket& bucket, const std::vector<ChunkPlace
         end = std::max(end, places[k].entryEnd());
     }
     if (end > start) {
-        posix_fadvise(bucket.fd.get(), static_cast<off_t>(start), static_cast<off_t>(end - start),
+        posix_fadvise(bucket.data->fd.get(), static_cast<off_t>(start), static_cast<off_t>(end - start),
                       POSIX_FADV_WILLNEED);
     }
 }
@@ -223,7 +226,7 @@ int Pool::readSpan(const std::vector<ChunkPlace>& places, size_t first, size_t l
     }
     // Every entry must lie inside the data file before any of it is read.
     struct stat st;
-    if (fstat(openBuckets.front()->fd.get(), &st) != 0) {
+    if (fstat(openBuckets.front()->data->fd.get(), &st) != 0) {
         recordDataError(bucketId);
         IMGERR(1, "Error: stat bucket file %d failed", bucketId);
         dropOpenBucket();

@@ -1,33 +1,32 @@
 #include "ovrededup/restore/restore_writer_pool.h"
 
-#include <sched.h>
-
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "base/logging.h"
+#include "base/read_full.h"
 #include "ovrededup/core/restore_key.h"
 #include "ovrededup/restore/chunk_writer.h"
 #include "ovrededup/restore/file_timestamp.h"
+#include "ovrededup/restore/platform/cores.h"
 
 namespace {
 
-const unsigned kMaxThreads = 3;
 const unsigned kTimeMask = RESTORE_TIME_CRTIME | RESTORE_TIME_MTIME;
+// A helper keeps the buffer of the stored bytes it reads up to this size.
+const size_t kKeptStoredBytes = 1u << 20;
 const unsigned kAllTimes = kTimeMask | RESTORE_TIME_ATIME;
 
 }  // namespace
 
 unsigned RestoreWriterPool::defaultThreads()
 {
-    // A small file costs a writer about as much as the restore's own thread
-    // pays to read it, so half the cores this process may run on keep up with
-    // it; more writers only take cores from the reading thread.
-    unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
-        cores = static_cast<unsigned>(std::max(1, CPU_COUNT(&allowed)));
-    }
-    return std::min(kMaxThreads, std::max(1u, cores / 2));
+    // A writer verifies (decrypts, decompresses, hashes) and writes its files,
+    // which costs more than the restore's own thread pays to look them up and
+    // read them: one writer per core this process may run on keeps them all
+    // busy, and the reading thread mostly waits on the disk or for room.
+    return RestorePlatform::usableCores();
 }
 
 RestoreWriterPool::RestoreWriterPool(unsigned threads, size_t maxBytes, size_t maxJobs)
@@ -75,11 +74,11 @@ void RestoreWriterPool::submit(std::vector<Job>& jobs)
     std::unique_lock<std::mutex> lock(mutex_);
     size_t bytes = 0;
     for (const Job& job : jobs) {
-        bytes += job.stored.size();
+        bytes += job.bytes();
     }
     size_t queued = 0;
     for (Job& job : jobs) {
-        if (!fits(1, job.stored.size())) {
+        if (!fits(1, job.bytes())) {
             // What is queued already must run before room appears.
             if (queued > 0) {
                 wake_.notify_all();
@@ -87,12 +86,12 @@ void RestoreWriterPool::submit(std::vector<Job>& jobs)
             }
             wantedJobs_ = std::min(jobs.size(), maxJobs_);
             wantedBytes_ = std::min(bytes, maxBytes_);
-            changed_.wait(lock, [&] { return fits(wantedJobs_, wantedBytes_) || fits(1, job.stored.size()); });
+            changed_.wait(lock, [&] { return fits(wantedJobs_, wantedBytes_) || fits(1, job.bytes()); });
             wantedJobs_ = 0;
             wantedBytes_ = 0;
         }
-        bytes -= job.stored.size();
-        heldBytes_ += job.stored.size();
+        bytes -= job.bytes();
+        heldBytes_ += job.bytes();
         ++heldJobs_;
         queue_.push_back(std::move(job));
         ++queued;
@@ -126,7 +125,7 @@ void RestoreWriterPool::drop()
     std::unique_lock<std::mutex> lock(mutex_);
     stopping_ = true;
     for (const Job& job : queue_) {
-        heldBytes_ -= job.stored.size();
+        heldBytes_ -= job.bytes();
         --heldJobs_;
     }
     queue_.clear();
@@ -138,9 +137,8 @@ void RestoreWriterPool::drop()
 
 void RestoreWriterPool::workerMain()
 {
-    ClientRestore writer;
-    writer.SetUnnamedCommit(true);
-    std::string root;
+    Helper helper;
+    helper.writer.SetUnnamedCommit(true);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return quit_ || !queue_.empty(); });
@@ -152,10 +150,10 @@ void RestoreWriterPool::workerMain()
         const Settings settings = settings_;
         ++running_;
         lock.unlock();
-        Outcome outcome = run(job, writer, root, settings);
+        Outcome outcome = run(job, helper, settings);
         lock.lock();
         --running_;
-        heldBytes_ -= job.stored.size();
+        heldBytes_ -= job.bytes();
         --heldJobs_;
         finished_.push_back(std::move(outcome));
         // Waiters want an idle pool or room for their jobs: no wake-up before.
@@ -165,9 +163,25 @@ void RestoreWriterPool::workerMain()
     }
 }
 
-RestoreWriterPool::Outcome RestoreWriterPool::run(Job& job, ClientRestore& writer, std::string& root,
-                                                  const Settings& settings)
+bool RestoreWriterPool::prepare(const Job& job, Helper& helper, Outcome& out)
 {
+    if (helper.root != job.destRoot) {
+        helper.root.clear();
+        if (helper.writer.SetDestRoot(job.destRoot) != 0) {
+            PROTO_LOG("failed to use destination folder [%s]", job.destRoot.c_str());
+            out.state = Outcome::FAILED;
+            out.error = helper.writer.GetError();
+            out.errPath = job.destRoot;
+            return false;
+        }
+        helper.root = job.destRoot;
+    }
+    return job.placed.empty() || readPlaced(job, helper, out);
+}
+
+RestoreWriterPool::Outcome RestoreWriterPool::run(Job& job, Helper& helper, const Settings& settings)
+{
+    ClientRestore& writer = helper.writer;
     Outcome out;
     out.db = job.db;
     out.path = job.path;
@@ -181,13 +195,9 @@ RestoreWriterPool::Outcome RestoreWriterPool::run(Job& job, ClientRestore& write
     if (stopping_) {
         return fail(Outcome::STOPPED, ClientRestore::ERR_OTHER, job.dest);
     }
-    if (root != job.destRoot) {
-        root.clear();
-        if (writer.SetDestRoot(job.destRoot) != 0) {
-            PROTO_LOG("failed to use destination folder [%s]", job.destRoot.c_str());
-            return fail(Outcome::FAILED, writer.GetError(), job.destRoot);
-        }
-        root = job.destRoot;
+    if (!prepare(job, helper, out)) {
+        out.state = stopping_ ? Outcome::STOPPED : out.state;
+        return out;
     }
     if (writer.Open(job.dest, job.option, FILE_TYPE_REG) != 0) {
         if (skipped(job, writer, settings, out)) {
@@ -198,7 +208,8 @@ RestoreWriterPool::Outcome RestoreWriterPool::run(Job& job, ClientRestore& write
         return fail(Outcome::FAILED, writer.GetError(), job.dest);
     }
     // From here on the file is open: every way out but the commit discards it.
-    if (!writeChunks(job, writer, settings, out)) {
+    const bool placed = !job.placed.empty();
+    if (!writeChunks(job, placed ? helper.stored : job.stored, writer, settings, out)) {
         writer.Close(ClientRestore::CLOSE_DISCARD);
         return out;
     }
@@ -216,7 +227,7 @@ RestoreWriterPool::Outcome RestoreWriterPool::run(Job& job, ClientRestore& write
         writer.Close(ClientRestore::CLOSE_DISCARD);
         return fail(failed, ClientRestore::ERR_OTHER, job.dest);
     }
-    if (writer.Close(commit ? ClientRestore::CLOSE_COMMIT : ClientRestore::CLOSE_DISCARD) != 0) {
+    if (closeInFolder(job, writer, commit) != 0) {
         if (skipped(job, writer, settings, out)) {
             return out;
         }
@@ -224,6 +235,27 @@ RestoreWriterPool::Outcome RestoreWriterPool::run(Job& job, ClientRestore& write
         return fail(Outcome::FAILED, writer.GetError(), job.dest);
     }
     return out;
+}
+
+int RestoreWriterPool::closeInFolder(const Job& job, ClientRestore& writer, bool commit)
+{
+    // Linking a file into a folder holds the folder's lock in the kernel,
+    // where helpers waiting for it spin: beyond the one that waits there for
+    // the one linking, they wait here asleep.
+    const std::string folder = job.dest.substr(0, job.dest.find_last_of('/') + 1);
+    FolderGate& gate = folderGates_[std::hash<std::string>()(folder) % kFolderGates];
+    {
+        std::unique_lock<std::mutex> lock(gate.mutex);
+        gate.room.wait(lock, [&] { return gate.inside < kLinksPerFolder; });
+        ++gate.inside;
+    }
+    const int closed = writer.Close(commit ? ClientRestore::CLOSE_COMMIT : ClientRestore::CLOSE_DISCARD);
+    {
+        std::lock_guard<std::mutex> lock(gate.mutex);
+        --gate.inside;
+    }
+    gate.room.notify_one();
+    return closed;
 }
 
 // An item at the name is found when the file is opened, or when an unnamed
@@ -280,12 +312,42 @@ bool RestoreWriterPool::setOwnMeta(const Job& job, ClientRestore& writer)
     return true;
 }
 
-bool RestoreWriterPool::writeChunks(const Job& job, ClientRestore& writer, const Settings& settings, Outcome& out)
+bool RestoreWriterPool::readPlaced(const Job& job, Helper& helper, Outcome& out)
+{
+    const size_t length = job.placed.bufferBytes();
+    if (helper.stored.size() > kKeptStoredBytes && length <= kKeptStoredBytes) {
+        std::string().swap(helper.stored);
+    }
+    if (helper.stored.size() < length) {
+        helper.stored.resize(length);
+    }
+    for (const PlacedReadPlan::Read& read : job.placed.reads()) {
+        const long long want = read.end - read.start;
+        const long long done = OVRE::Backup::preadFull(read.data->fd.get(), &helper.stored[read.at], want,
+                                                       read.start);
+        if (done == want) {
+            continue;
+        }
+        // A data file cut shorter since it was stamped is damaged; any other
+        // failure is the disk's.
+        out.state = Outcome::UNREADABLE;
+        out.readErrno = done < 0 ? errno : 0;
+        out.readWhere = read.data->where + ":" + std::to_string(read.start + std::max(0LL, done));
+        PROTO_LOG("Error: reading [%s] for [%s] failed: %s", out.readWhere.c_str(), job.path.c_str(),
+                  done < 0 ? strerror(out.readErrno) : "the file ends early");
+        return false;
+    }
+    return true;
+}
+
+bool RestoreWriterPool::writeChunks(const Job& job, const std::string& stored, ClientRestore& writer,
+                                    const Settings& settings, Outcome& out)
 {
     static const RestoreKey noKeys;
     ChunkWriteResult written;
-    writeVerifiedChunks(job.chunks, job.stored, settings.encrypted, settings.keys ? *settings.keys : noKeys, 1,
-                        writer, &stopping_, written);
+    const std::vector<QueuedChunk>& chunks = job.placed.empty() ? job.chunks : job.placed.chunks();
+    writeVerifiedChunks(chunks, stored, settings.encrypted, settings.keys ? *settings.keys : noKeys, 1, writer,
+                        &stopping_, written);
     out.bytes = written.bytes;
     switch (written.state) {
     case ChunkWriteResult::OK:

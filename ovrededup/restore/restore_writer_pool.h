@@ -2,7 +2,8 @@
 // Finishes small regular files of a restore on helper threads, so that one
 // file's creation, writes, rename and times overlap the reading of the next
 // ones. The restore's own thread reads an entry's stored chunks whole and
-// hands them over as a job; a helper verifies every chunk (chunk_verify.h),
+// hands them over as a job, or hands over where they lie (placed_read_plan.h)
+// and the helper reads them itself; a helper verifies every chunk (chunk_verify.h),
 // writes the file through a writer of its own (same destination folder, same
 // name checks), checks its size, sets metadata and times through its
 // descriptor, and commits it.
@@ -23,13 +24,17 @@
 #include "ovrededup/filelist/file_info.h"
 #include "ovrededup/restore/chunk_verify.h"
 #include "ovrededup/restore/client_restore.h"
+#include "ovrededup/restore/placed_read_plan.h"
 
 class RestoreKey;
 
 class RestoreWriterPool {
 public:
-    // The jobs held at once unless the caller says otherwise.
-    static constexpr size_t kMaxHeldJobs = 1024;
+    // The jobs held at once unless the caller says otherwise. A job whose
+    // helper reads its stored bytes holds its bucket's data file open (even
+    // once the pool of buckets has closed it): with the buckets the pool
+    // keeps open this stays well below a descriptor limit of 1,024.
+    static constexpr size_t kMaxHeldJobs = 256;
 
     struct Job {
         IMG_LOCAL_DB_INFO db;
@@ -39,18 +44,25 @@ public:
         FILE_INFO record;
         IMG_OVERWRITE_OPT option = IMG_OVERWRITE_ALL;
         bool metaData = false;
+        // Either the chunks and their stored bytes, read already ...
         std::vector<QueuedChunk> chunks;
-        std::string stored;  // the chunks' stored bytes
+        std::string stored;
+        // ... or where the helper reads them itself.
+        PlacedReadPlan placed;
+
+        // The bytes the job holds once its stored bytes are read.
+        size_t bytes() const { return placed.empty() ? stored.size() : placed.bufferBytes(); }
     };
 
     struct Outcome {
         enum State {
-            DONE,     // committed (or dropped as inconsistent: see inconsistent)
-            SKIPPED,  // it exists and the option says skip
-            FAILED,   // a failure a partial restore may survive
-            DAMAGED,  // a chunk failed verification, or the data disagrees with its record
-            FATAL,    // metadata or times could not be set: the restore fails
-            STOPPED,  // the pool was stopped before the file was committed
+            DONE,        // committed (or dropped as inconsistent: see inconsistent)
+            SKIPPED,     // it exists and the option says skip
+            FAILED,      // a failure a partial restore may survive
+            DAMAGED,     // a chunk failed verification, or the data disagrees with its record
+            FATAL,       // metadata or times could not be set: the restore fails
+            STOPPED,     // the pool was stopped before the file was committed
+            UNREADABLE,  // its stored bytes could not be read (readErrno, readWhere)
         };
         State state = DONE;
         IMG_LOCAL_DB_INFO db;
@@ -60,6 +72,10 @@ public:
         ClientRestore::Error error = ClientRestore::ERR_OTHER;
         std::string errPath;  // where the failure happened
         std::string reason;   // why a chunk is damaged
+        // A read of the stored bytes that failed: its errno, 0 when the data
+        // file ended early, and the file and offset it read.
+        int readErrno = 0;
+        std::string readWhere;
         bool inconsistent = false;
         unsigned long long bytes = 0;  // written into the file
     };
@@ -95,19 +111,35 @@ public:
     // Jobs not started are forgotten; a running one discards its file at its
     // next step. Returns once nothing runs; outcomes not taken are forgotten.
     void drop();
-    // The number of helper threads a restore uses on this machine.
+    // The number of helper threads a restore uses: one per core it may run on.
     static unsigned defaultThreads();
 
 private:
     void workerMain();
     // Whether jobs of these stored bytes fit beside the held ones.
     bool fits(size_t jobs, size_t bytes) const;
-    Outcome run(Job& job, ClientRestore& writer, std::string& root, const Settings& settings);
-    bool writeChunks(const Job& job, ClientRestore& writer, const Settings& settings, Outcome& out);
+    // What one helper keeps from job to job.
+    struct Helper {
+        ClientRestore writer;
+        std::string root;    // the destination folder the writer is set to
+        std::string stored;  // the stored bytes of a placed job
+    };
+    Outcome run(Job& job, Helper& helper, const Settings& settings);
+    // The helper's writer set to the job's destination folder and a placed
+    // job's stored bytes read; false with the outcome set.
+    bool prepare(const Job& job, Helper& helper, Outcome& out);
+    // A placed job's stored bytes into the helper's buffer; false with the
+    // outcome set.
+    bool readPlaced(const Job& job, Helper& helper, Outcome& out);
+    bool writeChunks(const Job& job, const std::string& stored, ClientRestore& writer, const Settings& settings,
+                     Outcome& out);
     static bool skipped(const Job& job, const ClientRestore& writer, const Settings& settings, Outcome& out);
     static Outcome::State checkWritten(const Job& job, ClientRestore& writer, const Settings& settings, Outcome& out,
                                        bool& commit);
     bool setOwnMeta(const Job& job, ClientRestore& writer);
+    // Closes the job's file, committing it or not, one helper at a time per
+    // destination folder.
+    int closeInFolder(const Job& job, ClientRestore& writer, bool commit);
 
     const size_t maxBytes_;
     const size_t maxJobs_;
@@ -126,4 +158,14 @@ private:
     bool quit_ = false;
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> threads_;
+    // Where closeInFolder lets at most kLinksPerFolder helpers in at once,
+    // one per hash of a destination folder.
+    struct FolderGate {
+        std::mutex mutex;
+        std::condition_variable room;
+        unsigned inside = 0;
+    };
+    static constexpr size_t kFolderGates = 16;
+    static constexpr unsigned kLinksPerFolder = 2;
+    FolderGate folderGates_[kFolderGates];
 };

@@ -121,8 +121,9 @@ public:
     // with RestoreRead on one entry.
     long long RestoreReadRun(size_t budget, std::string& stored, std::vector<CHUNK_RESTORE_INFO>& chunks);
     // Every chunk place of the open entry, before any of it is read: the
-    // index records only, no stored bytes. RestoreReadRun then reads exactly
-    // the runs ChunkRunPlan::runsOf plans for them. 0, or -1.
+    // index records only, no stored bytes; each place holds its bucket's
+    // data file open. RestoreReadRun then reads exactly the runs
+    // ChunkRunPlan::runsOf plans for them. 0, or -1.
     int RestoreLookUpPlaces(std::vector<Pool::ChunkPlace>& places);
     // Moves the read position by distance original bytes; the distance moved or -1.
     long long RestoreSeekCurTradition(SEEK_TYPE type, long long distance);
@@ -219,8 +220,9 @@ private:
     std::vector<Pool::ChunkPlace> runPlaces_;
     size_t runNext_ = 0;
     bool runListEnded_ = false;
-    // Drops the places read and adds those of the next chunks of the list: 0, or -1.
-    int lookUpRunAhead();
+    // Drops the places read and adds those of the next chunks of the list,
+    // asking the disk for their bytes with `advise`: 0, or -1.
+    int lookUpRunAhead(bool advise);
 
     RelinkStore relinkVfOffset_;  // one virtual-file offset per record
     RelinkStore relinkFcOffset_;  // file-chunk index id, offset, kind (0 list, 1 ACL)

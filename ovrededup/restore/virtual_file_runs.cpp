@@ -23,7 +23,7 @@ bool damageRecorded()
 
 }  // namespace
 
-int VirtualFile::lookUpRunAhead()
+int VirtualFile::lookUpRunAhead(bool advise)
 {
     runPlaces_.erase(runPlaces_.begin(), runPlaces_.begin() + static_cast<std::ptrdiff_t>(runNext_));
     runNext_ = 0;
@@ -43,7 +43,7 @@ int VirtualFile::lookUpRunAhead()
     if (offsets.empty()) {
         return 0;
     }
-    if (chunkPool_.lookUpChunkPlaces(offsets, runPlaces_) != 0) {
+    if (chunkPool_.lookUpChunkPlaces(offsets, runPlaces_, advise) != 0) {
         // A damaged chunk list is reported as such by its reader.
         fileChunkAdapter_.checkCurRecord();
         if (!damageRecorded()) {
@@ -56,12 +56,18 @@ int VirtualFile::lookUpRunAhead()
 
 int VirtualFile::RestoreLookUpPlaces(std::vector<Pool::ChunkPlace>& places)
 {
-    if (filePoolEntry_ || chunkReadOffset_ != 0 || runNext_ != 0) {
+    if (filePoolEntry_) {
+        IMGERR(0, "RecoveryTool: all data are chunking");
+        return -1;
+    }
+    if (chunkReadOffset_ != 0 || runNext_ != 0) {
         IMGERR(0, "BUG: the places of an entry are looked up before any of it is read");
         return -1;
     }
+    // Whoever asked reads them later, in an order of its own: the bucket
+    // opened for them asks the disk for its whole data file already.
     while (hasChunk_ && !runListEnded_) {
-        if (lookUpRunAhead() != 0) {
+        if (lookUpRunAhead(false) != 0) {
             runPlaces_.clear();
             return -1;
         }
@@ -89,7 +95,7 @@ long long VirtualFile::RestoreReadRun(size_t budget, std::string& stored, std::v
     while (taken < budget && chunks.size() - chunksBefore < ChunkRunPlan::kMaxRunChunks) {
         // Looked up again while half of the chunks ahead are left, so that
         // their bytes are on their way before they are needed.
-        if (!runListEnded_ && runPlaces_.size() - runNext_ < kLookAhead / 2 && lookUpRunAhead() != 0) {
+        if (!runListEnded_ && runPlaces_.size() - runNext_ < kLookAhead / 2 && lookUpRunAhead(true) != 0) {
             runPlaces_.clear();
             runNext_ = 0;
             return -1;

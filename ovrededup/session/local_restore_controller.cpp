@@ -1,5 +1,7 @@
 #include "ovrededup/session/local_restore_controller.h"
 
+#include <cerrno>
+
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/protocol/img_log.h"
 
@@ -337,9 +339,14 @@ void LocalRestoreController::queueEntry(const EntryRestore& entry)
 {
     const RestoreWriterPool::Settings settings{&context.restoreKey, isEncrypted(), skipInconFile, enablePartial,
                                                gDebugLvl >= 0};
-    RestoreWriterPool::Job job{entry.db,        entry.path,   GetClientHelper().GetWriter().GetDestRoot(),
-                               entry.dest,      entry.record, entry.option,
-                               restoreMetaData, {},           {}};
+    RestoreWriterPool::Job job;
+    job.db = entry.db;
+    job.path = entry.path;
+    job.destRoot = GetClientHelper().GetWriter().GetDestRoot();
+    job.dest = entry.dest;
+    job.record = entry.record;
+    job.option = entry.option;
+    job.metaData = restoreMetaData;
     reader_.queueWhole(std::move(job), settings);
 }
 
@@ -370,6 +377,9 @@ bool LocalRestoreController::takeOutcome(const RestoreWriterPool::Outcome& done)
     case RestoreWriterPool::Outcome::DAMAGED:
         recordDamage(done.db, done.path);
         break;
+    case RestoreWriterPool::Outcome::UNREADABLE:
+        recordUnreadable(done);
+        break;
     case RestoreWriterPool::Outcome::FAILED:
         SetErrPath(ClientHelper::parse_restore_error(done.error), done.errPath);
         break;
@@ -379,6 +389,18 @@ bool LocalRestoreController::takeOutcome(const RestoreWriterPool::Outcome& done)
     // partial.
     --restoredCount;
     return TolerateFailure(done.dest);
+}
+
+void LocalRestoreController::recordUnreadable(const RestoreWriterPool::Outcome& done)
+{
+    ImgErrorCode::clearError();
+    if (done.readErrno == 0) {
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, done.readWhere, "");
+    } else {
+        errno = done.readErrno;
+        ImgErrorCode::setError(done.readWhere, "");
+    }
+    recordImageError(&done.db, done.path);
 }
 
 void LocalRestoreController::DropQueuedEntries()

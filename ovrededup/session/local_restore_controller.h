@@ -13,10 +13,11 @@
 // entry is never committed under its final name.
 //
 // What to read in which order is the entry read plan's (entry_read_plan.h,
-// chunk_run_plan.h); the reading, verifying and writing is the executor's
-// (entry_read_executor.h): a regular file small enough to be held whole is
-// read on the restore's own thread and finished by a helper thread of the
-// writer pool while the next entries are read; larger files stream through
+// chunk_run_plan.h, placed_read_plan.h); the reading, verifying and writing
+// is the executor's (entry_read_executor.h): a regular file small enough to
+// be held whole has its chunks looked up on the restore's own thread and is
+// read and finished by a helper thread of the writer pool, in groups sorted by
+// bucket, while the next entries are looked up; larger files stream through
 // this thread in batches of whole chunks, read a bucket's run at a time,
 // while helper threads verify and write the batch before. This class looks
 // entries up, opens their destinations and turns what failed into results.
@@ -133,6 +134,10 @@ private:
     void queueEntry(const EntryRestore& entry);
     // One finished file of the writer pool; false when the restore must stop.
     bool takeOutcome(const RestoreWriterPool::Outcome& done);
+    // A helper's read of a file's stored bytes that failed, recorded as a
+    // read here records it: damage when the data file ended early, the
+    // disk's error otherwise; named with the entry.
+    void recordUnreadable(const RestoreWriterPool::Outcome& done);
 
     bool hostReady = false;
     ServerHelper image;

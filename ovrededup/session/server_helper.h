@@ -30,6 +30,7 @@
 #include "ovrededup/image/version.h"
 #include "ovrededup/image/version_browser.h"
 #include "ovrededup/restore/chunk_restore_info.h"
+#include "ovrededup/restore/pool.h"
 
 namespace Protocol {
 
@@ -107,6 +108,9 @@ public:
     // not handed out before, as above.
     long long ReadStoredChunks(size_t budget, std::string& stored, std::vector<CHUNK_RESTORE_INFO>& chunks,
                                std::list<RSA_ENC_VKEY>* keys);
+    // Every chunk place of the opened entry before any of it is read
+    // (Version::RestoreLookUpPlaces), with keys as above: 0, or -1.
+    int LookUpPlaces(std::vector<Pool::ChunkPlace>& places, std::list<RSA_ENC_VKEY>* keys);
 
     // The wrapped key of one version, and whether the key database keeps IVs.
     int GetEncVkey(const std::string& repoPath, const std::string& targetId, int versionId, VKeyPair& pair);

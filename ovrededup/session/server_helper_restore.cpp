@@ -113,4 +113,29 @@ long long ServerHelper::ReadStoredChunks(size_t budget, std::string& stored, std
     return n;
 }
 
+int ServerHelper::LookUpPlaces(std::vector<Pool::ChunkPlace>& places, std::list<RSA_ENC_VKEY>* keys)
+{
+    if (keys) {
+        keys->clear();
+    }
+    if (!ready(STATE_VERSION)) {
+        return -1;
+    }
+    if (version_.RestoreLookUpPlaces(places) != 0) {
+        // Damaged data has been reported where it was found.
+        if (ImgErrorCode::getErrno() != ImgErrorCode::IMG_ERR_BAD_FILE) {
+            PROTO_IMGERR("failed to look up the chunks of an entry");
+        }
+        return -1;
+    }
+    int lastVersion = -1;
+    for (const Pool::ChunkPlace& place : places) {
+        if (keys && place.imgVerId != lastVersion && !addChunkKey(place.imgVerId, *keys)) {
+            return -1;
+        }
+        lastVersion = place.imgVerId;
+    }
+    return 0;
+}
+
 }  // namespace Protocol

@@ -6,19 +6,14 @@
 
 namespace Protocol {
 
-long long VersionDataSource::readStored(char* buf, int size, std::list<CHUNK_RESTORE_INFO>& chunks)
-{
-    bool sparse = false;
-    bool compressed = false;
-    if (encrypted_) {
-        return image_.RestoreReadVerDB(buf, size, sparse, chunks, pending_, compressed);
-    }
-    return image_.RestoreReadVerDB(buf, size, sparse, chunks, compressed);
-}
-
 long long VersionDataSource::readRun(size_t budget, std::string& stored, std::vector<CHUNK_RESTORE_INFO>& chunks)
 {
     return image_.ReadStoredChunks(budget, stored, chunks, encrypted_ ? &pending_ : nullptr);
+}
+
+int VersionDataSource::lookUpPlaces(std::vector<Pool::ChunkPlace>& places)
+{
+    return image_.LookUpPlaces(places, encrypted_ ? &pending_ : nullptr);
 }
 
 bool VersionDataSource::takeKeys()

@@ -1,8 +1,9 @@
 #pragma once
 // The stored bytes of the entry the server helper has open, as the local
-// restore's executor reads them (entry_read_executor.h): buffer by buffer or
-// run by run, and for an encrypted target the wrapped keys each read brings,
-// unwrapped into the restore's key map when the executor asks for them.
+// restore's executor reads them (entry_read_executor.h): run by run or as the
+// places of its chunks, and for an encrypted target the
+// wrapped keys each read brings, unwrapped into the restore's key map when the
+// executor asks for them.
 
 #include <list>
 #include <string>
@@ -25,8 +26,8 @@ public:
     {
     }
 
-    long long readStored(char* buf, int size, std::list<CHUNK_RESTORE_INFO>& chunks) override;
     long long readRun(size_t budget, std::string& stored, std::vector<CHUNK_RESTORE_INFO>& chunks) override;
+    int lookUpPlaces(std::vector<Pool::ChunkPlace>& places) override;
     bool keysPending() const override { return encrypted_ && !pending_.empty(); }
     bool takeKeys() override;
 

@@ -1,8 +1,8 @@
 // Index IO over real files: one file, and folders of parts with absent and
 // short parts, nested part folders and the descriptor window.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +14,8 @@
 #include "index_fixture.h"
 #include "ovrededup/core/log_tail.h"
 #include "ovrededup/index/file_index_io.h"
+#include "ovrededup/index/index_read_block.h"
+#include "support/file_util.h"
 #include "support/index_writer.h"
 
 using namespace TestSupport;
@@ -199,6 +201,55 @@ TEST_F(IndexIOTest, SmallReadsNearEachOtherAnswerWhatTheFileHolds)
             EXPECT_TRUE(out == expected(r));
         }
     }
+}
+
+// The bytes this process has read from files so far.
+long long bytesRead()
+{
+    const std::string io = readFileBytes("/proc/self/io");
+    const size_t at = io.find("rchar: ");
+    return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
+
+TEST_F(IndexIOTest, BlocksShrinkForRecordsLookedUpOutOfOrderAndServeRecordsInOrder)
+{
+    // Records of 16 bytes; each looked up as a record reader does: its fields
+    // back to front, then its body; at places all over the file, then in order.
+    const long long size = 4 << 20;
+    const std::string bytes = deterministicBytes(9, static_cast<size_t>(size));
+    TestSupport::writeFileBytes(vfPath(), bytes);
+    auto io = fullIO(withBlocks());
+    ASSERT_TRUE(io->IsValid());
+    ASSERT_GE(bytesRead(), 0) << "no read count in /proc/self/io";
+    auto lookUp = [&](long long at) {
+        std::string out(8, '\0');
+        for (const std::pair<long long, long long>& r : {std::make_pair(4LL, 4LL), std::make_pair(2LL, 2LL),
+                                                         std::make_pair(0LL, 2LL), std::make_pair(8LL, 8LL)}) {
+            ASSERT_EQ(io->Read(&out[0], r.second, at + r.first), 0);
+            EXPECT_TRUE(out.compare(0, static_cast<size_t>(r.second), bytes, static_cast<size_t>(at + r.first),
+                                    static_cast<size_t>(r.second)) == 0);
+        }
+    };
+    const int records = 2000;
+    long long before = bytesRead();
+    for (int i = 0; i < records; ++i) {
+        lookUp((static_cast<long long>(i) * 7919 * 16) % (size - 64));
+    }
+    // About a small block for each: not a full one.
+    EXPECT_LT(bytesRead() - before, records * 2 * IndexReadBlock::kMinBlockBytes);
+    before = bytesRead();
+    for (long long at = 0; at < records * 16; at += 16) {
+        lookUp(at);
+    }
+    EXPECT_LT(bytesRead() - before, records * 2 * IndexReadBlock::kMinBlockBytes);
+
+    // Records read front to back, one after the other: a block serves many.
+    before = bytesRead();
+    std::string out(16, '\0');
+    for (long long at = size / 2; at < size / 2 + 64 * 16 * 1024; at += 16) {
+        ASSERT_EQ(io->Read(&out[0], 16, at), 0);
+    }
+    EXPECT_LT(bytesRead() - before, 2 * 64 * 16 * 1024);
 }
 
 TEST_F(IndexIOTest, AFileGrowingOrCutShortUnderSmallReadsShowsItsBytes)

@@ -50,7 +50,7 @@ TEST(ChunkVerify, AChunkDeclaringMoreThanTheLargestChunkIsRefusedBeforeAnyAlloca
             // Nothing was decompressed or copied for it.
             EXPECT_EQ(r.plain.capacity(), std::string().capacity());
         } else if (!c.damaged) {
-            EXPECT_TRUE(r.plain == original);
+            EXPECT_TRUE(std::string(verifiedBytes(q, stored.data(), r), verifiedLength(q, r)) == original);
         }
     }
 }

@@ -238,12 +238,11 @@ TEST(EntryReadPlan, TheRoadOfAnEntry)
             plan.openedHere(c.kind);
         }
         EXPECT_EQ(plan.road(), c.road);
-        EXPECT_EQ(plan.batchDue(0, true), !whole);
         EXPECT_EQ(plan.placeBatch({}), c.firstPlace);
     }
 }
 
-TEST(EntryReadPlan, BatchesLandAfterOneAnotherAndAnOutgrownWholeFileIsWrittenInOrder)
+TEST(EntryReadPlan, BatchesLandAfterOneAnotherAndAnOutgrownWholeFileIsReadInRuns)
 {
     std::vector<QueuedChunk> batch(3);
     batch[0].info.origLength = 100;
@@ -256,18 +255,17 @@ TEST(EntryReadPlan, BatchesLandAfterOneAnotherAndAnOutgrownWholeFileIsWrittenInO
     EXPECT_EQ(plan.placeBatch(batch), 0);
     EXPECT_EQ(plan.placeBatch(batch), 150);
     EXPECT_EQ(plan.placeBatch(batch), 300);
-    EXPECT_FALSE(plan.batchDue(EntryReadPlan::kBatchBytes - 1, false));
-    EXPECT_TRUE(plan.batchDue(EntryReadPlan::kBatchBytes, false));
 
+    // Its places say more than its record promised: it leaves the Whole
+    // road before anything of it is read, and lands from its start on.
     ASSERT_TRUE(plan.start(FILE_TYPE_REG, 100, IMG_OVERWRITE_ALL, true));
-    EXPECT_FALSE(plan.batchDue(EntryReadPlan::kBatchBytes * 2, true));
     EXPECT_FALSE(plan.outgrown(EntryReadPlan::kWholeStoredBytes));
     EXPECT_TRUE(plan.outgrown(EntryReadPlan::kWholeStoredBytes + 1));
     EXPECT_FALSE(plan.outgrown(EntryReadPlan::kWholeStoredBytes + 1));
+    EXPECT_EQ(plan.road(), EntryReadPlan::Road::None);
     plan.openedHere(FILE_TYPE_REG);
-    EXPECT_EQ(plan.road(), EntryReadPlan::Road::Buffered);
-    EXPECT_EQ(plan.placeBatch(batch), -1);
-    EXPECT_TRUE(plan.batchDue(1, true));
+    EXPECT_EQ(plan.road(), EntryReadPlan::Road::Runs);
+    EXPECT_EQ(plan.placeBatch(batch), 0);
 }
 
 TEST(EntryReadPlan, RunRecordsBecomeQueuedChunksOfTheirStoredBytes)

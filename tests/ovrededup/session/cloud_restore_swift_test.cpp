@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "ovrededup/session/local_restore_controller.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/proc_children.h"
 #include "support/temp_dir.h"
 #include "transfer/swift_settings.h"
 #include "transfer/transfer_agent_vevaduvor.h"
@@ -200,9 +202,12 @@ protected:
         return cache + "/" + target.id() + "/.restore_dir";
     }
 
-    // The three phases with the restore cache's size sampled meanwhile.
-    Header_Result restoreFromCloud(const StoredTarget& target, const Protocol::RestoreParameter& param,
-                                   const std::function<bool()>& cancelWhen = nullptr)
+    // The three phases with the restore cache's size sampled meanwhile; once
+    // `when` holds, `act` runs (by default a cancel: SIGTERM to this process).
+    Header_Result restoreFromCloud(
+        const StoredTarget& target, const Protocol::RestoreParameter& param,
+        const std::function<bool()>& when = nullptr,
+        const std::function<void()>& act = []() { kill(getpid(), SIGTERM); })
     {
         std::atomic<bool> done{false};
         std::atomic<unsigned long long> peak{0};
@@ -214,8 +219,8 @@ protected:
                 if (now > peak.load()) {
                     peak = now;
                 }
-                if (cancelWhen && !signalled.load() && cancelWhen()) {
-                    kill(getpid(), SIGTERM);
+                if (when && !signalled.load() && when()) {
+                    act();
                     signalled = true;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -251,8 +256,28 @@ protected:
         EXPECT_NE(kill(workerPid, 0), 0) << "the worker is still there";
         const std::string root = restoreCacheRoot(target);
         if (fs::exists(root)) {
-            EXPECT_TRUE(fs::is_empty(root)) << "the restore cache is left";
+            EXPECT_TRUE(fs::is_empty(root))
+                << "the restore cache is left: " << ::testing::PrintToString(listTree(root));
         }
+        // The schedules and the folder metadata name every restored path.
+        const std::string control = cache + "/" + target.id() + "/Control/@reader_version_1.XXbatXXX";
+        EXPECT_FALSE(fs::exists(control))
+            << "left in the control folder: " << ::testing::PrintToString(listTree(control));
+    }
+
+    // True once a bucket file has arrived in the restore cache.
+    std::function<bool()> bucketArrived(const StoredTarget& target) const
+    {
+        const std::string root = restoreCacheRoot(target);
+        return [root]() {
+            std::error_code ec;
+            for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+                if (it->path().extension() == ".bucket") {
+                    return true;
+                }
+            }
+            return false;
+        };
     }
 
     std::string cache;
@@ -297,16 +322,7 @@ TEST_F(CloudRestoreSwift, DISABLED_SigtermMidDownloadCancelsWithoutLeftovers)
 {
     StoredTarget& target = storedTarget("plain");
     ASSERT_TRUE(target.ok());
-    const std::string root = restoreCacheRoot(target);
-    const Header_Result result = restoreFromCloud(target, selection(), [&]() {
-        std::error_code ec;
-        for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-            if (it->path().extension() == ".bucket") {
-                return true;
-            }
-        }
-        return false;
-    });
+    const Header_Result result = restoreFromCloud(target, selection(), bucketArrived(target));
     ASSERT_TRUE(cancelled);
     EXPECT_EQ(result, Header::ST_CANCEL);
     expectNoWorkerAndNoCache(target);
@@ -319,6 +335,25 @@ TEST_F(CloudRestoreSwift, DISABLED_SigtermMidDownloadCancelsWithoutLeftovers)
             }
         }
     }
+}
+
+TEST_F(CloudRestoreSwift, DISABLED_AWorkerKilledMidDownloadFailsWithoutLeftovers)
+{
+    StoredTarget& target = storedTarget("plain");
+    ASSERT_TRUE(target.ok());
+    const Header_Result result = restoreFromCloud(target, selection(), bucketArrived(target), []() {
+        for (const ChildProc& child : childProcesses()) {
+            std::ifstream comm("/proc/" + std::to_string(child.pid) + "/comm");
+            std::string name;
+            if (std::getline(comm, name) && name == "vantry") {
+                kill(child.pid, SIGKILL);
+            }
+        }
+    });
+    ASSERT_TRUE(cancelled);
+    EXPECT_NE(result, Header::ST_SUCCESS);
+    EXPECT_NE(result, Header::ST_CANCEL);
+    expectNoWorkerAndNoCache(target);
 }
 
 TEST_F(CloudRestoreSwift, DISABLED_ADeletedBucketIsDamageOrAPartialRestore)

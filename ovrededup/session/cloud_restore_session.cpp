@@ -22,6 +22,7 @@
 #include "ovrededup/protocol/cloud_downloader_ctx.h"
 #include "ovrededup/protocol/img_log.h"
 #include "ovrededup/protocol/json_param_file.h"
+#include "transfer/transfer_agent_vevaduvor.h"
 
 namespace Protocol {
 
@@ -262,6 +263,11 @@ bool CloudRestoreSession::startWorker()
     }
     cloud_.workerPid = pid;
     children_.insert(pid);
+    if (cloud_.restoreFromOther) {
+        // Resolving the buckets' names lists the store from here once the walk
+        // ends: our helper starts while the worker begins.
+        OVRE::Backup::startHelpersAhead(*cloud_.cloudCtx.agent, 1);
+    }
     if (!Connect(fds[0])) {
         PROTO_IMGERR("[RestoreCtrl] failed to launch cloud downloader: [%d]", fds[0]);
         close(fds[0]);

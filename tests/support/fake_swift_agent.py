@@ -13,6 +13,14 @@ text), it plays the JSON script named by FAKE_AGENT_SCRIPT:
                                       optional: which variables the start line
                                       records (default: every variable)
     "first": "start",                 the first message; null sends none
+    "first_after_starts": n,          optional: the first message waits until
+                                      the record holds n starts (helpers
+                                      started side by side); after 30 s it
+                                      is "not started side by side" instead
+    "end_together": n,                optional: at end of file the helper
+                                      records {"eof": pid}, waits until n
+                                      helpers have, then records
+                                      {"ended": "together"} (30 s at most)
     "exit_after_first": false,        end right after the first message
     "replies": [ [step, ...], ... ],  the steps that answer request 1, 2, ...
     "otherwise": [step, ...],         the steps for every later request
@@ -85,6 +93,25 @@ def record(script, entry):
             f.write(json.dumps(entry) + "\n")
 
 
+def recorded(script, key):
+    """How many records of the script's record hold `key`."""
+    try:
+        with open(script["record"]) as f:
+            return sum(1 for line in f if key in json.loads(line))
+    except (OSError, ValueError, KeyError):
+        return 0
+
+
+def wait_for(script, key, count):
+    """True once `count` records hold `key`; False after 30 s."""
+    deadline = time.monotonic() + 30
+    while recorded(script, key) < count:
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.01)
+    return True
+
+
 def write_output(step, request):
     size = step["output"]
     if size == "range":
@@ -122,8 +149,12 @@ def main():
     record(script, {"argv": sys.argv, "env": env})
     out_fd = os.dup(1)
     os.dup2(2, 1)  # a stray print must not reach the channel
-    if script.get("first", "start") is not None:
-        write_message(out_fd, script.get("first", "start"))
+    first = script.get("first", "start")
+    together = script.get("first_after_starts")
+    if together and not wait_for(script, "env", together):
+        first = "not started side by side"
+    if first is not None:
+        write_message(out_fd, first)
     if script.get("exit_after_first"):
         return 0
     plain = {"replies": script.get("replies", []), "otherwise": script.get("otherwise", [{"success": True}])}
@@ -131,6 +162,10 @@ def main():
     while True:
         text = read_message(0)
         if text is None:
+            if script.get("end_together"):
+                record(script, {"eof": os.getpid()})
+                if wait_for(script, "eof", script["end_together"]):
+                    record(script, {"ended": "together"})
             return 0
         record(script, {"request": text})
         try:

@@ -1,7 +1,7 @@
 // Cloud restore benchmark, driven by scripts/bench-cloud-restore.sh:
 //
 //   cloud_restore_bench --auth-env FILE --proxy-log FILE --upload SCRIPT --work DIR
-//                       [--shapes abc] [--scale S] [--clients N] [--runs R]
+//                       [--shapes abc] [--scale S] [--clients N] [--runs R] [--keep yes]
 //
 // Writes three targets with the test-image writer and puts them into the
 // Swift whose settings FILE holds, then restores one selection of each,
@@ -24,7 +24,8 @@
 // cache, in batches of 16 bucket downloads, and the peak memory (VmHWM) of the
 // restoring process, of vantry and of the storage helpers (largest one, and
 // the largest sum at one time). Ratios are medians over the runs, with the
-// spread (min-max) beside them. Not run by CI.
+// spread (min-max) beside them. --keep yes leaves the targets in the store
+// and on disk (to look at one restore closer). Not run by CI.
 
 #include <signal.h>
 #include <spawn.h>
@@ -472,6 +473,7 @@ struct Options {
     double scale = 1.0;
     int clients = 0;
     int runs = 3;
+    bool keep = false;
 };
 
 bool parse(int argc, char** argv, Options& o)
@@ -495,6 +497,8 @@ bool parse(int argc, char** argv, Options& o)
             o.clients = atoi(value.c_str());
         } else if (key == "--runs") {
             o.runs = atoi(value.c_str());
+        } else if (key == "--keep") {
+            o.keep = value == "yes";
         } else {
             return false;
         }
@@ -532,7 +536,7 @@ int main(int argc, char** argv)
     if (!parse(argc, argv, o)) {
         fprintf(stderr,
                 "usage: cloud_restore_bench --auth-env FILE --proxy-log FILE --upload SCRIPT --work DIR "
-                "[--shapes abc] [--scale S] [--clients N] [--runs R]\n");
+                "[--shapes abc] [--scale S] [--clients N] [--runs R] [--keep yes]\n");
         return 2;
     }
     std::map<std::string, std::string> st = readExportLines(o.authEnv);
@@ -669,6 +673,10 @@ int main(int argc, char** argv)
     }
 
     for (const Shape& s : shapes) {
+        if (o.keep) {
+            printf("kept in the store: %s, written at %s\n", s.layout.id.c_str(), s.folder.c_str());
+            continue;
+        }
         runShell(
             env + " " + OVRE_BENCH_PYTHON +
             " -c \"from swiftclient import client as c; import os; k = c.Connection(authurl=os.environ['ST_AUTH'],"

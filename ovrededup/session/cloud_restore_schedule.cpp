@@ -33,6 +33,14 @@ const size_t kBatchActions = 512;
 // again: one batch's worth, so the cache stays near the buckets in flight
 // instead of growing to hundreds of buckets per core.
 const size_t kReleasedBucketsKept = 16;
+// Entry records are looked up in runs of this many, as the local walk does.
+const size_t kPrefetchBatch = 64;
+
+bool restoresEntry(int action)
+{
+    return action == Sched::ACTION_RESTORE_PARENT_DIR || action == Sched::ACTION_RESTORE_DIR ||
+           action == Sched::ACTION_RESTORE_FILE || action == Sched::ACTION_RESTORE_FILE_NO_REMOVE;
+}
 
 }  // namespace
 
@@ -360,6 +368,11 @@ bool CloudRestoreSchedule::readAll(Execution& run)
         PROTO_IMGERR("CloudScheduleOne failed");
         return false;
     }
+    // Every file is written before the folders get their times and the
+    // outcome is known.
+    if (!session_.TakeQueuedEntries(true)) {
+        return false;
+    }
     if (session_.partial && session_.restoredCount == 0) {
         PROTO_IMGERR("No file has been restored");
         // The failure is why the entries were left out.
@@ -438,7 +451,12 @@ bool CloudRestoreSchedule::runBatch(bool final, Execution& run)
 
 bool CloudRestoreSchedule::runActions(const std::list<Action>& actions, Execution& run)
 {
-    for (const Action& info : actions) {
+    size_t prefetched = 0;
+    for (auto it = actions.begin(); it != actions.end(); ++it) {
+        const Action& info = *it;
+        if (restoresEntry(info.action) && prefetched-- == 0) {
+            prefetched = prefetchRecords(it, actions.end()) - 1;
+        }
         if (!ExecCommand(info.action, info.file, info.dest, run.param, run.reader, run.meta)) {
             PROTO_IMGERR("Error: exec action=[%s], act: [%d], file: [%s], dest: [%s]", StrAction(info.action).c_str(),
                          info.action, info.file.c_str(), info.dest.c_str());
@@ -446,6 +464,31 @@ bool CloudRestoreSchedule::runActions(const std::list<Action>& actions, Executio
         }
     }
     return true;
+}
+
+size_t CloudRestoreSchedule::prefetchRecords(std::list<Action>::const_iterator from,
+                                             std::list<Action>::const_iterator end)
+{
+    IMG_LOCAL_DB_INFO db;
+    std::vector<std::string> paths;
+    size_t counted = 0;
+    for (; from != end && counted < kPrefetchBatch; ++from) {
+        IMG_LOCAL_DB_INFO entryDb;
+        std::string path;
+        if (!restoresEntry(from->action)) {
+            continue;
+        }
+        ++counted;
+        // Only the first share's records are fetched; the others are looked up alone.
+        if (Sched::toSharePath(from->file, entryDb, path) && (paths.empty() || !(entryDb != db))) {
+            db = entryDb;
+            paths.push_back(path);
+        }
+    }
+    if (!paths.empty()) {
+        session_.PrefetchRecords(db, paths);
+    }
+    return counted;
 }
 
 bool CloudRestoreSchedule::ExecCommand(int action, const std::string& file, const std::string& dest,
@@ -496,8 +539,19 @@ bool CloudRestoreSchedule::restoreAction(int action, const std::string& file, co
         PROTO_IMGERR("[%s] to share path failed", file.c_str());
         return false;
     }
-    enterShare(db);
-    if (!RestoreFileDir(file, dest, path, option, db, metaData, cloud_.lastSkipped, meta)) {
+    if (!enterShare(db)) {
+        return false;
+    }
+    // A small file is gathered here and written, committed and timed by the
+    // writer pool, as on the local road; what the pool has finished is taken first.
+    const bool regular = action == Sched::ACTION_RESTORE_FILE || action == Sched::ACTION_RESTORE_FILE_NO_REMOVE;
+    if (regular && !session_.TakeQueuedEntries(false)) {
+        return false;
+    }
+    session_.queueAllowed = regular;
+    const bool restored = RestoreFileDir(file, dest, path, option, db, metaData, cloud_.lastSkipped, meta);
+    session_.queueAllowed = false;
+    if (!restored) {
         PROTO_IMGERR("failed to restore cloud file dir: dest [%s] relative path: [%s]", dest.c_str(), path.c_str());
         return false;
     }
@@ -514,20 +568,25 @@ bool CloudRestoreSchedule::restoreAction(int action, const std::string& file, co
     return !cancelled();
 }
 
-void CloudRestoreSchedule::enterShare(const IMG_LOCAL_DB_INFO& db)
+bool CloudRestoreSchedule::enterShare(const IMG_LOCAL_DB_INFO& db)
 {
     const std::shared_ptr<ProgressHelper>& progress = session_.context.progress;
     const bool otherShare = db.type == IMG_LOCAL_DB_INFO::TYPE_SHARE && db != cloud_.curDb;
     if (!progress || !otherShare) {
-        return;
+        return true;
     }
     if (cloud_.curDb.type == IMG_LOCAL_DB_INFO::TYPE_SHARE) {
+        // The share's result includes the files the writer pool still holds.
+        if (!session_.TakeQueuedEntries(true)) {
+            return false;
+        }
         using namespace OVRE::Backup;
         progress->SetShareResult(session_.partial ? PROGRESS_RESULT_PARTIAL : PROGRESS_RESULT_SUCCESS);
     }
     const std::string& name = db.share.getName();
     progress->SetCurShare(!name.empty() && name[0] == '/' ? name : "/" + name);
     cloud_.curDb = db;
+    return true;
 }
 
 void CloudRestoreSchedule::endShare(bool ok)

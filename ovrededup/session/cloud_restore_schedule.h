@@ -73,10 +73,13 @@ private:
     // actions of the batch before and awaits the downloads.
     bool runBatch(bool final, Execution& run);
     bool runActions(const std::list<Action>& actions, Execution& run);
+    // Looks up the records of the next restore actions from `from` on at
+    // once; returns how many restore actions the run covers.
+    size_t prefetchRecords(std::list<Action>::const_iterator from, std::list<Action>::const_iterator end);
     bool restoreAction(int action, const std::string& file, const std::string& dest, const RestoreParameter& param,
                        Reader& reader, FileDB& meta);
     // Tells the progress sink when the actions reach another share.
-    void enterShare(const IMG_LOCAL_DB_INFO& db);
+    bool enterShare(const IMG_LOCAL_DB_INFO& db);
     void endShare(bool ok);
     bool cancelled();
     bool releaseBuckets(const IMG_LOCAL_DB_INFO& db, const std::string& path, Reader& reader);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,9 +59,14 @@ int runPython(const std::string& code)
                            .c_str());
 }
 
+// Buckets of the stored targets, and the worker's downloads in one batch.
+const int kBucketBytes = 65536;
+const size_t kBatchDownloads = 16;
+
 // The selection every case restores: a folder whose files share buckets, an
 // empty file, a file above 100 MiB that is mostly zeros (sparse chunks, so it
-// stays small in the store), and a file stored whole in the file pool.
+// stays small in the store), a file of data in more buckets than a batch of
+// downloads holds, and a file stored whole in the file pool.
 std::vector<EntryLayout> selectionEntries(const std::string& bigSource)
 {
     const std::string common = deterministicBytes(21, 180000);
@@ -74,6 +80,7 @@ std::vector<EntryLayout> selectionEntries(const std::string& bigSource)
             EntryLayout::file("shared/three", deterministicBytes(22, 90000) + common),
             EntryLayout::emptyFile("empty"),
             big,
+            EntryLayout::file("stream.bin", deterministicBytes(24, 48 * kBucketBytes)),
             whole};
 }
 
@@ -105,7 +112,7 @@ public:
         layout_ = LocalRestoreTesting::dataTarget(selectionEntries(writeBigSource(dir_.path())), 0, encrypted);
         layout_.id = id_;
         layout_.name = id_;
-        layout_.data->bucketSize = 65536;
+        layout_.data->bucketSize = kBucketBytes;
         resolveVersions(layout_);
         folder_ = ImageWriter(dir_.path() + "/local").writeTarget(layout_, written_);
         ok_ = std::system((storeEnv() + OVRE_TEST_PYTHON + " " + OVRE_SWIFT_UPLOAD + " --seq " +
@@ -124,6 +131,15 @@ public:
     const std::string& localRepo() const { return localRepo_; }
     const TargetLayout& layout() const { return layout_; }
     const WrittenData& written() const { return written_; }
+    // The buckets the chunks of a file of the first version lie in.
+    std::set<int> bucketsOf(const std::string& path) const
+    {
+        std::set<int> ids;
+        for (const WrittenChunk& chunk : written_.entry(1, "docs", path).chunks) {
+            ids.insert(chunk.bucketId);
+        }
+        return ids;
+    }
     // Removes the remote object of one bucket's data.
     bool deleteBucket(int id) const
     {
@@ -163,6 +179,17 @@ unsigned long long treeBytes(const std::string& root)
     return bytes;
 }
 
+// The bucket data files below a folder.
+size_t bucketFiles(const std::string& root)
+{
+    size_t n = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        n += it->path().extension() == ".bucket" ? 1 : 0;
+    }
+    return n;
+}
+
 class CloudRestoreSwift : public LocalRestoreFixture {
 protected:
     void SetUp() override
@@ -188,7 +215,8 @@ protected:
         return ctx;
     }
 
-    Protocol::RestoreParameter selection(const std::vector<std::string>& paths = {"shared", "empty", "big.bin"}) const
+    Protocol::RestoreParameter selection(const std::vector<std::string>& paths = {"shared", "empty", "big.bin",
+                                                                                  "stream.bin"}) const
     {
         Protocol::RestoreParameter p;
         for (const std::string& path : paths) {
@@ -211,6 +239,7 @@ protected:
     {
         std::atomic<bool> done{false};
         std::atomic<unsigned long long> peak{0};
+        std::atomic<size_t> buckets{0};
         std::atomic<bool> signalled{false};
         const std::string root = restoreCacheRoot(target);
         std::thread sampler([&]() {
@@ -218,6 +247,10 @@ protected:
                 const unsigned long long now = treeBytes(root);
                 if (now > peak.load()) {
                     peak = now;
+                }
+                const size_t held = bucketFiles(root);
+                if (held > buckets.load()) {
+                    buckets = held;
                 }
                 if (when && !signalled.load() && when()) {
                     act();
@@ -239,6 +272,7 @@ protected:
         done = true;
         sampler.join();
         peakCache = peak.load();
+        peakBuckets = buckets.load();
         cancelled = signalled.load();
         return result;
     }
@@ -283,6 +317,8 @@ protected:
     std::string cache;
     int workerPid = -1;
     unsigned long long peakCache = 0;
+    // The most bucket data files the restore cache held at once.
+    size_t peakBuckets = 0;
     bool cancelled = false;
 };
 
@@ -316,6 +352,22 @@ TEST_F(CloudRestoreSwift, DISABLED_ASelectionRestoresByteIdenticalWithTimesAndLe
         EXPECT_EQ(listTree(dest), std::vector<std::string>());
         expectNoWorkerAndNoCache(target);
     }
+}
+
+TEST_F(CloudRestoreSwift, DISABLED_AFileLargerThanABatchRestoresWhileItsBucketsComeTwoBatchesAtMost)
+{
+    StoredTarget& target = storedTarget("plain");
+    ASSERT_TRUE(target.ok());
+    const size_t needed = target.bucketsOf("stream.bin").size();
+    ASSERT_GT(needed, 2 * kBatchDownloads + 4) << "the file must span more than two batches";
+    resetDest();
+    EXPECT_EQ(restoreFromCloud(target, selection({"stream.bin"})), Header::ST_SUCCESS);
+    EXPECT_TRUE(readFileBytes(dest + "/stream.bin") == deterministicBytes(24, 48 * kBucketBytes));
+    // Its restore began before its last buckets came, and the ones it had
+    // read made room for the next batch.
+    EXPECT_LE(peakBuckets, 2 * kBatchDownloads);
+    EXPECT_GT(peakBuckets, 0u);
+    expectNoWorkerAndNoCache(target);
 }
 
 TEST_F(CloudRestoreSwift, DISABLED_SigtermMidDownloadCancelsWithoutLeftovers)
@@ -362,6 +414,9 @@ TEST_F(CloudRestoreSwift, DISABLED_ADeletedBucketIsDamageOrAPartialRestore)
     ASSERT_TRUE(target.ok());
     const WrittenChunk& chunk = target.written().entry(1, "docs", "shared/three").chunks.front();
     ASSERT_TRUE(target.deleteBucket(chunk.bucketId));
+    // And one in the middle of the file that restores while its buckets come.
+    const std::set<int> streamed = target.bucketsOf("stream.bin");
+    ASSERT_TRUE(target.deleteBucket(*std::next(streamed.begin(), static_cast<long>(streamed.size() / 2))));
 
     EXPECT_EQ(restoreFromCloud(target, selection()), Header::ST_DETECT_BAD);
     expectNoWorkerAndNoCache(target);
@@ -371,9 +426,12 @@ TEST_F(CloudRestoreSwift, DISABLED_ADeletedBucketIsDamageOrAPartialRestore)
     partial.enablePartial = true;
     EXPECT_EQ(restoreFromCloud(target, partial), Header::ST_PARTIAL);
     expectNoWorkerAndNoCache(target);
-    // The empty file and the large one do not need that bucket.
+    // The empty file and the large one do not need those buckets; nothing
+    // of the two files that do is left.
     EXPECT_TRUE(fs::exists(dest + "/empty"));
     EXPECT_EQ(fs::file_size(dest + "/big.bin"), 101ull << 20);
+    EXPECT_FALSE(fs::exists(dest + "/stream.bin"));
+    EXPECT_FALSE(fs::exists(dest + "/shared/three"));
 }
 
 }  // namespace

@@ -648,8 +648,12 @@ int main(int argc, char** argv)
             aim.push_back(r.cloud / std::max(r.swift, r.local));
         }
         const Row& first = entry.second.front();
-        // A batch: 16 downloads of a bucket and its index, of the bucket size.
-        const double batch = kBatchDownloads * static_cast<double>(s.layout.data->bucketSize);
+        // A batch: 16 downloads of a bucket and its index, of their mean size.
+        double pairs = 0;
+        for (const std::string& rel : s.neededBuckets) {
+            pairs += static_cast<double>(fs::file_size(s.folder + "/" + rel));
+        }
+        const double batch = kBatchDownloads * pairs / std::max(1.0, static_cast<double>(s.neededBuckets.size()) / 2.0);
         char barText[32];
         char aimText[32];
         snprintf(barText, sizeof(barText), "%.2f (%.2f-%.2f)", median(bar), *std::min_element(bar.begin(), bar.end()),

@@ -88,6 +88,19 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
+// An empty object: an empty file takes the destination's name.
+bool createEmptyFile(const std::string& local)
+{
+    ScopedTempFile temp(local, true);
+    if (!temp.isValid() || !temp.rename(local)) {
+        const int err = errno;
+        OPENSTACK_LOG("rename failed, %m");
+        setError(getErrorCodeByLibcFileIo(err, true), std::string(), local);
+        return false;
+    }
+    return true;
+}
+
 // Flushed, synced and closed. Data that could not be stored (a full disk) is
 // a local failure here, not a wrong size to download again.
 bool closeMerged(FilePtr out, const std::string& mergePath, const std::string& local)
@@ -258,6 +271,60 @@ ErrorCode OpenStackJobRecv::getJobError() const
     return jobError_;
 }
 
+OpenStackJobStatRecv::OpenStackJobStatRecv(const Repository& repo, const std::string& container,
+                                           const std::string& remoteRpath, const std::string& objectName,
+                                           const std::string& localPath, std::function<bool(long long)> progress)
+    : AgentClientJob(headObjectRequest(container, objectName)),
+      repository_(repo),
+      container_(container),
+      remoteRpath_(remoteRpath),
+      objectName_(objectName),
+      localPath_(localPath),
+      progress_(std::move(progress)),
+      stat_(remoteRpath)
+{
+}
+
+OpenStackJobStatRecv::~OpenStackJobStatRecv() = default;
+
+bool OpenStackJobStatRecv::checkProgress(bool& done)
+{
+    if (download_) {
+        return download_->checkProgress(done);
+    }
+    if (!AgentClientJob::checkProgress(done)) {
+        return false;
+    }
+    return !done || afterStat(done);
+}
+
+bool OpenStackJobStatRecv::afterStat(bool& done)
+{
+    statDone_ = true;
+    if (TransferAgentOpenStack::is_placeholder_object(response)) {
+        placeholder_ = true;
+        return false;
+    }
+    stat_.setRegType();
+    TransferAgentOpenStack::properties_to_finfo(response, stat_);
+    const long long size = stat_.getSize();
+    if (size == 0) {
+        if (!createEmptyFile(localPath_)) {
+            jobError_ = getError();
+            return false;
+        }
+        return true;
+    }
+    if (size > kOpenStackSegmentSize) {
+        large_ = true;
+        return true;
+    }
+    // The download goes on the same helper, as soon as the stat is in.
+    done = false;
+    download_.reset(new OpenStackJobRecv(repository_, container_, objectName_, localPath_, size, progress_));
+    return download_->setClient(client, clientIndex) && download_->startJob();
+}
+
 // ---------------------------------------------------------------- the agent
 
 bool TransferAgentOpenStack::recvFile(const std::string& remote, const std::string& local, ProgressCallback progress,
@@ -303,18 +370,6 @@ bool checkLocalTargets(const std::list<std::pair<std::string, std::string>>& pai
     return true;
 }
 
-bool createEmptyFile(const std::string& local)
-{
-    ScopedTempFile temp(local, true);
-    if (!temp.isValid() || !temp.rename(local)) {
-        const int err = errno;
-        OPENSTACK_LOG("rename failed, %m");
-        setError(getErrorCodeByLibcFileIo(err, true), std::string(), local);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool TransferAgentOpenStack::recv_file_list(const std::list<std::pair<std::string, std::string>>& pairs,
@@ -349,44 +404,28 @@ bool TransferAgentOpenStack::recv_file_list(const std::list<std::pair<std::strin
         return false;
     }
 
-    std::list<std::string> remotes;
-    for (const auto& pair : pairs) {
-        remotes.push_back(pair.first);
-    }
-    std::list<FileInfo> stats;
-    if (!remote_stat_file_parallel(remotes, stats)) {
-        if (getError() != ERR_NOT_EXIST) {
-            OPENSTACK_LOG("remote stat failed [%d]", static_cast<int>(getError()));
-        }
-        return false;
-    }
-    if (stats.size() != pairs.size()) {
-        OPENSTACK_LOG("BUG: finfoList size [%zu] != pathPairList size [%zu]", stats.size(), pairs.size());
-        setError(ERR_GENERAL);
-        return false;
-    }
     if (cancelRequested()) {
         return false;
     }
-
+    // Each object's download follows its own stat on the same helper.
     std::list<std::shared_ptr<AgentClientJob>> jobs;
-    auto stat = stats.begin();
-    for (auto pair = pairs.begin(); pair != pairs.end(); ++pair, ++stat) {
-        infos.push_back(*stat);
-        const long long size = stat->getSize();
-        if (size == 0) {
-            if (!createEmptyFile(pair->second)) {
-                return false;
-            }
-        } else if (size <= kOpenStackSegmentSize) {
-            jobs.push_back(std::make_shared<OpenStackJobRecv>(repository, getContainer(),
-                                                              getObjectPath(pair->first, true), pair->second, size,
+    for (const auto& pair : pairs) {
+        jobs.push_back(std::make_shared<OpenStackJobStatRecv>(repository, getContainer(), pair.first,
+                                                              getObjectPath(pair.first, true), pair.second,
                                                               progress));
-        } else if (!recvLargeWithRetries(pair->first, pair->second, size, progress)) {
+    }
+    if (!runRecvJobs(clients, jobs)) {
+        return false;
+    }
+    for (const std::shared_ptr<AgentClientJob>& queued : jobs) {
+        const auto* job = static_cast<const OpenStackJobStatRecv*>(queued.get());
+        infos.push_back(job->getStat());
+        if (job->isLarge() &&
+            !recvLargeWithRetries(job->getRemoteRpath(), job->getLocalPath(), job->getStat().getSize(), progress)) {
             return false;
         }
     }
-    return runRecvJobs(clients, jobs);
+    return true;
 }
 
 bool TransferAgentOpenStack::recvLargeWithRetries(const std::string& remote, const std::string& local, long long size,
@@ -428,27 +467,50 @@ bool TransferAgentOpenStack::runRecvJobs(const std::vector<std::shared_ptr<Agent
         return true;
     }
     closeFailedClient(clients, failed);
-    const std::shared_ptr<OpenStackJobRecv> job = std::dynamic_pointer_cast<OpenStackJobRecv>(failed);
+    return recvJobFailed(failed);
+}
+
+bool TransferAgentOpenStack::recvJobFailed(const std::shared_ptr<AgentClientJob>& failed)
+{
+    const auto* job = dynamic_cast<const OpenStackJobStatRecv*>(failed.get());
     if (!job) {
         OPENSTACK_LOG("BUG: pACJOpenStackRecv is null");
         setError(ERR_GENERAL);
         return false;
     }
-    if (job->isErrorResponse()) {
-        const Json::Value reply = job->getResponse();
+    if (!job->statDone()) {
+        statJobFailed(job->getRemoteRpath(), job->getResponse());
+        if (getError() != ERR_NOT_EXIST) {
+            OPENSTACK_LOG("remote stat failed [%d]", static_cast<int>(getError()));
+        }
+        return false;
+    }
+    if (job->placeholder()) {
+        setError(ERR_NOT_REGULAR, std::string(), job->getRemoteRpath());
+        return false;
+    }
+    const OpenStackJobRecv* download = job->download();
+    if (!download) {
+        // The empty file could not take its name.
+        setError(job->getJobError() != ERR_NONE ? job->getJobError() : ERR_GENERAL, std::string(),
+                 job->getLocalPath());
+        return false;
+    }
+    if (download->isErrorResponse()) {
+        const Json::Value reply = download->getResponse();
         convertTransferResponse(false, reply, true, ovreSourceName(__FILE__), __LINE__, "recv_file_list");
         if (getError() == ERR_NOT_EXIST) {
-            setError(ERR_LIST_FILE_NOT_EXIST, std::string(), job->getRemotePath());
+            setError(ERR_LIST_FILE_NOT_EXIST, std::string(), download->getRemotePath());
         }
-        mapLocalFailure(reply, job->getLocalPath());
+        mapLocalFailure(reply, download->getLocalPath());
     } else {
         // A job that failed before its first reply without a code of its own
         // (its request could not be written) is still a failure.
-        setError(job->getJobError() != ERR_NONE ? job->getJobError() : ERR_GENERAL, std::string(),
-                 job->getLocalPath());
+        setError(download->getJobError() != ERR_NONE ? download->getJobError() : ERR_GENERAL, std::string(),
+                 download->getLocalPath());
     }
-    OPENSTACK_LOG("download local_path [%s] to remote_rpath[%s] failed, error[%d]", job->getLocalPath().c_str(),
-                  job->getRemotePath().c_str(), static_cast<int>(getError()));
+    OPENSTACK_LOG("download local_path [%s] to remote_rpath[%s] failed, error[%d]", download->getLocalPath().c_str(),
+                  download->getRemotePath().c_str(), static_cast<int>(getError()));
     return false;
 }
 

@@ -147,6 +147,9 @@ protected:
     // or a broken reply leaves its helper mid-request, so it starts afresh.
     static void closeFailedClient(const std::vector<std::shared_ptr<AgentClient>>& clients,
                                   const std::shared_ptr<AgentClientJob>& failed);
+    // A parallel stat failed on the object's reply: the error mapped as the
+    // stat's, an implicit folder taken for a folder (ERR_NOT_REGULAR). False.
+    bool statJobFailed(const std::string& remoteRpath, const Json::Value& reply);
     // The pause of the agent's own retry loops: logs the reply and sleeps
     // client 0's pause for retry `count`.
     void sleepBeforeRetry(unsigned count, const Json::Value& reply);
@@ -165,6 +168,8 @@ private:
                               const ProgressCallback& progress);
     bool runRecvJobs(const std::vector<std::shared_ptr<AgentClient>>& clients,
                      std::list<std::shared_ptr<AgentClientJob>>& jobs);
+    // The error of a list download's failed job, mapped and logged; false.
+    bool recvJobFailed(const std::shared_ptr<AgentClientJob>& failed);
     bool recvPart(const LargeRecv& state, long long start, long long end);
     bool appendPart(const LargeRecv& state, FILE* out, long long start, long long end);
 

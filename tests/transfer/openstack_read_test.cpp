@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/task.h"
 #include "base/error_code.h"
 #include "fake_helper.h"
 #include "fake_script.h"
@@ -273,4 +274,34 @@ TEST(OpenStackRead, CancelMidDownloadEndsWithinASecondAndLeavesNothing)
     EXPECT_EQ(getError(), ERR_CANCEL);
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000);
     EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+TEST(OpenStackRead, EachObjectIsFetchedRightAfterItsOwnStat)
+{
+    Script script;
+    script.onFn("headObject", {}, head(5)).onFn("getObject", {}, whole(5));
+    FakeHelper fake(script.json());
+    TestSupport::TempDir dir;
+    ReadAgent agent(readRepo(fakeOptions(0)));
+    agent.setTargetId("T");
+    Task one;
+    one.loadFromJsonString(R"({"trans_client_num": 1})");
+    ASSERT_TRUE(agent.setTransferOption(one));
+    std::list<FileInfo> infos;
+    ASSERT_TRUE(agent.recvFileList({{"a", dir.path() + "/a"}, {"b", dir.path() + "/b"}, {"c", dir.path() + "/c"}},
+                                   nullptr, infos))
+        << getError();
+    // One helper: each download goes out as soon as its stat is in, not
+    // once the whole list's stats are.
+    std::vector<std::string> order;
+    for (const Json::Value& request : fake.requests()) {
+        if (request["fn"].asString() != "getAuthInfo") {
+            order.push_back(request["fn"].asString() + " " + request["name"].asString());
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"headObject T/a", "getObject T/a", "headObject T/b", "getObject T/b",
+                                               "headObject T/c", "getObject T/c"}));
+    ASSERT_EQ(infos.size(), 3u);
+    EXPECT_EQ(infos.front().getRelativePath(), "a");
+    EXPECT_EQ(infos.back().getSize(), 5);
 }

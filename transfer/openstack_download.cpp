@@ -389,7 +389,7 @@ bool TransferAgentOpenStack::recv_file_list(const std::list<std::pair<std::strin
         }
     }
     infos.clear();
-    const unsigned count = static_cast<unsigned>(std::min<size_t>(pairs.size(), clientNum));
+    const unsigned count = clientsAtHand(static_cast<unsigned>(std::min<size_t>(pairs.size(), clientNum)));
     if (!checkContainerAndClients(count)) {
         return false;
     }

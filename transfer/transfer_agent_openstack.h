@@ -137,6 +137,9 @@ protected:
         bool armed_ = false;
     };
 
+    // How many of the first `wanted` clients a parallel download uses: all of
+    // them here; the cloud agent leaves out helpers still starting.
+    virtual unsigned clientsAtHand(unsigned wanted);
     // The first step of every operation: a container name and `count`
     // connected clients, else "create client failed" (the error is the client
     // start's, or ERR_INVALID_PARAM for an empty container).

@@ -1,5 +1,7 @@
 #include "transfer/transfer_agent_vevaduvor.h"
 
+#include <poll.h>
+
 #include <algorithm>
 
 #include "base/error_code.h"
@@ -181,6 +183,30 @@ void TransferAgentVevaDuvor::launchClients(unsigned count)
             return;
         }
     }
+}
+
+unsigned TransferAgentVevaDuvor::clientsAtHand(unsigned wanted)
+{
+    const size_t pool = std::min<size_t>(wanted, clients.size());
+    for (size_t i = 0; i < pool; ++i) {
+        // A helper whose first message is there is taken in without waiting.
+        const std::shared_ptr<VevaDuvorClient>& client = clients[i];
+        pollfd ready{client->getFileDescriptor(), POLLIN, 0};
+        if (client->isStarting() && poll(&ready, 1, 0) > 0) {
+            ErrorCode error = ERR_NONE;
+            client->awaitReady(error);
+        }
+    }
+    size_t up = 0;
+    while (up < pool && clients[up]->isConnected() && !clients[up]->isStarting()) {
+        ++up;
+    }
+    const bool startedAhead = std::any_of(clients.begin(), clients.begin() + static_cast<std::ptrdiff_t>(pool),
+                                          [](const std::shared_ptr<VevaDuvorClient>& c) { return c->isStarting(); });
+    if (!startedAhead) {
+        return wanted;
+    }
+    return static_cast<unsigned>(std::max<size_t>(up, 1));
 }
 
 bool TransferAgentVevaDuvor::checkAndCreateClient(unsigned count)

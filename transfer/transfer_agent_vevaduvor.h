@@ -60,6 +60,10 @@ public:
     size_t getPoolSize() const { return clients.size(); }
 
 protected:
+    // Helpers started ahead and not up yet are not waited for: a parallel
+    // download goes to the ones up before the first one still starting, and to
+    // the first at least.
+    unsigned clientsAtHand(unsigned wanted) override;
     // A client's helper started with the pool's settings, not yet awaited.
     bool launchClient(const std::shared_ptr<VevaDuvorClient>& client, uint64_t speed);
 

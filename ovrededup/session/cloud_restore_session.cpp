@@ -263,11 +263,6 @@ bool CloudRestoreSession::startWorker()
     }
     cloud_.workerPid = pid;
     children_.insert(pid);
-    if (cloud_.restoreFromOther) {
-        // Resolving the buckets' names lists the store from here once the walk
-        // ends: our helper starts while the worker begins.
-        OVRE::Backup::startHelpersAhead(*cloud_.cloudCtx.agent, 1);
-    }
     if (!Connect(fds[0])) {
         PROTO_IMGERR("[RestoreCtrl] failed to launch cloud downloader: [%d]", fds[0]);
         close(fds[0]);
@@ -283,6 +278,11 @@ bool CloudRestoreSession::startWorker()
     }
     cloud_.workerFlags |= Flags::WORKER_BEGUN;
     launched_ = true;
+    if (cloud_.restoreFromOther) {
+        // Resolving the buckets' names lists the store from here once the walk
+        // ends: our helper starts meanwhile, not while the worker's do.
+        OVRE::Backup::startHelpersAhead(*cloud_.cloudCtx.agent, 1);
+    }
     return true;
 }
 

@@ -17,6 +17,11 @@ text), it plays the JSON script named by FAKE_AGENT_SCRIPT:
                                       the record holds n starts (helpers
                                       started side by side); after 30 s it
                                       is "not started side by side" instead
+    "hold_after_starts": n,           optional, with "hold_until": a path: a
+    "hold_until": "/tmp/x/flag",      helper started after the first n holds
+                                      its first message until the path
+                                      exists (30 s at most, then it is "held
+                                      too long" instead)
     "end_together": n,                optional: at end of file the helper
                                       records {"eof": pid}, waits until n
                                       helpers have, then records
@@ -112,6 +117,13 @@ def wait_for(script, key, count):
     return True
 
 
+def start_index(script):
+    """This helper's place among the starts of the record, from 0."""
+    with open(script["record"]) as f:
+        pids = [json.loads(line).get("pid") for line in f if "env" in json.loads(line)]
+    return pids.index(os.getpid()) if os.getpid() in pids else len(pids)
+
+
 def write_output(step, request):
     size = step["output"]
     if size == "range":
@@ -146,13 +158,20 @@ def main():
         script = json.load(f)
     prefixes = script.get("env_prefixes")
     env = {k: v for k, v in os.environ.items() if prefixes is None or k.startswith(tuple(prefixes))}
-    record(script, {"argv": sys.argv, "env": env})
+    record(script, {"argv": sys.argv, "env": env, "pid": os.getpid()})
     out_fd = os.dup(1)
     os.dup2(2, 1)  # a stray print must not reach the channel
     first = script.get("first", "start")
     together = script.get("first_after_starts")
     if together and not wait_for(script, "env", together):
         first = "not started side by side"
+    if script.get("hold_until") and start_index(script) >= script.get("hold_after_starts", 0):
+        deadline = time.monotonic() + 30
+        while not os.path.exists(script["hold_until"]):
+            if time.monotonic() > deadline:
+                first = "held too long"
+                break
+            time.sleep(0.01)
     if first is not None:
         write_message(out_fd, first)
     if script.get("exit_after_first"):

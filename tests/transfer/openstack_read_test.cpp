@@ -305,3 +305,37 @@ TEST(OpenStackRead, EachObjectIsFetchedRightAfterItsOwnStat)
     EXPECT_EQ(infos.front().getRelativePath(), "a");
     EXPECT_EQ(infos.back().getSize(), 5);
 }
+
+TEST(OpenStackRead, ADownloadDoesNotWaitForHelpersStillStarting)
+{
+    TestSupport::TempDir dir;
+    const std::string flag = dir.path() + "/flag";
+    Script script;
+    script.onFn("headObject", {}, head(5)).onFn("getObject", {}, whole(5));
+    Json::Value json = script.json();
+    // Every helper but the first holds its start until the flag exists: a
+    // download that waited for them would find them failed to start.
+    json["hold_after_starts"] = 1;
+    json["hold_until"] = flag;
+    FakeHelper fake(json);
+    ReadAgent agent(readRepo(fakeOptions(0)));
+    agent.setTargetId("T");
+    Task three;
+    three.loadFromJsonString(R"({"trans_client_num": 3})");
+    ASSERT_TRUE(agent.setTransferOption(three));
+    startHelpersAhead(agent, 1);
+    for (int i = 0; i < 3000 && fake.starts().empty(); ++i) {
+        usleep(10000);
+    }
+    ASSERT_EQ(fake.starts().size(), 1u);
+    startHelpersAhead(agent, 3);
+    std::list<FileInfo> infos;
+    EXPECT_TRUE(agent.recvFileList({{"a", dir.path() + "/a"}, {"b", dir.path() + "/b"}, {"c", dir.path() + "/c"}},
+                                   nullptr, infos))
+        << getError();
+    EXPECT_EQ(sizeOf(dir.path() + "/c"), 5);
+    EXPECT_EQ(requestsOf(fake, "getObject").size(), 3u);
+    // Once up, they are taken in.
+    std::ofstream(flag).put('\n');
+    EXPECT_TRUE(agent.checkAndCreateClient(3u)) << getError();
+}

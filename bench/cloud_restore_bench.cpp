@@ -688,5 +688,10 @@ int main(int argc, char** argv)
             " o['name']) for o in k.get_container('_BACKUP_CONTAINER', prefix='" +
             s.layout.id + "/', full_listing=True)[1]]\"");
     }
+    if (!o.keep) {
+        // A full run writes a few GiB: the targets, their copies and the destinations.
+        std::error_code ec;
+        fs::remove_all(o.work, ec);
+    }
     return failures == 0 ? 0 : 1;
 }

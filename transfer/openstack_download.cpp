@@ -125,6 +125,16 @@ bool closeMerged(FilePtr out, const std::string& mergePath, const std::string& l
 
 }  // namespace
 
+// A large object of a list download: its ranges fetched by jobs of the
+// list's run side by side, each into a part file of its own beside the
+// destination, joined in order once all are in.
+struct TransferAgentOpenStack::LargeDownload {
+    std::string objectName;
+    std::string local;  // absolute
+    long long size = 0;
+    std::vector<std::unique_ptr<ScopedTempFile>> parts;
+};
+
 struct TransferAgentOpenStack::LargeRecv {
     std::string remote;
     std::string local;
@@ -175,7 +185,17 @@ bool OpenStackJobRecv::startJob()
     }
     tempPath_ = temp.preserve();
     request = getObjectRequest(container_, objectName_, tempPath_);
+    if (rangeFirst_ >= 0) {
+        request["RangeStart"] = std::to_string(rangeFirst_);
+        request["RangeEnd"] = std::to_string(rangeLast_);
+    }
     return sendRequest();
+}
+
+void OpenStackJobRecv::setRange(long long first, long long last)
+{
+    rangeFirst_ = first;
+    rangeLast_ = last;
 }
 
 bool OpenStackJobRecv::checkProgress(bool& done)
@@ -273,7 +293,8 @@ ErrorCode OpenStackJobRecv::getJobError() const
 
 OpenStackJobStatRecv::OpenStackJobStatRecv(const Repository& repo, const std::string& container,
                                            const std::string& remoteRpath, const std::string& objectName,
-                                           const std::string& localPath, std::function<bool(long long)> progress)
+                                           const std::string& localPath, std::function<bool(long long)> progress,
+                                           LargeHandler onLarge)
     : AgentClientJob(headObjectRequest(container, objectName)),
       repository_(repo),
       container_(container),
@@ -281,6 +302,7 @@ OpenStackJobStatRecv::OpenStackJobStatRecv(const Repository& repo, const std::st
       objectName_(objectName),
       localPath_(localPath),
       progress_(std::move(progress)),
+      onLarge_(std::move(onLarge)),
       stat_(remoteRpath)
 {
 }
@@ -317,6 +339,10 @@ bool OpenStackJobStatRecv::afterStat(bool& done)
     }
     if (size > kOpenStackSegmentSize) {
         large_ = true;
+        if (onLarge_ && !onLarge_(*this)) {
+            jobError_ = getError();
+            return false;
+        }
         return true;
     }
     // The download goes on the same helper, as soon as the stat is in.
@@ -407,47 +433,104 @@ bool TransferAgentOpenStack::recv_file_list(const std::list<std::pair<std::strin
     if (cancelRequested()) {
         return false;
     }
-    // Each object's download follows its own stat on the same helper.
+    // Each object's download follows its own stat on the same helper; the
+    // parts of a large object join the run as soon as its size is known.
     std::list<std::shared_ptr<AgentClientJob>> jobs;
+    std::list<LargeDownload> large;
+    const auto onLarge = [&](const OpenStackJobStatRecv& job) { return queueParts(job, progress, jobs, large); };
+    std::vector<const OpenStackJobStatRecv*> objects;
     for (const auto& pair : pairs) {
-        jobs.push_back(std::make_shared<OpenStackJobStatRecv>(repository, getContainer(), pair.first,
-                                                              getObjectPath(pair.first, true), pair.second,
-                                                              progress));
+        auto job = std::make_shared<OpenStackJobStatRecv>(repository, getContainer(), pair.first,
+                                                          getObjectPath(pair.first, true), pair.second, progress,
+                                                          onLarge);
+        objects.push_back(job.get());
+        jobs.push_back(std::move(job));
     }
     if (!runRecvJobs(clients, jobs)) {
         return false;
     }
-    for (const std::shared_ptr<AgentClientJob>& queued : jobs) {
-        const auto* job = static_cast<const OpenStackJobStatRecv*>(queued.get());
+    for (const OpenStackJobStatRecv* job : objects) {
         infos.push_back(job->getStat());
-        if (job->isLarge() &&
-            !recvLargeWithRetries(job->getRemoteRpath(), job->getLocalPath(), job->getStat().getSize(), progress)) {
+    }
+    for (LargeDownload& download : large) {
+        if (!joinParts(download)) {
             return false;
         }
     }
     return true;
 }
 
-bool TransferAgentOpenStack::recvLargeWithRetries(const std::string& remote, const std::string& local, long long size,
-                                                  const ProgressCallback& progress)
+bool TransferAgentOpenStack::queueParts(const OpenStackJobStatRecv& object, const ProgressCallback& progress,
+                                        std::list<std::shared_ptr<AgentClientJob>>& jobs,
+                                        std::list<LargeDownload>& large)
 {
-    for (unsigned retry = 1;; ++retry) {
-        bool sizeMismatch = false;
-        if (recv_file_large(remote, local, size, progress, sizeMismatch)) {
-            return true;
-        }
-        if (!sizeMismatch) {
-            OPENSTACK_LOG("recv large file failed, error[%d]", static_cast<int>(getError()));
+    LargeDownload download;
+    download.objectName = object.getObjectName();
+    download.local = Path::absPath(object.getLocalPath());
+    download.size = object.getStat().getSize();
+    for (long long first = 0; first < download.size; first += kOpenStackSegmentSize) {
+        const long long last = std::min(first + kOpenStackSegmentSize, download.size) - 1;
+        std::unique_ptr<ScopedTempFile> part(new ScopedTempFile(download.local + ".part", true));
+        if (!part->isValid()) {
+            const int err = errno;
+            OPENSTACK_LOG("create temp failed, %m");
+            setError(getErrorCodeByLibcFileIo(err, true), std::string(), download.local);
             return false;
         }
-        if (retry > retryCount) {
-            OPENSTACK_LOG("recv large file failed: download size not match");
-            return false;
-        }
-        OPENSTACK_LOG("download large file size not match, need retry #%u", retry);
-        const std::shared_ptr<AgentClient> client = getClient();
-        sleep(client ? client->getRetrySleepSec(retry) : 0);
+        auto job = std::make_shared<OpenStackJobRecv>(repository, getContainer(), download.objectName,
+                                                      part->getPath(), last - first + 1, progress);
+        job->setRange(first, last);
+        jobs.push_back(std::move(job));
+        download.parts.push_back(std::move(part));
     }
+    large.push_back(std::move(download));
+    return true;
+}
+
+bool TransferAgentOpenStack::joinParts(LargeDownload& download)
+{
+    // The first part holds the object's start: the others are appended to it.
+    ScopedTempFile& first = *download.parts.front();
+    FilePtr out(fopen(first.getPath().c_str(), "ae"));
+    if (!out) {
+        OPENSTACK_LOG("open failed, %m");
+        setError(ERR_GENERAL);
+        return false;
+    }
+    for (size_t i = 1; i < download.parts.size(); ++i) {
+        ErrorCode err = ERR_NONE;
+        if (!AgentClient::appendFileToFp(download.parts[i]->getPath(), out.get(), cancelHook, err)) {
+            const long long start = static_cast<long long>(i) * kOpenStackSegmentSize;
+            OPENSTACK_LOG("merge %llu-%llu to [%s] failed", static_cast<unsigned long long>(start),
+                          static_cast<unsigned long long>(std::min(start + kOpenStackSegmentSize, download.size) - 1),
+                          first.getPath().c_str());
+            setError(err != ERR_NONE ? err : ERR_GENERAL, std::string(), download.local);
+            return false;
+        }
+        download.parts[i]->unlink();
+    }
+    if (!closeMerged(std::move(out), first.getPath(), download.local)) {
+        return false;
+    }
+    struct stat st {};
+    if (lstat(first.getPath().c_str(), &st) != 0) {
+        OPENSTACK_LOG("lstat [%s] failed", first.getPath().c_str());
+        setError(ERR_GENERAL);
+        return false;
+    }
+    if (static_cast<long long>(st.st_size) != download.size) {
+        OPENSTACK_LOG("get a bad file %llu != %llu", static_cast<unsigned long long>(st.st_size),
+                      static_cast<unsigned long long>(download.size));
+        setError(ERR_GENERAL, std::string(), download.local);
+        return false;
+    }
+    if (!first.rename(download.local)) {
+        const int err = errno;
+        OPENSTACK_LOG("rename failed, %m");
+        setError(getErrorCodeByLibcFileIo(err, true), std::string(), download.local);
+        return false;
+    }
+    return true;
 }
 
 bool TransferAgentOpenStack::runRecvJobs(const std::vector<std::shared_ptr<AgentClient>>& clients,
@@ -472,6 +555,9 @@ bool TransferAgentOpenStack::runRecvJobs(const std::vector<std::shared_ptr<Agent
 
 bool TransferAgentOpenStack::recvJobFailed(const std::shared_ptr<AgentClientJob>& failed)
 {
+    if (const auto* part = dynamic_cast<const OpenStackJobRecv*>(failed.get())) {
+        return downloadFailed(*part);
+    }
     const auto* job = dynamic_cast<const OpenStackJobStatRecv*>(failed.get());
     if (!job) {
         OPENSTACK_LOG("BUG: pACJOpenStackRecv is null");
@@ -491,11 +577,18 @@ bool TransferAgentOpenStack::recvJobFailed(const std::shared_ptr<AgentClientJob>
     }
     const OpenStackJobRecv* download = job->download();
     if (!download) {
-        // The empty file could not take its name.
+        // The empty file could not take its name, or a large object's parts
+        // could not be queued.
         setError(job->getJobError() != ERR_NONE ? job->getJobError() : ERR_GENERAL, std::string(),
                  job->getLocalPath());
         return false;
     }
+    return downloadFailed(*download);
+}
+
+bool TransferAgentOpenStack::downloadFailed(const OpenStackJobRecv& job)
+{
+    const OpenStackJobRecv* download = &job;
     if (download->isErrorResponse()) {
         const Json::Value reply = download->getResponse();
         convertTransferResponse(false, reply, true, ovreSourceName(__FILE__), __LINE__, "recv_file_list");

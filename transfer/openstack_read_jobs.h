@@ -44,6 +44,9 @@ public:
 
     bool startJob() override;
     bool checkProgress(bool& done) override;
+    // Only bytes first to last (inclusive) of the object, whose count is the
+    // expected size: one part of a large object.
+    void setRange(long long first, long long last);
 
     virtual std::string getLocalPath() const;
     virtual std::string getRemotePath() const;
@@ -63,6 +66,8 @@ private:
     std::string localPath_;
     std::string tempPath_;
     long long expectedSize_;
+    long long rangeFirst_ = -1;
+    long long rangeLast_ = -1;
     long long reported_ = 0;
     std::function<bool(long long)> progress_;
     bool errorResponse_ = false;
@@ -72,14 +77,16 @@ private:
 // One object of a list download, stat and download on the same helper: the
 // "headObject" first (the base job's reply, resends and limit), then, for an
 // object of a size a job fetches whole, its "getObject" (OpenStackJobRecv). An
-// empty object becomes an empty file at once; a larger one is left to the
-// agent's ranged download. The download of each object starts as soon as its
-// own stat is in, not once the whole list's are.
+// empty object becomes an empty file at once; a larger one is handed to
+// `onLarge`, which queues its parts. The download of each object starts as
+// soon as its own stat is in, not once the whole list's are.
 class OpenStackJobStatRecv : public AgentClientJob {
 public:
+    using LargeHandler = std::function<bool(const OpenStackJobStatRecv& job)>;
+
     OpenStackJobStatRecv(const Repository& repo, const std::string& container, const std::string& remoteRpath,
                          const std::string& objectName, const std::string& localPath,
-                         std::function<bool(long long)> progress);
+                         std::function<bool(long long)> progress, LargeHandler onLarge);
     ~OpenStackJobStatRecv() override;
     OpenStackJobStatRecv(const OpenStackJobStatRecv&) = delete;
     OpenStackJobStatRecv& operator=(const OpenStackJobStatRecv&) = delete;
@@ -87,6 +94,7 @@ public:
     bool checkProgress(bool& done) override;
 
     const std::string& getRemoteRpath() const { return remoteRpath_; }
+    const std::string& getObjectName() const { return objectName_; }
     const std::string& getLocalPath() const { return localPath_; }
     // The stat is in (a failure before it is the stat's).
     bool statDone() const { return statDone_; }
@@ -110,6 +118,7 @@ private:
     std::string objectName_;
     std::string localPath_;
     std::function<bool(long long)> progress_;
+    LargeHandler onLarge_;
     std::unique_ptr<OpenStackJobRecv> download_;
     FileInfo stat_;
     bool statDone_ = false;

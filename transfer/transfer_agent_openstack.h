@@ -30,6 +30,9 @@
 namespace OVRE {
 namespace Backup {
 
+class OpenStackJobRecv;
+class OpenStackJobStatRecv;
+
 // Objects above this size are stored as segmented large objects and fetched
 // in ranges of this size.
 constexpr long long kOpenStackSegmentSize = 104857600;
@@ -167,12 +170,17 @@ protected:
 private:
     // Steps of the downloads (openstack_download.cpp).
     struct LargeRecv;
-    bool recvLargeWithRetries(const std::string& remote, const std::string& local, long long size,
-                              const ProgressCallback& progress);
+    struct LargeDownload;
+    // Queues the range jobs of a large object of a list download.
+    bool queueParts(const OpenStackJobStatRecv& object, const ProgressCallback& progress,
+                    std::list<std::shared_ptr<AgentClientJob>>& jobs, std::list<LargeDownload>& large);
+    // Its parts joined into the destination.
+    bool joinParts(LargeDownload& download);
     bool runRecvJobs(const std::vector<std::shared_ptr<AgentClient>>& clients,
                      std::list<std::shared_ptr<AgentClientJob>>& jobs);
     // The error of a list download's failed job, mapped and logged; false.
     bool recvJobFailed(const std::shared_ptr<AgentClientJob>& failed);
+    bool downloadFailed(const OpenStackJobRecv& job);
     bool recvPart(const LargeRecv& state, long long start, long long end);
     bool appendPart(const LargeRecv& state, FILE* out, long long start, long long end);
 

@@ -44,6 +44,9 @@ A step is a JSON object sent as one reply, or one of
   {"sleep": seconds}   a pause (progress that comes late, a hung helper)
   {"exit": code}       the helper ends at once (dies mid-request)
   {"close": true}      the helper closes its end and waits to be ended
+  {"together": n}      the request waits until n requests of its command are
+                       in the record (sent side by side to several helpers);
+                       after 30 s a failed reply (500) ends it instead
   {"output": n}        the request's "fileOutput" made n bytes long (zeros,
                        sparse); "range" for RangeEnd - RangeStart + 1, with
                        "delta" added when given
@@ -133,9 +136,31 @@ def write_output(step, request):
         f.truncate(max(size, 0))
 
 
-def play(step, out_fd, request):
+def requests_of(script, fn):
+    """How many requests of command fn the record holds."""
+    count = 0
+    try:
+        with open(script["record"]) as f:
+            for line in f:
+                text = json.loads(line).get("request")
+                if text and json.loads(text).get("fn") == fn:
+                    count += 1
+    except (OSError, ValueError, KeyError, AttributeError):
+        pass
+    return count
+
+
+def play(step, out_fd, request, script):
     """Plays one step; returns False when the helper is to stop."""
-    if "output" in step:
+    if "together" in step:
+        deadline = time.monotonic() + 30
+        while requests_of(script, request.get("fn")) < step["together"]:
+            if time.monotonic() > deadline:
+                write_message(out_fd, json.dumps({"success": False, "error_code": 500,
+                                                  "error_message": "not sent side by side"}))
+                return False
+            time.sleep(0.01)
+    elif "output" in step:
         write_output(step, request)
     elif "raw" in step:
         write_message(out_fd, step["raw"])
@@ -202,8 +227,8 @@ def main():
             if steps is not None:
                 break
         for scripted in steps:
-            for step in expand(scripted, request):
-                play(step, out_fd, request)
+            if not all(play(step, out_fd, request, script) for step in expand(scripted, request)):
+                break
 
 
 # ---- upload replies: "@name" and "each_file"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -67,15 +68,15 @@ long long sizeOf(const std::string& path)
 
 }  // namespace
 
-TEST(OpenStackRead, SizesAroundTheSegmentSizeAndALargeObjectRestartedOnAWrongSize)
+TEST(OpenStackRead, SizesAroundTheSegmentSizeAndALargeObjectsRangesFetchedAgainOnAWrongSize)
 {
     Script script;
     script.on("headObject", "T/empty", {}, head(0))
         .on("headObject", "T/exact", {}, head(kSegment))
         .on("headObject", "T/large", {}, head(kSegment + 1))
         .on("getObject", "T/exact", {}, whole(kSegment))
-        // The first round's first range comes one byte short: the merged file
-        // has the wrong size and the object is fetched again from its start.
+        // The first range each helper serves comes one byte short: each range
+        // of the large object, fetched side by side, is fetched again alone.
         .on("getObject", "T/large", {steps({output("range", -1), kComplete})}, steps({output("range"), kComplete}));
     FakeHelper fake(script.json());
     TestSupport::TempDir dir;
@@ -113,8 +114,9 @@ TEST(OpenStackRead, SizesAroundTheSegmentSizeAndALargeObjectRestartedOnAWrongSiz
             ranges.push_back(r["RangeStart"].asString() + "-" + r["RangeEnd"].asString());
         }
     }
+    std::sort(ranges.begin(), ranges.end());
     EXPECT_EQ(ranges,
-              (std::vector<std::string>{"0-104857599", "104857600-104857600", "0-104857599", "104857600-104857600"}));
+              (std::vector<std::string>{"0-104857599", "0-104857599", "104857600-104857600", "104857600-104857600"}));
     EXPECT_GE(progressed, 2 * kSegment + 1);
 }
 
@@ -338,4 +340,30 @@ TEST(OpenStackRead, ADownloadDoesNotWaitForHelpersStillStarting)
     // Once up, they are taken in.
     std::ofstream(flag).put('\n');
     EXPECT_TRUE(agent.checkAndCreateClient(3u)) << getError();
+}
+
+TEST(OpenStackRead, ALargeObjectsRangesAreFetchedSideBySide)
+{
+    Script script;
+    // Each range waits until both are asked for: one after the other, the
+    // first would wait in vain and fail.
+    script.on("headObject", "T/large", {}, head(kSegment + 1))
+        .on("getObject", "T/large", {}, steps({parseJson(R"({"together": 2})"), output("range"), kComplete}))
+        .on("headObject", "T/small", {}, head(5))
+        .on("getObject", "T/small", {}, whole(5));
+    FakeHelper fake(script.json());
+    TestSupport::TempDir dir;
+    ReadAgent agent(readRepo(fakeOptions(0)));
+    agent.setTargetId("T");
+    Task two;
+    two.loadFromJsonString(R"({"trans_client_num": 2})");
+    ASSERT_TRUE(agent.setTransferOption(two));
+    // A list of two has two helpers: the small object's is free again soon.
+    std::list<FileInfo> infos;
+    ASSERT_TRUE(
+        agent.recvFileList({{"large", dir.path() + "/large"}, {"small", dir.path() + "/small"}}, nullptr, infos))
+        << getError();
+    EXPECT_EQ(sizeOf(dir.path() + "/large"), kSegment + 1);
+    // The parts are joined: nothing but the destinations is left.
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"large", "small"}));
 }

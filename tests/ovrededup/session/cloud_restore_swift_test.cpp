@@ -374,16 +374,21 @@ TEST_F(CloudRestoreSwift, DISABLED_SigtermMidDownloadCancelsWithoutLeftovers)
 {
     StoredTarget& target = storedTarget("plain");
     ASSERT_TRUE(target.ok());
-    const Header_Result result = restoreFromCloud(target, selection(), bucketArrived(target));
-    ASSERT_TRUE(cancelled);
-    EXPECT_EQ(result, Header::ST_CANCEL);
-    expectNoWorkerAndNoCache(target);
-    // What is in the destination is complete: no temporaries, no partial files.
-    for (const std::string& path : listTree(dest)) {
-        EXPECT_EQ(path.find(".restore_"), std::string::npos) << path;
-        for (const EntryLayout& e : target.layout().versions[0].shares[0].entries) {
-            if (e.path() == path && e.kind == EntryKind::File && e.contentPath.empty()) {
-                EXPECT_TRUE(readFileBytes(dest + "/" + path) == e.content) << path;
+    // The whole selection, and the file that restores while its buckets come.
+    for (const Protocol::RestoreParameter& param : {selection(), selection({"stream.bin"})}) {
+        SCOPED_TRACE(param.paths.size());
+        resetDest();
+        const Header_Result result = restoreFromCloud(target, param, bucketArrived(target));
+        ASSERT_TRUE(cancelled);
+        EXPECT_EQ(result, Header::ST_CANCEL);
+        expectNoWorkerAndNoCache(target);
+        // What is in the destination is complete: no temporaries, no partial files.
+        for (const std::string& path : listTree(dest)) {
+            EXPECT_EQ(path.find(".restore_"), std::string::npos) << path;
+            for (const EntryLayout& e : target.layout().versions[0].shares[0].entries) {
+                if (e.path() == path && e.kind == EntryKind::File && e.contentPath.empty()) {
+                    EXPECT_TRUE(readFileBytes(dest + "/" + path) == e.content) << path;
+                }
             }
         }
     }

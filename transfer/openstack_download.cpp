@@ -123,6 +123,36 @@ bool closeMerged(FilePtr out, const std::string& mergePath, const std::string& l
     return true;
 }
 
+// Closed, checked for the object's size and put in place: the end of a
+// large object's download in either form. A wrong size is a failure of its own.
+bool placeMerged(FilePtr out, ScopedTempFile& merged, long long size, const std::string& local, bool& sizeMismatch)
+{
+    sizeMismatch = false;
+    if (!closeMerged(std::move(out), merged.getPath(), local)) {
+        return false;
+    }
+    struct stat st {};
+    if (lstat(merged.getPath().c_str(), &st) != 0) {
+        OPENSTACK_LOG("lstat [%s] failed", merged.getPath().c_str());
+        setError(ERR_GENERAL);
+        return false;
+    }
+    if (static_cast<long long>(st.st_size) != size) {
+        sizeMismatch = true;
+        OPENSTACK_LOG("get a bad file %llu != %llu", static_cast<unsigned long long>(st.st_size),
+                      static_cast<unsigned long long>(size));
+        setError(ERR_GENERAL, std::string(), local);
+        return false;
+    }
+    if (!merged.rename(local)) {
+        const int err = errno;
+        OPENSTACK_LOG("rename failed, %m");
+        setError(getErrorCodeByLibcFileIo(err, true), std::string(), local);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // A large object of a list download: its ranges fetched by jobs of the
@@ -509,28 +539,8 @@ bool TransferAgentOpenStack::joinParts(LargeDownload& download)
         }
         download.parts[i]->unlink();
     }
-    if (!closeMerged(std::move(out), first.getPath(), download.local)) {
-        return false;
-    }
-    struct stat st {};
-    if (lstat(first.getPath().c_str(), &st) != 0) {
-        OPENSTACK_LOG("lstat [%s] failed", first.getPath().c_str());
-        setError(ERR_GENERAL);
-        return false;
-    }
-    if (static_cast<long long>(st.st_size) != download.size) {
-        OPENSTACK_LOG("get a bad file %llu != %llu", static_cast<unsigned long long>(st.st_size),
-                      static_cast<unsigned long long>(download.size));
-        setError(ERR_GENERAL, std::string(), download.local);
-        return false;
-    }
-    if (!first.rename(download.local)) {
-        const int err = errno;
-        OPENSTACK_LOG("rename failed, %m");
-        setError(getErrorCodeByLibcFileIo(err, true), std::string(), download.local);
-        return false;
-    }
-    return true;
+    bool sizeMismatch = false;
+    return placeMerged(std::move(out), first, download.size, download.local, sizeMismatch);
 }
 
 bool TransferAgentOpenStack::runRecvJobs(const std::vector<std::shared_ptr<AgentClient>>& clients,
@@ -642,30 +652,7 @@ bool TransferAgentOpenStack::recv_file_large(const std::string& remote, const st
             return false;
         }
     }
-    if (!closeMerged(std::move(out), merge.getPath(), absLocal)) {
-        return false;
-    }
-
-    struct stat st {};
-    if (lstat(merge.getPath().c_str(), &st) != 0) {
-        OPENSTACK_LOG("lstat [%s] failed", merge.getPath().c_str());
-        setError(ERR_GENERAL);
-        return false;
-    }
-    if (static_cast<long long>(st.st_size) != size) {
-        sizeMismatch = true;
-        OPENSTACK_LOG("get a bad file %llu != %llu", static_cast<unsigned long long>(st.st_size),
-                      static_cast<unsigned long long>(size));
-        setError(ERR_GENERAL);
-        return false;
-    }
-    if (!merge.rename(absLocal)) {
-        const int err = errno;
-        OPENSTACK_LOG("rename failed, %m");
-        setError(getErrorCodeByLibcFileIo(err, true), std::string(), absLocal);
-        return false;
-    }
-    return true;
+    return placeMerged(std::move(out), merge, size, absLocal, sizeMismatch);
 }
 
 // One range into the part file; a retryable failure asks for it again.

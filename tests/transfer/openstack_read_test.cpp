@@ -60,6 +60,14 @@ std::set<std::string> namesIn(const std::string& dir)
     return names;
 }
 
+// The agent's pool cut to `count` helpers.
+void useClients(ReadAgent& agent, unsigned count)
+{
+    Task task;
+    task.loadFromJsonString("{\"trans_client_num\": " + std::to_string(count) + "}");
+    ASSERT_TRUE(agent.setTransferOption(task));
+}
+
 long long sizeOf(const std::string& path)
 {
     struct stat st {};
@@ -286,9 +294,7 @@ TEST(OpenStackRead, EachObjectIsFetchedRightAfterItsOwnStat)
     TestSupport::TempDir dir;
     ReadAgent agent(readRepo(fakeOptions(0)));
     agent.setTargetId("T");
-    Task one;
-    one.loadFromJsonString(R"({"trans_client_num": 1})");
-    ASSERT_TRUE(agent.setTransferOption(one));
+    useClients(agent, 1);
     std::list<FileInfo> infos;
     ASSERT_TRUE(agent.recvFileList({{"a", dir.path() + "/a"}, {"b", dir.path() + "/b"}, {"c", dir.path() + "/c"}},
                                    nullptr, infos))
@@ -322,9 +328,7 @@ TEST(OpenStackRead, ADownloadDoesNotWaitForHelpersStillStarting)
     FakeHelper fake(json);
     ReadAgent agent(readRepo(fakeOptions(0)));
     agent.setTargetId("T");
-    Task three;
-    three.loadFromJsonString(R"({"trans_client_num": 3})");
-    ASSERT_TRUE(agent.setTransferOption(three));
+    useClients(agent, 3);
     startHelpersAhead(agent, 1);
     for (int i = 0; i < 3000 && fake.starts().empty(); ++i) {
         usleep(10000);
@@ -355,9 +359,7 @@ TEST(OpenStackRead, ALargeObjectsRangesAreFetchedSideBySide)
     TestSupport::TempDir dir;
     ReadAgent agent(readRepo(fakeOptions(0)));
     agent.setTargetId("T");
-    Task two;
-    two.loadFromJsonString(R"({"trans_client_num": 2})");
-    ASSERT_TRUE(agent.setTransferOption(two));
+    useClients(agent, 2);
     // A list of two has two helpers: the small object's is free again soon.
     std::list<FileInfo> infos;
     ASSERT_TRUE(

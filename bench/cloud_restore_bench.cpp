@@ -653,7 +653,8 @@ int main(int argc, char** argv)
         for (const std::string& rel : s.neededBuckets) {
             pairs += static_cast<double>(fs::file_size(s.folder + "/" + rel));
         }
-        const double batch = kBatchDownloads * pairs / std::max(1.0, static_cast<double>(s.neededBuckets.size()) / 2.0);
+        const double batch = kBatchDownloads * pairs /
+                             std::max(1.0, static_cast<double>(s.neededBuckets.size()) / 2.0);
         char barText[32];
         char aimText[32];
         snprintf(barText, sizeof(barText), "%.2f (%.2f-%.2f)", median(bar), *std::min_element(bar.begin(), bar.end()),

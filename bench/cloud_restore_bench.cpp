@@ -56,8 +56,6 @@
 #include "support/shell_env.h"
 #include "transfer/transfer_agent_vevaduvor.h"
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 using namespace TestSupport;
 using BenchSupport::Traffic;

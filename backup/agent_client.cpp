@@ -149,6 +149,12 @@ bool AgentClient::close()
     return true;
 }
 
+void AgentClient::hangUp()
+{
+    SubProcess::callPipeClose(pipe, -1);
+    pipe = nullptr;
+}
+
 bool AgentClient::isConnected() const
 {
     return pipe != nullptr && pid > 0;

@@ -51,6 +51,10 @@ public:
 
     // Closes the pipe and collects the helper; always true.
     bool close();
+    // Closes our end only: the helper sees end-of-file and ends, and close()
+    // (or the destructor) collects it. A pool hangs up on all its helpers
+    // before it collects them, so that they end side by side.
+    void hangUp();
     bool isConnected() const;
     // Our end's descriptor when connected, else -1.
     int getFileDescriptor();

@@ -281,8 +281,12 @@ bool AgentClientDispatcher::execJobList(std::list<std::shared_ptr<AgentClientJob
                                         std::shared_ptr<AgentClientJob>& failedJob)
 {
     ok = true;
-    auto next = jobs.begin();
+    // The last job started: a job may append more to the list as it goes
+    // (the parts of a large object once its size is known), and those start
+    // after it.
+    auto started = jobs.end();
     for (;;) {
+        auto next = started == jobs.end() ? jobs.begin() : std::next(started);
         while (next != jobs.end() && hasFreeClient()) {
             int fd = -1;
             if (!addJob(*next, fd)) {
@@ -290,7 +294,7 @@ bool AgentClientDispatcher::execJobList(std::list<std::shared_ptr<AgentClientJob
                 failedJob = *next;
                 return true;
             }
-            ++next;
+            started = next++;
         }
         if (next == jobs.end() && running.empty()) {
             return true;

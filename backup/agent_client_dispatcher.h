@@ -50,6 +50,7 @@ public:
     // wait, a pool not ready; the last error says which). True with ok: every
     // job succeeded. True without ok: failedJob could not start or failed.
     // Clients whose replies were never read are closed before it returns.
+    // Jobs appended to the list while it runs (by a job's progress) run too.
     bool execRequest(std::list<std::shared_ptr<AgentClientJob>>& jobs, bool& ok,
                      std::shared_ptr<AgentClientJob>& failedJob);
     void closeAllUsedClient();

@@ -194,8 +194,13 @@ int main(int argc, char** argv)
         const std::string swiftOut = o.work + "/out-swift";
         runShell("rm -rf " + shellQuoted(swiftOut));
         auto start = std::chrono::steady_clock::now();
+        // One object alone goes to a named file (swift download refuses -D for it).
+        const std::string where = names.size() == 1
+                                      ? " -o " + shellQuoted(swiftOut + "/" + id + "/" + names.front() + ".1")
+                                      : " -D " + shellQuoted(swiftOut);
+        runShell("mkdir -p " + shellQuoted(swiftOut + "/" + id));
         const int swiftRc = runShell(env + " swift download -q " + kContainer + " --object-threads " +
-                                std::to_string(clients) + " -D " + shellQuoted(swiftOut) + swiftNames);
+                                     std::to_string(clients) + where + swiftNames);
         const double swiftSeconds = seconds(start);
         std::vector<std::string> swiftFiles;
         for (const std::string& name : names) {

@@ -46,6 +46,7 @@
 #include <vector>
 
 #include "backup/task.h"
+#include "bench/proxy_traffic.h"
 #include "ovrededup/cloud/cloud_context.h"
 #include "ovrededup/image/relink.h"
 #include "ovrededup/image/version_browser.h"
@@ -54,6 +55,9 @@
 #include "support/shell_env.h"
 #include "transfer/transfer_agent_vevaduvor.h"
 
+using BenchSupport::fileSize;
+using BenchSupport::measureTraffic;
+using BenchSupport::Traffic;
 using TestSupport::readExportLines;
 using TestSupport::runShell;
 using TestSupport::shellQuoted;
@@ -149,114 +153,10 @@ TestSupport::TargetLayout layoutOf(const Options& o, const std::string& id)
     return t;
 }
 
-// ---------------------------------------------------------------- counting
-
-struct Traffic {
-    int requests = 0;
-    int auth = 0;
-    int listings = 0;      // every container listing
-    int controlReads = 0;  // of them, listings of a control folder
-    int objectGets = 0;
-    int heads = 0;
-    int other = 0;
-    long long bytes = 0;         // every body byte sent to the client
-    long long objectBytes = 0;   // of object GETs
-    long long listingBytes = 0;  // of container listings
-    std::map<std::string, int> listingsByPrefix;
-    std::map<std::string, int> getsByObject;
-};
-
-std::string percentDecode(const std::string& text)
-{
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
-
-long long fileSize(const std::string& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-}
-
-// The proxy's access lines of client requests since `from`:
-// "proxy-server: client remote date METHOD path protocol status referer agent
-// token received sent ...". Lines of the proxy's own subrequests have no client.
-Traffic readProxyLog(const std::string& path, long long from, const std::string& container)
-{
-    Traffic t;
-    std::ifstream in(path);
-    in.seekg(from);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream fields(
-            line.substr(line.find("proxy-server:") == std::string::npos ? line.size() : line.find("proxy-server:")));
-        std::vector<std::string> f;
-        std::string field;
-        while (fields >> field) {
-            f.push_back(field);
-        }
-        if (f.size() < 13 || f[1] == "-") {
-            continue;
-        }
-        const std::string& method = f[4];
-        const std::string request = percentDecode(f[5]);
-        const long long sent = f[12] == "-" ? 0 : std::atoll(f[12].c_str());
-        ++t.requests;
-        t.bytes += sent;
-        if (request.rfind("/auth/", 0) == 0) {
-            ++t.auth;
-            continue;
-        }
-        const std::string marker = "/" + container;
-        const size_t at = request.find(marker);
-        const std::string rest = at == std::string::npos ? std::string() : request.substr(at + marker.size());
-        if (method == "GET" && (rest.empty() || rest[0] == '?')) {
-            ++t.listings;
-            t.listingBytes += sent;
-            std::string prefix;
-            const size_t p = rest.find("prefix=");
-            if (p != std::string::npos) {
-                prefix = percentDecode(rest.substr(p + 7, rest.find('&', p) - p - 7));
-            }
-            if (prefix.find("/Control/") != std::string::npos) {
-                ++t.controlReads;  // the writer's state, read afresh where the operation needs it
-            } else {
-                ++t.listingsByPrefix[prefix];
-            }
-        } else if (method == "GET" && rest[0] == '/') {
-            ++t.objectGets;
-            t.objectBytes += sent;
-            ++t.getsByObject[rest.substr(1)];
-        } else if (method == "HEAD") {
-            ++t.heads;
-        } else {
-            ++t.other;
-        }
-    }
-    return t;
-}
-
 // Runs `op` and returns the proxy's account of it, once the log stops growing.
 Traffic measure(const Options& o, const std::function<bool()>& op, bool& ok)
 {
-    const long long from = fileSize(o.proxyLog);
-    ok = op();
-    long long size = fileSize(o.proxyLog);
-    for (int quiet = 0; quiet < 3;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const long long now = fileSize(o.proxyLog);
-        quiet = now == size ? quiet + 1 : 0;
-        size = now;
-    }
-    return readProxyLog(o.proxyLog, from, "_BACKUP_CONTAINER");
+    return measureTraffic(o.proxyLog, "_BACKUP_CONTAINER", [&]() { ok = op(); });
 }
 
 // ---------------------------------------------------------------- the runs

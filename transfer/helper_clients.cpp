@@ -32,11 +32,6 @@ void fillCancelled(Json::Value& reply)
     reply["error_code"] = -3;
 }
 
-struct HelperCommand {
-    std::string program;
-    std::string script;
-};
-
 // Steps of connect: the credential variables go in only when all four are there.
 void recordCredentials(SubProcess& process, const std::string& accessKey, const std::string& secretKey,
                        uint32_t helperRetries, const std::string& tenantId, const std::string& preAuthUrl,
@@ -129,59 +124,88 @@ bool VevaDuvorClient::connect(const std::string& accessKey, const std::string& s
                               const std::string& preAuthToken, const std::string& authUrl,
                               const std::string& maxSendSpeed, bool insecure, ErrorCode& error)
 {
+    return launch(accessKey, secretKey, helperRetries, tenantId, preAuthUrl, preAuthToken, authUrl, maxSendSpeed,
+                  insecure, error) &&
+           awaitReady(error);
+}
+
+bool VevaDuvorClient::launch(const std::string& accessKey, const std::string& secretKey, uint32_t helperRetries,
+                             const std::string& tenantId, const std::string& preAuthUrl,
+                             const std::string& preAuthToken, const std::string& authUrl,
+                             const std::string& maxSendSpeed, bool insecure, ErrorCode& error)
+{
     if (cancelHook && cancelHook()) {
         error = ERR_CANCEL;
         return false;
     }
     std::string addon;
     getAddonPath("vevaduvor_swift", addon);
-    HelperCommand command;
-    command.script = Path::join(addon, "python", "swift_agent.py");
+    script_ = Path::join(addon, "python", "swift_agent.py");
     close();
 
     const std::string package = getPackagePath();
-    command.program = Path::join(package, "python3");
-    SubProcess process(command.program);
-    process.addArg(command.script);
+    program_ = Path::join(package, "python3");
+    starting_.reset(new SubProcess(program_));
+    starting_->addArg(script_);
     const HelperPlatformPaths platform = helperPlatformPaths(package);
     if (!platform.pythonHome.empty()) {
-        process.setEnv("PYTHONHOME", platform.pythonHome);
+        starting_->setEnv("PYTHONHOME", platform.pythonHome);
     }
-    process.setEnv("SSL_CERT_FILE", platform.certFile);
-    process.setEnv("SSL_CERT_DIR", platform.certDir);
-    recordCredentials(process, accessKey, secretKey, helperRetries, tenantId, preAuthUrl, preAuthToken, authUrl,
+    starting_->setEnv("SSL_CERT_FILE", platform.certFile);
+    starting_->setEnv("SSL_CERT_DIR", platform.certDir);
+    recordCredentials(*starting_, accessKey, secretKey, helperRetries, tenantId, preAuthUrl, preAuthToken, authUrl,
                       maxSendSpeed, insecure);
 
-    ErrorCode failure = ERR_NONE;
-    pid = process.callPipeOpen(&pipe);
+    pid = starting_->callPipeOpen(&pipe);
     if (pid < 0) {
         OVRE_LOG_ERR("callPipeOpen failed");
-        failure = ERR_GENERAL;
-    } else {
-        fprintf(stderr, "%s:%d pipe opened\n", ovreSourceName(__FILE__), __LINE__);
-        std::string first;
-        if (!readString(first)) {
-            OVRE_LOG_ERR("could not read ready msg from swift_agent.py");
-            failure = ERR_GENERAL;
-        } else if (first.find(kRefusedKeyText) != std::string::npos) {
-            failure = ERR_AUTH_EXPIRED;
-        } else if (first == kReadyMessage) {
-            fprintf(stderr, "%s:%d agent ready\n", ovreSourceName(__FILE__), __LINE__);
-            return true;
-        } else {
-            OVRE_LOG_ERR("agent start failed: %s", printable(first).c_str());
-            failure = ERR_GENERAL;
-        }
+        return launchFailed(ERR_GENERAL, error);
     }
+    fprintf(stderr, "%s:%d pipe opened\n", ovreSourceName(__FILE__), __LINE__);
+    return true;
+}
 
+bool VevaDuvorClient::isStarting() const
+{
+    return starting_ && isConnected();
+}
+
+bool VevaDuvorClient::awaitReady(ErrorCode& error)
+{
+    if (!isStarting()) {
+        OVRE_LOG_ERR("BUG: no helper is starting");
+        error = ERR_GENERAL;
+        return false;
+    }
+    std::string first;
+    if (!readString(first)) {
+        OVRE_LOG_ERR("could not read ready msg from swift_agent.py");
+        return launchFailed(ERR_GENERAL, error);
+    }
+    if (first.find(kRefusedKeyText) != std::string::npos) {
+        return launchFailed(ERR_AUTH_EXPIRED, error);
+    }
+    if (first != kReadyMessage) {
+        OVRE_LOG_ERR("agent start failed: %s", printable(first).c_str());
+        return launchFailed(ERR_GENERAL, error);
+    }
+    fprintf(stderr, "%s:%d agent ready\n", ovreSourceName(__FILE__), __LINE__);
+    starting_.reset();
+    return true;
+}
+
+bool VevaDuvorClient::launchFailed(ErrorCode failure, ErrorCode& error)
+{
     error = failure;
     if (cancelHook && cancelHook()) {
         error = ERR_CANCEL;
     }
-    OVRE_LOG_ERR("failed to launch swift agent: path[%s], arg[%s]", command.program.c_str(),
-                 command.script.c_str());
-    process.printEnv();
+    OVRE_LOG_ERR("failed to launch swift agent: path[%s], arg[%s]", program_.c_str(), script_.c_str());
+    if (starting_) {
+        starting_->printEnv();
+    }
     close();
+    starting_.reset();
     return false;
 }
 

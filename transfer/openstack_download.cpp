@@ -88,6 +88,19 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
+// An empty object: an empty file takes the destination's name.
+bool createEmptyFile(const std::string& local)
+{
+    ScopedTempFile temp(local, true);
+    if (!temp.isValid() || !temp.rename(local)) {
+        const int err = errno;
+        OPENSTACK_LOG("rename failed, %m");
+        setError(getErrorCodeByLibcFileIo(err, true), std::string(), local);
+        return false;
+    }
+    return true;
+}
+
 // Flushed, synced and closed. Data that could not be stored (a full disk) is
 // a local failure here, not a wrong size to download again.
 bool closeMerged(FilePtr out, const std::string& mergePath, const std::string& local)
@@ -110,7 +123,47 @@ bool closeMerged(FilePtr out, const std::string& mergePath, const std::string& l
     return true;
 }
 
+// Closed, checked for the object's size and put in place: the end of a
+// large object's download in either form. A wrong size is a failure of its own.
+bool placeMerged(FilePtr out, ScopedTempFile& merged, long long size, const std::string& local, bool& sizeMismatch)
+{
+    sizeMismatch = false;
+    if (!closeMerged(std::move(out), merged.getPath(), local)) {
+        return false;
+    }
+    struct stat st {};
+    if (lstat(merged.getPath().c_str(), &st) != 0) {
+        OPENSTACK_LOG("lstat [%s] failed", merged.getPath().c_str());
+        setError(ERR_GENERAL);
+        return false;
+    }
+    if (static_cast<long long>(st.st_size) != size) {
+        sizeMismatch = true;
+        OPENSTACK_LOG("get a bad file %llu != %llu", static_cast<unsigned long long>(st.st_size),
+                      static_cast<unsigned long long>(size));
+        setError(ERR_GENERAL, std::string(), local);
+        return false;
+    }
+    if (!merged.rename(local)) {
+        const int err = errno;
+        OPENSTACK_LOG("rename failed, %m");
+        setError(getErrorCodeByLibcFileIo(err, true), std::string(), local);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+// A large object of a list download: its ranges fetched by jobs of the
+// list's run side by side, each into a part file of its own beside the
+// destination, joined in order once all are in.
+struct TransferAgentOpenStack::LargeDownload {
+    std::string objectName;
+    std::string local;  // absolute
+    long long size = 0;
+    std::vector<std::unique_ptr<ScopedTempFile>> parts;
+};
 
 struct TransferAgentOpenStack::LargeRecv {
     std::string remote;
@@ -162,7 +215,17 @@ bool OpenStackJobRecv::startJob()
     }
     tempPath_ = temp.preserve();
     request = getObjectRequest(container_, objectName_, tempPath_);
+    if (rangeFirst_ >= 0) {
+        request["RangeStart"] = std::to_string(rangeFirst_);
+        request["RangeEnd"] = std::to_string(rangeLast_);
+    }
     return sendRequest();
+}
+
+void OpenStackJobRecv::setRange(long long first, long long last)
+{
+    rangeFirst_ = first;
+    rangeLast_ = last;
 }
 
 bool OpenStackJobRecv::checkProgress(bool& done)
@@ -258,6 +321,66 @@ ErrorCode OpenStackJobRecv::getJobError() const
     return jobError_;
 }
 
+OpenStackJobStatRecv::OpenStackJobStatRecv(const Repository& repo, const std::string& container,
+                                           const std::string& remoteRpath, const std::string& objectName,
+                                           const std::string& localPath, std::function<bool(long long)> progress,
+                                           LargeHandler onLarge)
+    : AgentClientJob(headObjectRequest(container, objectName)),
+      repository_(repo),
+      container_(container),
+      remoteRpath_(remoteRpath),
+      objectName_(objectName),
+      localPath_(localPath),
+      progress_(std::move(progress)),
+      onLarge_(std::move(onLarge)),
+      stat_(remoteRpath)
+{
+}
+
+OpenStackJobStatRecv::~OpenStackJobStatRecv() = default;
+
+bool OpenStackJobStatRecv::checkProgress(bool& done)
+{
+    if (download_) {
+        return download_->checkProgress(done);
+    }
+    if (!AgentClientJob::checkProgress(done)) {
+        return false;
+    }
+    return !done || afterStat(done);
+}
+
+bool OpenStackJobStatRecv::afterStat(bool& done)
+{
+    statDone_ = true;
+    if (TransferAgentOpenStack::is_placeholder_object(response)) {
+        placeholder_ = true;
+        return false;
+    }
+    stat_.setRegType();
+    TransferAgentOpenStack::properties_to_finfo(response, stat_);
+    const long long size = stat_.getSize();
+    if (size == 0) {
+        if (!createEmptyFile(localPath_)) {
+            jobError_ = getError();
+            return false;
+        }
+        return true;
+    }
+    if (size > kOpenStackSegmentSize) {
+        large_ = true;
+        if (onLarge_ && !onLarge_(*this)) {
+            jobError_ = getError();
+            return false;
+        }
+        return true;
+    }
+    // The download goes on the same helper, as soon as the stat is in.
+    done = false;
+    download_.reset(new OpenStackJobRecv(repository_, container_, objectName_, localPath_, size, progress_));
+    return download_->setClient(client, clientIndex) && download_->startJob();
+}
+
 // ---------------------------------------------------------------- the agent
 
 bool TransferAgentOpenStack::recvFile(const std::string& remote, const std::string& local, ProgressCallback progress,
@@ -303,18 +426,6 @@ bool checkLocalTargets(const std::list<std::pair<std::string, std::string>>& pai
     return true;
 }
 
-bool createEmptyFile(const std::string& local)
-{
-    ScopedTempFile temp(local, true);
-    if (!temp.isValid() || !temp.rename(local)) {
-        const int err = errno;
-        OPENSTACK_LOG("rename failed, %m");
-        setError(getErrorCodeByLibcFileIo(err, true), std::string(), local);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool TransferAgentOpenStack::recv_file_list(const std::list<std::pair<std::string, std::string>>& pairs,
@@ -334,7 +445,7 @@ bool TransferAgentOpenStack::recv_file_list(const std::list<std::pair<std::strin
         }
     }
     infos.clear();
-    const unsigned count = static_cast<unsigned>(std::min<size_t>(pairs.size(), clientNum));
+    const unsigned count = clientsAtHand(static_cast<unsigned>(std::min<size_t>(pairs.size(), clientNum)));
     if (!checkContainerAndClients(count)) {
         return false;
     }
@@ -349,66 +460,87 @@ bool TransferAgentOpenStack::recv_file_list(const std::list<std::pair<std::strin
         return false;
     }
 
-    std::list<std::string> remotes;
-    for (const auto& pair : pairs) {
-        remotes.push_back(pair.first);
-    }
-    std::list<FileInfo> stats;
-    if (!remote_stat_file_parallel(remotes, stats)) {
-        if (getError() != ERR_NOT_EXIST) {
-            OPENSTACK_LOG("remote stat failed [%d]", static_cast<int>(getError()));
-        }
-        return false;
-    }
-    if (stats.size() != pairs.size()) {
-        OPENSTACK_LOG("BUG: finfoList size [%zu] != pathPairList size [%zu]", stats.size(), pairs.size());
-        setError(ERR_GENERAL);
-        return false;
-    }
     if (cancelRequested()) {
         return false;
     }
-
+    // Each object's download follows its own stat on the same helper; the
+    // parts of a large object join the run as soon as its size is known.
     std::list<std::shared_ptr<AgentClientJob>> jobs;
-    auto stat = stats.begin();
-    for (auto pair = pairs.begin(); pair != pairs.end(); ++pair, ++stat) {
-        infos.push_back(*stat);
-        const long long size = stat->getSize();
-        if (size == 0) {
-            if (!createEmptyFile(pair->second)) {
-                return false;
-            }
-        } else if (size <= kOpenStackSegmentSize) {
-            jobs.push_back(std::make_shared<OpenStackJobRecv>(repository, getContainer(),
-                                                              getObjectPath(pair->first, true), pair->second, size,
-                                                              progress));
-        } else if (!recvLargeWithRetries(pair->first, pair->second, size, progress)) {
+    std::list<LargeDownload> large;
+    const auto onLarge = [&](const OpenStackJobStatRecv& job) { return queueParts(job, progress, jobs, large); };
+    std::vector<const OpenStackJobStatRecv*> objects;
+    for (const auto& pair : pairs) {
+        auto job = std::make_shared<OpenStackJobStatRecv>(repository, getContainer(), pair.first,
+                                                          getObjectPath(pair.first, true), pair.second, progress,
+                                                          onLarge);
+        objects.push_back(job.get());
+        jobs.push_back(std::move(job));
+    }
+    if (!runRecvJobs(clients, jobs)) {
+        return false;
+    }
+    for (const OpenStackJobStatRecv* job : objects) {
+        infos.push_back(job->getStat());
+    }
+    for (LargeDownload& download : large) {
+        if (!joinParts(download)) {
             return false;
         }
     }
-    return runRecvJobs(clients, jobs);
+    return true;
 }
 
-bool TransferAgentOpenStack::recvLargeWithRetries(const std::string& remote, const std::string& local, long long size,
-                                                  const ProgressCallback& progress)
+bool TransferAgentOpenStack::queueParts(const OpenStackJobStatRecv& object, const ProgressCallback& progress,
+                                        std::list<std::shared_ptr<AgentClientJob>>& jobs,
+                                        std::list<LargeDownload>& large)
 {
-    for (unsigned retry = 1;; ++retry) {
-        bool sizeMismatch = false;
-        if (recv_file_large(remote, local, size, progress, sizeMismatch)) {
-            return true;
-        }
-        if (!sizeMismatch) {
-            OPENSTACK_LOG("recv large file failed, error[%d]", static_cast<int>(getError()));
+    LargeDownload download;
+    download.objectName = object.getObjectName();
+    download.local = Path::absPath(object.getLocalPath());
+    download.size = object.getStat().getSize();
+    for (long long first = 0; first < download.size; first += kOpenStackSegmentSize) {
+        const long long last = std::min(first + kOpenStackSegmentSize, download.size) - 1;
+        std::unique_ptr<ScopedTempFile> part(new ScopedTempFile(download.local + ".part", true));
+        if (!part->isValid()) {
+            const int err = errno;
+            OPENSTACK_LOG("create temp failed, %m");
+            setError(getErrorCodeByLibcFileIo(err, true), std::string(), download.local);
             return false;
         }
-        if (retry > retryCount) {
-            OPENSTACK_LOG("recv large file failed: download size not match");
-            return false;
-        }
-        OPENSTACK_LOG("download large file size not match, need retry #%u", retry);
-        const std::shared_ptr<AgentClient> client = getClient();
-        sleep(client ? client->getRetrySleepSec(retry) : 0);
+        auto job = std::make_shared<OpenStackJobRecv>(repository, getContainer(), download.objectName,
+                                                      part->getPath(), last - first + 1, progress);
+        job->setRange(first, last);
+        jobs.push_back(std::move(job));
+        download.parts.push_back(std::move(part));
     }
+    large.push_back(std::move(download));
+    return true;
+}
+
+bool TransferAgentOpenStack::joinParts(LargeDownload& download)
+{
+    // The first part holds the object's start: the others are appended to it.
+    ScopedTempFile& first = *download.parts.front();
+    FilePtr out(fopen(first.getPath().c_str(), "ae"));
+    if (!out) {
+        OPENSTACK_LOG("open failed, %m");
+        setError(ERR_GENERAL);
+        return false;
+    }
+    for (size_t i = 1; i < download.parts.size(); ++i) {
+        ErrorCode err = ERR_NONE;
+        if (!AgentClient::appendFileToFp(download.parts[i]->getPath(), out.get(), cancelHook, err)) {
+            const long long start = static_cast<long long>(i) * kOpenStackSegmentSize;
+            OPENSTACK_LOG("merge %llu-%llu to [%s] failed", static_cast<unsigned long long>(start),
+                          static_cast<unsigned long long>(std::min(start + kOpenStackSegmentSize, download.size) - 1),
+                          first.getPath().c_str());
+            setError(err != ERR_NONE ? err : ERR_GENERAL, std::string(), download.local);
+            return false;
+        }
+        download.parts[i]->unlink();
+    }
+    bool sizeMismatch = false;
+    return placeMerged(std::move(out), first, download.size, download.local, sizeMismatch);
 }
 
 bool TransferAgentOpenStack::runRecvJobs(const std::vector<std::shared_ptr<AgentClient>>& clients,
@@ -428,27 +560,60 @@ bool TransferAgentOpenStack::runRecvJobs(const std::vector<std::shared_ptr<Agent
         return true;
     }
     closeFailedClient(clients, failed);
-    const std::shared_ptr<OpenStackJobRecv> job = std::dynamic_pointer_cast<OpenStackJobRecv>(failed);
+    return recvJobFailed(failed);
+}
+
+bool TransferAgentOpenStack::recvJobFailed(const std::shared_ptr<AgentClientJob>& failed)
+{
+    if (const auto* part = dynamic_cast<const OpenStackJobRecv*>(failed.get())) {
+        return downloadFailed(*part);
+    }
+    const auto* job = dynamic_cast<const OpenStackJobStatRecv*>(failed.get());
     if (!job) {
         OPENSTACK_LOG("BUG: pACJOpenStackRecv is null");
         setError(ERR_GENERAL);
         return false;
     }
-    if (job->isErrorResponse()) {
-        const Json::Value reply = job->getResponse();
+    if (!job->statDone()) {
+        statJobFailed(job->getRemoteRpath(), job->getResponse());
+        if (getError() != ERR_NOT_EXIST) {
+            OPENSTACK_LOG("remote stat failed [%d]", static_cast<int>(getError()));
+        }
+        return false;
+    }
+    if (job->placeholder()) {
+        setError(ERR_NOT_REGULAR, std::string(), job->getRemoteRpath());
+        return false;
+    }
+    const OpenStackJobRecv* download = job->download();
+    if (!download) {
+        // The empty file could not take its name, or a large object's parts
+        // could not be queued.
+        setError(job->getJobError() != ERR_NONE ? job->getJobError() : ERR_GENERAL, std::string(),
+                 job->getLocalPath());
+        return false;
+    }
+    return downloadFailed(*download);
+}
+
+bool TransferAgentOpenStack::downloadFailed(const OpenStackJobRecv& job)
+{
+    const OpenStackJobRecv* download = &job;
+    if (download->isErrorResponse()) {
+        const Json::Value reply = download->getResponse();
         convertTransferResponse(false, reply, true, ovreSourceName(__FILE__), __LINE__, "recv_file_list");
         if (getError() == ERR_NOT_EXIST) {
-            setError(ERR_LIST_FILE_NOT_EXIST, std::string(), job->getRemotePath());
+            setError(ERR_LIST_FILE_NOT_EXIST, std::string(), download->getRemotePath());
         }
-        mapLocalFailure(reply, job->getLocalPath());
+        mapLocalFailure(reply, download->getLocalPath());
     } else {
         // A job that failed before its first reply without a code of its own
         // (its request could not be written) is still a failure.
-        setError(job->getJobError() != ERR_NONE ? job->getJobError() : ERR_GENERAL, std::string(),
-                 job->getLocalPath());
+        setError(download->getJobError() != ERR_NONE ? download->getJobError() : ERR_GENERAL, std::string(),
+                 download->getLocalPath());
     }
-    OPENSTACK_LOG("download local_path [%s] to remote_rpath[%s] failed, error[%d]", job->getLocalPath().c_str(),
-                  job->getRemotePath().c_str(), static_cast<int>(getError()));
+    OPENSTACK_LOG("download local_path [%s] to remote_rpath[%s] failed, error[%d]", download->getLocalPath().c_str(),
+                  download->getRemotePath().c_str(), static_cast<int>(getError()));
     return false;
 }
 
@@ -487,30 +652,7 @@ bool TransferAgentOpenStack::recv_file_large(const std::string& remote, const st
             return false;
         }
     }
-    if (!closeMerged(std::move(out), merge.getPath(), absLocal)) {
-        return false;
-    }
-
-    struct stat st {};
-    if (lstat(merge.getPath().c_str(), &st) != 0) {
-        OPENSTACK_LOG("lstat [%s] failed", merge.getPath().c_str());
-        setError(ERR_GENERAL);
-        return false;
-    }
-    if (static_cast<long long>(st.st_size) != size) {
-        sizeMismatch = true;
-        OPENSTACK_LOG("get a bad file %llu != %llu", static_cast<unsigned long long>(st.st_size),
-                      static_cast<unsigned long long>(size));
-        setError(ERR_GENERAL);
-        return false;
-    }
-    if (!merge.rename(absLocal)) {
-        const int err = errno;
-        OPENSTACK_LOG("rename failed, %m");
-        setError(getErrorCodeByLibcFileIo(err, true), std::string(), absLocal);
-        return false;
-    }
-    return true;
+    return placeMerged(std::move(out), merge, size, absLocal, sizeMismatch);
 }
 
 // One range into the part file; a retryable failure asks for it again.

@@ -23,6 +23,8 @@ namespace Backup {
 
 namespace {
 
+}  // namespace
+
 Json::Value headObjectRequest(const std::string& container, const std::string& objectName)
 {
     Json::Value request(Json::objectValue);
@@ -31,8 +33,6 @@ Json::Value headObjectRequest(const std::string& container, const std::string& o
     request["name"] = objectName;
     return request;
 }
-
-}  // namespace
 
 OpenStackJobStat::OpenStackJobStat(const Json::Value& req, const std::string& remoteRpath)
     : AgentClientJob(req), remoteRpath_(remoteRpath)
@@ -171,20 +171,17 @@ bool TransferAgentOpenStack::remote_stat_file_parallel(const std::list<std::stri
     }
     if (!allDone) {
         closeFailedClient(clients, failed);
-        if (failed) {
-            convertTransferResponse(false, failed->getResponse(), true, ovreSourceName(__FILE__), __LINE__,
-                                    "remote_stat_file_parallel");
-        }
         const std::shared_ptr<OpenStackJobStat> job = std::dynamic_pointer_cast<OpenStackJobStat>(failed);
         if (!job) {
+            if (failed) {
+                convertTransferResponse(false, failed->getResponse(), true, ovreSourceName(__FILE__), __LINE__,
+                                        "remote_stat_file_parallel");
+            }
             OPENSTACK_LOG("BUG: pACJOpenStackStat is null");
             setError(ERR_GENERAL);
             return false;
         }
-        if (remote_stat_fallback_dir(job->getRemoteRpath(), getError(), false)) {
-            setError(ERR_NOT_REGULAR, std::string(), job->getRemoteRpath());
-        }
-        return false;
+        return statJobFailed(job->getRemoteRpath(), job->getResponse());
     }
 
     for (const std::shared_ptr<AgentClientJob>& queued : jobs) {
@@ -205,6 +202,15 @@ bool TransferAgentOpenStack::remote_stat_file_parallel(const std::list<std::stri
         infos.push_back(info);
     }
     return true;
+}
+
+bool TransferAgentOpenStack::statJobFailed(const std::string& remoteRpath, const Json::Value& reply)
+{
+    convertTransferResponse(false, reply, true, ovreSourceName(__FILE__), __LINE__, "remote_stat_file_parallel");
+    if (remote_stat_fallback_dir(remoteRpath, getError(), false)) {
+        setError(ERR_NOT_REGULAR, std::string(), remoteRpath);
+    }
+    return false;
 }
 
 bool TransferAgentOpenStack::remote_stat_check_size(const std::string& localPath, const std::string& remotePath,

@@ -217,6 +217,11 @@ void TransferAgentOpenStack::refreshAuthInfo()
     preAuthToken = token;
 }
 
+unsigned TransferAgentOpenStack::clientsAtHand(unsigned wanted)
+{
+    return wanted;
+}
+
 bool TransferAgentOpenStack::checkContainerAndClients(unsigned count)
 {
     // An empty container fails with a code of its own: a caller reading the

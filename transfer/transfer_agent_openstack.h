@@ -30,6 +30,9 @@
 namespace OVRE {
 namespace Backup {
 
+class OpenStackJobRecv;
+class OpenStackJobStatRecv;
+
 // Objects above this size are stored as segmented large objects and fetched
 // in ranges of this size.
 constexpr long long kOpenStackSegmentSize = 104857600;
@@ -141,6 +144,9 @@ protected:
         bool armed_ = false;
     };
 
+    // How many of the first `wanted` clients a parallel download uses: all of
+    // them here; the cloud agent leaves out helpers still starting.
+    virtual unsigned clientsAtHand(unsigned wanted);
     // The first step of every operation: a container name and `count`
     // connected clients, else "create client failed" (the error is the client
     // start's, or ERR_INVALID_PARAM for an empty container).
@@ -155,6 +161,9 @@ protected:
     // message, a closed pipe) or a cancel may leave the helper mid-request,
     // so it starts afresh; after a whole failed reply it stays.
     static void closeIfMidReply(AgentClient& client, const Json::Value& reply);
+    // A parallel stat failed on the object's reply: the error mapped as the
+    // stat's, an implicit folder taken for a folder (ERR_NOT_REGULAR). False.
+    bool statJobFailed(const std::string& remoteRpath, const Json::Value& reply);
     // The pause of the agent's own retry loops: logs the reply and sleeps
     // client 0's pause for retry `count`.
     void sleepBeforeRetry(unsigned count, const Json::Value& reply);
@@ -169,10 +178,17 @@ protected:
 private:
     // Steps of the downloads (openstack_download.cpp).
     struct LargeRecv;
-    bool recvLargeWithRetries(const std::string& remote, const std::string& local, long long size,
-                              const ProgressCallback& progress);
+    struct LargeDownload;
+    // Queues the range jobs of a large object of a list download.
+    bool queueParts(const OpenStackJobStatRecv& object, const ProgressCallback& progress,
+                    std::list<std::shared_ptr<AgentClientJob>>& jobs, std::list<LargeDownload>& large);
+    // Its parts joined into the destination.
+    bool joinParts(LargeDownload& download);
     bool runRecvJobs(const std::vector<std::shared_ptr<AgentClient>>& clients,
                      std::list<std::shared_ptr<AgentClientJob>>& jobs);
+    // The error of a list download's failed job, mapped and logged; false.
+    bool recvJobFailed(const std::shared_ptr<AgentClientJob>& failed);
+    bool downloadFailed(const OpenStackJobRecv& job);
     bool recvPart(const LargeRecv& state, long long start, long long end);
     bool appendPart(const LargeRecv& state, FILE* out, long long start, long long end);
 

@@ -1,5 +1,7 @@
 #include "transfer/transfer_agent_vevaduvor.h"
 
+#include <poll.h>
+
 #include <algorithm>
 
 #include "base/error_code.h"
@@ -71,7 +73,14 @@ TransferAgentVevaDuvor::TransferAgentVevaDuvor(const Repository& repo) : Transfe
     }
 }
 
-TransferAgentVevaDuvor::~TransferAgentVevaDuvor() = default;
+TransferAgentVevaDuvor::~TransferAgentVevaDuvor()
+{
+    // Every helper sees end-of-file at once and they end side by side; each
+    // client then collects its own.
+    for (const std::shared_ptr<VevaDuvorClient>& client : clients) {
+        client->hangUp();
+    }
+}
 
 bool TransferAgentVevaDuvor::isValid() const
 {
@@ -121,11 +130,8 @@ std::string TransferAgentVevaDuvor::getContainer() const
     return kContainer;
 }
 
-bool TransferAgentVevaDuvor::checkAndCreateClient(const std::shared_ptr<VevaDuvorClient>& client, uint64_t speed)
+bool TransferAgentVevaDuvor::launchClient(const std::shared_ptr<VevaDuvorClient>& client, uint64_t speed)
 {
-    if (client->isConnected()) {
-        return true;
-    }
     RemoteConnect connect;
     if (!getRemoteConnect(repository, connect)) {
         setError(ERR_INVALID_PARAM);
@@ -144,13 +150,63 @@ bool TransferAgentVevaDuvor::checkAndCreateClient(const std::shared_ptr<VevaDuvo
         OVRE_LOG_INFO("Set max speed of the client [%s]", speedText.c_str());
     }
     ErrorCode error = ERR_NONE;
-    if (!client->connect(connect.accessKey, connect.secretKey, retryCount != 0 ? kHelperRetries : 0,
-                         connect.tenantId, preAuthEndpoint, preAuthToken, connect.authUrl, speedText,
-                         connect.insecure, error)) {
+    if (!client->launch(connect.accessKey, connect.secretKey, retryCount != 0 ? kHelperRetries : 0, connect.tenantId,
+                        preAuthEndpoint, preAuthToken, connect.authUrl, speedText, connect.insecure, error)) {
         setError(error);
         return false;
     }
     return true;
+}
+
+bool TransferAgentVevaDuvor::checkAndCreateClient(const std::shared_ptr<VevaDuvorClient>& client, uint64_t speed)
+{
+    if (client->isConnected() && !client->isStarting()) {
+        return true;
+    }
+    if (!client->isConnected() && !launchClient(client, speed)) {
+        return false;
+    }
+    ErrorCode error = ERR_NONE;
+    if (!client->awaitReady(error)) {
+        setError(error);
+        return false;
+    }
+    return true;
+}
+
+void TransferAgentVevaDuvor::launchClients(unsigned count)
+{
+    const size_t wanted = std::min<size_t>(std::min(count, clientNum), clients.size());
+    for (size_t i = 0; i < wanted; ++i) {
+        // A failure shows again, and is reported, when the client is awaited.
+        if (!clients[i]->isConnected() && !launchClient(clients[i], speedLimit)) {
+            return;
+        }
+    }
+}
+
+unsigned TransferAgentVevaDuvor::clientsAtHand(unsigned wanted)
+{
+    const size_t pool = std::min<size_t>(wanted, clients.size());
+    for (size_t i = 0; i < pool; ++i) {
+        // A helper whose first message is there is taken in without waiting.
+        const std::shared_ptr<VevaDuvorClient>& client = clients[i];
+        pollfd ready{client->getFileDescriptor(), POLLIN, 0};
+        if (client->isStarting() && poll(&ready, 1, 0) > 0) {
+            ErrorCode error = ERR_NONE;
+            client->awaitReady(error);
+        }
+    }
+    size_t up = 0;
+    while (up < pool && clients[up]->isConnected() && !clients[up]->isStarting()) {
+        ++up;
+    }
+    const bool startedAhead = std::any_of(clients.begin(), clients.begin() + static_cast<std::ptrdiff_t>(pool),
+                                          [](const std::shared_ptr<VevaDuvorClient>& c) { return c->isStarting(); });
+    if (!startedAhead) {
+        return wanted;
+    }
+    return static_cast<unsigned>(std::max<size_t>(up, 1));
 }
 
 bool TransferAgentVevaDuvor::checkAndCreateClient(unsigned count)
@@ -160,6 +216,8 @@ bool TransferAgentVevaDuvor::checkAndCreateClient(unsigned count)
         setError(ERR_INVALID_PARAM);
         return false;
     }
+    // Side by side: every helper is launched before the first is awaited.
+    launchClients(count);
     for (unsigned i = 0; i < count; ++i) {
         if (!checkAndCreateClient(clients[i], speedLimit)) {
             return false;
@@ -231,6 +289,13 @@ bool TransferAgentVevaDuvor::getClientVecExtra(unsigned count, std::vector<std::
         return false;
     }
     return true;
+}
+
+void startHelpersAhead(TransferAgent& agent, unsigned count)
+{
+    if (auto* cloud = dynamic_cast<TransferAgentVevaDuvor*>(&agent)) {
+        cloud->launchClients(count);
+    }
 }
 
 }  // namespace Backup

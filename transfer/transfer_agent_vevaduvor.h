@@ -49,6 +49,10 @@ public:
     std::vector<std::shared_ptr<AgentClient>> getClientVec(unsigned count) override;
 
     virtual bool checkAndCreateClient(const std::shared_ptr<VevaDuvorClient>& client, uint64_t speed);
+    // Starts the helpers of the first `count` pool clients (at most the client
+    // number) that have none, without waiting for them: checkAndCreateClient
+    // awaits them.
+    void launchClients(unsigned count);
     virtual bool getClientVecExtra(unsigned count, std::vector<std::shared_ptr<AgentClient>>& out);
     virtual bool resizeClientVec(unsigned count);
 
@@ -56,6 +60,13 @@ public:
     size_t getPoolSize() const { return clients.size(); }
 
 protected:
+    // Helpers started ahead and not up yet are not waited for: a parallel
+    // download goes to the ones up before the first one still starting, and to
+    // the first at least.
+    unsigned clientsAtHand(unsigned wanted) override;
+    // A client's helper started with the pool's settings, not yet awaited.
+    bool launchClient(const std::shared_ptr<VevaDuvorClient>& client, uint64_t speed);
+
     std::vector<std::shared_ptr<VevaDuvorClient>> clients;
     uint64_t speedLimit = 0;
     AgentClientDispatcher dispatcher;
@@ -114,6 +125,11 @@ private:
     bool serviceCall(const char* operation, const Json::Value& request,
                      const std::function<bool(const Json::Value&)>& onSuccess);
 };
+
+// A cloud agent starts the helpers of its first `count` clients (at most its
+// client number) now, without waiting, so that their start overlaps other
+// work; other agents start theirs on first use.
+void startHelpersAhead(TransferAgent& agent, unsigned count);
 
 }  // namespace Backup
 }  // namespace OVRE

@@ -3,11 +3,14 @@
 #include <event2/buffer.h>
 #include <unistd.h>
 
+#include <limits>
+
 #include "ovrededup/cloud/utils.h"
 #include "ovrededup/core/convert.h"
 #include "ovrededup/protocol/img_log.h"
 #include "ovrededup/restore/pool.h"
 #include "ovrededup/session/error_conversion.h"
+#include "transfer/transfer_agent_vevaduvor.h"
 
 namespace Protocol {
 
@@ -116,6 +119,9 @@ bool CloudDownloadController::InitContext(const CLOUD_DOWNLOADER_CTX& ctx,
         PROTO_IMGERR("TA setTransferOption failed");
         return false;
     }
+    // The pool's helpers start now, side by side, while the desktop program
+    // walks the selection: the first downloads do not wait for them one by one.
+    OVRE::Backup::startHelpersAhead(*agent, std::numeric_limits<unsigned>::max());
     ControlID readerId;
     Result result = readerId.set(Control::CONTROL_TYPE_READER, ctx.versionId, ctx.uuid);
     if (!result) {

@@ -1,9 +1,15 @@
 #include "base/proc/proc_util.h"
 
+#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
 
 #include "base/logging.h"
 
@@ -19,6 +25,30 @@ bool existsNow(int pid)
     errno = saved;
     return !gone;
 }
+
+// "pid (comm) state ppid pgrp ...": comm may hold blanks and parentheses.
+bool runsInGroup(const char* pid, int pgid)
+{
+    std::ifstream in(std::string("/proc/") + pid + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) {
+        return false;
+    }
+    const std::string::size_type close = stat.rfind(')');
+    if (close == std::string::npos) {
+        return false;
+    }
+    std::istringstream rest(stat.substr(close + 1));
+    char state = '?';
+    int ppid = 0;
+    int group = 0;
+    rest >> state >> ppid >> group;
+    return rest && group == pgid && state != 'Z' && state != 'X';
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const { closedir(dir); }
+};
 
 }  // namespace
 
@@ -50,6 +80,26 @@ bool Process::KillProc(int pid, int sig)
 {
     OVRE_LOG_DEBUG("kill process [%u], signal: [%d]", static_cast<unsigned>(pid), sig);
     return kill(pid, sig) == 0;
+}
+
+bool Process::groupRunning(int pgid)
+{
+    const int saved = errno;
+    const bool none = kill(-pgid, 0) != 0 && errno == ESRCH;
+    errno = saved;
+    if (none) {
+        return false;
+    }
+    std::unique_ptr<DIR, DirCloser> proc(opendir("/proc"));
+    if (!proc) {
+        return true;
+    }
+    while (const dirent* entry = readdir(proc.get())) {
+        if (atoi(entry->d_name) > 0 && runsInGroup(entry->d_name, pgid)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 int Process::getPid()

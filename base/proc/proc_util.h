@@ -19,6 +19,9 @@ public:
     // was sent. `cmd` is not used.
     static bool safeKillProc(int pid, const std::string& cmd, int sig);
     static bool KillProc(int pid, int sig);
+    // Whether a process of the group is still running: a zombie that no one
+    // reaps (an orphan where init does not reap) has ended and does not count.
+    static bool groupRunning(int pgid);
     static int getPid();
 };
 

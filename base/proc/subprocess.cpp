@@ -27,6 +27,7 @@ namespace Backup {
 struct SubProcessPrivate {
     std::vector<std::string> arguments;
     std::map<std::string, std::string> environment;
+    bool ownGroup = false;
 };
 
 namespace {
@@ -54,6 +55,7 @@ struct LaunchPlan {
     int closeFd = -1;       // our end of the socket, not for the child
     int reportFd = -1;
     int maxFd = 1024;  // the close loop's end where close_range is missing
+    bool ownGroup = false;
 };
 
 bool isKept(const LaunchPlan& plan, int fd)
@@ -99,6 +101,9 @@ void closeFrom(int low, int high, int maxFd)
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (plan.ownGroup) {
+        setpgid(0, 0);
+    }
 
     if (plan.closeFd >= 0) {
         close(plan.closeFd);
@@ -184,6 +189,7 @@ bool buildPlan(const SubProcessPrivate& d, std::set<int> keep, LaunchPlan& plan)
     }
     plan.argv.push_back(nullptr);
     buildEnvironment(d.environment, plan);
+    plan.ownGroup = d.ownGroup;
     plan.keep.assign(keep.begin(), keep.end());
     struct rlimit limit;
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
@@ -266,6 +272,10 @@ int startChild(LaunchPlan& plan)
         runChild(plan);
     }
     const int forkErrno = errno;
+    if (pid > 0 && plan.ownGroup) {
+        // Also here: the owner may signal the group before the child runs.
+        setpgid(pid, pid);
+    }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     writeEnd.reset();
     if (pid < 0) {
@@ -385,6 +395,11 @@ void SubProcess::addFormatArg(const char* format, ...)
 void SubProcess::setEnv(const std::string& name, const std::string& value)
 {
     d_->environment[name] = value;
+}
+
+void SubProcess::setOwnProcessGroup()
+{
+    d_->ownGroup = true;
 }
 
 std::string SubProcess::getCmdline() const

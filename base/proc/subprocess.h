@@ -44,6 +44,9 @@ public:
     void addFormatArg(const char* format, ...) __attribute__((format(printf, 2, 3)));
     // A later value for the same name wins; an empty value sets an empty variable.
     void setEnv(const std::string& name, const std::string& value);
+    // The child leads a process group of its own (its id is the child's), which
+    // the programs it starts join: its owner can end them all at once.
+    void setOwnProcessGroup();
 
     // Every argument in double quotes (inner quotes escaped), joined by blanks.
     std::string getCmdline() const;

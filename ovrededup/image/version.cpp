@@ -486,6 +486,12 @@ void Version::setIsolateBucketFolderPath(const std::string& folder)
     fileStore_.saveSetting(setting_);
 }
 
+void Version::setBucketGate(BucketGate gate)
+{
+    setting_.bucketGate = std::move(gate);
+    fileStore_.saveSetting(setting_);
+}
+
 bool isValidIndexVer(SeqIdQueryFunc func, const std::string& repoPath, const std::string& targetId, bool allowNewer,
                      Version::VersionError& error)
 {

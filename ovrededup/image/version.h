@@ -14,6 +14,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <set>
@@ -81,6 +82,8 @@ public:
     void setSeqIdQueryFunc(const std::string& repoPath, const std::string& targetId);
     // Bucket files are read from this folder instead of the target's Pool.
     void setIsolateBucketFolderPath(const std::string& folder);
+    // Hears of every use of a bucket (ImgVersionSetting::bucketGate).
+    void setBucketGate(BucketGate gate);
 
     // Reading one entry of a share (version_restore.cpp). The path is the
     // share-relative path as the file list stores it ("." for the root).

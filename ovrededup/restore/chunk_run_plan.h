@@ -17,6 +17,11 @@ class ChunkRunPlan {
 public:
     // Chunks looked up ahead at once: their records take a few hundred KiB.
     static constexpr size_t kLookAhead = 2048;
+    // ... but only this many when buckets arrive while the entry is read (a
+    // cloud restore's gate): each lookup opens its buckets, so that they
+    // must be in the cache, and the cache holds about two batches of
+    // downloads of 16 buckets.
+    static constexpr size_t kGatedLookAhead = 16;
     // One run hands out at most this many chunks, so that a file of holes
     // still comes in steps.
     static constexpr size_t kMaxRunChunks = 4096;

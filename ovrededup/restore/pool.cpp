@@ -259,8 +259,27 @@ int Pool::openBucketIndex(const ImgGuard::BucketIndex& key, BucketIndexAdapter& 
     return 0;
 }
 
+void Pool::noteRead(int id) const
+{
+    if (setting.bucketGate) {
+        setting.bucketGate(id, BucketUse::Read);
+    }
+}
+
+bool Pool::bucketAtHand(int id) const
+{
+    if (setting.bucketGate && !setting.bucketGate(id, BucketUse::Open)) {
+        IMGERR(0, "Error: bucket [%d] did not reach the restore cache", id);
+        return false;
+    }
+    return true;
+}
+
 int Pool::openReadBucketIndex(int id, BucketIndexAdapter& reader)
 {
+    if (!bucketAtHand(id)) {
+        return -1;
+    }
     ImgGuard::BucketIndex key(0);
     if (BucketIndexGet(id, key) != 0) {
         IMGERR(0, "failed to get bucket index[%d]", id);
@@ -291,6 +310,9 @@ int Pool::ReadBucketInit(int id, int& openId, UniqueFd& fd, BucketIndexAdapter& 
 
 int Pool::openBucketFiles(int id, int& openId, UniqueFd& fd, BucketIndexAdapter& reader, OpenBucket* stamped)
 {
+    if (!bucketAtHand(id)) {
+        return -1;
+    }
     ImgGuard::BucketIndex indexKey(0);
     if (BucketIndexGet(id, indexKey) != 0) {
         IMGERR(0, "failed to get bucket index[%d]", id);
@@ -388,6 +410,18 @@ size_t Pool::maxOpenBuckets()
     return limit;
 }
 
+void Pool::dropRemovedBuckets()
+{
+    // A cloud restore removes the buckets a file has read to make room: an
+    // open descriptor would keep the removed file's space until it is closed.
+    openBuckets.erase(std::remove_if(openBuckets.begin(), openBuckets.end(),
+                                     [](const std::unique_ptr<OpenBucket>& b) {
+                                         struct stat st;
+                                         return b->data && fstat(b->data->fd.get(), &st) == 0 && st.st_nlink == 0;
+                                     }),
+                      openBuckets.end());
+}
+
 Pool::OpenBucket* Pool::useBucket(int id)
 {
     if (!checkBucketId(id)) {
@@ -412,6 +446,9 @@ Pool::OpenBucket* Pool::useBucket(int id)
             return openBuckets.front().get();
         }
         openBuckets.erase(it);
+    }
+    if (setting.bucketGate) {
+        dropRemovedBuckets();
     }
     if (openBuckets.size() >= maxOpenBuckets()) {
         openBuckets.pop_back();  // the least recently used

@@ -57,6 +57,8 @@ public:
     // The buckets kept open at once: a quarter of the soft descriptor limit at
     // three descriptors each, between the two bounds above.
     static size_t maxOpenBuckets();
+    // Buckets arrive while the restore reads (the setting has a gate).
+    bool gated() const { return static_cast<bool>(setting.bucketGate); }
 
     Pool();
     ~Pool();
@@ -194,6 +196,12 @@ private:
     // ReadBucketInit after the id checks; stamps the index file first when asked.
     int openBucketFiles(int id, int& openId, OVRE::Backup::UniqueFd& fd, BucketIndexAdapter& reader,
                         OpenBucket* stamped);
+    // The setting's gate lets the bucket's files be opened (or there is none),
+    // and hears when a bucket's data is read.
+    bool bucketAtHand(int id) const;
+    void noteRead(int id) const;
+    // Closes the open buckets whose files have been removed meanwhile.
+    void dropRemovedBuckets();
     // Makes bucket id the open bucket, reusing or opening it; nullptr on failure.
     OpenBucket* useBucket(int id);
     bool unchanged(const OpenBucket& bucket) const;

@@ -142,6 +142,7 @@ int Pool::readBucketRecord(BucketIndexAdapter& reader, int bucketId, int bucketI
 int Pool::prepareRestoreBucket(int bucketId, int bucketIndexOffset, BucketIndexRecord& record, int& imgVerId,
                                int& compressType)
 {
+    noteRead(bucketId);
     OpenBucket* bucket = useBucket(bucketId);
     if (!bucket) {
         IMGERR(0, "Error: initializing read bucket failed\n");

@@ -220,6 +220,7 @@ int Pool::readSpan(const std::vector<ChunkPlace>& places, size_t first, size_t l
                    std::vector<CHUNK_RESTORE_INFO>& chunks)
 {
     const int bucketId = places[first].bucketId;
+    noteRead(bucketId);
     if (!useBucket(bucketId)) {
         IMGERR(0, "Error: initializing read bucket failed\n");
         return -1;

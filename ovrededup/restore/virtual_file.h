@@ -223,6 +223,8 @@ private:
     // Drops the places read and adds those of the next chunks of the list,
     // asking the disk for their bytes with `advise`: 0, or -1.
     int lookUpRunAhead(bool advise);
+    // How many chunks a lookup takes: few when buckets arrive while it reads.
+    size_t lookAhead() const;
 
     RelinkStore relinkVfOffset_;  // one virtual-file offset per record
     RelinkStore relinkFcOffset_;  // file-chunk index id, offset, kind (0 list, 1 ACL)

@@ -14,8 +14,6 @@
 
 namespace {
 
-const size_t kLookAhead = ChunkRunPlan::kLookAhead;
-
 bool damageRecorded()
 {
     return ImgErrorCode::getErrno() == ImgErrorCode::IMG_ERR_BAD_FILE;
@@ -23,13 +21,19 @@ bool damageRecorded()
 
 }  // namespace
 
+size_t VirtualFile::lookAhead() const
+{
+    return chunkPool_.gated() ? ChunkRunPlan::kGatedLookAhead : ChunkRunPlan::kLookAhead;
+}
+
 int VirtualFile::lookUpRunAhead(bool advise)
 {
     runPlaces_.erase(runPlaces_.begin(), runPlaces_.begin() + static_cast<std::ptrdiff_t>(runNext_));
     runNext_ = 0;
+    const size_t ahead = lookAhead();
     std::vector<long long> offsets;
-    offsets.reserve(kLookAhead);
-    while (offsets.size() < kLookAhead) {
+    offsets.reserve(ahead);
+    while (offsets.size() < ahead) {
         const int got = nextChunk();
         if (got < 0) {
             return -1;
@@ -95,7 +99,7 @@ long long VirtualFile::RestoreReadRun(size_t budget, std::string& stored, std::v
     while (taken < budget && chunks.size() - chunksBefore < ChunkRunPlan::kMaxRunChunks) {
         // Looked up again while half of the chunks ahead are left, so that
         // their bytes are on their way before they are needed.
-        if (!runListEnded_ && runPlaces_.size() - runNext_ < kLookAhead / 2 && lookUpRunAhead(true) != 0) {
+        if (!runListEnded_ && runPlaces_.size() - runNext_ < lookAhead() / 2 && lookUpRunAhead(true) != 0) {
             runPlaces_.clear();
             runNext_ = 0;
             return -1;

@@ -5,6 +5,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,17 @@ const size_t kBatchActions = 512;
 // again: one batch's worth, so the cache stays near the buckets in flight
 // instead of growing to hundreds of buckets per core.
 const size_t kReleasedBucketsKept = 16;
+// Entry records are looked up in runs of this many, as the local walk does.
+const size_t kPrefetchBatch = 64;
+// A file streamed from the cache holds at most two batches of its buckets
+// there: the one it reads and the one downloading.
+const size_t kStreamBuckets = 2 * kBatchDownloads;
+
+bool restoresEntry(int action)
+{
+    return action == Sched::ACTION_RESTORE_PARENT_DIR || action == Sched::ACTION_RESTORE_DIR ||
+           action == Sched::ACTION_RESTORE_FILE || action == Sched::ACTION_RESTORE_FILE_NO_REMOVE;
+}
 
 }  // namespace
 
@@ -42,6 +56,39 @@ struct CloudRestoreSchedule::Action {
     int action = 0;
     std::string file;
     std::string dest;
+};
+
+// The records of the schedule up to and with the next restore action: the
+// downloads that action needs first (and any it shares with earlier ones).
+struct CloudRestoreSchedule::Group {
+    struct Record {
+        int action = 0;
+        std::string file;
+        std::string dest;
+    };
+    std::vector<Record> records;
+};
+
+// A file whose buckets do not fit in one batch: it restores while they come,
+// a batch at a time, and the ones it has read leave the cache to make room.
+struct CloudRestoreSchedule::Stream {
+    // Its buckets not requested yet, in schedule order.
+    std::deque<int> pending;
+    // The batch requested and not answered yet.
+    std::vector<int> inflight;
+    // Its buckets in the cache.
+    std::set<int> cached;
+    // Of those, the ones whose data it has read, in the order it left them:
+    // the first to make room.
+    std::list<int> read;
+    // The bucket whose data it reads now.
+    int reading = -1;
+    // Delivered by an answered batch and not removed since (also one the
+    // worker excused as missing on the cloud).
+    std::set<int> answered;
+    // No later file needs them: they may leave the cache.
+    std::set<int> removable;
+    unsigned long long jobSize = 0;
 };
 
 // The execution of the schedule, as its steps pass it on.
@@ -57,6 +104,8 @@ struct CloudRestoreSchedule::Execution {
     // The actions whose downloads were requested with the batch before.
     std::list<Action> previous;
     std::list<Action> current;
+    // The whole schedule has been read.
+    bool ended = false;
 };
 
 CloudRestoreSchedule::CloudRestoreSchedule(RestoreController& session, CloudRestoreSession& worker,
@@ -65,6 +114,8 @@ CloudRestoreSchedule::CloudRestoreSchedule(RestoreController& session, CloudRest
 {
     bucketCache_.setCacheSize(kReleasedBucketsKept);
 }
+
+CloudRestoreSchedule::~CloudRestoreSchedule() = default;
 
 bool CloudRestoreSchedule::Run(const RestoreParameter& param)
 {
@@ -349,25 +400,33 @@ void CloudRestoreSchedule::startProgress(Execution& run, long long bucketCount)
 
 bool CloudRestoreSchedule::readAll(Execution& run)
 {
-    int action = 0;
-    std::string file;
-    std::string dest;
+    Group group;
     int read = 0;
-    while ((read = run.reader.readSchedule(action, file, dest)) == 1) {
-        if (gDebugLvl >= 0) {
-            PROTO_IMGERR("read schedule: action=[%s], act: [%d], file: [%s], dest: [%s]", StrAction(action).c_str(),
-                         action, file.c_str(), dest.c_str());
+    while ((read = readGroup(run, group)) == 1) {
+        if (streamed(group)) {
+            if (!runStreamed(run, group)) {
+                return false;
+            }
+            continue;
         }
-        if (!takeRecord(run, action, file, dest)) {
-            return false;
+        for (const Group::Record& record : group.records) {
+            if (!takeRecord(run, record.action, record.file, record.dest)) {
+                return false;
+            }
         }
     }
     if (read < 0) {
         PROTO_IMGERR("failed to read file path [%d]", read);
         return false;
     }
+    run.ended = true;
     if (!runBatch(true, run)) {
         PROTO_IMGERR("CloudScheduleOne failed");
+        return false;
+    }
+    // Every file is written before the folders get their times and the
+    // outcome is known.
+    if (!session_.TakeQueuedEntries(true)) {
         return false;
     }
     if (session_.partial && session_.restoredCount == 0) {
@@ -377,6 +436,42 @@ bool CloudRestoreSchedule::readAll(Execution& run)
         return false;
     }
     return true;
+}
+
+int CloudRestoreSchedule::readGroup(Execution& run, Group& group)
+{
+    group.records.clear();
+    Group::Record record;
+    int read = 0;
+    while ((read = run.reader.readSchedule(record.action, record.file, record.dest)) == 1) {
+        if (gDebugLvl >= 0) {
+            PROTO_IMGERR("read schedule: action=[%s], act: [%d], file: [%s], dest: [%s]",
+                         StrAction(record.action).c_str(), record.action, record.file.c_str(), record.dest.c_str());
+        }
+        group.records.push_back(record);
+        const int action = record.action;
+        if (action != Sched::ACTION_DOWNLOAD_BUCKET && action != Sched::ACTION_DOWNLOAD_FILE &&
+            action != Sched::ACTION_REPEAT_DOWNLOAD) {
+            return 1;
+        }
+    }
+    return read < 0 ? read : (group.records.empty() ? 0 : 1);
+}
+
+bool CloudRestoreSchedule::streamed(const Group& group) const
+{
+    // Only a file whose buckets may leave once it has read them.
+    if (group.records.back().action != Sched::ACTION_RESTORE_FILE) {
+        return false;
+    }
+    size_t downloads = 0;
+    for (const Group::Record& record : group.records) {
+        if (record.action == Sched::ACTION_DOWNLOAD_FILE) {
+            return false;
+        }
+        downloads += record.action == Sched::ACTION_DOWNLOAD_BUCKET ? 1 : 0;
+    }
+    return downloads > kBatchDownloads;
 }
 
 bool CloudRestoreSchedule::takeRecord(Execution& run, int action, const std::string& file, const std::string& dest)
@@ -433,7 +528,7 @@ bool CloudRestoreSchedule::runBatch(bool final, Execution& run)
         return false;
     }
     if (final) {
-        if (session_.context.progress) {
+        if (session_.context.progress && run.ended) {
             session_.context.progress->SetBucketDownloaded(true);
         }
         if (!runActions(run.current, run)) {
@@ -446,9 +541,179 @@ bool CloudRestoreSchedule::runBatch(bool final, Execution& run)
     return true;
 }
 
+bool CloudRestoreSchedule::runStreamed(Execution& run, const Group& group)
+{
+    // Everything before the file is restored first, and its buckets may leave.
+    if (!runBatch(true, run)) {
+        return false;
+    }
+    const Group::Record& file = group.records.back();
+    IMG_LOCAL_DB_INFO db;
+    std::string path;
+    if (!Sched::toSharePath(file.file, db, path)) {
+        PROTO_IMGERR("[%s] to share path failed", file.file.c_str());
+        return false;
+    }
+    stream_.reset(new Stream);
+    Stream& stream = *stream_;
+    stream.jobSize = run.jobSize;
+    for (const Group::Record& record : group.records) {
+        if (record.action != Sched::ACTION_DOWNLOAD_BUCKET) {
+            continue;
+        }
+        const int id = StrToInt(record.file);
+        // Released by an earlier file but still here: the file keeps it now.
+        bucketCache_.erase(id);
+        stream.pending.push_back(id);
+    }
+    if (!readReleased(db, path, run.reader, stream.removable)) {
+        stream_.reset();
+        return false;
+    }
+    bool ok = requestStreamBatch(-1) &&
+              ExecCommand(file.action, file.file, file.dest, run.param, run.reader, run.meta);
+    // A batch the file did not need in the end is still awaited.
+    ok = (stream.inflight.empty() || awaitStreamBatch()) && ok;
+    stream_.reset();
+    return ok;
+}
+
+bool CloudRestoreSchedule::AwaitBucket(int id, BucketUse use)
+{
+    if (!stream_) {
+        // A file's buckets are in the cache before it restores.
+        return true;
+    }
+    Stream& stream = *stream_;
+    if (use == BucketUse::Read) {
+        if (id != stream.reading) {
+            if (stream.reading >= 0 && stream.cached.count(stream.reading) != 0) {
+                stream.read.push_back(stream.reading);
+            }
+            stream.read.remove(id);
+            stream.reading = id;
+        }
+        return true;
+    }
+    while (!bucketInCache(id)) {
+        if (!stream.inflight.empty()) {
+            if (!awaitStreamBatch()) {
+                return false;
+            }
+            continue;
+        }
+        if (stream.answered.count(id) != 0) {
+            // Delivered as missing (the partial option excuses it): its
+            // opening fails as it would have without streaming.
+            return true;
+        }
+        if (!requestStreamBatch(id)) {
+            return false;
+        }
+    }
+    stream.cached.insert(id);
+    // The next batch downloads while the file reads this one.
+    return !stream.inflight.empty() || stream.pending.empty() || requestStreamBatch(-1);
+}
+
+bool CloudRestoreSchedule::requestStreamBatch(int wanted)
+{
+    Stream& stream = *stream_;
+    std::vector<int> ids;
+    if (wanted >= 0) {
+        // Not requested yet, or removed to make room and needed again.
+        stream.pending.erase(std::remove(stream.pending.begin(), stream.pending.end(), wanted), stream.pending.end());
+        ids.push_back(wanted);
+    }
+    makeRoom(wanted);
+    const size_t room = kStreamBuckets > stream.cached.size() ? kStreamBuckets - stream.cached.size() : 0;
+    while (ids.size() < std::min(kBatchDownloads, room) && !stream.pending.empty()) {
+        const int id = stream.pending.front();
+        stream.pending.pop_front();
+        if (bucketInCache(id)) {
+            stream.cached.insert(id);
+            stream.answered.insert(id);
+        } else {
+            ids.push_back(id);
+        }
+    }
+    if (ids.empty()) {
+        return true;
+    }
+    std::list<CloudDownloadFileInfo> downloads;
+    for (const int id : ids) {
+        downloads.push_back({true, std::to_string(id)});
+        if (session_.context.progress) {
+            session_.context.progress->AddTransfer(stream.jobSize, true);
+        }
+    }
+    if (!worker_.DownloadFile(downloads, session_.enablePartial)) {
+        PROTO_IMGERR("CloudDownloadFile failed");
+        return false;
+    }
+    stream.inflight = ids;
+    return true;
+}
+
+bool CloudRestoreSchedule::awaitStreamBatch()
+{
+    Stream& stream = *stream_;
+    const std::vector<int> answered = std::move(stream.inflight);
+    stream.inflight.clear();
+    if (!worker_.AwaitDownload()) {
+        return false;
+    }
+    for (const int id : answered) {
+        stream.answered.insert(id);
+        if (bucketInCache(id)) {
+            stream.cached.insert(id);
+        }
+    }
+    return true;
+}
+
+void CloudRestoreSchedule::makeRoom(int wanted)
+{
+    Stream& stream = *stream_;
+    for (auto it = stream.read.begin();
+         it != stream.read.end() && stream.cached.size() + kBatchDownloads > kStreamBuckets;) {
+        const int id = *it;
+        if (id == wanted || stream.removable.count(id) == 0) {
+            ++it;
+            continue;
+        }
+        // A removal that fails leaves the bucket for the end of the file.
+        if (removeBucket(id)) {
+            stream.cached.erase(id);
+            stream.answered.erase(id);
+        }
+        it = stream.read.erase(it);
+    }
+}
+
+bool CloudRestoreSchedule::bucketInCache(int id) const
+{
+    const std::string& cache = cloud_.restoreCache.absPath;
+    for (const char* suffix : {".bucket", ".index"}) {
+        std::string path;
+        if (!OVRE::Dedup::Cloud::Utils::toLocalBucketPath(session_.context.repoInfo.getPath(),
+                                                          session_.context.task.getTargetId(), id, suffix, cache,
+                                                          path) ||
+            access(path.c_str(), F_OK) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool CloudRestoreSchedule::runActions(const std::list<Action>& actions, Execution& run)
 {
-    for (const Action& info : actions) {
+    size_t prefetched = 0;
+    for (auto it = actions.begin(); it != actions.end(); ++it) {
+        const Action& info = *it;
+        if (restoresEntry(info.action) && prefetched-- == 0) {
+            prefetched = prefetchRecords(it, actions.end()) - 1;
+        }
         if (!ExecCommand(info.action, info.file, info.dest, run.param, run.reader, run.meta)) {
             PROTO_IMGERR("Error: exec action=[%s], act: [%d], file: [%s], dest: [%s]", StrAction(info.action).c_str(),
                          info.action, info.file.c_str(), info.dest.c_str());
@@ -456,6 +721,31 @@ bool CloudRestoreSchedule::runActions(const std::list<Action>& actions, Executio
         }
     }
     return true;
+}
+
+size_t CloudRestoreSchedule::prefetchRecords(std::list<Action>::const_iterator from,
+                                             std::list<Action>::const_iterator end)
+{
+    IMG_LOCAL_DB_INFO db;
+    std::vector<std::string> paths;
+    size_t counted = 0;
+    for (; from != end && counted < kPrefetchBatch; ++from) {
+        IMG_LOCAL_DB_INFO entryDb;
+        std::string path;
+        if (!restoresEntry(from->action)) {
+            continue;
+        }
+        ++counted;
+        // Only the first share's records are fetched; the others are looked up alone.
+        if (Sched::toSharePath(from->file, entryDb, path) && (paths.empty() || !(entryDb != db))) {
+            db = entryDb;
+            paths.push_back(path);
+        }
+    }
+    if (!paths.empty()) {
+        session_.PrefetchRecords(db, paths);
+    }
+    return counted;
 }
 
 bool CloudRestoreSchedule::ExecCommand(int action, const std::string& file, const std::string& dest,
@@ -506,15 +796,41 @@ bool CloudRestoreSchedule::restoreAction(int action, const std::string& file, co
         PROTO_IMGERR("[%s] to share path failed", file.c_str());
         return false;
     }
-    enterShare(db);
-    if (!RestoreFileDir(file, dest, path, option, db, metaData, cloud_.lastSkipped, meta)) {
+    if (!enterShare(db)) {
+        return false;
+    }
+    // A small file is gathered here and written, committed and timed by the
+    // writer pool, as on the local road; what the pool has finished is taken first.
+    const bool regular = action == Sched::ACTION_RESTORE_FILE || action == Sched::ACTION_RESTORE_FILE_NO_REMOVE;
+    if (regular && !session_.TakeQueuedEntries(false)) {
+        return false;
+    }
+    // A file whose buckets come while it restores is read here, in order:
+    // the writer pool's road would look all its buckets up at once.
+    session_.queueAllowed = regular && !stream_;
+    const bool restored = RestoreFileDir(file, dest, path, option, db, metaData, cloud_.lastSkipped, meta);
+    session_.queueAllowed = false;
+    if (!restored) {
         PROTO_IMGERR("failed to restore cloud file dir: dest [%s] relative path: [%s]", dest.c_str(), path.c_str());
         return false;
     }
-    if (action == Sched::ACTION_RESTORE_FILE && !releaseBuckets(db, path, reader)) {
-        PROTO_IMGERR("failed to remove unused bucket of share [%s] file [%s]", db.share.getName().c_str(),
-                     path.c_str());
-        return false;
+    if (action == Sched::ACTION_RESTORE_FILE) {
+        // A streamed file read its released buckets when it started; those
+        // it made room with have left already.
+        std::set<int> released;
+        if (stream_) {
+            released = stream_->cached;
+            for (auto it = released.begin(); it != released.end();) {
+                it = stream_->removable.count(*it) != 0 ? std::next(it) : released.erase(it);
+            }
+        } else if (!readReleased(db, path, reader, released)) {
+            return false;
+        }
+        if (!releaseBuckets(released)) {
+            PROTO_IMGERR("failed to remove unused bucket of share [%s] file [%s]", db.share.getName().c_str(),
+                         path.c_str());
+            return false;
+        }
     }
     if (session_.GetEventHelper().LoopOnce() < 0) {
         PROTO_IMGERR("failed to do libevent-looping");
@@ -524,20 +840,25 @@ bool CloudRestoreSchedule::restoreAction(int action, const std::string& file, co
     return !cancelled();
 }
 
-void CloudRestoreSchedule::enterShare(const IMG_LOCAL_DB_INFO& db)
+bool CloudRestoreSchedule::enterShare(const IMG_LOCAL_DB_INFO& db)
 {
     const std::shared_ptr<ProgressHelper>& progress = session_.context.progress;
     const bool otherShare = db.type == IMG_LOCAL_DB_INFO::TYPE_SHARE && db != cloud_.curDb;
     if (!progress || !otherShare) {
-        return;
+        return true;
     }
     if (cloud_.curDb.type == IMG_LOCAL_DB_INFO::TYPE_SHARE) {
+        // The share's result includes the files the writer pool still holds.
+        if (!session_.TakeQueuedEntries(true)) {
+            return false;
+        }
         using namespace OVRE::Backup;
         progress->SetShareResult(session_.partial ? PROGRESS_RESULT_PARTIAL : PROGRESS_RESULT_SUCCESS);
     }
     const std::string& name = db.share.getName();
     progress->SetCurShare(!name.empty() && name[0] == '/' ? name : "/" + name);
     cloud_.curDb = db;
+    return true;
 }
 
 void CloudRestoreSchedule::endShare(bool ok)
@@ -556,37 +877,52 @@ bool CloudRestoreSchedule::cancelled()
     return true;
 }
 
-bool CloudRestoreSchedule::releaseBuckets(const IMG_LOCAL_DB_INFO& db, const std::string& path, Reader& reader)
+bool CloudRestoreSchedule::readReleased(const IMG_LOCAL_DB_INFO& db, const std::string& path, Reader& reader,
+                                        std::set<int>& released)
 {
     if (gDebugLvl >= 0) {
         PROTO_IMGERR("remove buckets of file: [%s]", path.c_str());
     }
-    const std::string& cache = cloud_.restoreCache.absPath;
     bool more = true;
     while (more) {
-        std::set<int> released;
-        if (!reader.readBucketRemove(db, path, released, more)) {
+        std::set<int> ids;
+        if (!reader.readBucketRemove(db, path, ids, more)) {
             PROTO_IMGERR("failed to read bucket remove. share: [%s], file:[%s]", db.share.getName().c_str(),
                          path.c_str());
             return false;
         }
-        for (int id : bucketCache_.insert(released)) {
-            Pool::BucketPathInfo info;
-            if (Pool::BucketRelativePathGet(id, cache, info) < 0) {
-                PROTO_IMGERR("failed to get bucket path ==> bucket_id: [%d], cache_path:[%s]", id, cache.c_str());
-                return false;
-            }
-            OVRE::Dedup::Cloud::Utils::ParamRemoveBucket remove;
-            remove.bucketId = id;
-            remove.debugLevel = cloud_.cloudCtx.debugLevel;
-            remove.restorePath = cache;
-            remove.repoPath = session_.context.repoInfo.getPath();
-            remove.targetId = session_.context.task.getTargetId();
-            if (!OVRE::Dedup::Cloud::Utils::removeBucketPair(remove)) {
-                PROTO_IMGERR("Failed to remove bucket");
-                return false;
-            }
+        released.insert(ids.begin(), ids.end());
+    }
+    return true;
+}
+
+bool CloudRestoreSchedule::releaseBuckets(const std::set<int>& released)
+{
+    for (int id : bucketCache_.insert(released)) {
+        if (!removeBucket(id)) {
+            return false;
         }
+    }
+    return true;
+}
+
+bool CloudRestoreSchedule::removeBucket(int id)
+{
+    const std::string& cache = cloud_.restoreCache.absPath;
+    Pool::BucketPathInfo info;
+    if (Pool::BucketRelativePathGet(id, cache, info) < 0) {
+        PROTO_IMGERR("failed to get bucket path ==> bucket_id: [%d], cache_path:[%s]", id, cache.c_str());
+        return false;
+    }
+    OVRE::Dedup::Cloud::Utils::ParamRemoveBucket remove;
+    remove.bucketId = id;
+    remove.debugLevel = cloud_.cloudCtx.debugLevel;
+    remove.restorePath = cache;
+    remove.repoPath = session_.context.repoInfo.getPath();
+    remove.targetId = session_.context.task.getTargetId();
+    if (!OVRE::Dedup::Cloud::Utils::removeBucketPair(remove)) {
+        PROTO_IMGERR("Failed to remove bucket");
+        return false;
     }
     return true;
 }

@@ -9,10 +9,13 @@
 // everything inside the folders exists.
 
 #include <list>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "ovrededup/cloud/filedb.h"
 #include "ovrededup/cloud/restore_scheduler.h"
+#include "ovrededup/core/img_version_setting.h"
 #include "ovrededup/session/lru_bucket_cache.h"
 #include "ovrededup/session/restore_context.h"
 
@@ -30,6 +33,7 @@ public:
     // session: the restore session whose walks write the schedule and whose
     // entry steps carry out its actions; worker: who downloads.
     CloudRestoreSchedule(RestoreController& session, CloudRestoreSession& worker, cloud_restore_util& state);
+    ~CloudRestoreSchedule();
     CloudRestoreSchedule(const CloudRestoreSchedule&) = delete;
     CloudRestoreSchedule& operator=(const CloudRestoreSchedule&) = delete;
 
@@ -59,27 +63,55 @@ public:
                         IMG_OVERWRITE_OPT option, const IMG_LOCAL_DB_INFO& db, bool metaData, bool& skipped,
                         FileDB& meta);
     bool RestoreDirMeta(FileDB& meta);
+    // The restore's use of a bucket (ImgVersionSetting::bucketGate): while a
+    // file larger than a batch restores, its buckets come a batch at a time;
+    // an opening waits for its bucket (and has the next batch requested), and
+    // the buckets whose data the file has left make room for the next batch.
+    // False when the worker failed or the restore was cancelled meanwhile.
+    bool AwaitBucket(int id, BucketUse use);
 
 private:
     struct Action;
+    struct Group;
+    struct Stream;
     struct Execution;
     // The progress sink's total and the size of one download job.
     void startProgress(Execution& run, long long bucketCount);
     // Reads the schedule to its end, batch by batch.
     bool readAll(Execution& run);
+    // The records up to and with the next restore action: 1, 0 at the end, -1.
+    int readGroup(Execution& run, Group& group);
+    // The group restores one file whose buckets exceed a batch.
+    bool streamed(const Group& group) const;
+    // Restores the group's file while its buckets download (Stream).
+    bool runStreamed(Execution& run, const Group& group);
+    // Requests the stream's next batch, `wanted` first when it is not -1.
+    bool requestStreamBatch(int wanted);
+    bool awaitStreamBatch();
+    // Removes buckets whose data the file has left, in that order, until a
+    // batch more keeps within kStreamBuckets (`wanted` stays).
+    void makeRoom(int wanted);
+    bool bucketInCache(int id) const;
     // One record read: a download for the batch or an action for later.
     bool takeRecord(Execution& run, int action, const std::string& file, const std::string& dest);
     // Sends the batch's downloads once it is full (or at the end), runs the
     // actions of the batch before and awaits the downloads.
     bool runBatch(bool final, Execution& run);
     bool runActions(const std::list<Action>& actions, Execution& run);
+    // Looks up the records of the next restore actions from `from` on at
+    // once; returns how many restore actions the run covers.
+    size_t prefetchRecords(std::list<Action>::const_iterator from, std::list<Action>::const_iterator end);
     bool restoreAction(int action, const std::string& file, const std::string& dest, const RestoreParameter& param,
                        Reader& reader, FileDB& meta);
     // Tells the progress sink when the actions reach another share.
-    void enterShare(const IMG_LOCAL_DB_INFO& db);
+    bool enterShare(const IMG_LOCAL_DB_INFO& db);
     void endShare(bool ok);
     bool cancelled();
-    bool releaseBuckets(const IMG_LOCAL_DB_INFO& db, const std::string& path, Reader& reader);
+    // The buckets no later file needs once this one is restored.
+    bool readReleased(const IMG_LOCAL_DB_INFO& db, const std::string& path, Reader& reader, std::set<int>& released);
+    // Released buckets leave the cache, but the last kReleasedBucketsKept.
+    bool releaseBuckets(const std::set<int>& released);
+    bool removeBucket(int id);
     // A restored folder's metadata waits in the folder-metadata file; a
     // file's or a link's is applied now.
     bool deferFolderMeta(const std::string& path, const std::string& dest, const IMG_LOCAL_DB_INFO& db, bool metaData,
@@ -94,6 +126,8 @@ private:
     LRUCache bucketCache_;
     // Parents scheduled by the count walk whose indexes the worker fetches.
     std::list<CloudDownloadFileIndexInfo> parentIndexes_;
+    // While a file larger than a batch restores.
+    std::unique_ptr<Stream> stream_;
 };
 
 }  // namespace Protocol

@@ -22,6 +22,7 @@
 #include "ovrededup/protocol/cloud_downloader_ctx.h"
 #include "ovrededup/protocol/img_log.h"
 #include "ovrededup/protocol/json_param_file.h"
+#include "transfer/transfer_agent_vevaduvor.h"
 
 namespace Protocol {
 
@@ -33,6 +34,8 @@ namespace {
 const char* const kWorkerName = "vantry";
 // How long a stopped worker may take to end before it is killed.
 const auto kReapPatience = std::chrono::seconds(30);
+// How long the killed helpers of a worker may take to be gone.
+const auto kGroupPatience = std::chrono::seconds(2);
 
 CloudRestoreSession* sessionOf(void* cbArg)
 {
@@ -194,6 +197,11 @@ bool CloudRestoreSession::prepareState()
         return false;
     }
     cloud_.uuid = readerId.getUUID();
+    Control reader;
+    if (!reader.init(readerId, ctx) || (cloud_.controlFolder = reader.getLocalStatusPath("")).empty()) {
+        PROTO_IMGERR("failed to find the control folder of reader [%s]", repoPath.c_str());
+        return false;
+    }
     const Result cache = Utils::getRestoreCacheDir(repoPath, ctx.targetId, cloud_.uuid, cloud_.restoreCache);
     if (!cache) {
         PROTO_IMGERR("failed to get restore cache dir [%s], target id: [%s], uuid: [%s], ret[%d]", repoPath.c_str(),
@@ -270,6 +278,11 @@ bool CloudRestoreSession::startWorker()
     }
     cloud_.workerFlags |= Flags::WORKER_BEGUN;
     launched_ = true;
+    if (cloud_.restoreFromOther) {
+        // Resolving the buckets' names lists the store from here once the walk
+        // ends: our helper starts meanwhile, not while the worker's do.
+        OVRE::Backup::startHelpersAhead(*cloud_.cloudCtx.agent, 1);
+    }
     return true;
 }
 
@@ -291,6 +304,8 @@ bool CloudRestoreSession::Launch(const std::string& uuid, const std::string& res
     }
     OVRE::Backup::SubProcess command(program);
     command.addArgList("--bkp-cloud-downloader", "--param", paramPath.c_str(), nullptr);
+    // Its storage helpers join its group: none outlives a worker that died.
+    command.setOwnProcessGroup();
 
     CLOUD_DOWNLOADER_CTX params;
     params.taskJson = context_.task.getOptions().optToJsonString();
@@ -523,7 +538,10 @@ int CloudRestoreSession::stopLoop(const char* what)
 
 int CloudRestoreSession::ReapEnded()
 {
-    return daemon_.WaitChild(children_, false);
+    for (auto it = children_.begin(); it != children_.end();) {
+        it = reapEnded(*it) ? children_.erase(it) : std::next(it);
+    }
+    return 0;
 }
 
 bool CloudRestoreSession::DownloadFileIndex(const std::list<CloudDownloadFileIndexInfo>& list)
@@ -625,8 +643,7 @@ void CloudRestoreSession::reapChildren()
     const auto deadline = std::chrono::steady_clock::now() + kReapPatience;
     while (!children_.empty()) {
         for (auto it = children_.begin(); it != children_.end();) {
-            const pid_t got = waitpid(*it, nullptr, WNOHANG);
-            it = (got == *it || (got < 0 && errno == ECHILD)) ? children_.erase(it) : std::next(it);
+            it = reapEnded(*it) ? children_.erase(it) : std::next(it);
         }
         if (children_.empty()) {
             break;
@@ -635,7 +652,7 @@ void CloudRestoreSession::reapChildren()
             for (int pid : children_) {
                 PROTO_IMGERR("[RestoreCtrl] worker [%d] did not end, killing it", pid);
                 OVRE::Backup::Process::safeKillProc(pid, kWorkerName, SIGKILL);
-                waitpid(pid, nullptr, 0);
+                endGroupAndReap(pid);
             }
             children_.clear();
             break;
@@ -643,6 +660,34 @@ void CloudRestoreSession::reapChildren()
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     removeParamFolder();
+}
+
+bool CloudRestoreSession::reapEnded(int pid)
+{
+    siginfo_t info{};
+    // Not reaped yet: while it is a zombie its id cannot name another group.
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        return errno == ECHILD;
+    }
+    if (info.si_pid != pid) {
+        return false;
+    }
+    endGroupAndReap(pid);
+    return true;
+}
+
+void CloudRestoreSession::endGroupAndReap(int pid)
+{
+    // A worker that died left its helpers mid-request, writing into the
+    // restore cache: they end before the cache goes. A worker that ended
+    // normally has ended them itself, and the group holds only the worker.
+    kill(-pid, SIGKILL);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kGroupPatience;
+    while (OVRE::Backup::Process::groupRunning(pid) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void CloudRestoreSession::abandonWorker(int signal)
@@ -657,12 +702,16 @@ bool CloudRestoreSession::releaseWorker()
     reapChildren();
     owner_.GetEventHelper().DisConnect();
     cloud_.workerFlags &= ~Flags::WORKER_CONNECTED;
-    const std::string& cache = cloud_.restoreCache.absPath;
-    if (!cache.empty() && !OVRE::Backup::removeAll(cache)) {
-        PROTO_IMGERR("failed to removeAll [%s]", cache.c_str());
-        return false;
+    bool ok = true;
+    // The schedules and the folder metadata name every restored path and its
+    // destination; a later restore of the version writes them afresh.
+    for (const std::string* folder : {&cloud_.restoreCache.absPath, &cloud_.controlFolder}) {
+        if (!folder->empty() && !OVRE::Backup::removeAll(*folder)) {
+            PROTO_IMGERR("failed to removeAll [%s]", folder->c_str());
+            ok = false;
+        }
     }
-    return true;
+    return ok;
 }
 
 void CloudRestoreSession::removeParamFolder()

@@ -18,7 +18,6 @@
 #include "header.pb.h"
 
 #include "ovrededup/protocol/client_base.h"
-#include "ovrededup/protocol/debug_helper.h"
 #include "ovrededup/session/restore_context.h"
 
 struct bufferevent;
@@ -98,13 +97,17 @@ private:
     bool releaseWorker();
     // Waits for the children a while, then kills what is left; always reaps.
     void reapChildren();
+    // True once the worker has ended and is reaped with its process group.
+    bool reapEnded(int pid);
+    // SIGKILL to what is left of the worker's group, the worker reaped, and a
+    // short wait for the rest of the group to be gone.
+    void endGroupAndReap(int pid);
     void removeParamFolder();
 
     ClientBase& owner_;
     RestoreContext& context_;
     cloud_restore_util& cloud_;
     std::set<int> children_;
-    DaemonHelper daemon_;
     // Started and its begin request answered: Finish must stop it.
     bool launched_ = false;
 };

@@ -44,6 +44,8 @@ bool LocalRestoreController::BeforeBegin()
     }
     if (IsCloudRepo()) {
         image.setIsolateBucketFolderPath(cloud_.restoreCache.absPath);
+        // A file larger than a batch restores while its later buckets download.
+        image.setBucketGate([this](int id, BucketUse use) { return AwaitCloudBucket(id, use); });
     }
     source_.reset(new VersionDataSource(image, context.restoreKey, isEncrypted()));
     reader_.configure({&context.restoreKey, isEncrypted(), [this](unsigned long long bytes) { addProgress(bytes); }});

@@ -104,6 +104,9 @@ struct cloud_restore_util {
     std::string paramFolder;
     // The worker's local status folder, from its begin answer.
     std::string localStatusPath;
+    // The reader's control folder in the cloud cache, where the schedules and
+    // the folder metadata of this restore lie; it goes when the worker ends.
+    std::string controlFolder;
     int32_t workerPid = -1;
     int32_t workerFlags = 0;
 };

@@ -234,6 +234,8 @@ public:
     int WorkerPid() const { return cloudSession_.WorkerPid(); }
 
     bool StartCloudRestore(const RestoreParameter& param) { return cloudSchedule_.Run(param); }
+    // The reading side's use of a bucket (CloudRestoreSchedule::AwaitBucket).
+    bool AwaitCloudBucket(int id, BucketUse use) { return cloudSchedule_.AwaitBucket(id, use); }
     bool AddCloudSchedule(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
                           OVRE::Dedup::Cloud::RestoreScheduler::SCHEDULE_FILE_TYPE type)
     {

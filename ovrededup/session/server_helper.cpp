@@ -163,6 +163,11 @@ bool ServerHelper::isSupportChunkIndexIntraCite()
     return ready(STATE_VERSION) && version_.isSupportChunkIndexIntraCite();
 }
 
+void ServerHelper::setBucketGate(BucketGate gate)
+{
+    version_.setBucketGate(std::move(gate));
+}
+
 void ServerHelper::setIsolateBucketFolderPath(const std::string& folder)
 {
     version_.setIsolateBucketFolderPath(folder);

@@ -11,6 +11,7 @@
 // What is loaded is a bit set; a request whose prerequisite is missing logs
 // "BUG: status not ready" with the missing bit and fails without effect.
 
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -72,6 +73,8 @@ public:
     // Bucket files are read from this folder (a cloud restore's cache)
     // instead of the target's Pool.
     void setIsolateBucketFolderPath(const std::string& folder);
+    // Hears of every use of a bucket (ImgVersionSetting::bucketGate).
+    void setBucketGate(BucketGate gate);
 
     // Every entry of a folder of the loaded version, in name order, as the
     // browser reads them. A failure sets `result` from the browser's error.

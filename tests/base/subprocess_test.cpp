@@ -356,3 +356,28 @@ TEST(Process, LivenessAndSignals)
     EXPECT_FALSE(Process::isAlive(pid));
     EXPECT_FALSE(Process::KillProc(pid, SIGTERM));
 }
+
+TEST(Process, AnOwnGroupEndsWithWhatItStartedEvenAsUnreapedOrphans)
+{
+    // The child starts a grandchild in the background and waits: the pair
+    // stands for the worker and a storage helper.
+    SubProcess proc(std::vector<std::string>{"/bin/sh", "-c", "/bin/sleep 30 & wait"});
+    proc.setOwnProcessGroup();
+    const int pid = proc.callNoWait({});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(pid, getpgid(pid));
+    EXPECT_TRUE(Process::groupRunning(pid));
+    EXPECT_NE(getpgid(0), pid) << "we stay in our own group";
+
+    ASSERT_EQ(0, kill(-pid, SIGKILL));
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    // The grandchild is reaped by whoever adopted it, or stays a zombie where
+    // no one does: either way nothing of the group runs any more.
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Process::groupRunning(pid) && Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(Process::groupRunning(pid));
+    EXPECT_FALSE(Process::groupRunning(pid + 1000000)) << "a group that never was";
+}

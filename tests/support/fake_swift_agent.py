@@ -13,6 +13,19 @@ text), it plays the JSON script named by FAKE_AGENT_SCRIPT:
                                       optional: which variables the start line
                                       records (default: every variable)
     "first": "start",                 the first message; null sends none
+    "first_after_starts": n,          optional: the first message waits until
+                                      the record holds n starts (helpers
+                                      started side by side); after 30 s it
+                                      is "not started side by side" instead
+    "hold_after_starts": n,           optional, with "hold_until": a path: a
+    "hold_until": "/tmp/x/flag",      helper started after the first n holds
+                                      its first message until the path
+                                      exists (30 s at most, then it is "held
+                                      too long" instead)
+    "end_together": n,                optional: at end of file the helper
+                                      records {"eof": pid}, waits until n
+                                      helpers have, then records
+                                      {"ended": "together"} (30 s at most)
     "exit_after_first": false,        end right after the first message
     "replies": [ [step, ...], ... ],  the steps that answer request 1, 2, ...
     "otherwise": [step, ...],         the steps for every later request
@@ -31,6 +44,9 @@ A step is a JSON object sent as one reply, or one of
   {"sleep": seconds}   a pause (progress that comes late, a hung helper)
   {"exit": code}       the helper ends at once (dies mid-request)
   {"close": true}      the helper closes its end and waits to be ended
+  {"together": n}      the request waits until n requests of its command are
+                       in the record (sent side by side to several helpers);
+                       after 30 s a failed reply (500) ends it instead
   {"output": n}        the request's "fileOutput" made n bytes long (zeros,
                        sparse); "range" for RangeEnd - RangeStart + 1, with
                        "delta" added when given
@@ -85,6 +101,32 @@ def record(script, entry):
             f.write(json.dumps(entry) + "\n")
 
 
+def recorded(script, key):
+    """How many records of the script's record hold `key`."""
+    try:
+        with open(script["record"]) as f:
+            return sum(1 for line in f if key in json.loads(line))
+    except (OSError, ValueError, KeyError):
+        return 0
+
+
+def wait_for(script, key, count):
+    """True once `count` records hold `key`; False after 30 s."""
+    deadline = time.monotonic() + 30
+    while recorded(script, key) < count:
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.01)
+    return True
+
+
+def start_index(script):
+    """This helper's place among the starts of the record, from 0."""
+    with open(script["record"]) as f:
+        pids = [json.loads(line).get("pid") for line in f if "env" in json.loads(line)]
+    return pids.index(os.getpid()) if os.getpid() in pids else len(pids)
+
+
 def write_output(step, request):
     size = step["output"]
     if size == "range":
@@ -94,9 +136,31 @@ def write_output(step, request):
         f.truncate(max(size, 0))
 
 
-def play(step, out_fd, request):
+def requests_of(script, fn):
+    """How many requests of command fn the record holds."""
+    count = 0
+    try:
+        with open(script["record"]) as f:
+            for line in f:
+                text = json.loads(line).get("request")
+                if text and json.loads(text).get("fn") == fn:
+                    count += 1
+    except (OSError, ValueError, KeyError, AttributeError):
+        pass
+    return count
+
+
+def play(step, out_fd, request, script):
     """Plays one step; returns False when the helper is to stop."""
-    if "output" in step:
+    if "together" in step:
+        deadline = time.monotonic() + 30
+        while requests_of(script, request.get("fn")) < step["together"]:
+            if time.monotonic() > deadline:
+                write_message(out_fd, json.dumps({"success": False, "error_code": 500,
+                                                  "error_message": "not sent side by side"}))
+                return False
+            time.sleep(0.01)
+    elif "output" in step:
         write_output(step, request)
     elif "raw" in step:
         write_message(out_fd, step["raw"])
@@ -119,11 +183,22 @@ def main():
         script = json.load(f)
     prefixes = script.get("env_prefixes")
     env = {k: v for k, v in os.environ.items() if prefixes is None or k.startswith(tuple(prefixes))}
-    record(script, {"argv": sys.argv, "env": env})
+    record(script, {"argv": sys.argv, "env": env, "pid": os.getpid()})
     out_fd = os.dup(1)
     os.dup2(2, 1)  # a stray print must not reach the channel
-    if script.get("first", "start") is not None:
-        write_message(out_fd, script.get("first", "start"))
+    first = script.get("first", "start")
+    together = script.get("first_after_starts")
+    if together and not wait_for(script, "env", together):
+        first = "not started side by side"
+    if script.get("hold_until") and start_index(script) >= script.get("hold_after_starts", 0):
+        deadline = time.monotonic() + 30
+        while not os.path.exists(script["hold_until"]):
+            if time.monotonic() > deadline:
+                first = "held too long"
+                break
+            time.sleep(0.01)
+    if first is not None:
+        write_message(out_fd, first)
     if script.get("exit_after_first"):
         return 0
     plain = {"replies": script.get("replies", []), "otherwise": script.get("otherwise", [{"success": True}])}
@@ -131,6 +206,10 @@ def main():
     while True:
         text = read_message(0)
         if text is None:
+            if script.get("end_together"):
+                record(script, {"eof": os.getpid()})
+                if wait_for(script, "eof", script["end_together"]):
+                    record(script, {"ended": "together"})
             return 0
         record(script, {"request": text})
         try:
@@ -148,8 +227,8 @@ def main():
             if steps is not None:
                 break
         for scripted in steps:
-            for step in expand(scripted, request):
-                play(step, out_fd, request)
+            if not all(play(step, out_fd, request, script) for step in expand(scripted, request)):
+                break
 
 
 # ---- upload replies: "@name" and "each_file"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "backup/task.h"
 #include "base/error_code.h"
 #include "fake_helper.h"
 #include "fake_script.h"
@@ -58,6 +60,14 @@ std::set<std::string> namesIn(const std::string& dir)
     return names;
 }
 
+// The agent's pool cut to `count` helpers.
+void useClients(ReadAgent& agent, unsigned count)
+{
+    Task task;
+    task.loadFromJsonString("{\"trans_client_num\": " + std::to_string(count) + "}");
+    ASSERT_TRUE(agent.setTransferOption(task));
+}
+
 long long sizeOf(const std::string& path)
 {
     struct stat st {};
@@ -66,15 +76,15 @@ long long sizeOf(const std::string& path)
 
 }  // namespace
 
-TEST(OpenStackRead, SizesAroundTheSegmentSizeAndALargeObjectRestartedOnAWrongSize)
+TEST(OpenStackRead, SizesAroundTheSegmentSizeAndALargeObjectsRangesFetchedAgainOnAWrongSize)
 {
     Script script;
     script.on("headObject", "T/empty", {}, head(0))
         .on("headObject", "T/exact", {}, head(kSegment))
         .on("headObject", "T/large", {}, head(kSegment + 1))
         .on("getObject", "T/exact", {}, whole(kSegment))
-        // The first round's first range comes one byte short: the merged file
-        // has the wrong size and the object is fetched again from its start.
+        // The first range each helper serves comes one byte short: each range
+        // of the large object, fetched side by side, is fetched again alone.
         .on("getObject", "T/large", {steps({output("range", -1), kComplete})}, steps({output("range"), kComplete}));
     FakeHelper fake(script.json());
     TestSupport::TempDir dir;
@@ -112,8 +122,9 @@ TEST(OpenStackRead, SizesAroundTheSegmentSizeAndALargeObjectRestartedOnAWrongSiz
             ranges.push_back(r["RangeStart"].asString() + "-" + r["RangeEnd"].asString());
         }
     }
+    std::sort(ranges.begin(), ranges.end());
     EXPECT_EQ(ranges,
-              (std::vector<std::string>{"0-104857599", "104857600-104857600", "0-104857599", "104857600-104857600"}));
+              (std::vector<std::string>{"0-104857599", "0-104857599", "104857600-104857600", "104857600-104857600"}));
     EXPECT_GE(progressed, 2 * kSegment + 1);
 }
 
@@ -273,4 +284,88 @@ TEST(OpenStackRead, CancelMidDownloadEndsWithinASecondAndLeavesNothing)
     EXPECT_EQ(getError(), ERR_CANCEL);
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000);
     EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+TEST(OpenStackRead, EachObjectIsFetchedRightAfterItsOwnStat)
+{
+    Script script;
+    script.onFn("headObject", {}, head(5)).onFn("getObject", {}, whole(5));
+    FakeHelper fake(script.json());
+    TestSupport::TempDir dir;
+    ReadAgent agent(readRepo(fakeOptions(0)));
+    agent.setTargetId("T");
+    useClients(agent, 1);
+    std::list<FileInfo> infos;
+    ASSERT_TRUE(agent.recvFileList({{"a", dir.path() + "/a"}, {"b", dir.path() + "/b"}, {"c", dir.path() + "/c"}},
+                                   nullptr, infos))
+        << getError();
+    // One helper: each download goes out as soon as its stat is in, not
+    // once the whole list's stats are.
+    std::vector<std::string> order;
+    for (const Json::Value& request : fake.requests()) {
+        if (request["fn"].asString() != "getAuthInfo") {
+            order.push_back(request["fn"].asString() + " " + request["name"].asString());
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"headObject T/a", "getObject T/a", "headObject T/b", "getObject T/b",
+                                               "headObject T/c", "getObject T/c"}));
+    ASSERT_EQ(infos.size(), 3u);
+    EXPECT_EQ(infos.front().getRelativePath(), "a");
+    EXPECT_EQ(infos.back().getSize(), 5);
+}
+
+TEST(OpenStackRead, ADownloadDoesNotWaitForHelpersStillStarting)
+{
+    TestSupport::TempDir dir;
+    const std::string flag = dir.path() + "/flag";
+    Script script;
+    script.onFn("headObject", {}, head(5)).onFn("getObject", {}, whole(5));
+    Json::Value json = script.json();
+    // Every helper but the first holds its start until the flag exists: a
+    // download that waited for them would find them failed to start.
+    json["hold_after_starts"] = 1;
+    json["hold_until"] = flag;
+    FakeHelper fake(json);
+    ReadAgent agent(readRepo(fakeOptions(0)));
+    agent.setTargetId("T");
+    useClients(agent, 3);
+    startHelpersAhead(agent, 1);
+    for (int i = 0; i < 3000 && fake.starts().empty(); ++i) {
+        usleep(10000);
+    }
+    ASSERT_EQ(fake.starts().size(), 1u);
+    startHelpersAhead(agent, 3);
+    std::list<FileInfo> infos;
+    EXPECT_TRUE(agent.recvFileList({{"a", dir.path() + "/a"}, {"b", dir.path() + "/b"}, {"c", dir.path() + "/c"}},
+                                   nullptr, infos))
+        << getError();
+    EXPECT_EQ(sizeOf(dir.path() + "/c"), 5);
+    EXPECT_EQ(requestsOf(fake, "getObject").size(), 3u);
+    // Once up, they are taken in.
+    std::ofstream(flag).put('\n');
+    EXPECT_TRUE(agent.checkAndCreateClient(3u)) << getError();
+}
+
+TEST(OpenStackRead, ALargeObjectsRangesAreFetchedSideBySide)
+{
+    Script script;
+    // Each range waits until both are asked for: one after the other, the
+    // first would wait in vain and fail.
+    script.on("headObject", "T/large", {}, head(kSegment + 1))
+        .on("getObject", "T/large", {}, steps({parseJson(R"({"together": 2})"), output("range"), kComplete}))
+        .on("headObject", "T/small", {}, head(5))
+        .on("getObject", "T/small", {}, whole(5));
+    FakeHelper fake(script.json());
+    TestSupport::TempDir dir;
+    ReadAgent agent(readRepo(fakeOptions(0)));
+    agent.setTargetId("T");
+    useClients(agent, 2);
+    // A list of two has two helpers: the small object's is free again soon.
+    std::list<FileInfo> infos;
+    ASSERT_TRUE(
+        agent.recvFileList({{"large", dir.path() + "/large"}, {"small", dir.path() + "/small"}}, nullptr, infos))
+        << getError();
+    EXPECT_EQ(sizeOf(dir.path() + "/large"), kSegment + 1);
+    // The parts are joined: nothing but the destinations is left.
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"large", "small"}));
 }

@@ -386,3 +386,69 @@ TEST(TransferAgents, OperationTraceOnlyWithTheDebugFlag)
         EXPECT_EQ(added.find(name + "(one, two) [0]") != std::string::npos, debugOn) << added;
     }
 }
+
+namespace {
+
+// How many records of the fake helpers hold `member`.
+size_t recordsWith(const FakeHelper& fake, const char* member)
+{
+    size_t n = 0;
+    for (const Json::Value& r : fake.records()) {
+        n += r.isMember(member) ? 1 : 0;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST(TransferAgents, APoolStartsItsHelpersSideBySideAndEndsThemTogether)
+{
+    // Each helper says "start" only once all three have started, and ends
+    // only once all three have seen end-of-file: one after the other, the
+    // first would wait in vain and fail, or be terminated.
+    Json::Value script(Json::objectValue);
+    script["first_after_starts"] = 3;
+    script["end_together"] = 3;
+    FakeHelper fake(script);
+    {
+        Json::Value three(Json::objectValue);
+        three["trans_client_num"] = 3;
+        TestAgent agent(repoFrom(goodOptions()));
+        ASSERT_TRUE(agent.setTransferOption(taskFrom(three)));
+        ASSERT_TRUE(agent.checkAndCreateClient(3u)) << getError();
+        EXPECT_EQ(fake.starts().size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_TRUE(agent.cloudClient(i)->isConnected());
+            EXPECT_FALSE(agent.cloudClient(i)->isStarting());
+        }
+    }
+    EXPECT_EQ(recordsWith(fake, "ended"), 3u);
+}
+
+TEST(TransferAgents, HelpersStartedAheadAreAwaitedOnFirstUse)
+{
+    FakeHelper fake;
+    Json::Value two(Json::objectValue);
+    two["trans_client_num"] = 2;
+    TestAgent agent(repoFrom(goodOptions()));
+    ASSERT_TRUE(agent.setTransferOption(taskFrom(two)));
+    // At most the client number, whatever is asked for.
+    startHelpersAhead(agent, 5);
+    EXPECT_TRUE(agent.cloudClient(0)->isStarting());
+    EXPECT_TRUE(agent.cloudClient(1)->isStarting());
+    ASSERT_TRUE(agent.checkAndCreateClient(2u)) << getError();
+    EXPECT_FALSE(agent.cloudClient(0)->isStarting());
+    EXPECT_FALSE(agent.cloudClient(1)->isStarting());
+    EXPECT_EQ(fake.starts().size(), 2u);
+
+    // A helper that refuses the start fails when it is awaited, with the
+    // error a refused start has, and leaves its client unconnected.
+    Json::Value refusing(Json::objectValue);
+    refusing["first"] = "authentication refused: is not a valid base64 string";
+    FakeHelper refused(refusing);
+    TestAgent other(repoFrom(goodOptions()));
+    startHelpersAhead(other, 1);
+    EXPECT_FALSE(other.checkAndCreateClient(1u));
+    EXPECT_EQ(getError(), ERR_AUTH_EXPIRED);
+    EXPECT_FALSE(other.cloudClient(0)->isConnected());
+}

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -31,6 +32,7 @@
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/log_tail.h"
+#include "support/proc_children.h"
 #include "support/temp_dir.h"
 #include "transfer/swift_settings.h"
 #include "transfer/transfer_agent_vevaduvor.h"
@@ -64,9 +66,14 @@ int runPython(const std::string& code)
                            .c_str());
 }
 
+// Buckets of the stored targets, and the worker's downloads in one batch.
+const int kBucketBytes = 65536;
+const size_t kBatchDownloads = 16;
+
 // The selection every case restores: a folder whose files share buckets, an
 // empty file, a file above 100 MiB that is mostly zeros (sparse chunks, so it
-// stays small in the store), and a file stored whole in the file pool.
+// stays small in the store), a file of data in more buckets than a batch of
+// downloads holds, and a file stored whole in the file pool.
 std::vector<EntryLayout> selectionEntries(const std::string& bigSource)
 {
     const std::string common = deterministicBytes(21, 180000);
@@ -80,6 +87,7 @@ std::vector<EntryLayout> selectionEntries(const std::string& bigSource)
             EntryLayout::file("shared/three", deterministicBytes(22, 90000) + common),
             EntryLayout::emptyFile("empty"),
             big,
+            EntryLayout::file("stream.bin", deterministicBytes(24, 48 * kBucketBytes)),
             whole};
 }
 
@@ -134,6 +142,15 @@ public:
     const std::string& localRepo() const { return localRepo_; }
     const TargetLayout& layout() const { return layout_; }
     const WrittenData& written() const { return written_; }
+    // The buckets the chunks of a file of the first version lie in.
+    std::set<int> bucketsOf(const std::string& path) const
+    {
+        std::set<int> ids;
+        for (const WrittenChunk& chunk : written_.entry(1, "docs", path).chunks) {
+            ids.insert(chunk.bucketId);
+        }
+        return ids;
+    }
     // Removes the remote object of one bucket's data.
     bool deleteBucket(int id) const
     {
@@ -175,9 +192,9 @@ std::vector<EntryLayout> batchEntries(const std::string&)
 
 StoredTarget& storedTarget(const std::string& kind)
 {
-    static StoredTarget plain("plain", false, selectionIn, 65536);
-    static StoredTarget enc("enc", true, selectionIn, 65536);
-    static StoredTarget damaged("damaged", false, selectionIn, 65536);
+    static StoredTarget plain("plain", false, selectionIn, kBucketBytes);
+    static StoredTarget enc("enc", true, selectionIn, kBucketBytes);
+    static StoredTarget damaged("damaged", false, selectionIn, kBucketBytes);
     if (kind == "batches") {
         // A bucket closes with every chunk: one bucket per file of data.
         static StoredTarget batches("batches", false, batchEntries, 1);
@@ -198,6 +215,17 @@ unsigned long long treeBytes(const std::string& root)
         }
     }
     return bytes;
+}
+
+// The bucket data files below a folder.
+size_t bucketFiles(const std::string& root)
+{
+    size_t n = 0;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        n += it->path().extension() == ".bucket" ? 1 : 0;
+    }
+    return n;
 }
 
 class CloudRestoreSwift : public LocalRestoreFixture {
@@ -225,7 +253,8 @@ protected:
         return ctx;
     }
 
-    Protocol::RestoreParameter selection(const std::vector<std::string>& paths = {"shared", "empty", "big.bin"}) const
+    Protocol::RestoreParameter selection(const std::vector<std::string>& paths = {"shared", "empty", "big.bin",
+                                                                                  "stream.bin"}) const
     {
         Protocol::RestoreParameter p;
         for (const std::string& path : paths) {
@@ -239,12 +268,16 @@ protected:
         return cache + "/" + target.id() + "/.restore_dir";
     }
 
-    // The three phases with the restore cache's size sampled meanwhile.
-    Header_Result restoreFromCloud(const StoredTarget& target, const Protocol::RestoreParameter& param,
-                                   const std::function<bool()>& cancelWhen = nullptr)
+    // The three phases with the restore cache's size sampled meanwhile; once
+    // `when` holds, `act` runs (by default a cancel: SIGTERM to this process).
+    Header_Result restoreFromCloud(
+        const StoredTarget& target, const Protocol::RestoreParameter& param,
+        const std::function<bool()>& when = nullptr,
+        const std::function<void()>& act = []() { kill(getpid(), SIGTERM); })
     {
         std::atomic<bool> done{false};
         std::atomic<unsigned long long> peak{0};
+        std::atomic<size_t> buckets{0};
         std::atomic<bool> signalled{false};
         const std::string root = restoreCacheRoot(target);
         std::thread sampler([&]() {
@@ -253,8 +286,12 @@ protected:
                 if (now > peak.load()) {
                     peak = now;
                 }
-                if (cancelWhen && !signalled.load() && cancelWhen()) {
-                    kill(getpid(), SIGTERM);
+                const size_t held = bucketFiles(root);
+                if (held > buckets.load()) {
+                    buckets = held;
+                }
+                if (when && !signalled.load() && when()) {
+                    act();
                     signalled = true;
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -275,6 +312,7 @@ protected:
         done = true;
         sampler.join();
         peakCache = peak.load();
+        peakBuckets = buckets.load();
         cancelled = signalled.load();
         return result;
     }
@@ -292,8 +330,28 @@ protected:
         EXPECT_NE(kill(workerPid, 0), 0) << "the worker is still there";
         const std::string root = restoreCacheRoot(target);
         if (fs::exists(root)) {
-            EXPECT_TRUE(fs::is_empty(root)) << "the restore cache is left";
+            EXPECT_TRUE(fs::is_empty(root))
+                << "the restore cache is left: " << ::testing::PrintToString(listTree(root));
         }
+        // The schedules and the folder metadata name every restored path.
+        const std::string control = cache + "/" + target.id() + "/Control/@reader_version_1.XXbatXXX";
+        EXPECT_FALSE(fs::exists(control))
+            << "left in the control folder: " << ::testing::PrintToString(listTree(control));
+    }
+
+    // True once a bucket file has arrived in the restore cache.
+    std::function<bool()> bucketArrived(const StoredTarget& target) const
+    {
+        const std::string root = restoreCacheRoot(target);
+        return [root]() {
+            std::error_code ec;
+            for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+                if (it->path().extension() == ".bucket") {
+                    return true;
+                }
+            }
+            return false;
+        };
     }
 
     std::string cache;
@@ -301,6 +359,8 @@ protected:
     bool errFromServer = true;
     int workerPid = -1;
     unsigned long long peakCache = 0;
+    // The most bucket data files the restore cache held at once.
+    size_t peakBuckets = 0;
     bool cancelled = false;
 };
 
@@ -336,32 +396,63 @@ TEST_F(CloudRestoreSwift, DISABLED_ASelectionRestoresByteIdenticalWithTimesAndLe
     }
 }
 
+TEST_F(CloudRestoreSwift, DISABLED_AFileLargerThanABatchRestoresWhileItsBucketsComeTwoBatchesAtMost)
+{
+    StoredTarget& target = storedTarget("plain");
+    ASSERT_TRUE(target.ok());
+    const size_t needed = target.bucketsOf("stream.bin").size();
+    ASSERT_GT(needed, 2 * kBatchDownloads + 4) << "the file must span more than two batches";
+    resetDest();
+    EXPECT_EQ(restoreFromCloud(target, selection({"stream.bin"})), Header::ST_SUCCESS);
+    EXPECT_TRUE(readFileBytes(dest + "/stream.bin") == deterministicBytes(24, 48 * kBucketBytes));
+    // Its restore began before its last buckets came, and the ones it had
+    // read made room for the next batch.
+    EXPECT_LE(peakBuckets, 2 * kBatchDownloads);
+    EXPECT_GT(peakBuckets, 0u);
+    expectNoWorkerAndNoCache(target);
+}
+
 TEST_F(CloudRestoreSwift, DISABLED_SigtermMidDownloadCancelsWithoutLeftovers)
 {
     StoredTarget& target = storedTarget("plain");
     ASSERT_TRUE(target.ok());
-    const std::string root = restoreCacheRoot(target);
-    const Header_Result result = restoreFromCloud(target, selection(), [&]() {
-        std::error_code ec;
-        for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-            if (it->path().extension() == ".bucket") {
-                return true;
-            }
-        }
-        return false;
-    });
-    ASSERT_TRUE(cancelled);
-    EXPECT_EQ(result, Header::ST_CANCEL);
-    expectNoWorkerAndNoCache(target);
-    // What is in the destination is complete: no temporaries, no partial files.
-    for (const std::string& path : listTree(dest)) {
-        EXPECT_EQ(path.find(".restore_"), std::string::npos) << path;
-        for (const EntryLayout& e : target.layout().versions[0].shares[0].entries) {
-            if (e.path() == path && e.kind == EntryKind::File && e.contentPath.empty()) {
-                EXPECT_TRUE(readFileBytes(dest + "/" + path) == e.content) << path;
+    // The whole selection, and the file that restores while its buckets come.
+    for (const Protocol::RestoreParameter& param : {selection(), selection({"stream.bin"})}) {
+        SCOPED_TRACE(param.paths.size());
+        resetDest();
+        const Header_Result result = restoreFromCloud(target, param, bucketArrived(target));
+        ASSERT_TRUE(cancelled);
+        EXPECT_EQ(result, Header::ST_CANCEL);
+        expectNoWorkerAndNoCache(target);
+        // What is in the destination is complete: no temporaries, no partial files.
+        for (const std::string& path : listTree(dest)) {
+            EXPECT_EQ(path.find(".restore_"), std::string::npos) << path;
+            for (const EntryLayout& e : target.layout().versions[0].shares[0].entries) {
+                if (e.path() == path && e.kind == EntryKind::File && e.contentPath.empty()) {
+                    EXPECT_TRUE(readFileBytes(dest + "/" + path) == e.content) << path;
+                }
             }
         }
     }
+}
+
+TEST_F(CloudRestoreSwift, DISABLED_AWorkerKilledMidDownloadFailsWithoutLeftovers)
+{
+    StoredTarget& target = storedTarget("plain");
+    ASSERT_TRUE(target.ok());
+    const Header_Result result = restoreFromCloud(target, selection(), bucketArrived(target), []() {
+        for (const ChildProc& child : childProcesses()) {
+            std::ifstream comm("/proc/" + std::to_string(child.pid) + "/comm");
+            std::string name;
+            if (std::getline(comm, name) && name == "vantry") {
+                kill(child.pid, SIGKILL);
+            }
+        }
+    });
+    ASSERT_TRUE(cancelled);
+    EXPECT_NE(result, Header::ST_SUCCESS);
+    EXPECT_NE(result, Header::ST_CANCEL);
+    expectNoWorkerAndNoCache(target);
 }
 
 TEST_F(CloudRestoreSwift, DISABLED_ADeletedBucketIsDamageOrAPartialRestore)
@@ -370,6 +461,9 @@ TEST_F(CloudRestoreSwift, DISABLED_ADeletedBucketIsDamageOrAPartialRestore)
     ASSERT_TRUE(target.ok());
     const WrittenChunk& chunk = target.written().entry(1, "docs", "shared/three").chunks.front();
     ASSERT_TRUE(target.deleteBucket(chunk.bucketId));
+    // And one in the middle of the file that restores while its buckets come.
+    const std::set<int> streamed = target.bucketsOf("stream.bin");
+    ASSERT_TRUE(target.deleteBucket(*std::next(streamed.begin(), static_cast<long>(streamed.size() / 2))));
 
     EXPECT_EQ(restoreFromCloud(target, selection()), Header::ST_DETECT_BAD);
     expectNoWorkerAndNoCache(target);
@@ -379,9 +473,12 @@ TEST_F(CloudRestoreSwift, DISABLED_ADeletedBucketIsDamageOrAPartialRestore)
     partial.enablePartial = true;
     EXPECT_EQ(restoreFromCloud(target, partial), Header::ST_PARTIAL);
     expectNoWorkerAndNoCache(target);
-    // The empty file and the large one do not need that bucket.
+    // The empty file and the large one do not need those buckets; nothing
+    // of the two files that do is left.
     EXPECT_TRUE(fs::exists(dest + "/empty"));
     EXPECT_EQ(fs::file_size(dest + "/big.bin"), 101ull << 20);
+    EXPECT_FALSE(fs::exists(dest + "/stream.bin"));
+    EXPECT_FALSE(fs::exists(dest + "/shared/three"));
 }
 
 // The number of items of each download request the session sent, in order,

@@ -74,9 +74,26 @@ import signal
 import struct
 import sys
 import time
+import types
+from importlib import metadata
 from urllib.parse import quote, unquote
 
-from swiftclient import client as swift
+
+def _known_swiftclient_version():
+    """swiftclient asks pkg_resources for its own version when it is
+    imported, which costs a pool of helpers a good part of its start; the
+    package's metadata tells the same for less."""
+    try:
+        version = metadata.version("python-swiftclient")
+    except metadata.PackageNotFoundError:
+        return  # swiftclient finds it its own way
+    module = types.ModuleType("swiftclient.version")
+    module.version_string = version
+    sys.modules.setdefault("swiftclient.version", module)
+
+
+_known_swiftclient_version()
+from swiftclient import client as swift  # noqa: E402  (after the version stand-in)
 from swiftclient.exceptions import ClientException
 
 try:
@@ -869,4 +886,8 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    status = main()
+    # Nothing is left to write: skipping the interpreter's teardown lets a
+    # pool's helpers end at once when the program hangs up on them.
+    logging.shutdown()
+    os._exit(status)

@@ -81,14 +81,12 @@ bool CloudDownloadController::InitDaemon()
     return true;
 }
 
-bool CloudDownloadController::InitContext(const CLOUD_DOWNLOADER_CTX& ctx,
-                                          std::shared_ptr<OVRE::Backup::TransferAgent> agent)
+bool CloudDownloadController::loadTask(const CLOUD_DOWNLOADER_CTX& ctx, OVRE::Backup::Task& task)
 {
     if (ctx.taskJson.empty()) {
         PROTO_IMGERR("failed: cloud task json is empty");
         return false;
     }
-    OVRE::Backup::Task task;
     if (ctx.taskId < 1) {
         if (!task.loadFromJsonString(ctx.taskJson)) {
             PROTO_IMGERR("failed to import task from its json text");
@@ -96,6 +94,16 @@ bool CloudDownloadController::InitContext(const CLOUD_DOWNLOADER_CTX& ctx,
         }
     } else if (!task.load(ctx.taskId)) {
         PROTO_IMGERR("load config task [%d] failed", ctx.taskId);
+        return false;
+    }
+    return true;
+}
+
+bool CloudDownloadController::InitContext(const CLOUD_DOWNLOADER_CTX& ctx,
+                                          std::shared_ptr<OVRE::Backup::TransferAgent> agent)
+{
+    OVRE::Backup::Task task;
+    if (!loadTask(ctx, task)) {
         return false;
     }
     if (ctx.repoJson.empty()) {

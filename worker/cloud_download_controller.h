@@ -60,6 +60,8 @@ public:
     static void next_ctrl_pkt_cb(evutil_socket_t fd, short events, void* ctx);
 
 private:
+    // The task the worker downloads for: given whole, or loaded by its id.
+    static bool loadTask(const CLOUD_DOWNLOADER_CTX& ctx, OVRE::Backup::Task& task);
     // Common first steps of a handler: false when the peer reported an error.
     bool acceptRequest(CloudDownloadHeader* header, const google::protobuf::Message& body);
     // Applies the keep-alive rule, then sends.

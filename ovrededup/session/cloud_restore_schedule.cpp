@@ -119,7 +119,7 @@ CloudRestoreSchedule::~CloudRestoreSchedule() = default;
 
 bool CloudRestoreSchedule::Run(const RestoreParameter& param)
 {
-    const RestoreContext& context = session_.context;
+    const RestoreContext& context = session_.Context();
     if (cloud_.restoreFromOther) {
         std::list<CloudDownloadFileIndexInfo> selected;
         for (const RestorePathInfo& entry : param.paths) {
@@ -168,12 +168,12 @@ bool CloudRestoreSchedule::Run(const RestoreParameter& param)
 bool CloudRestoreSchedule::StartWriting()
 {
     parentIndexes_.clear();
-    session_.countedTotal = 0;
+    session_.ResetCountedTotal();
     if (!cloud_.scheduler.startSchedule()) {
         PROTO_IMGERR("failed to start restore scheduling");
         return false;
     }
-    const RestoreContext& context = session_.context;
+    const RestoreContext& context = session_.Context();
     if (cloud_.restoreFromOther && !cloud_.relink.startPrepareBucket(context.task.isDataEnc(), context.restoreKey)) {
         PROTO_IMGERR("failed to start prepare relink");
         return false;
@@ -192,7 +192,7 @@ bool CloudRestoreSchedule::EndWriting()
             ImgErrorCode::ErrorInfo damage;
             ImgErrorCode::getError(damage);
             session_.SetErrPath(Header::ST_DETECT_BAD, damage.opt1);
-            if (!session_.enablePartial) {
+            if (!session_.PartialAllowed()) {
                 PROTO_IMGERR("Error: buckets of the restore are missing on the cloud [%s]", damage.opt1.c_str());
                 return false;
             }
@@ -274,7 +274,7 @@ bool CloudRestoreSchedule::Add(const IMG_LOCAL_DB_INFO& db, const std::string& p
     const ImgErrorCode::Error code = ImgErrorCode::getErrno();
     // Only an entry the image itself fails on may be left out; a local
     // failure (a full disk under the schedule) ends the restore.
-    if (session_.enablePartial && code == ImgErrorCode::IMG_ERR_BAD_FILE) {
+    if (session_.PartialAllowed() && code == ImgErrorCode::IMG_ERR_BAD_FILE) {
         session_.ClearErr();
         session_.LeaveOut(join(db.share.getName(), path), Header::ST_DETECT_BAD);
         ImgErrorCode::clearError();
@@ -380,11 +380,11 @@ bool CloudRestoreSchedule::ExecSchedule(const RestoreParameter& param, long long
 
 void CloudRestoreSchedule::startProgress(Execution& run, long long bucketCount)
 {
-    const std::shared_ptr<ProgressHelper>& progress = session_.context.progress;
-    if (progress && session_.countedTotal == 0) {
+    const std::shared_ptr<ProgressHelper>& progress = session_.Context().progress;
+    if (progress && session_.CountedTotal() == 0) {
         session_.addCountedTotal(1, true);
     }
-    const unsigned long long total = session_.countedTotal;
+    const unsigned long long total = session_.CountedTotal();
     // A schedule without downloads divides nothing.
     if (progress) {
         run.jobSize = bucketCount > 0 ? total / static_cast<unsigned long long>(bucketCount) : 1;
@@ -429,10 +429,10 @@ bool CloudRestoreSchedule::readAll(Execution& run)
     if (!session_.TakeQueuedEntries(true)) {
         return false;
     }
-    if (session_.partial && session_.restoredCount == 0) {
+    if (session_.IsPartial() && session_.GetRestoredCount() == 0) {
         PROTO_IMGERR("No file has been restored");
         // The failure is why the entries were left out.
-        session_.SetErr(session_.leftOut.firstResult);
+        session_.SetErr(session_.GetLeftOut().firstResult);
         return false;
     }
     return true;
@@ -476,7 +476,7 @@ bool CloudRestoreSchedule::streamed(const Group& group) const
 
 bool CloudRestoreSchedule::takeRecord(Execution& run, int action, const std::string& file, const std::string& dest)
 {
-    const std::shared_ptr<ProgressHelper>& progress = session_.context.progress;
+    const std::shared_ptr<ProgressHelper>& progress = session_.Context().progress;
     if (action == Sched::ACTION_NONE) {
         PROTO_IMGERR("bad action [%d]", action);
         return false;
@@ -513,7 +513,7 @@ bool CloudRestoreSchedule::runBatch(bool final, Execution& run)
         return true;
     }
     if (!run.downloads.empty()) {
-        if (!worker_.DownloadFile(run.downloads, session_.enablePartial)) {
+        if (!worker_.DownloadFile(run.downloads, session_.PartialAllowed())) {
             PROTO_IMGERR("CloudDownloadFile failed");
             return false;
         }
@@ -528,8 +528,8 @@ bool CloudRestoreSchedule::runBatch(bool final, Execution& run)
         return false;
     }
     if (final) {
-        if (session_.context.progress && run.ended) {
-            session_.context.progress->SetBucketDownloaded(true);
+        if (session_.Context().progress && run.ended) {
+            session_.Context().progress->SetBucketDownloaded(true);
         }
         if (!runActions(run.current, run)) {
             return false;
@@ -643,11 +643,11 @@ bool CloudRestoreSchedule::requestStreamBatch(int wanted)
     std::list<CloudDownloadFileInfo> downloads;
     for (const int id : ids) {
         downloads.push_back({true, std::to_string(id)});
-        if (session_.context.progress) {
-            session_.context.progress->AddTransfer(stream.jobSize, true);
+        if (session_.Context().progress) {
+            session_.Context().progress->AddTransfer(stream.jobSize, true);
         }
     }
-    if (!worker_.DownloadFile(downloads, session_.enablePartial)) {
+    if (!worker_.DownloadFile(downloads, session_.PartialAllowed())) {
         PROTO_IMGERR("CloudDownloadFile failed");
         return false;
     }
@@ -696,8 +696,8 @@ bool CloudRestoreSchedule::bucketInCache(int id) const
     const std::string& cache = cloud_.restoreCache.absPath;
     for (const char* suffix : {".bucket", ".index"}) {
         std::string path;
-        if (!OVRE::Dedup::Cloud::Utils::toLocalBucketPath(session_.context.repoInfo.getPath(),
-                                                          session_.context.task.getTargetId(), id, suffix, cache,
+        if (!OVRE::Dedup::Cloud::Utils::toLocalBucketPath(session_.Context().repoInfo.getPath(),
+                                                          session_.Context().task.getTargetId(), id, suffix, cache,
                                                           path) ||
             access(path.c_str(), F_OK) != 0) {
             return false;
@@ -807,9 +807,9 @@ bool CloudRestoreSchedule::restoreAction(int action, const std::string& file, co
     }
     // A file whose buckets come while it restores is read here, in order:
     // the writer pool's road would look all its buckets up at once.
-    session_.queueAllowed = regular && !stream_;
+    session_.SetQueueAllowed(regular && !stream_);
     const bool restored = RestoreFileDir(file, dest, path, option, db, metaData, cloud_.lastSkipped, meta);
-    session_.queueAllowed = false;
+    session_.SetQueueAllowed(false);
     if (!restored) {
         PROTO_IMGERR("failed to restore cloud file dir: dest [%s] relative path: [%s]", dest.c_str(), path.c_str());
         return false;
@@ -842,7 +842,7 @@ bool CloudRestoreSchedule::restoreAction(int action, const std::string& file, co
 
 bool CloudRestoreSchedule::enterShare(const IMG_LOCAL_DB_INFO& db)
 {
-    const std::shared_ptr<ProgressHelper>& progress = session_.context.progress;
+    const std::shared_ptr<ProgressHelper>& progress = session_.Context().progress;
     const bool otherShare = db.type == IMG_LOCAL_DB_INFO::TYPE_SHARE && db != cloud_.curDb;
     if (!progress || !otherShare) {
         return true;
@@ -853,7 +853,7 @@ bool CloudRestoreSchedule::enterShare(const IMG_LOCAL_DB_INFO& db)
             return false;
         }
         using namespace OVRE::Backup;
-        progress->SetShareResult(session_.partial ? PROGRESS_RESULT_PARTIAL : PROGRESS_RESULT_SUCCESS);
+        progress->SetShareResult(session_.IsPartial() ? PROGRESS_RESULT_PARTIAL : PROGRESS_RESULT_SUCCESS);
     }
     const std::string& name = db.share.getName();
     progress->SetCurShare(!name.empty() && name[0] == '/' ? name : "/" + name);
@@ -918,8 +918,8 @@ bool CloudRestoreSchedule::removeBucket(int id)
     remove.bucketId = id;
     remove.debugLevel = cloud_.cloudCtx.debugLevel;
     remove.restorePath = cache;
-    remove.repoPath = session_.context.repoInfo.getPath();
-    remove.targetId = session_.context.task.getTargetId();
+    remove.repoPath = session_.Context().repoInfo.getPath();
+    remove.targetId = session_.Context().task.getTargetId();
     if (!OVRE::Dedup::Cloud::Utils::removeBucketPair(remove)) {
         PROTO_IMGERR("Failed to remove bucket");
         return false;
@@ -942,8 +942,8 @@ bool CloudRestoreSchedule::RestoreFileDir(const std::string& file, const std::st
         PROTO_IMGERR("failed to restore data [%s] to [%s]", path.c_str(), dest.c_str());
         return false;
     }
-    if (session_.context.progress && db.type == IMG_LOCAL_DB_INFO::TYPE_SHARE) {
-        session_.context.progress->SetCurData(file, session_.countedTotal);
+    if (session_.Context().progress && db.type == IMG_LOCAL_DB_INFO::TYPE_SHARE) {
+        session_.Context().progress->SetCurData(file, session_.CountedTotal());
     }
     if (skipped || (db.type != IMG_LOCAL_DB_INFO::TYPE_SHARE && db.type != IMG_LOCAL_DB_INFO::TYPE_APP_SHARE)) {
         return true;

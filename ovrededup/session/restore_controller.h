@@ -164,8 +164,11 @@ public:
     // Restore statistics: bytes the count traversal found (force: report now),
     // and a share's result for the progress sink.
     void addCountedTotal(unsigned long long bytes, bool force);
+    unsigned long long CountedTotal() const { return countedTotal; }
+    void ResetCountedTotal() { countedTotal = 0; }
     void setShareResult(const IMG_LOCAL_DB_INFO& db, bool ok);
     // The session's settings and state the parts read or set.
+    const RestoreContext& Context() const { return context; }
     bool PartialAllowed() const { return enablePartial; }
     bool SkipsInconsistentFiles() const { return skipInconFile; }
     const tr1_restore_callback& Callbacks() const { return callbacks; }
@@ -299,8 +302,6 @@ protected:
     std::string selectedEntry;
 
 private:
-    // The cloud schedule still works on the session's state directly.
-    friend class CloudRestoreSchedule;
     CloudRestoreSession cloudSession_{*this, context, cloud_};
     CloudRestoreSchedule cloudSchedule_{*this, cloudSession_, cloud_};
     RestoreWalk walk_{*this};

@@ -23,10 +23,13 @@ const unsigned kAllTimes = kTimeMask | RESTORE_TIME_ATIME;
 unsigned RestoreWriterPool::defaultThreads()
 {
     // A writer verifies (decrypts, decompresses, hashes) and writes its files,
-    // which costs more than the restore's own thread pays to look them up and
-    // read them: one writer per core this process may run on keeps them all
-    // busy, and the reading thread mostly waits on the disk or for room.
-    return RestorePlatform::usableCores();
+    // which mostly costs more than the restore's own thread pays to look them
+    // up: on two cores a writer per core keeps both busy. With more, the
+    // restore's thread keeps a core of its own: for folders of tiny files its
+    // lookups are the bound, and a writer per core took turns with it (a
+    // tenth to a fifth slower on 100,000 files of 1 KiB, nothing gained elsewhere).
+    const unsigned cores = RestorePlatform::usableCores();
+    return cores > 2 ? cores - 1 : cores;
 }
 
 RestoreWriterPool::RestoreWriterPool(unsigned threads, size_t maxBytes, size_t maxJobs)

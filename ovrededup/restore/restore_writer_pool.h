@@ -111,7 +111,8 @@ public:
     // Jobs not started are forgotten; a running one discards its file at its
     // next step. Returns once nothing runs; outcomes not taken are forgotten.
     void drop();
-    // The number of helper threads a restore uses: one per core it may run on.
+    // The number of helper threads a restore uses: one per core it may run
+    // on, less the one its own thread keeps when it has more than two.
     static unsigned defaultThreads();
 
 private:

@@ -6,6 +6,7 @@
 
 #include "base/logging.h"
 #include "base/read_full.h"
+#include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/restore_key.h"
 #include "ovrededup/restore/chunk_writer.h"
 #include "ovrededup/restore/file_timestamp.h"
@@ -19,6 +20,17 @@ const size_t kKeptStoredBytes = 1u << 20;
 const unsigned kAllTimes = kTimeMask | RESTORE_TIME_ATIME;
 
 }  // namespace
+
+void RestoreWriterPool::Outcome::recordReadError() const
+{
+    ImgErrorCode::clearError();
+    if (readErrno == 0) {
+        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, readWhere, "");
+    } else {
+        errno = readErrno;
+        ImgErrorCode::setError(readWhere, "");
+    }
+}
 
 unsigned RestoreWriterPool::defaultThreads()
 {

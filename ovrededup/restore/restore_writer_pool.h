@@ -78,6 +78,11 @@ public:
         std::string readWhere;
         bool inconsistent = false;
         unsigned long long bytes = 0;  // written into the file
+
+        // An UNREADABLE outcome's read failure, recorded as a read on the
+        // restore's thread records it: damage when the data file ended
+        // early, the disk's error otherwise.
+        void recordReadError() const;
     };
 
     struct Settings {

@@ -1,7 +1,5 @@
 #include "ovrededup/session/local_restore_controller.h"
 
-#include <cerrno>
-
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/protocol/img_log.h"
 
@@ -150,11 +148,6 @@ bool LocalRestoreController::GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std:
         return false;
     }
     return lookedUp(entries_.info(db, path, out), db, path);
-}
-
-void LocalRestoreController::PrefetchRecords(const IMG_LOCAL_DB_INFO& db, const std::vector<std::string>& paths)
-{
-    entries_.prefetch(db, paths);
 }
 
 bool LocalRestoreController::GetDetailFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path,
@@ -380,7 +373,8 @@ bool LocalRestoreController::takeOutcome(const RestoreWriterPool::Outcome& done)
         recordDamage(done.db, done.path);
         break;
     case RestoreWriterPool::Outcome::UNREADABLE:
-        recordUnreadable(done);
+        done.recordReadError();
+        recordImageError(&done.db, done.path);
         break;
     case RestoreWriterPool::Outcome::FAILED:
         SetErrPath(ClientHelper::parse_restore_error(done.error), done.errPath);
@@ -391,23 +385,6 @@ bool LocalRestoreController::takeOutcome(const RestoreWriterPool::Outcome& done)
     // partial.
     --restoredCount;
     return TolerateFailure(done.dest);
-}
-
-void LocalRestoreController::recordUnreadable(const RestoreWriterPool::Outcome& done)
-{
-    ImgErrorCode::clearError();
-    if (done.readErrno == 0) {
-        ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, done.readWhere, "");
-    } else {
-        errno = done.readErrno;
-        ImgErrorCode::setError(done.readWhere, "");
-    }
-    recordImageError(&done.db, done.path);
-}
-
-void LocalRestoreController::DropQueuedEntries()
-{
-    reader_.dropAll();
 }
 
 }  // namespace Protocol

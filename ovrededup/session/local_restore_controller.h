@@ -60,12 +60,15 @@ protected:
     bool GetFileList(const IMG_LOCAL_DB_INFO& db, const std::string& path, std::list<FileBrowseInfo>& out) override;
     bool GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, FileBrowseInfo& out) override;
     bool GetDetailFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, FILE_INFO& record) override;
-    void PrefetchRecords(const IMG_LOCAL_DB_INFO& db, const std::vector<std::string>& paths) override;
+    void PrefetchRecords(const IMG_LOCAL_DB_INFO& db, const std::vector<std::string>& paths) override
+    {
+        entries_.prefetch(db, paths);
+    }
     bool GetAndApplyRestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
                                 IMG_OVERWRITE_OPT option, FILE_INFO& record, bool& skipped, tr1_restore_callback cb,
                                 bool& noTraverse) override;
     bool TakeQueuedEntries(bool wait) override;
-    void DropQueuedEntries() override;
+    void DropQueuedEntries() override { reader_.dropAll(); }
 
 private:
     bool isEncrypted() const { return context.task.isDataEnc(); }
@@ -134,10 +137,6 @@ private:
     void queueEntry(const EntryRestore& entry);
     // One finished file of the writer pool; false when the restore must stop.
     bool takeOutcome(const RestoreWriterPool::Outcome& done);
-    // A helper's read of a file's stored bytes that failed, recorded as a
-    // read here records it: damage when the data file ended early, the
-    // disk's error otherwise; named with the entry.
-    void recordUnreadable(const RestoreWriterPool::Outcome& done);
 
     bool hostReady = false;
     ServerHelper image;

@@ -598,22 +598,20 @@ bool TransferAgentOpenStack::recvJobFailed(const std::shared_ptr<AgentClientJob>
 
 bool TransferAgentOpenStack::downloadFailed(const OpenStackJobRecv& job)
 {
-    const OpenStackJobRecv* download = &job;
-    if (download->isErrorResponse()) {
-        const Json::Value reply = download->getResponse();
+    if (job.isErrorResponse()) {
+        const Json::Value reply = job.getResponse();
         convertTransferResponse(false, reply, true, ovreSourceName(__FILE__), __LINE__, "recv_file_list");
         if (getError() == ERR_NOT_EXIST) {
-            setError(ERR_LIST_FILE_NOT_EXIST, std::string(), download->getRemotePath());
+            setError(ERR_LIST_FILE_NOT_EXIST, std::string(), job.getRemotePath());
         }
-        mapLocalFailure(reply, download->getLocalPath());
+        mapLocalFailure(reply, job.getLocalPath());
     } else {
         // A job that failed before its first reply without a code of its own
         // (its request could not be written) is still a failure.
-        setError(download->getJobError() != ERR_NONE ? download->getJobError() : ERR_GENERAL, std::string(),
-                 download->getLocalPath());
+        setError(job.getJobError() != ERR_NONE ? job.getJobError() : ERR_GENERAL, std::string(), job.getLocalPath());
     }
-    OPENSTACK_LOG("download local_path [%s] to remote_rpath[%s] failed, error[%d]", download->getLocalPath().c_str(),
-                  download->getRemotePath().c_str(), static_cast<int>(getError()));
+    OPENSTACK_LOG("download local_path [%s] to remote_rpath[%s] failed, error[%d]", job.getLocalPath().c_str(),
+                  job.getRemotePath().c_str(), static_cast<int>(getError()));
     return false;
 }
 

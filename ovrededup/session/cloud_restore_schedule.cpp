@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -819,10 +820,8 @@ bool CloudRestoreSchedule::restoreAction(int action, const std::string& file, co
         // it made room with have left already.
         std::set<int> released;
         if (stream_) {
-            released = stream_->cached;
-            for (auto it = released.begin(); it != released.end();) {
-                it = stream_->removable.count(*it) != 0 ? std::next(it) : released.erase(it);
-            }
+            std::set_intersection(stream_->cached.begin(), stream_->cached.end(), stream_->removable.begin(),
+                                  stream_->removable.end(), std::inserter(released, released.end()));
         } else if (!readReleased(db, path, reader, released)) {
             return false;
         }

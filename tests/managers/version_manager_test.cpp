@@ -198,7 +198,7 @@ TEST_F(VersionManagerTest, TargetStateGate)
         if (c.log) {
             EXPECT_TRUE(tail.contains(c.log)) << tail.text();
         } else if (c.ok) {
-            EXPECT_FALSE(tail.contains("Warning:")) << tail.text();
+            EXPECT_FALSE(tail.has("Warning:")) << tail.mine();
         }
     }
 }

@@ -92,7 +92,7 @@ TEST_F(VirtualFileTest, BothVersionsDecodeEveryField)
                 LogTail log;
                 EXPECT_EQ(reader.getVirtualFileInfo(image.endOffset, true, past), -2);
                 EXPECT_FALSE(past.hasFileChunkOffset);
-                EXPECT_EQ(log.text(), "");
+                EXPECT_EQ(log.mine(), "");
                 EXPECT_EQ(lastError(), 0);
             }
         }

@@ -179,7 +179,7 @@ TEST(RestoreUtil, RepositoryPathByKind)
         if (row.line) {
             EXPECT_TRUE(tail.contains(row.line)) << row.kind;
         } else {
-            EXPECT_EQ(tail.text(), "") << row.kind;
+            EXPECT_EQ(tail.mine(), "") << row.kind;
         }
     }
 }

@@ -115,7 +115,7 @@ TEST_F(ServerHelperTest, LoadsTargetAndTellsCompleteVersions)
     EXPECT_TRUE(helper.IsVersionComplete(1));
     EXPECT_FALSE(helper.IsVersionComplete(2));
     EXPECT_TRUE(helper.IsVersionComplete(3));
-    EXPECT_EQ(tail.text(), "");  // an incomplete version is no error
+    EXPECT_EQ(tail.mine(), "");  // an incomplete version is no error
     EXPECT_FALSE(helper.IsVersionComplete(9));
     EXPECT_TRUE(tail.contains("Error: loading version [id:9] info failed"));
 }

@@ -168,20 +168,19 @@ public:
         }
     }
 
-    // The failure at the lowest chunk, if any, and the bytes written.
-    void finish(ChunkWriteResult& result, ClientRestore& writer)
+    // The failure at the lowest chunk, if any, the bytes written and where
+    // the content ends.
+    void finish(ChunkWriteResult& result, bool endsSparse)
     {
         result.bytes = bytes_.load();
+        result.end = end();
+        result.endsSparse = endsSparse;
         if (!failed_.load()) {
             return;
         }
         result.state = failure_.state;
         result.reason = failure_.reason;
-        if (failure_.state == ChunkWriteResult::WRITE_FAILED) {
-            writer.DataWriteFailed(failureErrno_);
-            result.writeError = writer.GetError();
-            PROTO_LOG("failed to restore data into local file system: errno [%d]", failureErrno_);
-        }
+        result.writeErrno = failureErrno_;
     }
 
 private:
@@ -274,10 +273,21 @@ void writeVerifiedChunksAt(const std::vector<QueuedChunk>& chunks, const std::st
     for (std::thread& helper : helpers) {
         helper.join();
     }
-    work.finish(result, writer);
-    if (result.state == ChunkWriteResult::OK && writer.DataWrittenTo(work.end(), chunks.back().info.isSparse) != 0) {
+    work.finish(result, chunks.back().info.isSparse);
+}
+
+void endWrittenAt(ClientRestore& writer, ChunkWriteResult& result)
+{
+    if (result.state == ChunkWriteResult::WRITE_FAILED) {
+        writer.DataWriteFailed(result.writeErrno);
+        result.writeError = writer.GetError();
+        PROTO_LOG("failed to restore data into local file system: errno [%d]", result.writeErrno);
+        return;
+    }
+    if (result.state == ChunkWriteResult::OK && result.end >= 0 &&
+        writer.DataWrittenTo(result.end, result.endsSparse) != 0) {
         result.state = ChunkWriteResult::WRITE_FAILED;
         result.writeError = writer.GetError();
-        PROTO_LOG("failed to end restored data at [%lld]", work.end());
+        PROTO_LOG("failed to end restored data at [%lld]", result.end);
     }
 }

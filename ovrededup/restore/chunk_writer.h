@@ -28,6 +28,11 @@ struct ChunkWriteResult {
     // The writer's kind of failure; ERR_OTHER when it named none.
     ClientRestore::Error writeError = ClientRestore::ERR_OTHER;
     unsigned long long bytes = 0;  // handed to the writer
+    // Written at places: the errno of the write that failed, and where the
+    // content ends (-1 for an empty list) and whether it ends in a hole.
+    int writeErrno = 0;
+    long long end = -1;
+    bool endsSparse = false;
 };
 
 // `stored` holds the chunks' stored bytes; `keys` is read only when
@@ -42,8 +47,14 @@ void writeVerifiedChunks(const std::vector<QueuedChunk>& chunks, const std::stri
 // thread verifies a piece's chunks and then writes their bytes at their place
 // in one positioned write (sparse chunks stay holes). No chunk's bytes are
 // written before it verified; after a failure no new piece starts, and the
-// result names the first failure of the list found. On success the writer's
-// content ends after the last chunk.
+// result names the first failure of the list found. The writer is used only
+// through its positioned writes, so several lists of one file may be written
+// at once; endWrittenAt then records each list's outcome in the writer.
 void writeVerifiedChunksAt(const std::vector<QueuedChunk>& chunks, const std::string& stored, bool encrypted,
                            const RestoreKey& keys, unsigned threads, ClientRestore& writer, long long start,
                            ChunkWriteResult& result);
+
+// A list written at places: its failed write is recorded in the writer, or on
+// success the writer's content ends after its last chunk. Called for the
+// lists of one file in file order, from one thread.
+void endWrittenAt(ClientRestore& writer, ChunkWriteResult& result);

@@ -12,6 +12,9 @@ namespace {
 
 // Below this a batch is verified on one thread.
 const size_t kParallelBytes = 512u << 10;
+// Batches of one file written at their places that are verified and written
+// at once; each holds its stored bytes, kRunBatchBytes at most.
+const size_t kPlacedBatchesInFlight = 2;
 // The stored bytes the writer pool holds at once.
 const size_t kQueuedBytes = 16u << 20;
 // Small files handed to the writer pool together, up to these stored bytes:
@@ -178,19 +181,30 @@ bool EntryReadExecutor::finish(Failure& failure)
 
 bool EntryReadExecutor::processBatch(Failure& failure)
 {
-    if (!joinBatch(failure)) {
-        batch_.clear();
-        batchBytes_.clear();
-        return false;
-    }
     if (batch_.empty()) {
-        return true;
+        return joinBatch(failure);
     }
-    if (!inflight_) {
-        inflight_.reset(new InflightBatch);
+    const long long start = plan_.placeBatch(batch_);
+    // Batches written at their places do not wait for each other: while one
+    // finishes its last pieces the next keeps the other cores busy. One
+    // written in order waits for the one before.
+    const size_t inFlight = start >= 0 ? kPlacedBatchesInFlight : 1;
+    while (inflight_.size() >= inFlight) {
+        if (!joinOldest(failure)) {
+            batch_.clear();
+            batchBytes_.clear();
+            return false;
+        }
     }
-    InflightBatch& next = *inflight_;
-    next.start = plan_.placeBatch(batch_);
+    std::unique_ptr<InflightBatch> slot;
+    if (spare_.empty()) {
+        slot.reset(new InflightBatch);
+    } else {
+        slot = std::move(spare_.back());
+        spare_.pop_back();
+    }
+    InflightBatch& next = *slot;
+    next.start = start;
     // The buffers change places, so both keep their capacity.
     next.chunks.swap(batch_);
     next.stored.swap(batchBytes_);
@@ -212,19 +226,32 @@ bool EntryReadExecutor::processBatch(Failure& failure)
         }
         writeVerifiedChunks(next.chunks, next.stored, encrypted, keys, threads, writer, nullptr, next.result);
     });
+    inflight_.push_back(std::move(slot));
     return true;
 }
 
 bool EntryReadExecutor::joinBatch(Failure& failure)
 {
-    if (!inflight_ || !inflight_->thread.joinable()) {
-        return true;
+    while (!inflight_.empty()) {
+        if (!joinOldest(failure)) {
+            return false;
+        }
     }
-    InflightBatch& done = *inflight_;
-    done.thread.join();
-    done.chunks.clear();
-    done.stored.clear();
-    const ChunkWriteResult& result = done.result;
+    return true;
+}
+
+bool EntryReadExecutor::joinOldest(Failure& failure)
+{
+    std::unique_ptr<InflightBatch> done = std::move(inflight_.front());
+    inflight_.pop_front();
+    done->thread.join();
+    done->chunks.clear();
+    done->stored.clear();
+    ChunkWriteResult& result = done->result;
+    if (done->start >= 0) {
+        endWrittenAt(*writer_, result);
+    }
+    spare_.push_back(std::move(done));
     if (result.bytes > 0 && settings_.written) {
         settings_.written(result.bytes);
     }
@@ -236,25 +263,34 @@ bool EntryReadExecutor::joinBatch(Failure& failure)
         PROTO_LOG("Error: [%s]: %s", path_.c_str(), result.reason.c_str());
         failure.kind = result.state == ChunkWriteResult::DAMAGED ? Failure::DAMAGED : Failure::OTHER;
         failure.reason = result.reason;
-        return false;
+        break;
     case ChunkWriteResult::WRITE_FAILED:
         failure.kind = Failure::WRITE;
         failure.writeError = result.writeError;
-        return false;
+        break;
     case ChunkWriteResult::STOPPED:
+        failure.kind = Failure::OTHER;
         break;
     }
-    failure.kind = Failure::OTHER;
+    // The entry ends here: no batch after it may still use its writer.
+    waitInflight();
     return false;
+}
+
+void EntryReadExecutor::waitInflight()
+{
+    for (std::unique_ptr<InflightBatch>& batch : inflight_) {
+        batch->thread.join();
+        batch->chunks.clear();
+        batch->stored.clear();
+        spare_.push_back(std::move(batch));
+    }
+    inflight_.clear();
 }
 
 void EntryReadExecutor::settle(bool clear)
 {
-    if (inflight_ && inflight_->thread.joinable()) {
-        inflight_->thread.join();
-        inflight_->chunks.clear();
-        inflight_->stored.clear();
-    }
+    waitInflight();
     if (clear) {
         clearGathered();
     }

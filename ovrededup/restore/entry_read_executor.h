@@ -11,6 +11,7 @@
 // failure that the restore turns into its own error record. Used from the
 // restore's one thread.
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -118,10 +119,14 @@ private:
     bool takeKeys(EntryDataSource& source, Failure& failure);
     // Hands the gathered chunks to a helper thread that verifies them (on
     // several threads for a large batch) and writes them through the open
-    // item, while the next batch is read. The batch before it is joined first.
+    // item, while the next batch is read. A batch written in order waits for
+    // the one before; those written at their places, for all but the last.
     bool processBatch(Failure& failure);
-    // Waits for the batch in flight and takes its outcome and progress.
+    // Waits for the batches in flight, oldest first, and takes their outcomes
+    // and progress; after a failure the rest are waited for, not looked at.
     bool joinBatch(Failure& failure);
+    bool joinOldest(Failure& failure);
+    void waitInflight();
     // Hands the group over, its files in the order their buckets are best read.
     void handOverJobs();
     void clearGathered();
@@ -140,7 +145,9 @@ private:
     // Whole chunks waiting for verification, and their stored bytes.
     std::vector<QueuedChunk> batch_;
     std::string batchBytes_;
-    std::unique_ptr<InflightBatch> inflight_;
+    // Batches in flight, oldest first, and finished ones kept for their buffers.
+    std::deque<std::unique_ptr<InflightBatch>> inflight_;
+    std::vector<std::unique_ptr<InflightBatch>> spare_;
     std::unique_ptr<RestoreWriterPool> writers_;
     // Small files read but not handed over yet, and their stored bytes.
     std::vector<RestoreWriterPool::Job> handOver_;

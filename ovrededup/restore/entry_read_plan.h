@@ -28,10 +28,10 @@ class EntryReadPlan {
 public:
     enum class Road { None, Whole, Runs };
 
-    // A large file's batches, read in runs of whole chunks: large enough that
-    // the helper threads spend little of their time waiting for each other
-    // between batches (16 MiB gains more, but holds 50 MiB for one file).
-    static constexpr size_t kRunBatchBytes = 8u << 20;
+    // A large file's batches, read in runs of whole chunks. Two are verified
+    // and written at once while a third is read, so that no core waits for a
+    // batch's last pieces; larger batches held more than 64 MiB at 8 cores.
+    static constexpr size_t kRunBatchBytes = 4u << 20;
     // Regular files up to this size go to the writer pool whole ...
     static constexpr int64_t kWholeFileBytes = 4 << 20;
     // ... unless their stored data turns out larger than this.

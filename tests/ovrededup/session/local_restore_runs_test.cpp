@@ -149,3 +149,41 @@ TEST_F(LocalRestoreRunsTest, DamageInTheMiddleOfARunIsNamedAndToleratedWithThePa
         expectTree(dest, entriesExcept(t, {"shuffled.bin"}));
     }
 }
+
+// A file of several run batches: the batches are verified and written while
+// the next ones are read, so a hole across a batch's end, the zeros it ends
+// with and damage in an early batch while later ones are in flight must come
+// out as in a restore one batch at a time.
+TEST_F(LocalRestoreRunsTest, AFileOfManyBatchesComesBackWholeAndItsEarlyDamageIsNamed)
+{
+    const std::string data = deterministicBytes(31, 3 * kMiB + 777) + std::string(5 * kMiB, '\0') +
+                             deterministicBytes(32, 6 * kMiB) + std::string(kMiB + 1234, '\0');
+    const std::vector<EntryLayout> files = {EntryLayout::file("a-small.txt", "small\n"),
+                                            EntryLayout::file("long.bin", data)};
+    for (const bool encrypted : {false, true}) {
+        SCOPED_TRACE(encrypted ? "encrypted" : "plain");
+        TempDir::removeTree(repo);
+        resetDest();
+        const TargetLayout t = dataTarget(files, 1, encrypted);
+        const WrittenData written = writeData(t);
+        EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_SUCCESS);
+        expectTree(dest, t.versions[0].shares[0].entries);
+
+        // The file's first chunk is damaged; its later batches are read and
+        // handed on before that one is checked.
+        const WrittenChunk& first = written.entry(1, "docs", "long.bin").chunks.front();
+        flipByte(targetFile(t, written.bucketDataPath(first.bucketId)), first.bucketOffset + first.storedLength / 2);
+        resetDest();
+        EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_DETECT_BAD);
+        EXPECT_NE(errPath.find("docs/long.bin"), std::string::npos) << errPath;
+        for (const std::string& path : listTree(dest)) {
+            EXPECT_EQ(path.find("long"), std::string::npos) << path;  // no temporary either
+        }
+
+        resetDest();
+        Protocol::RestoreParameter p = wholeShare("docs");
+        p.enablePartial = true;
+        EXPECT_EQ(restore(t, 1, p), Header::ST_PARTIAL);
+        expectTree(dest, entriesExcept(t, {"long.bin"}));
+    }
+}

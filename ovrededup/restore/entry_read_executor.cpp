@@ -210,10 +210,11 @@ bool EntryReadExecutor::processBatch(Failure& failure)
     next.stored.swap(batchBytes_);
     batch_.clear();
     batchBytes_.clear();
-    // A large batch is verified on every core the process may run on.
+    // A large batch is verified on its share of the cores the process may run
+    // on: more threads than cores only took turns.
     const unsigned threads = (next.stored.size() < kParallelBytes || next.chunks.size() < 2)
                                  ? 1
-                                 : RestorePlatform::usableCores();
+                                 : std::max(1u, RestorePlatform::usableCores() / static_cast<unsigned>(inFlight));
     static const RestoreKey noKeys;
     const RestoreKey& keys = settings_.keys ? *settings_.keys : noKeys;
     const bool encrypted = settings_.encrypted;

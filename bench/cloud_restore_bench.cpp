@@ -376,13 +376,7 @@ ChildRun runChild(const std::vector<std::string>& args, const std::string& cache
         return run;
     }
     Sampler sampler(pid, cache);
-    std::string text;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof(buf))) > 0) {
-        text.append(buf, static_cast<size_t>(n));
-    }
-    close(out[0]);
+    std::string text = TestSupport::readToEnd(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     run.peaks = sampler.stop();

@@ -131,13 +131,7 @@ ChildResult spawnChild(const std::string& self, const std::string& repo, const s
         _exit(127);
     }
     close(pipeFd[1]);
-    std::string out;
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(pipeFd[0], buf, sizeof(buf))) > 0) {
-        out.append(buf, static_cast<size_t>(n));
-    }
-    close(pipeFd[0]);
+    std::string out = TestSupport::readToEnd(pipeFd[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -16,6 +16,7 @@
 
 #include "base/proc/proc_util.h"
 #include "base/proc/subprocess.h"
+#include "support/file_util.h"
 #include "support/log_tail.h"
 #include "support/proc_children.h"
 
@@ -53,13 +54,7 @@ std::string runNoWait(SubProcess& proc, int fd, std::set<int> keep, int& status)
     keep.insert(fd);
     const int pid = proc.callNoWait(keep);
     close(fd);
-    std::string out;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(p[0], buf, sizeof(buf))) > 0) {
-        out.append(buf, static_cast<size_t>(n));
-    }
-    close(p[0]);
+    std::string out = TestSupport::readToEnd(p[0]);
     EXPECT_EQ(pid, waitpid(pid, &status, 0));
     return out;
 }

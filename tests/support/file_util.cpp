@@ -40,6 +40,24 @@ private:
 
 }  // namespace
 
+std::string readToEnd(int fd)
+{
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof(buf));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        out.append(buf, static_cast<size_t>(n));
+    }
+    close(fd);
+    return out;
+}
+
 std::string readFileBytes(const std::string& path)
 {
     Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));

@@ -13,6 +13,10 @@ namespace TestSupport {
 // The whole file as bytes; throws std::runtime_error when it cannot be read.
 std::string readFileBytes(const std::string& path);
 
+// Everything a descriptor gives until its end (or a read error), for the
+// pipe of a child process; the descriptor is closed.
+std::string readToEnd(int fd);
+
 // Replaces the file with exactly these bytes (mode 0644 when created).
 void writeFileBytes(const std::string& path, const std::string& bytes);
 

@@ -49,13 +49,7 @@ std::string inChild(const std::function<std::string()>& body)
         _exit(0);
     }
     close(fds[1]);
-    std::string result;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof(buffer))) > 0) {
-        result.append(buffer, static_cast<size_t>(n));
-    }
-    close(fds[0]);
+    std::string result = TestSupport::readToEnd(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -51,11 +51,6 @@ protected:
     {
         return ImageWriter(repo).targetPath(t) + "/" + data.bucketDataPath(bucketId);
     }
-    void resetDest()
-    {
-        TempDir::removeTree(dest);
-        makeDirs(dest);
-    }
 };
 
 }  // namespace
@@ -205,10 +200,7 @@ TEST_F(LocalRestoreDataTest, FilesOfOneFolderShareChunksInInterleavedBuckets)
             EXPECT_EQ(errPath, std::string("docs/") + damaged);
             EXPECT_FALSE(pathExists(dest + "/" + damaged));
 
-            resetDest();
-            Protocol::RestoreParameter p = wholeShare("docs");
-            p.enablePartial = true;
-            EXPECT_EQ(restore(t, 1, p), Header::ST_PARTIAL);
+            EXPECT_EQ(restorePartial(t, "docs"), Header::ST_PARTIAL);
             expectTree(dest, entriesExcept(t, {damaged}));
         }
     }
@@ -230,14 +222,9 @@ TEST_F(LocalRestoreDataTest, AFlippedChunkIsDamageAndItsFileNeverAppears)
             EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_DETECT_BAD);
             EXPECT_EQ(errPath, "docs/a/text300000");
             EXPECT_FALSE(pathExists(dest + "/a/text300000"));
-            for (const std::string& path : listTree(dest)) {
-                EXPECT_EQ(path.find("text300000"), std::string::npos) << path;  // no temporary either
-            }
+            expectNoTraceOf("text300000");  // no temporary either
 
-            resetDest();
-            Protocol::RestoreParameter p = wholeShare("docs");
-            p.enablePartial = true;
-            EXPECT_EQ(restore(t, 1, p), Header::ST_PARTIAL);
+            EXPECT_EQ(restorePartial(t, "docs"), Header::ST_PARTIAL);
             // "copy" holds the same bytes, so it shares the damaged chunk.
             expectTree(dest, entriesExcept(t, {"a/text300000", "copy"}));
         }
@@ -296,14 +283,9 @@ TEST_F(LocalRestoreDataTest, ALargeFileGoesThroughInBatchesAndADamagedLaterBatch
             resetDest();
             EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_DETECT_BAD);
             EXPECT_EQ(errPath, "docs/large.bin");
-            for (const std::string& path : listTree(dest)) {
-                EXPECT_EQ(path.find("large.bin"), std::string::npos) << path;  // no temporary either
-            }
+            expectNoTraceOf("large.bin");  // no temporary either
 
-            resetDest();
-            Protocol::RestoreParameter p = wholeShare("docs");
-            p.enablePartial = true;
-            EXPECT_EQ(restore(t, 1, p), Header::ST_PARTIAL);
+            EXPECT_EQ(restorePartial(t, "docs"), Header::ST_PARTIAL);
             EXPECT_EQ(listTree(dest), std::vector<std::string>({"small.txt"}));
         }
     }

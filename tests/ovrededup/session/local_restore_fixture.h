@@ -125,6 +125,29 @@ protected:
         return p;
     }
 
+    void resetDest()
+    {
+        TempDir::removeTree(dest);
+        makeDirs(dest);
+    }
+
+    // The whole share restored with the partial option into an empty destination.
+    Header_Result restorePartial(const TargetLayout& target, const std::string& share)
+    {
+        resetDest();
+        Protocol::RestoreParameter p = wholeShare(share);
+        p.enablePartial = true;
+        return restore(target, 1, p);
+    }
+
+    // Nothing below the destination has `name` in its path, not even a temporary.
+    void expectNoTraceOf(const std::string& name) const
+    {
+        for (const std::string& path : listTree(dest)) {
+            EXPECT_EQ(path.find(name), std::string::npos) << path;
+        }
+    }
+
     // The three phases; the session's result.
     Header_Result restore(const TargetLayout& target, int versionId, const Protocol::RestoreParameter& param)
     {
@@ -249,13 +272,7 @@ protected:
             _exit(sent ? 0 : 2);
         }
         close(pipeFds[1]);
-        std::string answer;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(pipeFds[0], buf, sizeof(buf))) > 0) {
-            answer.append(buf, static_cast<size_t>(n));
-        }
-        close(pipeFds[0]);
+        std::string answer = TestSupport::readToEnd(pipeFds[0]);
         int status = 0;
         waitpid(child, &status, 0);
         const size_t space = answer.find(' ');

@@ -43,11 +43,6 @@ protected:
     {
         return ImageWriter(repo).targetPath(t) + "/" + relative;
     }
-    void resetDest()
-    {
-        TempDir::removeTree(dest);
-        makeDirs(dest);
-    }
     // A chunk of the file's own (not shared) in the middle of a bucket's run.
     static const WrittenChunk& midRunChunk(const WrittenData& data, const std::string& path)
     {
@@ -138,14 +133,9 @@ TEST_F(LocalRestoreRunsTest, DamageInTheMiddleOfARunIsNamedAndToleratedWithThePa
         EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_DETECT_BAD);
         EXPECT_NE(errPath.find("docs/shuffled.bin"), std::string::npos) << errPath;
         EXPECT_NE(errPath.find(named), std::string::npos) << errPath;
-        for (const std::string& path : listTree(dest)) {
-            EXPECT_EQ(path.find("shuffled"), std::string::npos) << path;  // no temporary either
-        }
+        expectNoTraceOf("shuffled");  // no temporary either
 
-        resetDest();
-        Protocol::RestoreParameter p = wholeShare("docs");
-        p.enablePartial = true;
-        EXPECT_EQ(restore(t, 1, p), Header::ST_PARTIAL);
+        EXPECT_EQ(restorePartial(t, "docs"), Header::ST_PARTIAL);
         expectTree(dest, entriesExcept(t, {"shuffled.bin"}));
     }
 }
@@ -176,14 +166,9 @@ TEST_F(LocalRestoreRunsTest, AFileOfManyBatchesComesBackWholeAndItsEarlyDamageIs
         resetDest();
         EXPECT_EQ(restore(t, 1, wholeShare("docs")), Header::ST_DETECT_BAD);
         EXPECT_NE(errPath.find("docs/long.bin"), std::string::npos) << errPath;
-        for (const std::string& path : listTree(dest)) {
-            EXPECT_EQ(path.find("long"), std::string::npos) << path;  // no temporary either
-        }
+        expectNoTraceOf("long");  // no temporary either
 
-        resetDest();
-        Protocol::RestoreParameter p = wholeShare("docs");
-        p.enablePartial = true;
-        EXPECT_EQ(restore(t, 1, p), Header::ST_PARTIAL);
+        EXPECT_EQ(restorePartial(t, "docs"), Header::ST_PARTIAL);
         expectTree(dest, entriesExcept(t, {"long.bin"}));
     }
 }

@@ -61,6 +61,18 @@ TargetLayout oneShareTarget(const std::string& large = std::string())
     return t;
 }
 
+// Repeated blocks keep the target small; progress comes every 10 MiB, the
+// first far from the end.
+std::string largeFile()
+{
+    const std::string block = deterministicBytes(21, 1024 * 1024 + 17);
+    std::string large;
+    while (large.size() < 96u * 1024 * 1024) {
+        large += block;
+    }
+    return large;
+}
+
 // One run of a Varnel program on a writer-made target given on its command
 // line, under the offscreen platform, with its own runtime folder (where
 // its scratch folder goes) and log.
@@ -149,13 +161,7 @@ TEST(VarnelProcess, OpensTheTargetOnItsCommandLineAndQuitsCleanlyOnCtrlCOrKill)
 // the destination, and the program ends as closing its window ends it.
 TEST(VarnelProcess, AKillInTheMiddleOfACopyCancelsItAndEnds)
 {
-    // Repeated blocks keep the target small; progress comes every 10 MiB.
-    const std::string block = deterministicBytes(21, 1024 * 1024 + 17);
-    std::string large;
-    while (large.size() < 96u * 1024 * 1024) {
-        large += block;
-    }
-    VarnelRun run(large);
+    VarnelRun run(largeFile());
     const std::string to = run.path() + "/destination";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(to)));
     run.setEnv("VARNEL_DRIVEN_COPY", QString("docs|large.bin|%1").arg(QString::fromStdString(to)));
@@ -169,9 +175,26 @@ TEST(VarnelProcess, AKillInTheMiddleOfACopyCancelsItAndEnds)
     run.expectCleanEnd();
     EXPECT_TRUE(run.log().contains("recv failed")) << "cancelled, not done: " << run.log().toStdString();
     EXPECT_FALSE(run.log().contains("recv done")) << run.log().toStdString();
-    EXPECT_EQ(QDir(QString::fromStdString(to)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList())
-        << "no file and no temporary";
+    EXPECT_TRUE(listTree(to).empty()) << "no file and no temporary";
+}
+
+// The progress sheet's Cancel raises SIGTERM in the process itself: that
+// only cancels the copy, and the program goes on to the next one.
+TEST(VarnelProcess, ItsOwnCancelOnlyCancelsTheCopy)
+{
+    VarnelRun run(largeFile());
+    const std::string to = run.path() + "/destination";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(to)));
+    run.setEnv("VARNEL_DRIVEN_COPY", QString("docs|large.bin|%1|readme.txt").arg(QString::fromStdString(to)));
+    run.start(kDrivenProgram);
+
+    ASSERT_TRUE(waitFor([&]() { return pathExists(to + "/readme.txt"); }, 60000)) << run.log().toStdString();
+    EXPECT_EQ(readFileBytes(to + "/readme.txt"), "hello");
+    EXPECT_EQ(listTree(to), std::vector<std::string>{"readme.txt"}) << "nothing of the cancelled copy";
+    EXPECT_TRUE(run.log().contains("Got TERM signal")) << run.log().toStdString();
+    EXPECT_FALSE(run.log().contains("quit on a signal")) << run.log().toStdString();
+    EXPECT_EQ(run.process.state(), QProcess::Running);
+    run.endBy(SIGTERM);
 }
 
 TEST(VarnelProcess, WithoutADisplayQtSaysSoAndTheProgramEndsWithoutACrash)

@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -71,6 +72,12 @@ bool signalHandlerAddFlags(int sig, int flags, int& oldFlags)
 bool signalHandlerRemoveFlags(int sig, int flags, int& oldFlags)
 {
     return changeFlags(sig, oldFlags, [flags](int old) { return old & ~flags; });
+}
+
+bool signalFromThisProcess(const siginfo_t* info)
+{
+    // Codes up to 0 mark a signal a process sent; only then is si_pid its sender.
+    return info != nullptr && info->si_code <= 0 && info->si_pid == getpid();
 }
 
 }  // namespace Backup

@@ -3,6 +3,8 @@
 // action. The helper channel drops SA_RESTART from SIGTERM around its I/O so
 // that the SIGTERM of a cancel interrupts a blocked read or write.
 
+#include <signal.h>
+
 namespace OVRE {
 namespace Backup {
 
@@ -15,6 +17,10 @@ bool signalHandlerSetFlags(int sig, int flags);
 bool signalHandlerAddFlags(int sig, int flags, int& oldFlags);
 // The same with the old flags AND NOT `flags`; `oldFlags` gets the flags before.
 bool signalHandlerRemoveFlags(int sig, int flags, int& oldFlags);
+// Whether a signal caught with SA_SIGINFO was sent by this process itself
+// (raise, or kill of its own pid) rather than by another process or the
+// kernel. Async-signal-safe.
+bool signalFromThisProcess(const siginfo_t* info);
 
 }  // namespace Backup
 }  // namespace OVRE

@@ -180,6 +180,10 @@ void MainWidget::slotHandleError(QString error_string, int error_code)
 {
     waitSheet_->done(0);
     progressSheet_->done(0);
+    if (error_code == OVRE::Backup::ERR_CANCEL) {
+        // The user asked for it: the sheets close and nothing more is said.
+        return;
+    }
     auto* sheet = new OvreMessageSheet(OvreMessageSheet::TypeError, error_string, this);
     runOnMask(sheet);
     delete sheet;

@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 
 #include "base/logging.h"
+#include "ovrededup/protocol/cancel_signal.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGHUP, &action, nullptr);
+    Protocol::CancelSignal::install();
+    Protocol::CancelSignal::endOnOutsideTerm(fds[1]);
 }
 
 QuitSignals::~QuitSignals()
@@ -58,6 +61,7 @@ QuitSignals::~QuitSignals()
     }
     signal(SIGINT, SIG_DFL);
     signal(SIGHUP, SIG_DFL);
+    Protocol::CancelSignal::endOnOutsideTerm(-1);
     const int fd = writeEnd.exchange(-1);
     ::close(fd);
 }

@@ -2,7 +2,10 @@
 // Ctrl-C in the terminal that started the program (SIGINT), or the terminal
 // going away (SIGHUP), quits the event loop like closing the window does, so
 // the controller stops and the scratch folder, which may hold restored data,
-// is removed. SIGTERM stays the copy's cancel and is not touched here.
+// is removed. So does a SIGTERM that another process sends (`kill`, the end
+// of the desktop session): it also cancels a running copy, which then leaves
+// nothing half-written. A SIGTERM the program raises itself stays the copy's
+// cancel (cancel_signal.h tells the two apart).
 
 #include <QObject>
 

@@ -2,10 +2,11 @@
 // The cloud image cache's one doorway to the object storage. Bound to a cloud
 // context, it hands the agent full object names (<target id>/<relative
 // path>.<seq>) and runs every agent call as a guarded action: meanwhile the
-// agent has a cancel predicate and SIGTERM and SIGINT only mark the action
-// cancelled. An agent failure becomes a Result through the agent's last error;
-// an action that completed although a signal asked to cancel it returns
-// RESULT_SUSPEND (SIGTERM) or RESULT_CANCEL (SIGINT), its work left in place.
+// agent has a cancel predicate and SIGTERM and SIGINT mark the action
+// cancelled (from another process they also keep their usual effect). An
+// agent failure becomes a Result through the agent's last error; an action
+// that completed although a signal asked to cancel it returns RESULT_SUSPEND
+// (SIGTERM) or RESULT_CANCEL (SIGINT), its work left in place.
 //
 // Guarded actions run from one thread at a time: one started while another is
 // in progress runs without a signal capture of its own.

@@ -7,6 +7,7 @@
 #include "base/error_code.h"
 #include "base/filelog.h"
 #include "base/logging.h"
+#include "base/proc/signal.h"
 #include "ovrededup/cloud/cloud_log.h"
 
 namespace OVRE {
@@ -33,7 +34,21 @@ void shimLog(const char* format, ...)
 }
 #define FT_SHIM(fmt, ...) shimLog("%s:%d " fmt, ovreSourceName(__FILE__), __LINE__, ##__VA_ARGS__)
 
-void sig_handler(int signo)
+// Hands a signal to the action that was there before ours.
+void passOn(const struct sigaction& previous, int signo, siginfo_t* info, void* context)
+{
+    if ((previous.sa_flags & SA_SIGINFO) != 0) {
+        if (previous.sa_sigaction != nullptr) {
+            previous.sa_sigaction(signo, info, context);
+        }
+        return;
+    }
+    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+        previous.sa_handler(signo);
+    }
+}
+
+void sig_handler(int signo, siginfo_t* info, void* context)
 {
     ActionParam* param = gParam.load(std::memory_order_relaxed);
     if (!param) {
@@ -42,6 +57,12 @@ void sig_handler(int signo)
     param->signo.store(signo);
     if (signo == SIGINT || signo == SIGTERM) {
         param->canceled.store(true);
+    }
+    // Our own cancel stops only this action. A signal from elsewhere (kill,
+    // the end of the session, Ctrl-C) also gets its usual effect, such as
+    // ending the program, instead of being taken for a cancel alone.
+    if (!OVRE::Backup::signalFromThisProcess(info)) {
+        passOn(signo == SIGTERM ? param->savedTerm : param->savedInt, signo, info, context);
     }
 }
 
@@ -83,16 +104,20 @@ Result pre_action(ActionParam& param, const std::shared_ptr<OVRE::Backup::Transf
     gParam.store(self);
 
     struct sigaction action = {};
-    action.sa_handler = sig_handler;
+    action.sa_sigaction = sig_handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocked call returns EINTR
+    action.sa_flags = SA_SIGINFO;  // no SA_RESTART: a blocked call returns EINTR
+    // The actions before ours are read first: our handler may pass a signal on
+    // to them the moment it is installed.
+    sigaction(SIGTERM, nullptr, &param.savedTerm);
+    sigaction(SIGINT, nullptr, &param.savedInt);
     bool termInstalled = false;
-    if (sigaction(SIGTERM, &action, &param.savedTerm) != 0) {
+    if (sigaction(SIGTERM, &action, nullptr) != 0) {
         ret.setErrno(errno);
         CLOUD_ERR("sigaction failed, err: [%m]");
     } else {
         termInstalled = true;
-        if (sigaction(SIGINT, &action, &param.savedInt) != 0) {
+        if (sigaction(SIGINT, &action, nullptr) != 0) {
             ret.setErrno(errno);
             CLOUD_ERR("sigaction for SIGINT failed, err: [%m]");
         } else {

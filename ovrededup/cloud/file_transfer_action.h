@@ -3,9 +3,11 @@
 //
 // pre_action gives the agent a cancel predicate reading the action's record,
 // points the process-wide record pointer at it and catches SIGTERM and SIGINT
-// with a handler that only marks the record; post_action takes all of that
-// away again. On every road out of either, failures included, no handler of
-// ours stays installed and the pointer is not left set.
+// with a handler that marks the record (a signal another process sent goes on
+// to the handler that was there before, so a kill still ends the program);
+// post_action takes all of that away again. On every road out of either,
+// failures included, no handler of ours stays installed and the pointer is
+// not left set.
 
 #include <signal.h>
 

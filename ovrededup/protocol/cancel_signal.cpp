@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "base/logging.h"
+#include "base/proc/signal.h"
 
 namespace Protocol {
 namespace CancelSignal {
@@ -20,19 +21,36 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-f
 std::atomic<int> gPending{0};
 std::atomic<int> gWakeRead{-1};
 std::atomic<int> gWakeWrite{-1};
+// A SIGTERM of another process arrived; and, once the program ends on one,
+// where to say so and that every phase from then on is cancelled.
+std::atomic<int> gFromOutside{0};
+std::atomic<int> gEndWrite{-1};
+std::atomic<int> gEnding{0};
 std::once_flag gInstallOnce;
 bool gInstalled = false;
 
-void onTerm(int)
+// A full pipe already wakes its reader; nothing to do then.
+void poke(int fd)
+{
+    if (fd >= 0) {
+        const char byte = 'T';
+        (void)!write(fd, &byte, 1);
+    }
+}
+
+void onTerm(int, siginfo_t* info, void*)
 {
     const int savedErrno = errno;
     gPending.store(1);
-    const int fd = gWakeWrite.load();
-    if (fd >= 0) {
-        const char byte = 'T';
-        // A full pipe already wakes the loop; nothing to do then.
-        (void)!write(fd, &byte, 1);
+    if (!OVRE::Backup::signalFromThisProcess(info)) {
+        gFromOutside.store(1);
+        const int endFd = gEndWrite.load();
+        if (endFd >= 0) {
+            gEnding.store(1);
+            poke(endFd);
+        }
     }
+    poke(gWakeWrite.load());
     errno = savedErrno;
 }
 
@@ -54,9 +72,9 @@ void installOnce()
     }
 
     struct sigaction term = {};
-    term.sa_handler = onTerm;
+    term.sa_sigaction = onTerm;
     sigemptyset(&term.sa_mask);
-    term.sa_flags = SA_RESTART;
+    term.sa_flags = SA_RESTART | SA_SIGINFO;
     if (sigaction(SIGTERM, &term, nullptr) != 0) {
         PROTO_LOG("failed to install SIGTERM handler: %m");
         return;
@@ -79,18 +97,34 @@ int wakeFd()
 
 bool isPending()
 {
-    return gPending.load() != 0;
+    return gPending.load() != 0 || ending();
 }
 
 bool takePending()
 {
-    return gPending.exchange(0) != 0;
+    const bool had = gPending.exchange(0) != 0;
+    return had || ending();
 }
 
 void clearPending()
 {
     drainWake();
     gPending.store(0);
+}
+
+void endOnOutsideTerm(int fd)
+{
+    gEndWrite.store(fd);
+    if (fd >= 0 && gFromOutside.load() != 0) {
+        // It came before anyone listened: it still counts.
+        gEnding.store(1);
+        poke(fd);
+    }
+}
+
+bool ending()
+{
+    return gEnding.load() != 0;
 }
 
 void drainWake()

@@ -5,6 +5,13 @@
 // cancel through its signal event (EventHelper::AddSignalEvent); a SIGTERM that
 // arrives between phases waits for the next one and never ends the program.
 // SIGPIPE is ignored: a broken connection is reported by the write that met it.
+//
+// A program that ends when another process sends it SIGTERM (the desktop
+// program: `kill`, the end of the desktop session) says so with
+// endOnOutsideTerm. Such a SIGTERM then also cancels whatever copy runs, and
+// every one after it, while the program winds down; a SIGTERM the process
+// raises itself stays a cancel only. Until then, and in the worker, a SIGTERM
+// from anyone is a cancel.
 
 namespace Protocol {
 namespace CancelSignal {
@@ -16,15 +23,23 @@ bool install();
 // The pipe end that turns readable when a SIGTERM arrives; -1 before install().
 int wakeFd();
 
-// True when a SIGTERM arrived that no phase has consumed yet.
+// True when a SIGTERM arrived that no phase has consumed yet, or the program ends.
 bool isPending();
 
-// Consumes the pending cancel; true when there was one.
+// Consumes the pending cancel; true when there was one, and always once the program ends.
 bool takePending();
 
 // Forgets a pending cancel, for the start of a new copy that must not inherit
-// the cancel of an earlier one.
+// the cancel of an earlier one. The end of the program is not forgotten.
 void clearPending();
+
+// From now on a SIGTERM sent by another process writes a byte to `fd` and
+// ends the program (ending() turns true); one that came earlier does so at
+// once. -1 stops the writes.
+void endOnOutsideTerm(int fd);
+
+// Whether a SIGTERM of another process has asked the program to end.
+bool ending();
 
 // Empties the wake pipe without consuming the cancel.
 void drainWake();

@@ -3,7 +3,11 @@
 // a test that starts helpers checks that none is left behind.
 
 #include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <fstream>
@@ -63,6 +67,26 @@ inline std::string procState(int pid)
     }
     const std::string::size_type close = stat.rfind(')');
     return close == std::string::npos || close + 2 >= stat.size() ? std::string("?") : stat.substr(close + 2, 1);
+}
+
+// A short-lived child sends `signo` to this process, as another program
+// (kill, the desktop session) would, and is reaped. False when it could not.
+inline bool sendFromAnotherProcess(int signo)
+{
+    const pid_t child = fork();
+    if (child < 0) {
+        return false;
+    }
+    if (child == 0) {
+        _exit(kill(getppid(), signo) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace TestSupport

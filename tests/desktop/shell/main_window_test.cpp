@@ -316,7 +316,9 @@ TEST_F(BrowseTest, OverwriteQuestionSkipKeepsOverwriteReplaces)
     EXPECT_EQ(listTree(to), std::vector<std::string>{"report.txt"});
 }
 
-TEST_F(BrowseTest, CancelDuringALargeCopy)
+// The user asked for the cancel: the progress sheet closes and nothing else
+// appears, in English and German; the destination stays as it was.
+TEST_F(BrowseTest, CancelDuringALargeCopyEndsQuietly)
 {
     // Repeated blocks keep the target small; progress comes every 10 MiB.
     const std::string block = deterministicBytes(21, 1024 * 1024 + 17);
@@ -324,42 +326,55 @@ TEST_F(BrowseTest, CancelDuringALargeCopy)
     while (large.size() < 48u * 1024 * 1024) {
         large += block;
     }
-    openPlain(large);
-    doubleClickRow("docs");
-    const std::string to = dir.path() + "/cancelled";
-    makeDirs(to);
+    const QString file = writeTarget(browseTarget(false, large));
+    for (const QString code : {"enu", "deu"}) {
+        SCOPED_TRACE(code.toStdString());
+        TearDown();
+        InterfaceLanguage language(code);
+        SetUp();
+        openByDialog(file);
+        ASSERT_EQ(page(), 1);
+        doubleClickRow("docs");
+        const std::string to = dir.path() + "/cancelled_" + code.toStdString();
+        makeDirs(to + "/kept");
+        writeFileBytes(to + "/notes.txt", "the user's own file");
+        const std::vector<std::string> before = listTree(to);
 
-    bool cancelled = false;
-    auto cancel = whenShown<ProgressSheet>(
-        [this]() { return window->progressSheet()->isVisible() ? window->progressSheet() : nullptr; },
-        [&cancelled](ProgressSheet* sheet) {
-            if (cancelled) {
-                return;  // one press: a second would cancel the next copy
-            }
-            auto* button = sheet->findChild<QAbstractButton*>();
-            ASSERT_NE(button, nullptr);
-            QTest::mouseClick(button, Qt::LeftButton);
-            cancelled = true;
-        });
-    QStringList told;
-    auto ok = answerSheet(QMessageBox::Ok, &told, "copy_cancelled");
-    copyTo("large.bin", to);
-    ASSERT_TRUE(cancelled);
-    // The cancel is told with the cancel text, never as a failure.
-    ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told.front().contains(">" + getErrorString(OVRE::Backup::ERR_CANCEL) + "</p>"))
-        << told.front().toStdString();
-    EXPECT_FALSE(told.front().contains(getErrorString(OVRE::Backup::ERR_GENERAL))) << told.front().toStdString();
-    EXPECT_TRUE(listTree(to).empty()) << "no temporary and no partial file";
-    EXPECT_FALSE(Protocol::CancelSignal::isPending());
+        bool cancelled = false;
+        auto cancel = whenShown<ProgressSheet>(
+            [this]() { return window->progressSheet()->isVisible() ? window->progressSheet() : nullptr; },
+            [this, &cancelled, code](ProgressSheet* sheet) {
+                if (cancelled) {
+                    return;  // one press: a second would cancel the next copy
+                }
+                shots.emplace_back("copy_cancel_progress_" + code, window->grab());
+                auto* button = sheet->findChild<QAbstractButton*>();
+                ASSERT_NE(button, nullptr);
+                QTest::mouseClick(button, Qt::LeftButton);
+                cancelled = true;
+            });
+        QStringList told;
+        auto ok = answerSheet(QMessageBox::Ok, &told, "copy_cancel_message_" + code);
+        copyTo("large.bin", to);
+        ASSERT_TRUE(cancelled);
+        settle();
+        EXPECT_EQ(told, QStringList()) << "no message after a cancel";
+        EXPECT_FALSE(window->progressSheet()->isVisible());
+        EXPECT_FALSE(waitSheetShown());
+        EXPECT_TRUE(ovre_test::saveScreenshot(window.get(), "copy_cancelled_" + code));
+        EXPECT_EQ(listTree(to), before) << "no temporary and no partial file";
+        EXPECT_EQ(readFileBytes(to + "/notes.txt"), "the user's own file");
+        EXPECT_FALSE(Protocol::CancelSignal::isPending());
 
-    // The program goes on: the next request and the next copy work.
-    ok.reset();
-    EXPECT_TRUE(window->isVisible());
-    doubleClickRow("sub");
-    EXPECT_EQ(sorted(tableNames()), (QStringList{"deeper", "inner.txt"}));
-    copyTo("inner.txt", to);
-    EXPECT_EQ(readFileBytes(to + "/inner.txt"), deterministicBytes(5, 70000));
+        // The program goes on: the next request and the next copy work.
+        ok.reset();
+        cancel.reset();
+        EXPECT_TRUE(window->isVisible());
+        doubleClickRow("sub");
+        EXPECT_EQ(sorted(tableNames()), (QStringList{"deeper", "inner.txt"}));
+        copyTo("inner.txt", to);
+        EXPECT_EQ(readFileBytes(to + "/inner.txt"), deterministicBytes(5, 70000));
+    }
 }
 
 TEST_F(BrowseTest, ADamagedChunkNamesTheFile)

@@ -20,6 +20,7 @@
 #include "ovrededup/cloud/process_ctx.h"
 #include "scripted_agent.h"
 #include "support/log_tail.h"
+#include "support/proc_children.h"
 #include "support/temp_dir.h"
 
 using namespace OVRE::Dedup::Cloud;
@@ -31,6 +32,13 @@ namespace {
 std::atomic<int> gTestSignals{0};
 void countingHandler(int)
 {
+    gTestSignals.fetch_add(1);
+}
+// The same for an action with SA_SIGINFO; it also keeps who sent the signal.
+std::atomic<int> gTestSender{0};
+void countingInfoHandler(int, siginfo_t* info, void*)
+{
+    gTestSender.store(info->si_pid);
     gTestSignals.fetch_add(1);
 }
 
@@ -295,6 +303,56 @@ TEST_F(FileTransferTest, SigtermDuringACallTheAgentAbortsCancels)
     agent_->duringCall = nullptr;
     raise(SIGTERM);
     EXPECT_EQ(gTestSignals.load(), 1);
+}
+
+// A signal another process sends during an action (kill, the end of the
+// session, Ctrl-C) marks the action and also reaches the handler that was
+// there before, with what it knows of the sender, so that it keeps its usual
+// effect: the program ends instead of taking it for a cancel alone.
+TEST_F(FileTransferTest, ASignalFromAnotherProcessAlsoReachesTheHandlerBefore)
+{
+    agent_->objects["t1/x.1"] = "x";
+    agent_->honourCancel = false;
+    struct Case {
+        int signo;
+        bool withInfo;  // the handler before takes SA_SIGINFO
+        Result::RESULT result;
+    };
+    for (const Case& c : {Case{SIGTERM, false, Result::RESULT_SUSPEND}, Case{SIGINT, false, Result::RESULT_CANCEL},
+                          Case{SIGTERM, true, Result::RESULT_SUSPEND}}) {
+        SCOPED_TRACE(std::to_string(c.signo) + (c.withInfo ? " with info" : ""));
+        struct sigaction before = {};
+        struct sigaction withInfo = {};
+        withInfo.sa_sigaction = countingInfoHandler;
+        sigemptyset(&withInfo.sa_mask);
+        withInfo.sa_flags = SA_SIGINFO | SA_RESTART;
+        if (c.withInfo) {
+            sigaction(c.signo, &withInfo, &before);
+        }
+        gTestSignals = 0;
+        gTestSender = 0;
+        pid_t sender = 0;
+        const int signo = c.signo;
+        agent_->duringCall = [signo, &sender] {
+            ASSERT_TRUE(TestSupport::sendFromAnotherProcess(signo));
+            // Any thread may take it: wait until the handler before has it.
+            for (int i = 0; i < 10000 && gTestSignals.load() == 0; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            sender = gTestSender.load();
+        };
+        EXPECT_EQ(ft_.download("t1/x.1", 0644, repo() + "/x", nullptr).get(), c.result);
+        EXPECT_EQ(gTestSignals.load(), 1) << "passed on once";
+        if (c.withInfo) {
+            EXPECT_GT(sender, 0);
+            EXPECT_NE(sender, getpid()) << "the sender is the other process";
+            sigaction(c.signo, &before, nullptr);
+        }
+        EXPECT_FALSE(guardedActionInProgress());
+        unlink((repo() + "/x").c_str());
+    }
+    EXPECT_TRUE(TestDispositions::ours(SIGTERM));
+    EXPECT_TRUE(TestDispositions::ours(SIGINT));
 }
 
 TEST_F(FileTransferTest, ACompletedCallAfterASignalSuspendsOrCancels)

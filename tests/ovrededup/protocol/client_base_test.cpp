@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "ovrededup/protocol/cancel_signal.h"
 #include "ovrededup/protocol/client_base.h"
 #include "ovrededup/session/progress_download.h"
+#include "support/proc_children.h"
 
 using namespace Protocol;
 
@@ -317,6 +319,87 @@ TEST(ClientBaseSignals, TermOutsideAnyRestoreNeverEndsTheProgram)
     EXPECT_EQ(write(fds[1], "x", 1), -1);
     EXPECT_EQ(errno, EPIPE);
     close(fds[1]);
+}
+
+// The checks of a child process: the first that fails names itself and ends
+// the child with 1.
+#define CHILD_CHECK(condition)                           \
+    do {                                                 \
+        if (!(condition)) {                              \
+            fprintf(stderr, "failed: %s\n", #condition); \
+            _exit(1);                                    \
+        }                                                \
+    } while (0)
+
+bool byteArrived(int fd)
+{
+    char byte = 0;
+    return read(fd, &byte, 1) == 1;
+}
+
+// The desktop program's life: its own SIGTERM is a cancel and nothing more;
+// once it ends on a SIGTERM from another process, such a signal cancels the
+// running phase, is told through the pipe, and cancels every later phase.
+void endOnAnotherProcesssTerm()
+{
+    CHILD_CHECK(CancelSignal::install());
+    CancelSignal::clearPending();
+    int fds[2];
+    CHILD_CHECK(pipe2(fds, O_NONBLOCK) == 0);
+    CancelSignal::endOnOutsideTerm(fds[1]);
+
+    raise(SIGTERM);
+    CHILD_CHECK(CancelSignal::takePending());
+    CHILD_CHECK(!CancelSignal::isPending());
+    CHILD_CHECK(!CancelSignal::ending());
+    CHILD_CHECK(!byteArrived(fds[0]));
+
+    TestController running;
+    CHILD_CHECK(running.AddBuiltInEvent(&running) == 0);
+    CHILD_CHECK(TestSupport::sendFromAnotherProcess(SIGTERM));
+    CHILD_CHECK(running.GetEventHelper().StartLoop() == 0);  // until the cancel arrives
+    CHILD_CHECK(running.GetErr() == Header::ST_CANCEL);
+    running.RemoveBuiltInEvent();
+    CHILD_CHECK(CancelSignal::ending());
+    CHILD_CHECK(byteArrived(fds[0]));
+
+    // The next copy clears what an earlier one left; the end stays.
+    CancelSignal::clearPending();
+    CHILD_CHECK(CancelSignal::takePending());
+    CHILD_CHECK(CancelSignal::takePending());
+    TestController next;
+    CHILD_CHECK(next.AddBuiltInEvent(&next) == 0);
+    CHILD_CHECK(next.GetEventHelper().LoopOnce() == 0);
+    CHILD_CHECK(next.GetErr() == Header::ST_CANCEL);
+    next.RemoveBuiltInEvent();
+    _exit(0);
+}
+
+// A SIGTERM from another process before the program listens still ends it
+// once it does; until then it is a cancel, as in any other program.
+void anEarlierTermCountsOnceTheProgramListens()
+{
+    CHILD_CHECK(CancelSignal::install());
+    CancelSignal::clearPending();
+    CHILD_CHECK(TestSupport::sendFromAnotherProcess(SIGTERM));
+    for (int i = 0; i < 10000 && !CancelSignal::isPending(); ++i) {
+        usleep(1000);
+    }
+    CHILD_CHECK(CancelSignal::takePending());
+    CHILD_CHECK(!CancelSignal::ending());
+    int fds[2];
+    CHILD_CHECK(pipe2(fds, O_NONBLOCK) == 0);
+    CancelSignal::endOnOutsideTerm(fds[1]);
+    CHILD_CHECK(CancelSignal::ending());
+    CHILD_CHECK(byteArrived(fds[0]));
+    _exit(0);
+}
+
+// Each in a child of its own: the end of a program cannot be taken back.
+TEST(ClientBaseSignals, ATermFromAnotherProcessEndsAProgramThatAsksForIt)
+{
+    EXPECT_EXIT(endOnAnotherProcesssTerm(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(anEarlierTermCountsOnceTheProgramListens(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ClientBaseSignals, IntAndChildExitThroughTheLoop)

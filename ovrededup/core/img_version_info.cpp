@@ -76,7 +76,7 @@ int VersionInfoRowRead(sqlite3_stmt* stmt, VERSION_INFO& info, int maxVersionId,
 
 bool IsVersionStatusWord(const std::string& status)
 {
-    static const char* const kWords[] = {"Complete",    "Incomplete", "Failure", "Cancel",       "Need-unlink",
+    static const char* const kWords[] = {"Complete",   "Incomplete", "Failure", "Cancel",       "Need-unlink",
                                          "Compacting", "Del-Fail",   "Suspend", "Nodup-Suspend"};
     for (const char* word : kWords) {
         if (status == word) {

@@ -549,8 +549,9 @@ int ImgVersionListDb::listDir(const ImgNameId& folder, std::list<BROWSE_INFO>& o
     }
     // In file_name order, one entry's rows lie side by side: a path has one
     // name id, and so one row.
-    const auto twice = std::adjacent_find(out.begin(), out.end(),
-                                          [](const BROWSE_INFO& a, const BROWSE_INFO& b) { return a.name == b.name; });
+    const auto twice = std::adjacent_find(out.begin(), out.end(), [](const BROWSE_INFO& a, const BROWSE_INFO& b) {
+        return a.name == b.name;
+    });
     if (twice != out.end()) {
         IMGERR(0, "Error: the folder lists [%s] more than once", twice->name.c_str());
         nameDamage("an entry listed more than once");

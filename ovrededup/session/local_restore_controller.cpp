@@ -135,8 +135,8 @@ bool LocalRestoreController::GetFileList(const IMG_LOCAL_DB_INFO& db, const std:
     if (undecryptable) {
         // Named by the only name it has, the stored one; without one, its
         // folder stands for it.
-        recordDamage(db, undecryptable->empty() ? path
-                                                : (path == "." ? *undecryptable : path + "/" + *undecryptable));
+        recordDamage(db,
+                     undecryptable->empty() ? path : (path == "." ? *undecryptable : path + "/" + *undecryptable));
         return false;
     }
     return lookedUp(lookup, db, path);

@@ -409,11 +409,21 @@ TEST_F(LocalRestoreDamageTest, AKeyChecksumThatDoesNotHoldNamesTheKeyDatabase)
          true},
         {"its last byte flipped", nullptr,
          [](const std::string& db) { flipByte(db, static_cast<off_t>(readFileBytes(db).size() - 1)); }, true},
-        {"a checksum of 15 bytes", [](VKeyDbLayout& k) { k.checksum = {{1, std::string(15, 'c')}}; }, nullptr, true},
-        {"a checksum of 17 bytes", [](VKeyDbLayout& k) { k.checksum = {{1, std::string(17, 'c')}}; }, nullptr, true},
+        {"a checksum of 15 bytes",
+         [](VKeyDbLayout& k) {
+             k.checksum = {{1, std::string(15, 'c')}};
+         },
+         nullptr, true},
+        {"a checksum of 17 bytes",
+         [](VKeyDbLayout& k) {
+             k.checksum = {{1, std::string(17, 'c')}};
+         },
+         nullptr, true},
         {"a checksum of other bytes",
-         [](VKeyDbLayout& k) { k.checksum = {{1, KeyWriter::vkeyChecksum("other key", "other iv")}}; }, nullptr,
-         true},
+         [](VKeyDbLayout& k) {
+             k.checksum = {{1, KeyWriter::vkeyChecksum("other key", "other iv")}};
+         },
+         nullptr, true},
         {"a checksum stored as text", nullptr,
          [](const std::string& db) { editDb(db, "UPDATE vkey SET checksum = 'sixteen letters!';"); }, true},
         {"a key byte flipped under its checksum", [](VKeyDbLayout& k) { k.damagedKey = {1}; }, nullptr, true},
@@ -480,7 +490,10 @@ TEST_F(LocalRestoreDamageTest, DamagedFileListColumnsNameTheEntryAndTheList)
         {"off_virtual_file = -1", false, {list, "docs/in/big.bin"}},
         {"off_virtual_file = -1", true, {list, "docs/in/big.bin"}},
         {"fs_id = 4611686018427387904", false, {list, "docs/in/big.bin"}},
-        {"", false, {list, "docs"}, [&] {
+        {"",
+         false,
+         {list, "docs"},
+         [&] {
              std::string sql;
              for (int i = 0; i < 16; ++i) {  // 65,536 copies of every row
                  sql += copies;
@@ -496,9 +509,8 @@ TEST_F(LocalRestoreDamageTest, DamagedFileListColumnsNameTheEntryAndTheList)
         const TargetLayout t = dataTarget(entries, 1, c.encrypted);
         const std::string root = ImageWriter(repo).writeTarget(t);
         const std::string stored = ImageWriter::fileListStoredName(t, entries[1]);
-        editDb(root + "/" + list, c.set.empty() ? c.sql
-                                                : "UPDATE version_list SET " + c.set + " WHERE file_name = '" +
-                                                      stored + "';");
+        editDb(root + "/" + list,
+               c.set.empty() ? c.sql : "UPDATE version_list SET " + c.set + " WHERE file_name = '" + stored + "';");
         const Header_Result result = restore(t, 1, share(false));
         EXPECT_EQ(result, Header::ST_DETECT_BAD);
         for (const std::string& name : c.named) {
@@ -576,7 +588,8 @@ TEST_F(LocalRestoreDamageTest, UnreadableVersionRowsNameTheVersionCatalogue)
         const Header_Result result = restore(t, 1, share(false));
         if (c.damaged) {
             EXPECT_EQ(result, Header::ST_DETECT_BAD);
-            EXPECT_NE(errPath.find(root + "/Config/version_info.db"), std::string::npos) << "names [" << errPath << "]";
+            EXPECT_NE(errPath.find(root + "/Config/version_info.db"), std::string::npos)
+                << "names [" << errPath << "]";
         } else {
             EXPECT_EQ(result, Header::ST_VERSION_NOT_COMPLETE);
             EXPECT_EQ(errPath, "");

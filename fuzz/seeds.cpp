@@ -73,13 +73,22 @@ public:
         add(kind, name + "-small", smallPages(path));
     }
 
-    static std::string smallPages(const std::string& path)
+    // The database after the damaging SQL `edit`, with the smallest pages.
+    void addEdited(const std::string& kind, const std::string& name, const std::string& path, const std::string& edit)
+    {
+        if (pathExists(path)) {
+            add(kind, name, smallPages(path, edit));
+        }
+    }
+
+    static std::string smallPages(const std::string& path, const std::string& edit = std::string())
     {
         const std::string copy = path + ".small";
         writeFileBytes(copy, readFileBytes(path));
         sqlite3* db = nullptr;
         if (sqlite3_open(copy.c_str(), &db) != SQLITE_OK ||
-            sqlite3_exec(db, "PRAGMA page_size=512; VACUUM;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_exec(db, (edit + "PRAGMA page_size=512; VACUUM;").c_str(), nullptr, nullptr, nullptr) !=
+                SQLITE_OK) {
             fprintf(stderr, "cannot rewrite %s: %s\n", path.c_str(), db ? sqlite3_errmsg(db) : "no memory");
             exit(1);
         }
@@ -139,8 +148,31 @@ void fromTarget(Seeds& seeds, const std::string& repo, const Variant& v)
                               folder + "/Config/@Share/share/" + std::to_string(id) + ".db");
         }
     }
+    // Rows damaged as a hostile edit leaves them; row 3 is docs/report.ods.
+    const std::vector<std::pair<std::string, std::string>> listEdits = {
+        {"name-id", "UPDATE version_list SET name_id_v2 = -1 WHERE rowid = 3;"},
+        {"name", "UPDATE version_list SET file_name = 4294967295 WHERE rowid = 3;"},
+        {"pool-id", "UPDATE version_list SET off_virtual_file = -9 WHERE rowid = 3;"},
+        {"fs-id", "UPDATE version_list SET fs_id = 4611686018427387904 WHERE rowid = 3;"},
+        {"copies", "INSERT INTO version_list SELECT * FROM version_list;"},
+    };
+    for (const char* kind : {"file_list_browse", "file_list_restore"}) {
+        for (const auto& [label, edit] : listEdits) {
+            seeds.addEdited(kind, v.name + "-1-" + label, folder + "/Config/@Share/share/1.db", edit);
+        }
+    }
     seeds.addDatabase("target_info", v.name, folder + "/Config/target_info.db");
     seeds.addDatabase("version_info", v.name, folder + "/Config/version_info.db");
+    const std::vector<std::pair<std::string, std::string>> versionEdits = {
+        {"status-text", "status = 'garbage'"},
+        {"status-null", "status = NULL"},
+        {"id-wide", "id = 4294967297"},
+        {"id-negative", "id = -1"},
+    };
+    for (const auto& [label, edit] : versionEdits) {
+        seeds.addEdited("version_info", v.name + "-" + label, folder + "/Config/version_info.db",
+                        "UPDATE version_info SET " + edit + " WHERE id = 1;");
+    }
     seeds.add("backup_info", v.name,
               Fuzz::joinParts(
                   {Seeds::smallPages(folder + "/ovrebkpinfo.db"), readFileBytes(folder + "/_Ovre_TaskConfig")}));
@@ -174,6 +206,12 @@ void fromTarget(Seeds& seeds, const std::string& repo, const Variant& v)
         seeds.add("key_file", v.name + "-client",
                   Fuzz::joinParts({readFileBytes(client + "/encKeys"), readFileBytes(client + "/public.pem")}));
         seeds.addFile("key_db", v.name, folder + "/Pool/vkey.db");
+        // The last row's checksum ends the file: cut short or flipped.
+        const std::string keys = readFileBytes(folder + "/Pool/vkey.db");
+        seeds.add("key_db", v.name + "-last-cut", keys.substr(0, keys.size() - 1));
+        std::string flipped = keys;
+        flipped.back() = static_cast<char>(flipped.back() ^ 0xFF);
+        seeds.add("key_db", v.name + "-last-flipped", flipped);
     }
 }
 

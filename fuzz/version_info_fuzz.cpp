@@ -1,9 +1,9 @@
 // A target's version catalogue on any bytes: Config/version_info.db of the
 // sample target (Fuzz::writtenSampleTarget) holds the input. The target loads
-// and answers every question about one of its two versions (its row, source
-// and shares), about all of them (listings under two orders and status
-// filters, summary, resumability), then that version loads and reads its own
-// row.
+// and answers every question about one of its two versions (its row, source,
+// shares and whether a restore may take it), about all of them (listings
+// under two orders and status filters, summary, resumability), then that
+// version loads and reads its own row.
 
 #include <list>
 #include <string>
@@ -31,6 +31,7 @@ void askTarget(ImgTarget& target, int id)
     target.ShareListGet(id, shares, hasMeta, err, id % 2 == 0);
     bool complete = false;
     target.getCloudBackupRollBackType(id, complete);
+    target.VersionCompleteGet(id, complete, err);
     for (int order = IMG_FILTER_OPT::ORDER_ID_ASC; order <= IMG_FILTER_OPT::ORDER_TIME_DESC; order += 2) {
         IMG_FILTER_OPT opt;
         opt.order = order;

@@ -74,6 +74,18 @@ int VersionInfoRowRead(sqlite3_stmt* stmt, VERSION_INFO& info, int maxVersionId,
     return 0;
 }
 
+bool IsVersionStatusWord(const std::string& status)
+{
+    static const char* const kWords[] = {"Complete",   "Incomplete", "Failure", "Cancel",       "Need-unlink",
+                                         "Compacting", "Del-Fail",   "Suspend", "Nodup-Suspend"};
+    for (const char* word : kWords) {
+        if (status == word) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int MaxVersionIdGet(sqlite3* versionDb)
 {
     SqliteStmt stmt;

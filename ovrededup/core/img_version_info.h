@@ -61,5 +61,10 @@ struct VersionRowColumns {
 int VersionInfoRowRead(sqlite3_stmt* stmt, VERSION_INFO& info, int maxVersionId, bool isBackingUp,
                        const VersionRowColumns& selected, VersionDetailType detail);
 
+// Whether a status text is one a backup writes: "Complete", "Incomplete",
+// "Failure", "Cancel", "Need-unlink", "Compacting", "Del-Fail", "Suspend",
+// "Nodup-Suspend". Anything else is a damaged row.
+bool IsVersionStatusWord(const std::string& status);
+
 // The highest version id, 0 for an empty table; -1 on failure.
 int MaxVersionIdGet(sqlite3* versionDb);

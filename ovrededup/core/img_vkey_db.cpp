@@ -178,8 +178,11 @@ bool ImgVKeyDb::getDistinctVKey(int versionId, VKeyPair& pair)
         const std::string checksum = getColumnBlob(keyStmt_.get(), 3);
         if (!checksum.empty()) {
             std::string expected;
+            // A stored checksum that is no checksum, or guards other bytes,
+            // is damage of this database, not a wrong key or password.
             if (checksum.size() != kChecksumSize) {
-                IMGERR(0, "Error: wrong checksum format, versionID[%d]\n", versionId);
+                ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, path());
+                IMGERR(0, "Error: wrong checksum format, versionID[%d] of %s\n", versionId, path().c_str());
                 return false;
             }
             if (!OVRE::Backup::getVkeyChecksum(pair.key, pair.iv, expected) || expected.size() != kChecksumSize) {
@@ -187,7 +190,8 @@ bool ImgVKeyDb::getDistinctVKey(int versionId, VKeyPair& pair)
                 return false;
             }
             if (expected != checksum) {
-                IMGERR(0, "checksum does NOT matche, versionID[%d]\n", versionId);
+                ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, path());
+                IMGERR(0, "checksum does NOT matche, versionID[%d] of %s\n", versionId, path().c_str());
                 return false;
             }
         }

@@ -406,6 +406,11 @@ int ImgVersionListDb::readStatRow(sqlite3_stmt* stmt, const ImgNameId& id, FILE_
             uint64_t device = 0;
             result = queryFileFs(info.fs_id, device, info.fsUuid);
             info.device = static_cast<int64_t>(device);
+            if (result == -2) {
+                // The entry names a file system the list does not hold.
+                nameDamage("a file system id without its file_system_list row");
+                result = -1;
+            }
         }
     }
     return result;
@@ -542,7 +547,42 @@ int ImgVersionListDb::listDir(const ImgNameId& folder, std::list<BROWSE_INFO>& o
         sqlite3_reset(stmt);
         return -1;
     }
+    // In file_name order, one entry's rows lie side by side: a path has one
+    // name id, and so one row.
+    const auto twice = std::adjacent_find(out.begin(), out.end(), [](const BROWSE_INFO& a, const BROWSE_INFO& b) {
+        return a.name == b.name;
+    });
+    if (twice != out.end()) {
+        IMGERR(0, "Error: the folder lists [%s] more than once", twice->name.c_str());
+        nameDamage("an entry listed more than once");
+        sqlite3_reset(stmt);
+        return -1;
+    }
     return resetStmt(stmt);
+}
+
+int ImgVersionListDb::listsName(const ImgNameId& folder, const std::string& name, bool& found)
+{
+    found = false;
+    SqliteStmt stmt;
+    if (!prepareFolderStmt(folder,
+                           sqlite3_mprintf("SELECT 1 FROM version_list WHERE %s = ?1 AND file_name = ?2 LIMIT 1;",
+                                           folderColumn()),
+                           stmt)) {
+        return -1;
+    }
+    if (sqlite3_bind_text(stmt.get(), 2, name.data(), static_cast<int>(name.size()), SQLITE_STATIC) != SQLITE_OK) {
+        IMGERR(0, "Error: binding file name failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    const int rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        ImgErrorCode::setSqlError(rc, path_, "");
+        IMGERR(0, "Error: version-list DB name query failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    found = rc == SQLITE_ROW;
+    return 0;
 }
 
 // The checks, the preparing and the binding that a query of one call over a
@@ -771,6 +811,12 @@ int ImgVersionListDb::queryFileXattr(const ImgNameId&, FILE_INFO&)
 {
     // Nothing in this system reads extended attributes from the list.
     return hasXattrTable_ ? -1 : -2;
+}
+
+void ImgVersionListDb::nameDamage(const char* what) const
+{
+    ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, path_);
+    IMGERR(0, "Error: %s in %s", what, path_.c_str());
 }
 
 int ImgVersionListDb::getMagicString(std::string& out)

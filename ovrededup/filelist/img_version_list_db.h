@@ -142,6 +142,8 @@ public:
                 int64_t limit, std::list<BROWSE_INFO>& out);
     // Appends the children for a traversal (generation 2 only); 0 or -1.
     int listDir(const ImgNameId& folder, std::list<TraverseInfo>& out);
+    // Whether the folder holds a row named `name` (stored form); 0 or -1.
+    int listsName(const ImgNameId& folder, const std::string& name, bool& found);
     // Children that satisfy the condition; -1 on error.
     int64_t getCount(const ImgNameId& folder, const std::string& condition);
     int64_t getCountAll();
@@ -152,6 +154,8 @@ public:
     // No xattr table is ever read: -2.
     int queryFileXattr(const ImgNameId& id, FILE_INFO& info);
     int getMagicString(std::string& out);
+    // Records this list as the damaged file behind a failure, for `what`.
+    void nameDamage(const char* what) const;
 
     // ---- scans, paths (img_version_list_db_scan.cpp) ------------------------
     // Rows of the version; middle files only with includeMiddle, inconsistent

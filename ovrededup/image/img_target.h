@@ -130,6 +130,11 @@ public:
     // TARGET_ERR_NOT_FOUND when the version has no row.
     int VersionInfoGet(int id, VersionDetailType detail, VERSION_INFO& info, TARGET_ERR& err);
     int VersionInfoGet(int id, VERSION_INFO& info, TARGET_ERR& err);
+    // Whether the version's backup completed, for a restore: a row whose
+    // status is no status, or a missing row beside rows whose id no version
+    // can have, is damage of version_info.db (named); -1 then, or with
+    // TARGET_ERR_NOT_FOUND when the version simply has no row.
+    int VersionCompleteGet(int id, bool& complete, TARGET_ERR& err);
     int SourceGet(int id, std::string& source, TARGET_ERR& err);
     int VersionSummaryGet(VERSION_SUMMARY& summary, TARGET_ERR& err);
     // The last id the version table's AUTOINCREMENT handed out; 0 when none, -1 on failure.
@@ -232,6 +237,10 @@ private:
     int probeColumn(const char* column, bool& found, const char* failText);
     // Names version_info.db as damaged when SQLite's answer rc says so.
     void nameVersionDbDamage(int rc) const;
+    // Names version_info.db as damaged, for `what`.
+    void nameVersionDb(const char* what) const;
+    // 1 when a row holds an id no version can have, 0 when none does, -1 when it cannot be told.
+    int hasImpossibleVersionId();
     // Checks the detail, probes the optional version_info columns and gives the
     // select list (`head` then the optional columns that exist) a row read of
     // that detail expects; `suspendHistoryFailText` is logged when that probe fails.

@@ -126,6 +126,13 @@ void ImgTarget::nameVersionDbDamage(int rc) const
     }
 }
 
+void ImgTarget::nameVersionDb(const char* what) const
+{
+    const std::string path = VersionInfoDbPath(repoPath_, targetId_);
+    ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, path);
+    IMGERR(0, "Error: %s in %s", what, path.c_str());
+}
+
 int ImgTarget::versionRowSelect(VersionDetailType detail, const char* head, const char* suspendHistoryFailText,
                                 VersionRowColumns& selected, std::string& columns)
 {
@@ -455,6 +462,46 @@ int ImgTarget::VersionInfoGet(int id, VersionDetailType detail, VERSION_INFO& in
 int ImgTarget::VersionInfoGet(int id, VERSION_INFO& info, TARGET_ERR& err)
 {
     return VersionInfoGet(id, VERSION_DETAIL_BASIC, info, err);
+}
+
+int ImgTarget::VersionCompleteGet(int id, bool& complete, TARGET_ERR& err)
+{
+    complete = false;
+    VERSION_INFO info;
+    if (VersionInfoGet(id, VERSION_DETAIL_BASIC, info, err) < 0) {
+        // The version's row may be the one whose id was damaged.
+        if (err == TARGET_ERR_NOT_FOUND && hasImpossibleVersionId() > 0) {
+            nameVersionDb("a version row with an id no version has");
+            err = TARGET_ERR_GENERAL;
+        }
+        return -1;
+    }
+    if (!IsVersionStatusWord(info.status)) {
+        IMGERR(0, "Error: version %d has the status [%s]", id, info.status.c_str());
+        nameVersionDb("a version row with a status no backup writes");
+        return -1;
+    }
+    complete = info.status == kComplete;
+    return 0;
+}
+
+int ImgTarget::hasImpossibleVersionId()
+{
+    SqliteStmt stmt;
+    const int prepared = sqlitePrepare(versionDb_,
+                                       "SELECT COUNT(*) FROM version_info WHERE typeof(id) != 'integer' OR id < 1 "
+                                       "OR id > 2147483647;",
+                                       stmt);
+    if (prepared != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_prepare_v2 error (%s)", sqlite3_errmsg(versionDb_));
+        return -1;
+    }
+    const int rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_ROW) {
+        IMGERR(0, "Error: querying version ids failed [%s]", sqlite3_errmsg(versionDb_));
+        return -1;
+    }
+    return sqlite3_column_int64(stmt.get(), 0) > 0 ? 1 : 0;
 }
 
 int ImgTarget::SourceGet(int id, std::string& source, TARGET_ERR& err)

@@ -2,10 +2,14 @@
 // list -> the entry's row and virtual-file offset -> the file store, which
 // hands out the stored bytes of the entry's chunks.
 
+#include <climits>
+
+#include "base/path/path_util.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/filelist/img_version_list_db.h"
 #include "ovrededup/image/version.h"
+#include "ovrededup/restore/file_pool.h"
 
 int Version::Open(const IMG_LOCAL_DB_INFO& share, const std::string& path, FILE_INFO* info, long long* vfOffset)
 {
@@ -28,8 +32,7 @@ int Version::Open(const IMG_LOCAL_DB_INFO& share, const std::string& path, FILE_
     if (info != nullptr) {
         const int found = takePrefetchedRow(nameId, *info) ? 0 : versionListDb_->stat(nameId, *info);
         if (found == -2) {
-            IMGERR(0, "Error: file (%s) not exist", path.c_str());
-            return -2;
+            return notFound(path);
         }
         if (found != 0) {
             IMGERR(0, "Error: get file (%s) info failed", path.c_str());
@@ -45,8 +48,7 @@ int Version::Open(const IMG_LOCAL_DB_INFO& share, const std::string& path, FILE_
         int64_t fsId = -1;
         const int found = versionListDb_->queryVfOffsetFsId(nameId, offset, fsId);
         if (found == -2) {
-            IMGERR(0, "Error: file (%s) not exist", path.c_str());
-            return -2;
+            return notFound(path);
         }
         if (found != 0) {
             IMGERR(0, "Error: get file (%s) vf-offset failed", path.c_str());
@@ -57,6 +59,22 @@ int Version::Open(const IMG_LOCAL_DB_INFO& share, const std::string& path, FILE_
     }
     IMGERR(0, "Error: bad parameter \n");
     return -1;
+}
+
+int Version::notFound(const std::string& path)
+{
+    // Its folder listing the name says the entry is there: its row's name id
+    // or its name is damaged.
+    ImgNameId folderId;
+    bool listed = false;
+    if (getNameId(OVRE::Backup::Path::dirname(path).c_str(), folderId, parentIdCache_) == 0 &&
+        versionListDb_->listsName(folderId, OVRE::Backup::Path::basename(path), listed) == 0 && listed) {
+        IMGERR(0, "Error: file (%s) is listed in its folder, but no row has its name id", path.c_str());
+        versionListDb_->nameDamage("a row whose name id is not its name's");
+        return -1;
+    }
+    IMGERR(0, "Error: file (%s) not exist", path.c_str());
+    return -2;
 }
 
 namespace {
@@ -153,6 +171,11 @@ int Version::RestoreOpen(const IMG_LOCAL_DB_INFO& share, const std::string& path
     if (offset == 0) {
         IMGERR(0, "Warning: restore file (%s)'s virtual-file offset is zero", path.c_str());
     }
+    if (offset < 0 && !poolFileExists(offset)) {
+        IMGERR(0, "Error: file (%s) lies in pool file %lld, which the target does not hold", path.c_str(), -offset);
+        versionListDb_->nameDamage("an entry stored whole in a pool file that does not exist");
+        return -1;
+    }
     if (fileStore_.RestoreOpen(offset, info) != 0) {
         if (ImgErrorCode::getErrno() != ImgErrorCode::IMG_ERR_BAD_FILE) {
             IMGERR(0, "Error: opening virtual file of %s failed (offset=%lld)\n", path.c_str(), offset);
@@ -160,6 +183,20 @@ int Version::RestoreOpen(const IMG_LOCAL_DB_INFO& share, const std::string& path
         return -1;
     }
     return 0;
+}
+
+bool Version::poolFileExists(long long vfOffset) const
+{
+    // The lowest offset has no negation: no pool file has its id.
+    if (vfOffset == LLONG_MIN) {
+        return true;
+    }
+    std::string poolFile;
+    bool exists = false;
+    bool isFolder = false;
+    // What cannot be looked at is the file store's to report.
+    return FilePool::getPoolFilePath(repoPath_, targetId_, -vfOffset, poolFile) != 0 ||
+           ImgOpenManager::checkExist(setting_.seqIdQuery, poolFile, exists, isFolder) != 0 || (exists && !isFolder);
 }
 
 long long Version::RestoreRead(char* buf, long long size, bool& allSparse, std::list<CHUNK_RESTORE_INFO>& chunks,

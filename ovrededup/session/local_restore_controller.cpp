@@ -130,11 +130,13 @@ bool LocalRestoreController::GetFileList(const IMG_LOCAL_DB_INFO& db, const std:
     if (pollCancel("get file list:", GetDebugHelper().StrDBInfo(db), path)) {
         return false;
     }
-    std::string undecryptable;
+    std::optional<std::string> undecryptable;
     const LocalVersionEntries::Lookup lookup = entries_.list(db, path, out, enablePartial ? nullptr : &undecryptable);
-    if (!undecryptable.empty()) {
-        // Named by the only name it has: the stored one.
-        recordDamage(db, path == "." ? undecryptable : path + "/" + undecryptable);
+    if (undecryptable) {
+        // Named by the only name it has, the stored one; without one, its
+        // folder stands for it.
+        recordDamage(db,
+                     undecryptable->empty() ? path : (path == "." ? *undecryptable : path + "/" + *undecryptable));
         return false;
     }
     return lookedUp(lookup, db, path);

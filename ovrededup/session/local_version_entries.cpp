@@ -115,7 +115,8 @@ void LocalVersionEntries::fillRow(const BROWSE_INFO& entry, FileBrowseInfo& row)
 }
 
 LocalVersionEntries::Lookup LocalVersionEntries::list(const IMG_LOCAL_DB_INFO& db, const std::string& path,
-                                                      std::list<FileBrowseInfo>& out, std::string* undecryptable)
+                                                      std::list<FileBrowseInfo>& out,
+                                                      std::optional<std::string>* undecryptable)
 {
     std::string stored = path;
     if (!encryptPath(stored)) {
@@ -258,7 +259,7 @@ void LocalVersionEntries::noteDamage(const IMG_LOCAL_DB_INFO& db, const std::str
     std::string shareFolder;
     getLocalDBShareName(db, shareFolder);
     ImgErrorCode::clearError();
-    ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, shareFolder + "/" + path, "");
+    ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path == "." ? shareFolder : shareFolder + "/" + path, "");
 }
 
 }  // namespace Protocol

@@ -8,6 +8,7 @@
 // the controller records it as the session's result.
 
 #include <list>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,9 +46,9 @@ public:
     Lookup load(const std::string& repoPath, const std::string& targetId, int versionId, Header_Result& result);
     // A name that cannot be decrypted is listed nameless (the walk reports
     // it), or, given `undecryptable`, ends the listing with BAD_NAME and its
-    // stored name there.
+    // stored name there, which may be empty.
     Lookup list(const IMG_LOCAL_DB_INFO& db, const std::string& path, std::list<FileBrowseInfo>& out,
-                std::string* undecryptable = nullptr);
+                std::optional<std::string>* undecryptable = nullptr);
     Lookup info(const IMG_LOCAL_DB_INFO& db, const std::string& path, FileBrowseInfo& out);
     // Looks up the records of entries about to be restored in one query;
     // each entry's own lookup reports what fails here.

@@ -11,7 +11,6 @@ namespace Protocol {
 
 namespace {
 
-const char* const kVersionComplete = "Complete";
 constexpr int kNewestGeneration = 1;
 constexpr int kFirstFullRowGeneration = 5;  // peers from 0.5 on
 constexpr int kLastGeneration = 11;
@@ -112,13 +111,13 @@ bool ServerHelper::IsVersionComplete(int versionId)
     if (!ready(STATE_TARGET)) {
         return false;
     }
-    VERSION_INFO info;
+    bool complete = false;
     ImgTarget::TARGET_ERR err = ImgTarget::TARGET_ERR_NONE;
-    if (target_.VersionInfoGet(versionId, info, err) < 0) {
+    if (target_.VersionCompleteGet(versionId, complete, err) < 0) {
         PROTO_IMGERR("Error: loading version [id:%d] info failed", versionId);
         return false;
     }
-    return info.status == kVersionComplete;
+    return complete;
 }
 
 int ServerHelper::LoadVersion(const std::string& repoPath, const std::string& targetId, int versionId,

@@ -385,7 +385,14 @@ TEST(VersionListDb, FileSystemsResolveOnceAndOffsetsKeepTheCallersFsId)
     EXPECT_EQ(db.queryFileFs(-1, device, uuid), -1);
     ImgVersionListDb fresh;
     ASSERT_EQ(image.open(fresh, "docs"), 0);
-    EXPECT_EQ(fresh.stat(idOf("b"), second), -2);  // a file system the registry lacks
+    // A file system the registry lacks: the list is damaged, the entry is there.
+    ImgErrorCode::clearError();
+    EXPECT_EQ(fresh.stat(idOf("b"), second), -1);
+    ImgErrorCode::ErrorInfo record;
+    ImgErrorCode::getError(record);
+    EXPECT_EQ(record.code, ImgErrorCode::IMG_ERR_BAD_FILE);
+    EXPECT_EQ(record.opt1, image.listPath("docs"));
+    ImgErrorCode::clearError();
 
     // Without group 2 the caller's file-system id stays.
     ShareLayout plain = shareWith({a});

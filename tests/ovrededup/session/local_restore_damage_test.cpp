@@ -388,3 +388,212 @@ TEST_F(LocalRestoreDamageTest, AFutureIndexHeaderIsReadOnlyWithARecordLengthThat
         EXPECT_FALSE(pathExists(dest + "/top.txt"));
     }
 }
+
+TEST_F(LocalRestoreDamageTest, AKeyChecksumThatDoesNotHoldNamesTheKeyDatabase)
+{
+    const std::vector<EntryLayout> entries = {EntryLayout::folder("in"),
+                                              EntryLayout::file("in/big.bin", textLike(5, 70000)),
+                                              EntryLayout::file("top.txt", "top\n")};
+    struct Case {
+        const char* what;
+        std::function<void(VKeyDbLayout&)> change;
+        std::function<void(const std::string&)> damage;  // of Pool/vkey.db
+        bool damaged;
+    };
+    const std::vector<Case> cases = {
+        {"its last byte cut off", nullptr,
+         [](const std::string& db) {
+             const std::string bytes = readFileBytes(db);
+             writeFileBytes(db, bytes.substr(0, bytes.size() - 1));
+         },
+         true},
+        {"its last byte flipped", nullptr,
+         [](const std::string& db) { flipByte(db, static_cast<off_t>(readFileBytes(db).size() - 1)); }, true},
+        {"a checksum of 15 bytes",
+         [](VKeyDbLayout& k) {
+             k.checksum = {{1, std::string(15, 'c')}};
+         },
+         nullptr, true},
+        {"a checksum of 17 bytes",
+         [](VKeyDbLayout& k) {
+             k.checksum = {{1, std::string(17, 'c')}};
+         },
+         nullptr, true},
+        {"a checksum of other bytes",
+         [](VKeyDbLayout& k) {
+             k.checksum = {{1, KeyWriter::vkeyChecksum("other key", "other iv")}};
+         },
+         nullptr, true},
+        {"a checksum stored as text", nullptr,
+         [](const std::string& db) { editDb(db, "UPDATE vkey SET checksum = 'sixteen letters!';"); }, true},
+        {"a key byte flipped under its checksum", [](VKeyDbLayout& k) { k.damagedKey = {1}; }, nullptr, true},
+        // Shapes a writer makes: no checksum to hold.
+        {"no checksum stored", [](VKeyDbLayout& k) { k.noChecksum = {1}; }, nullptr, false},
+        {"the oldest schema, without checksums", [](VKeyDbLayout& k) { k.ivColumn = false; }, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir::removeTree(repo);
+        resetDest();
+        TargetLayout t = dataTarget(entries, 1, true);
+        if (c.change) {
+            c.change(t.encryption.vkeyDb);
+        }
+        const std::string root = ImageWriter(repo).writeTarget(t);
+        if (c.damage) {
+            c.damage(root + "/Pool/vkey.db");
+        }
+        Protocol::RestoreParameter p;
+        p.paths.push_back(entry("docs", "in/big.bin"));
+        const Header_Result result = restore(t, 1, p);
+        if (!c.damaged) {
+            EXPECT_EQ(result, Header::ST_SUCCESS) << errPath;
+            EXPECT_EQ(readFileBytes(dest + "/in/big.bin"), entries[1].content);
+            continue;
+        }
+        EXPECT_EQ(result, Header::ST_DETECT_BAD);
+        EXPECT_NE(errPath.find(root + "/Pool/vkey.db"), std::string::npos) << "names [" << errPath << "]";
+        EXPECT_NE(errPath.find("docs/in/big.bin"), std::string::npos) << "names [" << errPath << "]";
+        EXPECT_FALSE(pathExists(dest + "/in/big.bin"));
+    }
+}
+
+TEST_F(LocalRestoreDamageTest, DamagedFileListColumnsNameTheEntryAndTheList)
+{
+    const std::vector<EntryLayout> entries = {EntryLayout::folder("in"),
+                                              EntryLayout::file("in/big.bin", textLike(6, 70000)),
+                                              EntryLayout::file("top.txt", "top\n")};
+    const std::string list = "Config/@Share/docs/1.db";
+    const std::string copies = "INSERT INTO version_list SELECT * FROM version_list;";
+    struct Case {
+        std::string set;  // of big.bin's row; empty: `sql` instead
+        bool encrypted;
+        std::vector<std::string> named;  // each in the result's path
+        std::string sql = std::string();
+    };
+    const std::vector<Case> cases = {
+        {"name_id_v2 = -1", false, {list, "docs/in/big.bin"}},
+        {"name_id_v2 = 4611686018427387904", false, {list, "docs/in/big.bin"}},
+        {"name_id_v2 = 4294967295", false, {list, "docs/in/big.bin"}},
+        {"name_id_v2 = NULL", false, {list, "docs/in/big.bin"}},
+        {"name_id_v2 = 'text'", false, {list, "docs/in/big.bin"}},
+        {"name_id_v2 = -1", true, {list, "docs/in/big.bin"}},
+        // The row is listed by the only name it has.
+        {"file_name = -1", false, {list, "docs/in/-1"}},
+        {"file_name = 4611686018427387904", false, {list, "docs/in/4611686018427387904"}},
+        {"file_name = 4294967295", false, {list, "docs/in/4294967295"}},
+        {"file_name = 'text'", false, {list, "docs/in/text"}},
+        {"file_name = 'text'", true, {"docs/in/text"}},
+        // Without a name its folder stands for it.
+        {"file_name = NULL", false, {"docs/in"}},
+        {"file_name = NULL", true, {"docs/in"}},
+        {"off_virtual_file = -1", false, {list, "docs/in/big.bin"}},
+        {"off_virtual_file = -1", true, {list, "docs/in/big.bin"}},
+        {"fs_id = 4611686018427387904", false, {list, "docs/in/big.bin"}},
+        {"",
+         false,
+         {list, "docs"},
+         [&] {
+             std::string sql;
+             for (int i = 0; i < 16; ++i) {  // 65,536 copies of every row
+                 sql += copies;
+             }
+             return sql;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set.empty() ? "every row copied" : c.set);
+        SCOPED_TRACE(c.encrypted ? "encrypted" : "plain");
+        TempDir::removeTree(repo);
+        resetDest();
+        const TargetLayout t = dataTarget(entries, 1, c.encrypted);
+        const std::string root = ImageWriter(repo).writeTarget(t);
+        const std::string stored = ImageWriter::fileListStoredName(t, entries[1]);
+        editDb(root + "/" + list,
+               c.set.empty() ? c.sql : "UPDATE version_list SET " + c.set + " WHERE file_name = '" + stored + "';");
+        const Header_Result result = restore(t, 1, share(false));
+        EXPECT_EQ(result, Header::ST_DETECT_BAD);
+        for (const std::string& name : c.named) {
+            EXPECT_NE(errPath.find(name), std::string::npos) << "names [" << errPath << "]";
+        }
+        EXPECT_FALSE(pathExists(dest + "/in/big.bin"));
+        EXPECT_FALSE(pathExists(dest + "/top.txt"));
+    }
+}
+
+TEST_F(LocalRestoreDamageTest, FileListsOfEveryLegalShapeStillRestore)
+{
+    // What the checks for damage look at, as an intact list has it: a name
+    // in two folders, file systems, the older name ids, a file stored whole.
+    std::vector<EntryLayout> entries = {EntryLayout::folder("in"),
+                                        EntryLayout::file("in/big.bin", textLike(7, 70000)),
+                                        EntryLayout::folder("out"), EntryLayout::file("out/big.bin", "other\n"),
+                                        EntryLayout::file("top.txt", "top\n")};
+    entries[1].device = 2049;
+    entries[1].fsUuid = "6f1c0d2e";
+    entries[3].device = 2050;
+    entries[3].fsUuid = "a93b77c1";
+    for (int generation : {1, 2}) {
+        SCOPED_TRACE(generation);
+        TempDir::removeTree(repo);
+        resetDest();
+        TargetLayout t = dataTarget(entries, 1, generation == 1);
+        t.versions[0].shares[0].fileList.nameIdGeneration = generation;
+        write(t);
+        EXPECT_EQ(restore(t, 1, share(false)), Header::ST_SUCCESS) << errPath;
+        expectTree(dest, entries);
+    }
+    // A file stored whole keeps the answer it has: this program does not read one.
+    EntryLayout whole = EntryLayout::file("in/whole.bin", textLike(8, 5000));
+    whole.filePool = true;
+    TempDir::removeTree(repo);
+    resetDest();
+    const TargetLayout pooled = dataTarget({EntryLayout::folder("in"), whole}, 1, false);
+    write(pooled);
+    EXPECT_NE(restore(pooled, 1, share(false)), Header::ST_DETECT_BAD);
+    EXPECT_EQ(errPath.find("Config/"), std::string::npos) << errPath;
+}
+
+TEST_F(LocalRestoreDamageTest, UnreadableVersionRowsNameTheVersionCatalogue)
+{
+    const std::vector<EntryLayout> entries = {EntryLayout::folder("in"), EntryLayout::file("in/a.txt", "a\n")};
+    struct Case {
+        const char* set;  // of version 1's row
+        bool damaged;     // else the version is only not complete
+    };
+    const std::vector<Case> cases = {
+        {"status = 'garbage'", true},
+        {"status = 12345", true},
+        {"status = NULL", true},
+        {"status = ''", true},
+        {"status = x'ff00'", true},
+        {"status = 'complete'", true},
+        {"id = 4294967297", true},
+        {"id = 1099511627776", true},
+        {"id = 0", true},
+        {"id = -1", true},
+        // Rows a backup writes.
+        {"status = 'Failure'", false},
+        {"status = 'Incomplete'", false},
+        {"status = 'Suspend'", false},
+        {"id = 7", false},  // version 1 is simply not there
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        TempDir::removeTree(repo);
+        resetDest();
+        const TargetLayout t = dataTarget(entries, 1, false);
+        const std::string root = ImageWriter(repo).writeTarget(t);
+        editDb(root + "/Config/version_info.db", std::string("UPDATE version_info SET ") + c.set + " WHERE id = 1;");
+        const Header_Result result = restore(t, 1, share(false));
+        if (c.damaged) {
+            EXPECT_EQ(result, Header::ST_DETECT_BAD);
+            EXPECT_NE(errPath.find(root + "/Config/version_info.db"), std::string::npos)
+                << "names [" << errPath << "]";
+        } else {
+            EXPECT_EQ(result, Header::ST_VERSION_NOT_COMPLETE);
+            EXPECT_EQ(errPath, "");
+        }
+        EXPECT_TRUE(listTree(dest).empty());
+    }
+}

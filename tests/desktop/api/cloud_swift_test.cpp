@@ -386,5 +386,31 @@ TEST_F(CloudSwift, DISABLED_ACopyOrABrowseThatFailsBeforeTheRestoreLeavesNoReade
     }
 }
 
+TEST_F(CloudSwift, DISABLED_ARestoreCacheFolderGoneIsALocalErrorNamedInTheMessage)
+{
+    const std::string id = storeTarget("cachegone", false);
+    BackupTarget target;
+    BackupVersion version = openedVersion(target, id, QString());
+    // The folder of the restore cache that the buckets of a small target go
+    // to leads to a folder removed meanwhile: the worker cannot write them.
+    const std::string restoreCache = cacheTarget(id) + "/.restore_dir/XXbatXXX";
+    const std::string gone = home.path() + "/gone";
+    makeDirs(restoreCache);
+    ASSERT_EQ(chmod(restoreCache.c_str(), 0700), 0);
+    makeDirs(gone);
+    ASSERT_EQ(symlink(gone.c_str(), (restoreCache + "/0").c_str()), 0);
+    TempDir::removeTree(gone);
+
+    Sink sink;
+    entry(version, QStringLiteral("docs"), QStringLiteral("report.txt"))
+        .copy(QString::fromStdString(dest), false, &sink);
+    EXPECT_EQ(sink.closes, 0);
+    ASSERT_EQ(sink.errors.size(), 1);
+    const QString named = errorText(ERR_NOT_EXIST) + "<br>" + QString::fromStdString(restoreCache + "/0/");
+    EXPECT_TRUE(sink.errors.front().startsWith(named)) << sink.errors.front().toStdString();
+    EXPECT_EQ(sink.codes, std::vector<ErrorCode>{ERR_NOT_EXIST}) << "a local failure, never damaged data";
+    EXPECT_TRUE(listTree(dest).empty());
+}
+
 }  // namespace
 }  // namespace ApiTest

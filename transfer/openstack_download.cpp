@@ -267,8 +267,10 @@ bool OpenStackJobRecv::onComplete(bool& done, bool& retry)
 {
     struct stat st {};
     if (lstat(tempPath_.c_str(), &st) != 0) {
-        OPENSTACK_LOG("lstat [%s] failed", tempPath_.c_str());
-        jobError_ = ERR_GENERAL;
+        // A local failure (the part file or its folder gone): named as such.
+        const int err = errno;
+        OPENSTACK_LOG("lstat [%s] failed, %m", tempPath_.c_str());
+        jobError_ = getErrorCodeByLibcStat(err, true);
         return false;
     }
     if (static_cast<long long>(st.st_size) == expectedSize_) {

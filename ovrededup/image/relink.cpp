@@ -779,13 +779,27 @@ Result Relink::prepareReaderFolder()
 
 Result Relink::lockAndDownload(const std::set<std::string>& files)
 {
+    // A reader folder made here holds the generator's work and this fetch's
+    // paths; a failed fetch leaves nothing of it. One that was there is
+    // another fetch's.
+    const std::string folder = reader_.getLocalStatusPath("");
+    const bool made = !folder.empty() && access(folder.c_str(), F_OK) != 0;
     Result r = prepareReaderFolder();
     if (!r) {
         CLOUD_ERR("failed to pre-start cloud action");
-        return r;
+    } else {
+        r = prepareAndDownload(files);
     }
+    if (!r && made && !OVRE::Backup::removeAll(folder)) {
+        CLOUD_ERR("failed to remove [%s]", folder.c_str());
+    }
+    return r;
+}
+
+Result Relink::prepareAndDownload(const std::set<std::string>& files)
+{
     Control::ControlInfo info = freshInfo();
-    r = prepare(info);
+    Result r = prepare(info);
     if (!r) {
         CLOUD_ERR("failed to get prepare");
     } else {
@@ -795,6 +809,7 @@ Result Relink::lockAndDownload(const std::set<std::string>& files)
                       ctx_.targetId.c_str());
         }
     }
+    // Read while the reader's folder, which holds the report, is still there.
     return withKeepAliveError(r);
 }
 

@@ -95,6 +95,8 @@ private:
                         Progress progress);
     // Control, the reader's folder and Control/lock, with the cache image's folder when missing.
     Result prepareReaderFolder();
+    // The writer's committed sequence id, then the files against it.
+    Result prepareAndDownload(const std::set<std::string>& files);
     // A cancel reports the keep-alive error of the reader's folder, when one is recorded.
     Result withKeepAliveError(Result result) const;
     Result listThenEach(const std::list<FileTransfer::DownloadPair>& pairs, Progress progress,

@@ -716,6 +716,10 @@ int ClientRestore::MetaWrite(const FILE_INFO& info)
             IMGERR(0, "Error: please call ClientRestore::Open() before calling ClientRestore::DataWrite()\n");
             return -1;
         }
+        // Whichever thread read the file, it ends with the same owner and mode.
+        if (setOwnOwnerAndMode(info) != 0) {
+            return -1;
+        }
         if (!restoreFdTime(_fd.get(), _workPath, info,
                            RESTORE_TIME_CRTIME | RESTORE_TIME_ATIME | RESTORE_TIME_MTIME)) {
             IMGERR(1, "Error: failed to restore file timestamp [%s]\n", _workPath.c_str());
@@ -879,6 +883,14 @@ int ClientRestore::SetOwnMeta(const FILE_INFO& info, unsigned mask)
     if (EndWrite() != 0) {
         return -1;
     }
+    if (setOwnOwnerAndMode(info) != 0) {
+        return -1;
+    }
+    return restoreFdTime(_fd.get(), _finalPath, info, mask) ? 0 : -1;
+}
+
+int ClientRestore::setOwnOwnerAndMode(const FILE_INFO& info)
+{
     // The owner first: a change of owner may clear mode bits.
     if (_asRoot && fchown(_fd.get(), info.uid, info.gid) != 0) {
         setErrorFromErrno(errno);
@@ -890,5 +902,5 @@ int ClientRestore::SetOwnMeta(const FILE_INFO& info, unsigned mask)
         IMGERR(1, "Error: setting the mode of %s failed", _finalPath.c_str());
         return -1;
     }
-    return restoreFdTime(_fd.get(), _finalPath, info, mask) ? 0 : -1;
+    return 0;
 }

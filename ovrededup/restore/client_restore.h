@@ -103,6 +103,8 @@ public:
     // After positional writes: the content ends at `end`, the last of it a
     // hole when endsSparse. 0, or -1.
     int DataWrittenTo(int64_t end, bool endsSparse);
+    // On the open file or folder, through its descriptor: owner (only as
+    // root), permission bits and times from `info`. 0, or -1 (logged).
     int MetaWrite(const FILE_INFO& info);
     int MetaSet(int unused, const FILE_INFO& info);
     int AclSet(int, const char*, int) { return 0; }
@@ -141,6 +143,9 @@ private:
     int createFolder();
     int commit();
     void forgetItem();
+    // Owner (only as root) and permission bits of the open item, through its
+    // descriptor. 0, or -1 (recorded and logged).
+    int setOwnOwnerAndMode(const FILE_INFO& info);
     void setErrorFromErrno(int err);
     void setErrorFromEngine();
     void removeTemp();

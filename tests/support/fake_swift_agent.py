@@ -50,6 +50,8 @@ A step is a JSON object sent as one reply, or one of
   {"output": n}        the request's "fileOutput" made n bytes long (zeros,
                        sparse); "range" for RangeEnd - RangeStart + 1, with
                        "delta" added when given
+  {"remove": "output"} the request's "fileOutput" removed; "folder": the
+                       folder it lies in, with all it holds
 
 Upload replies (the cloud agent's batch and asynchronous uploads):
   "@name" as a string value of a reply stands for the request's "name", or
@@ -63,6 +65,7 @@ real helper over real Swift cannot show the case.
 
 import json
 import os
+import shutil
 import struct
 import sys
 import time
@@ -162,6 +165,12 @@ def play(step, out_fd, request, script):
             time.sleep(0.01)
     elif "output" in step:
         write_output(step, request)
+    elif "remove" in step:
+        output = request["fileOutput"]
+        if step["remove"] == "folder":
+            shutil.rmtree(os.path.dirname(output))
+        else:
+            os.unlink(output)
     elif "raw" in step:
         write_message(out_fd, step["raw"])
     elif "sleep" in step:

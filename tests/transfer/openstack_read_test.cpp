@@ -250,6 +250,35 @@ TEST(OpenStackRead, ObjectGoneBetweenStatAndDownloadNamesItInTheError)
     }
 }
 
+TEST(OpenStackRead, APartFileGoneBeforeItsLastReplyIsALocalErrorWithItsPath)
+{
+    // The helper wrote the object; then its part file, or the folder of the
+    // download, was removed on this side before the reply that completes it.
+    const struct {
+        const char* removed;
+        const char* name;
+    } cases[] = {{"output", "part"}, {"folder", "folder"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.removed);
+        Script script;
+        script.onFn("headObject", {}, head(5))
+            .onFn("getObject", {},
+                  steps({output(5), parseJson(std::string(R"({"remove": ")") + c.removed + "\"}"), kComplete}));
+        FakeHelper fake(script.json());
+        TestSupport::TempDir dir;
+        const std::string folder = dir.path() + "/cache";
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ReadAgent agent(readRepo(fakeOptions(0)));
+        agent.setTargetId("T");
+        FileInfo info;
+        setError(ERR_NONE);
+        EXPECT_FALSE(agent.recvFile(c.name, folder + "/" + c.name, nullptr, info));
+        EXPECT_EQ(getError(), ERR_LOCAL_NOT_EXIST);
+        EXPECT_EQ(getErrorPath(), folder + "/" + c.name);
+        EXPECT_EQ(requestsOf(fake, "getObject").size(), 1u) << "a local failure is not asked for again";
+    }
+}
+
 TEST(OpenStackRead, CancelMidDownloadEndsWithinASecondAndLeavesNothing)
 {
     Json::Value slow(Json::arrayValue);

@@ -120,12 +120,7 @@ protected:
     {
         DesktopApi::setCopyTexts(DesktopApi::CopyTexts());
         for (const std::string& id : stored) {
-            runWithStore(std::string(OVRE_TEST_PYTHON) +
-                         " -c \"from swiftclient import client as c; import os; "
-                         "k = c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
-                         "key=os.environ['ST_KEY']); [k.delete_object('_BACKUP_CONTAINER', o['name']) for o in "
-                         "k.get_container('_BACKUP_CONTAINER', prefix='" +
-                         id + "/', full_listing=True)[1]]\"");
+            removeFromStore(id);
         }
         if (hadCertFile) {
             setenv("SSL_CERT_FILE", savedCertFile.c_str(), 1);
@@ -133,6 +128,16 @@ protected:
             unsetenv("SSL_CERT_FILE");
         }
         CloudTest::TearDown();
+    }
+
+    static int removeFromStore(const std::string& id)
+    {
+        return runWithStore(std::string(OVRE_TEST_PYTHON) +
+                            " -c \"from swiftclient import client as c; import os; "
+                            "k = c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
+                            "key=os.environ['ST_KEY']); [k.delete_object('_BACKUP_CONTAINER', o['name']) for o in "
+                            "k.get_container('_BACKUP_CONTAINER', prefix='" +
+                            id + "/', full_listing=True)[1]]\"");
     }
 
     // The storage helpers log in at the stand-in: they trust its CA for
@@ -188,10 +193,15 @@ protected:
     }
 
     // The version of the opened target, as the browse controller holds it.
-    BackupVersion openedVersion(BackupTarget& target, const std::string& id, const QString& password)
+    BackupVersion openedVersion(BackupTarget& target, const std::string& id, const QString& password,
+                                const QString& storageKey = QString())
     {
-        EXPECT_TRUE(password.isEmpty() ? target.open(storageSignIn(), targetNamed(id))
-                                       : target.open(storageSignIn(), targetNamed(id), password))
+        AuthInfo auth = storageSignIn();
+        if (!storageKey.isEmpty()) {
+            auth.remoteSecret = storageKey;
+        }
+        EXPECT_TRUE(password.isEmpty() ? target.open(auth, targetNamed(id))
+                                       : target.open(auth, targetNamed(id), password))
             << lastError();
         QList<BackupVersion> versions;
         EXPECT_TRUE(target.listVersionList(ListVersionFilter(), versions));
@@ -316,6 +326,90 @@ TEST_F(CloudSwift, DISABLED_AFolderAndAFileAreCopiedByteForByteWithTheirTimes)
         EXPECT_TRUE(readFileBytes(to + "/big.bin") == readFileBytes(source + "/big.bin"));
         EXPECT_EQ(mtimeOf(to + "/big.bin"), mtimeOf(source + "/big.bin"));
     }
+}
+
+// What a reader left in the cache's Control folder: every fetch keeps the
+// writer's folder and the lock there, and nothing else outlives it.
+std::vector<std::string> controlLeftovers(const std::string& control)
+{
+    std::vector<std::string> left;
+    if (!pathExists(control)) {
+        return left;
+    }
+    for (const auto& e : fs::directory_iterator(control)) {
+        const std::string name = e.path().filename().string();
+        if (name != "@writer" && name != "lock") {
+            left.push_back(name + ": " + ::testing::PrintToString(listTree(e.path().string())));
+        }
+    }
+    return left;
+}
+
+TEST_F(CloudSwift, DISABLED_ACopyOrABrowseThatFailsBeforeTheRestoreLeavesNoReaderInTheCache)
+{
+    const struct {
+        const char* name;
+        const char* kind;
+        QString storageKey;  // empty: the store's own
+        bool removed;        // the target's objects are gone from the container
+    } cases[] = {
+        {"bad storage key", "badkey", QStringLiteral("not-the-key"), false},
+        {"target missing from the container", "gone", QString(), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = storeTarget(c.kind, false);
+        if (c.removed) {
+            ASSERT_EQ(removeFromStore(id), 0);
+        }
+        BackupTarget target;
+        BackupVersion version = openedVersion(target, id, QString(), c.storageKey);
+        const std::string control = cacheTarget(id) + "/Control";
+
+        // A copy: it fails while it fetches what the restore needs.
+        Sink sink;
+        entry(version, QStringLiteral("docs"), QStringLiteral("report.txt"))
+            .copy(QString::fromStdString(dest), false, &sink);
+        EXPECT_EQ(sink.closes, 0);
+        EXPECT_EQ(sink.errors.size(), 1);
+        EXPECT_TRUE(listTree(dest).empty());
+        EXPECT_EQ(controlLeftovers(control), std::vector<std::string>());
+
+        // A browse of the cache image through the cloud-cache manager, on a
+        // Control folder as a fresh cache has none.
+        TempDir::removeTree(control);
+        FileManagerVevaDuvor fm(version.getRepo(), id, "1");
+        ASSERT_TRUE(fm.isValid());
+        FileInfo info;
+        EXPECT_FALSE(fm.stat("docs/sub/inner.bin", info));
+        EXPECT_EQ(controlLeftovers(control), std::vector<std::string>());
+    }
+}
+
+TEST_F(CloudSwift, DISABLED_ARestoreCacheFolderGoneIsALocalErrorNamedInTheMessage)
+{
+    const std::string id = storeTarget("cachegone", false);
+    BackupTarget target;
+    BackupVersion version = openedVersion(target, id, QString());
+    // The folder of the restore cache that the buckets of a small target go
+    // to leads to a folder removed meanwhile: the worker cannot write them.
+    const std::string restoreCache = cacheTarget(id) + "/.restore_dir/XXbatXXX";
+    const std::string gone = home.path() + "/gone";
+    makeDirs(restoreCache);
+    ASSERT_EQ(chmod(restoreCache.c_str(), 0700), 0);
+    makeDirs(gone);
+    ASSERT_EQ(symlink(gone.c_str(), (restoreCache + "/0").c_str()), 0);
+    TempDir::removeTree(gone);
+
+    Sink sink;
+    entry(version, QStringLiteral("docs"), QStringLiteral("report.txt"))
+        .copy(QString::fromStdString(dest), false, &sink);
+    EXPECT_EQ(sink.closes, 0);
+    ASSERT_EQ(sink.errors.size(), 1);
+    const QString named = errorText(ERR_NOT_EXIST) + "<br>" + QString::fromStdString(restoreCache + "/0/");
+    EXPECT_TRUE(sink.errors.front().startsWith(named)) << sink.errors.front().toStdString();
+    EXPECT_EQ(sink.codes, std::vector<ErrorCode>{ERR_NOT_EXIST}) << "a local failure, never damaged data";
+    EXPECT_TRUE(listTree(dest).empty());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ovrededup/cloud/control.h"
 #include "ovrededup/image/relink.h"
@@ -260,6 +261,48 @@ TEST_F(RelinkSwift, DISABLED_BrowseDirFilesIntoACacheImageNotYetMade)
     ASSERT_FALSE(!relink.downloadVersionIndex(false, committed));
     EXPECT_EQ(TestSupport::readFileBytes(indexVer), "{\"kept\":1}");
     EXPECT_TRUE(fs::exists(cacheRoot(target) + "/Config/version_info.db"));
+}
+
+// The reader's folders of a cache image's Control folder.
+std::vector<std::string> readerFolders(const std::string& control)
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(control, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("@reader", 0) == 0) {
+            found.push_back(name + ": " + ::testing::PrintToString(TestSupport::listTree(it->path().string())));
+        }
+    }
+    return found;
+}
+
+TEST_F(RelinkSwift, DISABLED_ABrowseDownloadThatFailsLeavesNoReaderFolder)
+{
+    StoredTarget& stored = storedTarget(false);
+    ASSERT_TRUE(stored.ok());
+    const struct {
+        const char* name;
+        std::string secret;  // empty: the store's own
+        std::string targetId;
+    } cases[] = {
+        {"bad storage key", "not-the-key", stored.id()},
+        {"target missing from the container", "", "c2b-never-stored-" + std::to_string(getpid())},
+    };
+    for (const auto& c : cases) {
+        for (bool shares : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (shares ? ", the shares" : ", a folder"));
+            TestSupport::TempDir cache;
+            auto agent = std::make_shared<OVRE::Backup::TransferAgentVevaDuvor>(swiftRepo(c.secret));
+            const bool fetched = shares ? Utils::downloadBrowseFiles(agent, cache.path(), c.targetId,
+                                                                     OVRE::Backup::Task(), swiftRepo(c.secret))
+                                        : Utils::downloadBrowseDirFiles(shareInfo("docs"), agent, cache.path(),
+                                                                        c.targetId, OVRE::Backup::VersionId("1"),
+                                                                        OVRE::Backup::Task(), swiftRepo(c.secret));
+            EXPECT_FALSE(fetched);
+            EXPECT_EQ(readerFolders(cache.path() + "/" + c.targetId + "/Control"), std::vector<std::string>());
+        }
+    }
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -34,6 +36,7 @@
 #include "support/log_tail.h"
 #include "support/proc_children.h"
 #include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
 #include "transfer/swift_settings.h"
 #include "transfer/transfer_agent_vevaduvor.h"
 
@@ -190,8 +193,31 @@ std::vector<EntryLayout> batchEntries(const std::string&)
     return entries;
 }
 
+// Modes of every kind a share holds, on small files the writer pool finishes
+// and on files of 8 MiB and more that the restore's own thread reads; a
+// set-user-id file and a folder that others may not enter among them.
+std::vector<EntryLayout> modeEntries(const std::string&)
+{
+    auto with = [](EntryLayout e, uint32_t mode, int32_t nsec) {
+        e.mode = mode;
+        e.mtimeNsec = nsec;
+        return e;
+    };
+    return {with(EntryLayout::folder("kept"), 0750, 0),
+            with(EntryLayout::file("kept/small.txt", "small\n"), 0, 123456000),
+            with(EntryLayout::file("kept/run.sh", "#!/bin/sh\n"), 0755, 0),
+            with(EntryLayout::file("kept/large.bin", deterministicBytes(51, 9 << 20)), 0, 654321000),
+            with(EntryLayout::file("private.bin", deterministicBytes(52, 8 << 20)), 0640, 0),
+            with(EntryLayout::file("setuid.bin", deterministicBytes(53, (8 << 20) + 1)), 04755, 0)};
+}
+
 StoredTarget& storedTarget(const std::string& kind)
 {
+    if (kind == "modes") {
+        static StoredTarget modes("modes", false, modeEntries, 4 << 20);
+        return modes;
+    }
+
     static StoredTarget plain("plain", false, selectionIn, kBucketBytes);
     static StoredTarget enc("enc", true, selectionIn, kBucketBytes);
     static StoredTarget damaged("damaged", false, selectionIn, kBucketBytes);
@@ -543,6 +569,55 @@ TEST_F(CloudRestoreSwift, DISABLED_BatchesCloseAfter16DownloadsOr512Actions)
         }
         expectTree(dest, expected);
         expectNoWorkerAndNoCache(target);
+    }
+}
+
+// Every restored entry's mode, size, bytes and modification time.
+std::map<std::string, std::string> restoredState(const std::string& root)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& [path, state] : snapshot(root)) {
+        struct stat st {};
+        EXPECT_EQ(lstat((root + "/" + path).c_str(), &st), 0) << path;
+        char line[128];
+        std::snprintf(line, sizeof(line), "mode %04o size %lld mtime %lld.%09lld", st.st_mode & 07777,
+                      static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+                      static_cast<long long>(st.st_mtim.tv_nsec));
+        std::string digest;
+        for (unsigned char c : state.sha256) {
+            char hex[3];
+            std::snprintf(hex, sizeof(hex), "%02x", c);
+            digest += hex;
+        }
+        out[path] = line + (digest.empty() ? std::string() : " sha256 " + digest);
+    }
+    return out;
+}
+
+TEST_F(CloudRestoreSwift, DISABLED_TheCloudRestoresModesSizesBytesAndTimesAsTheLocalRoadDoes)
+{
+    StoredTarget& target = storedTarget("modes");
+    ASSERT_TRUE(target.ok());
+    const Protocol::RestoreParameter param = selection({"kept", "private.bin", "setuid.bin"});
+    resetDest();
+    repo = target.localRepo();
+    ASSERT_EQ(restore(target.layout(), 1, param), Header::ST_SUCCESS);
+    const std::map<std::string, std::string> local = restoredState(dest);
+    resetDest();
+    ASSERT_EQ(restoreFromCloud(target, param), Header::ST_SUCCESS);
+    EXPECT_EQ(restoredState(dest), local);
+    expectNoWorkerAndNoCache(target);
+
+    // Both as stored: the permission bits without set-id bits.
+    expectTree(dest, target.layout().versions[0].shares[0].entries);
+    const std::map<std::string, mode_t> stored = {
+        {"kept/", 0750},          {"kept/small.txt", 0644}, {"kept/run.sh", 0755},
+        {"kept/large.bin", 0644}, {"private.bin", 0640},    {"setuid.bin", 0755},
+    };
+    for (const auto& [path, mode] : stored) {
+        struct stat st {};
+        ASSERT_EQ(lstat((dest + "/" + path).c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 07777, mode) << path;
     }
 }
 

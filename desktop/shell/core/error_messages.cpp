@@ -79,5 +79,18 @@ void installCopyTexts()
     texts.errorString = getErrorString;
     texts.copyPartial = [] { return StrTable::LoadStr(kStrCopyPartial); };
     texts.logFileNotWritable = [] { return StrTable::LoadStr(kStrLogFileNotWritable); };
+    texts.copyDone = [] { return StrTable::LoadStr(kStrCopyDone); };
+    texts.foldersWithoutAttributes = [] { return StrTable::LoadStr(kStrFoldersWithoutAttributes); };
+    texts.attributeName = [](DesktopApi::CopyAttribute attribute) {
+        switch (attribute) {
+        case DesktopApi::CopyAttribute::Owner:
+            return StrTable::LoadStr(kStrAttributeOwner);
+        case DesktopApi::CopyAttribute::Permissions:
+            return StrTable::LoadStr(kStrAttributePermissions);
+        case DesktopApi::CopyAttribute::Times:
+            break;
+        }
+        return StrTable::LoadStr(kStrAttributeTimes);
+    };
     DesktopApi::setCopyTexts(texts);
 }

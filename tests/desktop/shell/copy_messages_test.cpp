@@ -59,6 +59,26 @@ protected:
         return told;
     }
 
+    // Copies `name` over the entry of that name in `to`, answering the
+    // question with Overwrite, and gives back what the window told after it.
+    QStringList copyOverAndListen(const QString& name, const std::string& to, const QString& shot)
+    {
+        QStringList told;
+        auto answer = whenShown<OvreMessageSheet>([this]() { return shownSheet(); },
+                                                  [this, &told, shot](OvreMessageSheet* sheet) {
+                                                      QPushButton* which = sheet->button(QMessageBox::Save);
+                                                      if (which == nullptr) {
+                                                          told << textOf(sheet);
+                                                          shots.emplace_back(shot, window->grab());
+                                                          which = sheet->button(QMessageBox::Ok);
+                                                      }
+                                                      ASSERT_NE(which, nullptr);
+                                                      QTest::mouseClick(which, Qt::LeftButton);
+                                                  });
+        copyTo(name, to);
+        return told;
+    }
+
     // A folder that uid 65534 may enter but not write to, in a tree it may read.
     std::string lockedFolder()
     {
@@ -148,9 +168,56 @@ TEST_F(CopyMessagesTest, NothingCopiedIntoAReadOnlyDestinationIsItsFailure)
     }
 }
 
+// A folder copied over a folder of the same name that someone else owns.
+// Shared (mode 0777): every file arrives whole with its time; the folder's
+// own attributes, which only its owner may set, are named beside the folder,
+// and nothing is said to have failed. Not writable (mode 0755): the
+// permission text naming the folder, and nothing written into it.
+TEST_F(CopyMessagesTest, AFolderOwnedBySomeoneElseIsCopiedIntoOrNamed)
+{
+    openTarget();
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const struct {
+        mode_t mode;
+        const char* shot;
+    } cases[] = {{0777, "copy_into_shared_folder"}, {0755, "copy_into_foreign_folder"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shot);
+        const std::string to = dir.path() + "/" + c.shot;
+        const std::string existing = to + "/sub";
+        makeDirs(existing);
+        ASSERT_EQ(chmod(existing.c_str(), c.mode), 0);
+        QStringList told;
+        {
+            ActingAsNobody nobody;
+            ASSERT_TRUE(nobody.ok());
+            told = copyOverAndListen("sub", to, c.shot);
+        }
+        ASSERT_EQ(told.size(), 1);
+        const QString& message = told.front();
+        EXPECT_FALSE(message.contains(StrTable::LoadStr(kStrErrOperationFailed))) << message.toStdString();
+        const QString named = line(QString::fromStdString(c.mode == 0777 ? existing : "docs/sub"));
+        if (c.mode == 0777) {
+            EXPECT_EQ(listTree(to), (std::vector<std::string>{"sub/", "sub/bad.bin", "sub/good.txt"}));
+            EXPECT_EQ(readFileBytes(existing + "/good.txt"), "good");
+            EXPECT_EQ(readFileBytes(existing + "/bad.bin"), deterministicBytes(3, 70000));
+            const QString notSet = StrTable::LoadStr(kStrAttributePermissions) + ", " +
+                                   StrTable::LoadStr(kStrAttributeTimes);
+            EXPECT_TRUE(shows(message, StrTable::LoadStr(kStrCopyDone).arg("docs/sub") + line(StrTable::LoadStr(kStrFoldersWithoutAttributes)) + named + " (" + notSet + ")"))
+                << message.toStdString();
+            EXPECT_FALSE(message.contains(StrTable::LoadStr(kStrCopyPartial).section('(', 0, 0)))
+                << message.toStdString();
+        } else {
+            EXPECT_TRUE(shows(message, StrTable::LoadStr(kStrErrPermissionDenied) + named))
+                << message.toStdString();
+            EXPECT_EQ(listTree(to), std::vector<std::string>{"sub/"});
+        }
+    }
+}
+
 // A truncated bucket under the only selected file: the damage, naming the
 // file, and nothing written. Under a folder that was copied otherwise: the
-// partial text, naming what was left out.
+// partial text, the damage as the reason, and what was left out.
 TEST_F(CopyMessagesTest, ATruncatedBucketFailsAFileAndLeavesOutOfAFolder)
 {
     openTarget();
@@ -169,6 +236,7 @@ TEST_F(CopyMessagesTest, ATruncatedBucketFailsAFileAndLeavesOutOfAFolder)
     told = copyAndListen("sub", to, "copy_truncated_bucket_folder");
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told.front().contains(StrTable::LoadStr(kStrCopyPartial).arg("docs/sub") +
+                                      line(StrTable::LoadStr(kStrErrTargetBroken)) +
                                       line(QString::fromStdString(to + "/sub/bad.bin")) + "<br>"))
         << told.front().toStdString();
     EXPECT_EQ(listTree(to), (std::vector<std::string>{"sub/", "sub/good.txt"}));

@@ -43,7 +43,8 @@ constexpr ErrorText kErrorTexts[] = {
     {ERR_REPO_PERMISSION, kStrErrPermissionDenied},
     {ERR_REPO_BUSY, kStrErrRepoBusy},
     {ERR_TARGET_NOT_EXIST, kStrErrTargetNotExist},
-    {ERR_TARGET_PERMISSION, kStrErrNoTargetPermission},
+    {ERR_TARGET_PERMISSION, kStrErrPermissionDenied},
+    {ERR_NOT_A_TARGET, kStrErrNotATarget},
     {ERR_TARGET_BUSY_PROTECT_ROLLBACK, kStrErrTargetBusyProtectRollback},
     {ERR_TARGET_BROKEN, kStrErrTargetBroken},
     {ERR_TARGET_BUSY, kStrErrTargetBusy},
@@ -71,6 +72,15 @@ QString getErrorString(ErrorCode error_code)
     filelog(LOG_PRIO_ERR, "%s:%d Operation Failed. error_code = [%d]", ovreSourceName(__FILE__), __LINE__,
             static_cast<int>(error_code));
     return StrTable::LoadStr(kStrErrOperationFailed);
+}
+
+QString errorPathLine(ErrorCode error_code)
+{
+    const std::string path = getErrorPath();
+    if (path.empty() || getError() != error_code) {
+        return QString();
+    }
+    return QStringLiteral("<br>") + QString::fromStdString(path).toHtmlEscaped();
 }
 
 void installCopyTexts()

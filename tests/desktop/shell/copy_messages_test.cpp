@@ -11,7 +11,10 @@
 
 #include <QMessageBox>
 
+#include <memory>
+
 #include "desktop/shell/core/error_messages.h"
+#include "desktop/shell/core/global_connector.h"
 #include "main_window_fixture.h"
 #include "support/as_nobody.h"
 #include "support/file_util.h"
@@ -99,6 +102,9 @@ protected:
     }
 
     static QString line(const QString& text) { return QStringLiteral("<br>") + text.toHtmlEscaped(); }
+
+    // Opens what a user may choose and checks the message, in `language`.
+    void checkOpenMessages(const QString& language);
 
     std::string folder;
     WrittenData written;
@@ -244,36 +250,79 @@ TEST_F(CopyMessagesTest, ATruncatedBucketFailsAFileAndLeavesOutOfAFolder)
     EXPECT_EQ(page(), 1);
 }
 
-// A text file, or a folder that holds no target, is said to be no target;
-// a target whose store is damaged is still said to be damaged.
-TEST_F(CopyMessagesTest, AFileThatIsNoTargetIsToldAsNone)
+// What the user opened is named with what it is: a text file, a folder
+// holding only a junk file with the target's extension, or a plain folder is
+// no target; a path that is not there does not exist; a target folder the
+// user may not read is denied to them; a target whose store is damaged is
+// still said to be damaged.
+void CopyMessagesTest::checkOpenMessages(const QString& language)
 {
     const std::string text = dir.path() + "/notes.txt";
     writeFileBytes(text, "shopping list\n");
     makeDirs(dir.path() + "/empty");
     writeFileBytes(dir.path() + "/empty/empty.bkpi", "");
+    makeDirs(dir.path() + "/photos/2020");
     const std::string damaged = ImageWriter(dir.path() + "/repo").writeTarget(copyTarget(), written);
     flipByte(damaged + "/ovrebkpinfo.db", 0);
+    const std::string closed = ImageWriter(dir.path() + "/closed").writeTarget(copyTarget(), written);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dir.path() + "/closed").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(closed.c_str(), 0700), 0);
 
     const struct {
-        std::string chosen;
+        std::string chosen;  // a .bkpi file goes through the dialog, anything else as on the command line
+        bool asNobody;
         StrEntry entry;
+        std::string named;  // empty: no path asked for
         const char* shot;
     } cases[] = {
-        {text, kStrErrTargetNotExist, "open_text_file"},
-        {dir.path() + "/empty/empty.bkpi", kStrErrTargetNotExist, "open_folder_without_target"},
-        {damaged + "/plain.bkpi", kStrErrTargetBroken, "open_damaged_target_store"},
+        {text, false, kStrErrNotATarget, text, "open_text_file"},
+        {dir.path() + "/empty/empty.bkpi", false, kStrErrNotATarget, dir.path() + "/empty",
+         "open_folder_without_target"},
+        {dir.path() + "/photos", false, kStrErrNotATarget, dir.path() + "/photos", "open_plain_folder"},
+        {dir.path() + "/gone", false, kStrErrTargetNotExist, dir.path() + "/gone", "open_missing_path"},
+        {closed + "/plain.bkpi", true, kStrErrPermissionDenied, closed, "open_target_denied"},
+        {damaged + "/plain.bkpi", false, kStrErrTargetBroken, "", "open_damaged_target_store"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);
         QStringList told;
         {
-            auto ok = answerSheet(QMessageBox::Ok, &told, c.shot);
-            openByDialog(QString::fromStdString(c.chosen));
+            std::unique_ptr<ActingAsNobody> nobody;
+            if (c.asNobody) {
+                nobody = std::make_unique<ActingAsNobody>();
+                ASSERT_TRUE(nobody->ok());
+            }
+            auto ok = answerSheet(QMessageBox::Ok, &told, QString(c.shot) + "_" + language);
+            if (QString::fromStdString(c.chosen).endsWith(".bkpi")) {
+                openByDialog(QString::fromStdString(c.chosen));
+            } else {
+                emit GlobalConnector::getInstance()->sigOpenDB(QString::fromStdString(c.chosen));
+                settle();
+            }
         }
         ASSERT_EQ(told.size(), 1);
-        EXPECT_TRUE(shows(told.front(), StrTable::LoadStr(c.entry))) << told.front().toStdString();
+        const QString shown =
+            StrTable::LoadStr(c.entry) + (c.named.empty() ? QString() : line(QString::fromStdString(c.named)));
+        EXPECT_TRUE(shows(told.front(), shown)) << told.front().toStdString();
+        EXPECT_FALSE(told.front().contains(StrTable::LoadStr(kStrErrNoTargetPermission)));
         EXPECT_EQ(page(), 0);
         EXPECT_FALSE(waitSheetShown());
     }
+}
+
+TEST_F(CopyMessagesTest, WhatWasOpenedIsNamedAsNoTargetMissingOrDenied)
+{
+    checkOpenMessages("enu");
+}
+
+TEST_F(CopyMessagesTest, WhatWasOpenedIsNamedInTheInterfaceLanguage)
+{
+    TearDown();
+    InterfaceLanguage german("deu");
+    ASSERT_TRUE(german.catalogueLoaded());
+    SetUp();
+    EXPECT_EQ(StrTable::LoadStr(kStrErrNotATarget),
+              QString("Die ausgewählte Datei oder der ausgewählte Ordner ist kein Sicherungsziel."));
+    checkOpenMessages("deu");
 }

@@ -361,7 +361,10 @@ void getRestoreErr(bool failed, const std::shared_ptr<Protocol::RestoreControlle
     }
     IMGERR(0, "Restore header_result [%d], result_in_server[%d]", static_cast<int>(result),
            static_cast<int>(resultInServer));
-    setError(static_cast<ErrorCode>(getErrorCodeByHeader(result, !resultInServer)));
+    // The session's path (a destination item, a folder of the restore cache)
+    // goes on with the code: the message names what failed.
+    setError(static_cast<ErrorCode>(getErrorCodeByHeader(result, !resultInServer)), std::string(),
+             controller->GetErrPath());
 }
 
 }  // namespace Backup

@@ -324,7 +324,8 @@ bool FileManagerImage::startDownload(const Protocol::RestoreContext& context,
         // Every step ran, but the session recorded a failure: no copy to report.
         IMGERR(0, "Restore header_result [%d], result_in_server[%d]", static_cast<int>(lastResult),
                static_cast<int>(resultInServer));
-        setError(static_cast<ErrorCode>(getErrorCodeByHeader(lastResult, !resultInServer)));
+        setError(static_cast<ErrorCode>(getErrorCodeByHeader(lastResult, !resultInServer)), std::string(),
+                 d->controller ? d->controller->GetErrPath() : std::string());
         return false;
     }
     return ok;

@@ -74,11 +74,16 @@ QString foldersWithoutAttributesLines(const Protocol::FoldersWithoutAttributes& 
     return lines;
 }
 
-// The text of the current last error, then the line naming the entry when given.
+// The text of the current last error, then the line naming the entry when
+// given, else the path the error names (a destination item, a cache folder).
 void reportFailure(CopyProgress* progress, const QString& entryLine = QString())
 {
     const ErrorCode code = getError();
-    progress->raiseError(DesktopApi::errorString(code) + entryLine, code);
+    const std::string path = getErrorPath();
+    const QString line = !entryLine.isEmpty() || path.empty()
+                             ? entryLine
+                             : QStringLiteral("<br>") + QString::fromStdString(path).toHtmlEscaped();
+    progress->raiseError(DesktopApi::errorString(code) + line, code);
     API_LOG(kUnit, "recv failed");
 }
 

@@ -236,14 +236,15 @@ TEST_F(CopyTest, AReadOnlyDestinationFailsWithItsError)
     handToNobody(locked);
     ASSERT_EQ(chmod(locked.c_str(), 0555), 0);
 
-    // The restore's permission result maps to the permission code. A file
-    // whose restore is refused is left out of a partial session; with nothing
-    // written that is the copy's failure, which names the entry.
+    // The restore's permission result maps to the permission code, and the
+    // message names the item that could not be made. A file whose restore is
+    // refused is left out of a partial session; with nothing written that is
+    // the copy's failure, which names the entry.
     const struct {
         const char* name;
         QString shown;
     } cases[] = {
-        {"sub", errorText(ERR_PERMISSION)},
+        {"sub", errorText(ERR_PERMISSION) + "<br>" + QString::fromStdString(locked) + "/sub"},
         {"report.txt", errorText(ERR_PERMISSION) + "<br>docs/report.txt"},
     };
     for (const auto& c : cases) {

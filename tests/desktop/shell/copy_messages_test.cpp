@@ -221,6 +221,33 @@ TEST_F(CopyMessagesTest, AFolderOwnedBySomeoneElseIsCopiedIntoOrNamed)
     }
 }
 
+// A folder inside the target that the user may not read (its pool): the
+// copy writes nothing and says that access was denied, with the folder,
+// never that the file does not exist.
+TEST_F(CopyMessagesTest, AFolderOfTheTargetTheUserMayNotReadIsNamedAsDenied)
+{
+    openTarget();
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string pool = folder + "/Pool";
+    ASSERT_EQ(chmod(pool.c_str(), 0700), 0);
+    const std::string to = dir.path() + "/copies";
+    makeDirs(to);
+    handToNobody(to);
+    QStringList told;
+    {
+        ActingAsNobody nobody;
+        ASSERT_TRUE(nobody.ok());
+        told = copyAndListen("sub", to, "copy_pool_denied");
+    }
+    ASSERT_EQ(told.size(), 1);
+    // The folder is the pool or the first folder in it that could not be reached.
+    EXPECT_TRUE(told.front().contains(QStringLiteral(">") + StrTable::LoadStr(kStrErrPermissionDenied) +
+                                      line(QString::fromStdString(pool))))
+        << told.front().toStdString();
+    EXPECT_FALSE(told.front().contains(StrTable::LoadStr(kStrErrPathNotExist))) << told.front().toStdString();
+    EXPECT_TRUE(listTree(to).empty());
+}
+
 // A truncated bucket under the only selected file: the damage, naming the
 // file, and nothing written. Under a folder that was copied otherwise: the
 // partial text, the damage as the reason, and what was left out.

@@ -104,7 +104,7 @@ int Version::Load(const std::string& repoPath, const std::string& targetId, int 
         IMGERR(0, "Error: loading file store failed");
         // A store the user may not read is there all the same: not "not found".
         return loadFail(ImgErrorCode::getErrno() == ImgErrorCode::IMG_ERR_PERMISSION ? VERSION_ERR_ACCESS_DENIED
-                                                                                    : VERSION_ERR_VERSION_INVALID);
+                                                                                     : VERSION_ERR_VERSION_INVALID);
     }
     return 0;
 }

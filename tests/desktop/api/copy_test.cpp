@@ -419,18 +419,21 @@ TEST_F(CopyTest, ThePartialMessageLinksTheLogOnlyWhenItIsWritable)
     writeFileBytes(log, "");
 
     setenv("OVRE_LOGFILE", log.c_str(), 1);
-    const QString linked = partialCopyMessage("docs/a&b", Protocol::LeftOutEntries(), QString(), Protocol::FoldersWithoutAttributes());
+    const QString linked = partialCopyMessage("docs/a&b", Protocol::LeftOutEntries(), QString(),
+                                              Protocol::FoldersWithoutAttributes());
     unsetenv("OVRE_LOGFILE");
     setenv("OVRE_LOGFILE", (dir.path() + "/missing.log").c_str(), 1);
-    const QString missing = partialCopyMessage("docs/a&b", Protocol::LeftOutEntries(), QString(), Protocol::FoldersWithoutAttributes());
+    const QString missing = partialCopyMessage("docs/a&b", Protocol::LeftOutEntries(), QString(),
+                                               Protocol::FoldersWithoutAttributes());
     if (saved) {
         setenv("OVRE_LOGFILE", savedLog.c_str(), 1);
     } else {
         unsetenv("OVRE_LOGFILE");
     }
 
-    const QString head = QStringLiteral("Partially copied the file/folder (docs/a&amp;b).<br><a "
-                                        "style='white-space:nowrap' href=\"");
+    const QString head = QStringLiteral(
+        "Partially copied the file/folder (docs/a&amp;b).<br><a "
+        "style='white-space:nowrap' href=\"");
     ASSERT_TRUE(linked.startsWith(head)) << linked.toStdString();
     ASSERT_TRUE(linked.endsWith(QStringLiteral("\">Log</a>"))) << linked.toStdString();
     // The link, as the label hands it over once the markup is read, leads to

@@ -209,13 +209,14 @@ TEST_F(CopyMessagesTest, AFolderOwnedBySomeoneElseIsCopiedIntoOrNamed)
             EXPECT_EQ(readFileBytes(existing + "/bad.bin"), deterministicBytes(3, 70000));
             const QString notSet = StrTable::LoadStr(kStrAttributePermissions) + ", " +
                                    StrTable::LoadStr(kStrAttributeTimes);
-            EXPECT_TRUE(shows(message, StrTable::LoadStr(kStrCopyDone).arg("docs/sub") + line(StrTable::LoadStr(kStrFoldersWithoutAttributes)) + named + " (" + notSet + ")"))
+            EXPECT_TRUE(shows(message, StrTable::LoadStr(kStrCopyDone).arg("docs/sub") +
+                                           line(StrTable::LoadStr(kStrFoldersWithoutAttributes)) + named + " (" +
+                                           notSet + ")"))
                 << message.toStdString();
             EXPECT_FALSE(message.contains(StrTable::LoadStr(kStrCopyPartial).section('(', 0, 0)))
                 << message.toStdString();
         } else {
-            EXPECT_TRUE(shows(message, StrTable::LoadStr(kStrErrPermissionDenied) + named))
-                << message.toStdString();
+            EXPECT_TRUE(shows(message, StrTable::LoadStr(kStrErrPermissionDenied) + named)) << message.toStdString();
             EXPECT_EQ(listTree(to), std::vector<std::string>{"sub/"});
         }
     }
@@ -329,8 +330,8 @@ void CopyMessagesTest::checkOpenMessages(const QString& language)
             }
         }
         ASSERT_EQ(told.size(), 1);
-        const QString shown =
-            StrTable::LoadStr(c.entry) + (c.named.empty() ? QString() : line(QString::fromStdString(c.named)));
+        const QString shown = StrTable::LoadStr(c.entry) +
+                              (c.named.empty() ? QString() : line(QString::fromStdString(c.named)));
         EXPECT_TRUE(shows(told.front(), shown)) << told.front().toStdString();
         EXPECT_FALSE(told.front().contains(StrTable::LoadStr(kStrErrNoTargetPermission)));
         EXPECT_EQ(page(), 0);

@@ -374,8 +374,9 @@ public:
 QString messageWithLog(const std::string& path)
 {
     const QUrl log = QUrl::fromLocalFile(QString::fromStdString(path));
-    return QStringLiteral("Partially copied the file/folder (docs/sub).<br><a style='white-space:nowrap' "
-                          "href=\"%1\">Log</a>")
+    return QStringLiteral(
+               "Partially copied the file/folder (docs/sub).<br><a style='white-space:nowrap' "
+               "href=\"%1\">Log</a>")
         .arg(QString::fromLatin1(log.toEncoded()).toHtmlEscaped());
 }
 
@@ -442,8 +443,8 @@ TEST(KitMessageSheet, TheLogLinkOpensTheLogOrShowsItsPath)
         running.sheet->done(0);
     });
     EXPECT_FALSE(label->text().contains(QStringLiteral("<a "))) << label->text().toStdString();
-    EXPECT_EQ(shownText(label), QStringLiteral("Partially copied the file/folder (docs/sub).\n") +
-                                    QString::fromStdString(log));
+    EXPECT_EQ(shownText(label),
+              QStringLiteral("Partially copied the file/folder (docs/sub).\n") + QString::fromStdString(log));
     EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_TRUE(shot);
 }

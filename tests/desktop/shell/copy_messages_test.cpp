@@ -103,6 +103,9 @@ protected:
 
     static QString line(const QString& text) { return QStringLiteral("<br>") + text.toHtmlEscaped(); }
 
+    // Copies a folder over another user's folder of that name, shared and
+    // not, and checks the message, in `language`.
+    void checkCopyOverForeignFolder(const QString& language);
     // Opens what a user may choose and checks the message, in `language`.
     void checkOpenMessages(const QString& language);
 
@@ -179,7 +182,7 @@ TEST_F(CopyMessagesTest, NothingCopiedIntoAReadOnlyDestinationIsItsFailure)
 // own attributes, which only its owner may set, are named beside the folder,
 // and nothing is said to have failed. Not writable (mode 0755): the
 // permission text naming the folder, and nothing written into it.
-TEST_F(CopyMessagesTest, AFolderOwnedBySomeoneElseIsCopiedIntoOrNamed)
+void CopyMessagesTest::checkCopyOverForeignFolder(const QString& language)
 {
     openTarget();
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
@@ -197,7 +200,7 @@ TEST_F(CopyMessagesTest, AFolderOwnedBySomeoneElseIsCopiedIntoOrNamed)
         {
             ActingAsNobody nobody;
             ASSERT_TRUE(nobody.ok());
-            told = copyOverAndListen("sub", to, c.shot);
+            told = copyOverAndListen("sub", to, QString(c.shot) + "_" + language);
         }
         ASSERT_EQ(told.size(), 1);
         const QString& message = told.front();
@@ -207,19 +210,40 @@ TEST_F(CopyMessagesTest, AFolderOwnedBySomeoneElseIsCopiedIntoOrNamed)
             EXPECT_EQ(listTree(to), (std::vector<std::string>{"sub/", "sub/bad.bin", "sub/good.txt"}));
             EXPECT_EQ(readFileBytes(existing + "/good.txt"), "good");
             EXPECT_EQ(readFileBytes(existing + "/bad.bin"), deterministicBytes(3, 70000));
+            for (const char* name : {"/good.txt", "/bad.bin"}) {
+                struct stat st {};
+                ASSERT_EQ(lstat((existing + name).c_str(), &st), 0) << name;
+                EXPECT_EQ(st.st_mtime, kTimeBase) << name;
+            }
             const QString notSet = StrTable::LoadStr(kStrAttributePermissions) + ", " +
                                    StrTable::LoadStr(kStrAttributeTimes);
             EXPECT_TRUE(shows(message, StrTable::LoadStr(kStrCopyDone).arg("docs/sub") +
                                            line(StrTable::LoadStr(kStrFoldersWithoutAttributes)) + named + " (" +
                                            notSet + ")"))
                 << message.toStdString();
-            EXPECT_FALSE(message.contains(StrTable::LoadStr(kStrCopyPartial).section('(', 0, 0)))
+            EXPECT_FALSE(message.contains(StrTable::LoadStr(kStrCopyPartial).arg("docs/sub")))
                 << message.toStdString();
         } else {
             EXPECT_TRUE(shows(message, StrTable::LoadStr(kStrErrPermissionDenied) + named)) << message.toStdString();
             EXPECT_EQ(listTree(to), std::vector<std::string>{"sub/"});
         }
     }
+}
+
+TEST_F(CopyMessagesTest, AFolderOwnedBySomeoneElseIsCopiedIntoOrNamed)
+{
+    checkCopyOverForeignFolder("enu");
+}
+
+TEST_F(CopyMessagesTest, AFolderOwnedBySomeoneElseIsNamedInTheInterfaceLanguage)
+{
+    TearDown();
+    InterfaceLanguage german("deu");
+    ASSERT_TRUE(german.catalogueLoaded());
+    SetUp();
+    EXPECT_EQ(StrTable::LoadStr(kStrFoldersWithoutAttributes),
+              QString("Die Attribute dieser Ordner konnten nicht gesetzt werden:"));
+    checkCopyOverForeignFolder("deu");
 }
 
 // A folder inside the target that the user may not read (its pool): the

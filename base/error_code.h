@@ -93,6 +93,7 @@ enum ErrorCode : int {
     ERR_TARGET_UNIKEY_MISMATCH = 2315,
     ERR_ENCRYPTED_SHARE_UNMOUNTED = 2316,
     ERR_TARGET_NEED_CHECK = 2319,
+    ERR_NOT_A_TARGET = 2320,  // a file or folder that is there but holds no target
 
     // the version
     ERR_VERSION_NOT_EXIST = 2400,

@@ -29,6 +29,7 @@
 
 namespace Protocol {
 struct LeftOutEntries;
+struct FoldersWithoutAttributes;
 class ProgressHelper;
 class RestoreController;
 struct RestoreContext;
@@ -102,6 +103,8 @@ public:
     virtual std::shared_ptr<Protocol::ProgressHelper> getProgress() const;
     // How many entries the last session restored and what it left out; false without one.
     bool getSessionOutcome(uint64_t& restored, Protocol::LeftOutEntries& leftOut) const;
+    // The folders of the last session whose own attributes could not be set; false without one.
+    bool getFoldersWithoutAttributes(Protocol::FoldersWithoutAttributes& folders) const;
     // The folder that holds the target folder.
     virtual std::string getRepoPath() const;
     virtual bool initDownloadContext(const RecvOptions& options, std::shared_ptr<Protocol::ProgressHelper> progress,

@@ -392,6 +392,15 @@ bool FileManagerImage::getSessionOutcome(uint64_t& restored, Protocol::LeftOutEn
     return true;
 }
 
+bool FileManagerImage::getFoldersWithoutAttributes(Protocol::FoldersWithoutAttributes& folders) const
+{
+    if (!d->controller) {
+        return false;
+    }
+    folders = d->controller->GetFoldersWithoutAttributes();
+    return true;
+}
+
 std::shared_ptr<Protocol::ProgressHelper> FileManagerImage::getProgress() const
 {
     if (!d->controller) {

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <QStringList>
+#include <QUrl>
+
 #include "backup/file_manager.h"
 #include "base/compress.h"
 #include "base/error_code.h"
@@ -35,6 +38,42 @@ QString leftOutLines(const Protocol::LeftOutEntries& leftOut)
     return lines;
 }
 
+// "<br>" and a folder whose attributes were not set, with those it kept.
+QString folderLine(const Protocol::FoldersWithoutAttributes::Folder& folder)
+{
+    using DesktopApi::CopyAttribute;
+    const struct {
+        unsigned part;
+        CopyAttribute attribute;
+    } parts[] = {{ClientRestore::META_OWNER, CopyAttribute::Owner},
+                 {ClientRestore::META_MODE, CopyAttribute::Permissions},
+                 {ClientRestore::META_TIMES, CopyAttribute::Times}};
+    QStringList notSet;
+    for (const auto& part : parts) {
+        if ((folder.notSet & part.part) != 0) {
+            notSet << DesktopApi::attributeNameText(part.attribute);
+        }
+    }
+    return QStringLiteral("<br>") + QString::fromStdString(folder.where).toHtmlEscaped() + QStringLiteral(" (") +
+           notSet.join(QStringLiteral(", ")).toHtmlEscaped() + QStringLiteral(")");
+}
+
+// The folders whose attributes were not set, after a line that says so; empty without any.
+QString foldersWithoutAttributesLines(const Protocol::FoldersWithoutAttributes& folders)
+{
+    if (folders.count == 0) {
+        return QString();
+    }
+    QString lines = QStringLiteral("<br>") + DesktopApi::foldersWithoutAttributesText();
+    for (const auto& folder : folders.folders) {
+        lines += folderLine(folder);
+    }
+    if (folders.count > folders.folders.size()) {
+        lines += QStringLiteral("<br>\u2026");
+    }
+    return lines;
+}
+
 // The text of the current last error, then the line naming the entry when
 // given, else the path the error names (a destination item, a cache folder).
 void reportFailure(CopyProgress* progress, const QString& entryLine = QString())
@@ -55,12 +94,15 @@ void reportPartial(const FileManagerImage& fm, bool local, CopyProgress* progres
     uint64_t restored = 0;
     Protocol::LeftOutEntries leftOut;
     fm.getSessionOutcome(restored, leftOut);
+    const ErrorCode why = static_cast<ErrorCode>(getErrorCodeByHeader(leftOut.firstResult, local));
     if (restored == 0) {
-        setError(static_cast<ErrorCode>(getErrorCodeByHeader(leftOut.firstResult, local)));
+        setError(why);
         reportFailure(progress, QStringLiteral("<br>") + QString::fromStdString(source).toHtmlEscaped());
         return;
     }
-    progress->raiseError(partialCopyMessage(source, leftOut), ERR_NONE);
+    Protocol::FoldersWithoutAttributes folders;
+    fm.getFoldersWithoutAttributes(folders);
+    progress->raiseError(partialCopyMessage(source, leftOut, DesktopApi::errorString(why), folders), ERR_NONE);
     API_LOG(kUnit, "partially restore");
 }
 
@@ -68,6 +110,21 @@ void reportSuccess(CopyProgress* progress)
 {
     progress->closeProgress();
     API_LOG(kUnit, "recv done");
+}
+
+// Every entry arrived: said only when some folder kept attributes of its own.
+void reportCopied(const FileManagerImage& fm, CopyProgress* progress, const std::string& source)
+{
+    Protocol::FoldersWithoutAttributes folders;
+    fm.getFoldersWithoutAttributes(folders);
+    if (folders.count == 0) {
+        reportSuccess(progress);
+        return;
+    }
+    progress->raiseError(DesktopApi::copyDoneText().arg(QString::fromStdString(source).toHtmlEscaped()) +
+                             foldersWithoutAttributesLines(folders),
+                         ERR_NONE);
+    API_LOG(kUnit, "recv done, attributes of %llu folder(s) not set", static_cast<unsigned long long>(folders.count));
 }
 
 void recvOptionsOf(const QString& type, bool overwrite, CopyProgress* progress, FileManager::RecvOptions& options)
@@ -87,14 +144,22 @@ void recvOptionsOf(const QString& type, bool overwrite, CopyProgress* progress, 
 
 }  // namespace
 
-QString partialCopyMessage(const std::string& source, const Protocol::LeftOutEntries& leftOut)
+QString partialCopyMessage(const std::string& source, const Protocol::LeftOutEntries& leftOut, const QString& reason,
+                           const Protocol::FoldersWithoutAttributes& folders)
 {
     QString message = DesktopApi::copyPartialText().arg(QString::fromStdString(source).toHtmlEscaped());
+    if (!reason.isEmpty()) {
+        message += QStringLiteral("<br>") + reason.toHtmlEscaped();
+    }
     message += leftOutLines(leftOut);
+    message += foldersWithoutAttributesLines(folders);
     const std::string logPath = Path::getLogPath();
     if (!logPath.empty() && access(logPath.c_str(), F_OK) == 0 && access(logPath.c_str(), W_OK) == 0) {
-        message += QStringLiteral("<br><a style='white-space:nowrap' href='file:///%1'>Log</a>")
-                       .arg(QString::fromStdString(logPath).toHtmlEscaped());
+        // In double quotes: the escaping of the markup covers those, and a
+        // file name may hold a single one.
+        const QUrl log = QUrl::fromLocalFile(QString::fromStdString(logPath));
+        message += QStringLiteral("<br><a style='white-space:nowrap' href=\"%1\">Log</a>")
+                       .arg(QString::fromLatin1(log.toEncoded()).toHtmlEscaped());
     } else {
         message += QStringLiteral("<br>") + DesktopApi::logFileNotWritableText();
     }
@@ -183,5 +248,5 @@ void BackupFileImpl::runCopy(FileManagerImage& fm, const QString& destination, b
         reportFailure(progress);
         return;
     }
-    reportSuccess(progress);
+    reportCopied(fm, progress, source);
 }

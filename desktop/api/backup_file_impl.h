@@ -23,6 +23,7 @@ class CopyProgress;
 
 namespace Protocol {
 struct LeftOutEntries;
+struct FoldersWithoutAttributes;
 }  // namespace Protocol
 
 namespace OVRE {
@@ -63,7 +64,9 @@ private:
                  CopyProgress* progress, const Receive& receive);
 };
 
-// The partial-copy message: the text with the source path, the entries left
-// out, then a link to the log file when it is writable, else the note that it
-// is not. Names go into the rich text escaped.
-QString partialCopyMessage(const std::string& source, const Protocol::LeftOutEntries& leftOut);
+// The partial-copy message: the text with the source path, the reason the
+// first entry was left out (when given), the entries left out, the folders
+// whose attributes were not set, then a link to the log file when it is
+// writable, else the note that it is not. Names go into the rich text escaped.
+QString partialCopyMessage(const std::string& source, const Protocol::LeftOutEntries& leftOut, const QString& reason,
+                           const Protocol::FoldersWithoutAttributes& folders);

@@ -44,20 +44,34 @@ ListOption listOptionOf(const ListVersionFilter& filter)
     return option;
 }
 
-// The target manager calls a folder without its target store damaged. But a
-// file or folder the user chose that holds no store at all is no target, and
-// saying its stored data are corrupted would be wrong.
-void reportNoTargetThere(const Repository& repo, const std::string& targetId)
+// The target manager takes a folder without its target store for damaged or
+// missing, and names neither. What the user chose is named as what it is:
+// not there, not open to the user, or there but holding no target. A store
+// that is there keeps the manager's verdict.
+void nameWhatWasChosen(const Repository& repo, const std::string& targetId)
 {
-    if (getError() != ERR_TARGET_BROKEN) {
+    const ErrorCode code = getError();
+    if (code != ERR_TARGET_BROKEN && code != ERR_TARGET_NOT_EXIST && code != ERR_TARGET_PERMISSION) {
         return;
     }
     const std::string folder = RepoTargetPath(repo.getOptions().optString(Repository::SZK_REMOTE_ABS_PATH), targetId);
     const std::string store = BackupInfoDb::getBkpInfoDbPath(folder);
     struct stat st;
-    if (lstat(store.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+    if (lstat(store.c_str(), &st) == 0) {
+        if (code == ERR_TARGET_PERMISSION) {
+            setError(code, "target store not readable", store);
+        }
+        return;
+    }
+    const int storeErr = errno;
+    if (storeErr == EACCES) {
+        setError(ERR_TARGET_PERMISSION, "target folder not readable", folder);
+    } else if (lstat(folder.c_str(), &st) != 0) {
+        const int folderErr = errno;
+        setError(folderErr == EACCES ? ERR_TARGET_PERMISSION : ERR_TARGET_NOT_EXIST, "no target folder", folder);
+    } else if (storeErr == ENOENT || storeErr == ENOTDIR) {
         API_LOG(kUnit, "no target in [%s]", printable(folder).c_str());
-        setError(ERR_TARGET_NOT_EXIST, "no target store", folder);
+        setError(ERR_NOT_A_TARGET, "no target store", folder);
     }
 }
 
@@ -171,7 +185,7 @@ bool BackupTargetImpl::open(const QString& path)
     BkpInfo info;
     if (!tm.getTarget(targetId, info, false)) {
         API_LOG(kUnit, "get target failed");
-        reportNoTargetThere(repo, targetId);
+        nameWhatWasChosen(repo, targetId);
         return false;
     }
     repo_ = repo;
@@ -191,7 +205,7 @@ bool BackupTargetImpl::open(const QString& path, const QString& password)
     BkpInfo info;
     if (!tm.getTarget(targetId, info, false)) {
         API_LOG(kUnit, "get target failed");
-        reportNoTargetThere(repo, targetId);
+        nameWhatWasChosen(repo, targetId);
         return false;
     }
     if (!info.dataEnc) {

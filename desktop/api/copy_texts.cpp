@@ -51,4 +51,39 @@ QString logFileNotWritableText()
     return QStringLiteral("Log file is missing or not writable. Can not provide more information.");
 }
 
+QString copyDoneText()
+{
+    const CopyTexts texts = current();
+    if (texts.copyDone) {
+        return texts.copyDone();
+    }
+    return QStringLiteral("Copied the file/folder (%1).");
+}
+
+QString foldersWithoutAttributesText()
+{
+    const CopyTexts texts = current();
+    if (texts.foldersWithoutAttributes) {
+        return texts.foldersWithoutAttributes();
+    }
+    return QStringLiteral("Could not set the attributes of these folders:");
+}
+
+QString attributeNameText(CopyAttribute attribute)
+{
+    const CopyTexts texts = current();
+    if (texts.attributeName) {
+        return texts.attributeName(attribute);
+    }
+    switch (attribute) {
+    case CopyAttribute::Owner:
+        return QStringLiteral("owner");
+    case CopyAttribute::Permissions:
+        return QStringLiteral("permissions");
+    case CopyAttribute::Times:
+        break;
+    }
+    return QStringLiteral("times");
+}
+
 }  // namespace DesktopApi

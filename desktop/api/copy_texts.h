@@ -11,6 +11,9 @@
 
 namespace DesktopApi {
 
+// The attributes of a folder that a copy may be unable to set.
+enum class CopyAttribute { Owner, Permissions, Times };
+
 struct CopyTexts {
     // The message of an error code.
     std::function<QString(OVRE::Backup::ErrorCode)> errorString;
@@ -18,6 +21,12 @@ struct CopyTexts {
     std::function<QString()> copyPartial;
     // "Log file is missing or not writable. Can not provide more information."
     std::function<QString()> logFileNotWritable;
+    // "Copied the file/folder (%1)."
+    std::function<QString()> copyDone;
+    // "Could not set the attributes of these folders:"
+    std::function<QString()> foldersWithoutAttributes;
+    // The name of a folder attribute not set: "owner", "permissions" or "times".
+    std::function<QString(CopyAttribute)> attributeName;
 };
 
 // Replaces the lookups; an empty function keeps the English stand-in.
@@ -26,5 +35,8 @@ void setCopyTexts(const CopyTexts& texts);
 QString errorString(OVRE::Backup::ErrorCode code);
 QString copyPartialText();
 QString logFileNotWritableText();
+QString copyDoneText();
+QString foldersWithoutAttributesText();
+QString attributeNameText(CopyAttribute attribute);
 
 }  // namespace DesktopApi

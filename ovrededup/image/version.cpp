@@ -102,7 +102,9 @@ int Version::Load(const std::string& repoPath, const std::string& targetId, int 
 
     if (fileStore_.Load(repoPath_, targetId_, versionId_, mirrorType, enc, fileHook_, readOnly) == -1) {
         IMGERR(0, "Error: loading file store failed");
-        return loadFail(VERSION_ERR_VERSION_INVALID);
+        // A store the user may not read is there all the same: not "not found".
+        return loadFail(ImgErrorCode::getErrno() == ImgErrorCode::IMG_ERR_PERMISSION ? VERSION_ERR_ACCESS_DENIED
+                                                                                     : VERSION_ERR_VERSION_INVALID);
     }
     return 0;
 }

@@ -50,4 +50,26 @@ struct LeftOutEntries {
     }
 };
 
+// The folders whose own attributes a restore could not set, though what they
+// hold was restored (another user's folder keeps its owner, permissions and
+// times): the first few by name with the ClientRestore::MetaPart bits not set,
+// all of them counted.
+struct FoldersWithoutAttributes {
+    static constexpr size_t kNamesKept = 10;
+    struct Folder {
+        std::string where;
+        unsigned notSet = 0;
+    };
+    std::vector<Folder> folders;
+    uint64_t count = 0;
+
+    void add(const std::string& where, unsigned notSet)
+    {
+        ++count;
+        if (folders.size() < kNamesKept) {
+            folders.push_back(Folder{where, notSet});
+        }
+    }
+};
+
 }  // namespace Protocol

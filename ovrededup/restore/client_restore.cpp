@@ -837,10 +837,14 @@ int ClientRestore::ProbeAt(const std::string& path, bool& exists, bool& isFolder
     return 0;
 }
 
-int ClientRestore::SetMetaAt(const std::string& path, const FILE_INFO& info, unsigned mask)
+int ClientRestore::SetMetaAt(const std::string& path, const FILE_INFO& info, unsigned mask, unsigned* notSet)
 {
     std::string item = path;
     PathStrip(item);
+    unsigned failed = META_MODE | META_TIMES | (_asRoot ? static_cast<unsigned>(META_OWNER) : 0u);
+    if (notSet != nullptr) {
+        *notSet = failed;
+    }
     UniqueFd parent;
     std::string name;
     const RestoreDest::ResolveStatus status = _destRoot.empty() ? RestoreDest::RESOLVE_OUTSIDE
@@ -858,19 +862,36 @@ int ClientRestore::SetMetaAt(const std::string& path, const FILE_INFO& info, uns
         IMGERR(1, "Error: stat %s failed.", item.c_str());
         return -1;
     }
+    failed = 0;
+    int firstErr = 0;
+    const auto fail = [&](unsigned part, const char* what) {
+        const int err = errno;
+        if (firstErr == 0) {
+            firstErr = err;
+        }
+        failed |= part;
+        errno = err;
+        IMGERR(1, "Error: setting the %s of %s failed", what, item.c_str());
+    };
     // The owner first: a change of owner may clear mode bits.
     if (_asRoot && fchownat(parent.get(), name.c_str(), info.uid, info.gid, AT_SYMLINK_NOFOLLOW) != 0) {
-        setErrorFromErrno(errno);
-        IMGERR(1, "Error: setting the owner of %s failed", item.c_str());
-        return -1;
+        fail(META_OWNER, "owner");
     }
     if (!S_ISLNK(st.st_mode) &&
         RestoreDest::setModeAt(parent.get(), name, static_cast<mode_t>(info.mode) & kRestoredModeBits) != 0) {
-        setErrorFromErrno(errno);
-        IMGERR(1, "Error: setting the mode of %s failed", item.c_str());
-        return -1;
+        fail(META_MODE, "mode");
     }
-    return restoreTimeAt(parent.get(), name, item, info, mask) ? 0 : -1;
+    if (!restoreTimeAt(parent.get(), name, item, info, mask)) {
+        fail(META_TIMES, "times");
+    }
+    if (notSet != nullptr) {
+        *notSet = failed;
+    }
+    if (failed == 0) {
+        return 0;
+    }
+    setErrorFromErrno(firstErr != 0 ? firstErr : EIO);
+    return -1;
 }
 
 int ClientRestore::SetOwnMeta(const FILE_INFO& info, unsigned mask)

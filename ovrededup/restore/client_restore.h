@@ -81,10 +81,19 @@ public:
     // What lies at `path` (the destination or below it), without following a
     // link below the destination. 0, or -1 (logged).
     int ProbeAt(const std::string& path, bool& exists, bool& isFolder);
+    // The attributes of an item that SetMetaAt may fail to set, as bits.
+    enum MetaPart : unsigned {
+        META_OWNER = 1,
+        META_MODE = 2,
+        META_TIMES = 4,
+    };
     // After an item's commit: its owner (only as root), permission bits (not
     // of a link) and the times of `mask` from `info`, on the item at `path`
-    // itself, never following a link. 0, or -1 (logged).
-    int SetMetaAt(const std::string& path, const FILE_INFO& info, unsigned mask);
+    // itself, never following a link. Each is tried even when one before it
+    // failed (another user's folder takes none of them, a file system without
+    // owners only the owner); those not set go to `notSet` when given. 0, or
+    // -1 (logged), the error that of the first failure.
+    int SetMetaAt(const std::string& path, const FILE_INFO& info, unsigned mask, unsigned* notSet = nullptr);
     // The same on the open regular file through its own descriptor, before it
     // is committed: no walk, no link to follow. 0, or -1 (logged).
     int SetOwnMeta(const FILE_INFO& info, unsigned mask);
@@ -123,6 +132,8 @@ public:
     const std::string& GetFinalPath() const { return _finalPath; }
     const std::string& GetWorkPath() const { return _workPath; }
     FileType GetType() const { return _type; }
+    // IMG_OVERWRITE_META for an item that was already there and is only given its metadata.
+    IMG_OVERWRITE_OPT GetOverwriteOpt() const { return _opt; }
 
 private:
     // The open parent folder of `path` and its last name: the held folder when

@@ -1022,11 +1022,8 @@ bool CloudRestoreSchedule::RestoreDirMeta(FileDB& meta)
             PROTO_IMGERR("failed to get detail file info of [%s], [%s], [%s]", share.c_str(), path.c_str(),
                          dest.c_str());
             ok = false;
-        } else if (flag == 1 && !session_.RestoreMeta(db, dest, record)) {
+        } else if (!session_.RestoreFolderAttributes(db, dest, record, flag == 1)) {
             PROTO_IMGERR("failed to restore meta [%s:%s])", share.c_str(), path.c_str());
-            ok = false;
-        } else if (flag != 1 && !session_.RestoreTime(dest, record)) {
-            PROTO_IMGERR("failed to restore time [%s:%s])", share.c_str(), path.c_str());
             ok = false;
         }
     }

@@ -56,7 +56,9 @@ LocalVersionEntries::Lookup LocalVersionEntries::load(const std::string& repoPat
     }
     PROTO_IMGERR("Failed to Start to Restore: [%s], trg_id:[%s], ver_id:[%d], r: [%d]", repoPath.c_str(),
                  targetId.c_str(), versionId, static_cast<int>(result));
-    if (damageRecorded()) {
+    // Damage, or a file or folder of the target the user may not read: the
+    // engine's record names it.
+    if (damageRecorded() || ImgErrorCode::getErrno() == ImgErrorCode::IMG_ERR_PERMISSION) {
         return Lookup::IMAGE_ERROR;
     }
     // An image of a newer engine: this program is the one that is too old.

@@ -99,6 +99,11 @@ public:
         return entry_.RestoreMeta(db, dest, record);
     }
     bool RestoreTime(const std::string& dest, const FILE_INFO& record) { return entry_.RestoreTime(dest, record); }
+    bool RestoreFolderAttributes(const IMG_LOCAL_DB_INFO& db, const std::string& dest, const FILE_INFO& record,
+                                 bool metaData)
+    {
+        return entry_.RestoreFolderAttributes(db, dest, record, metaData);
+    }
 
     // The walks (restore_walk.h).
     bool StartRestore(const RestoreParameter& param) { return walk_.StartRestore(param); }
@@ -118,6 +123,8 @@ public:
     uint64_t GetRestoredCount() const { return restoredCount; }
     // What a partial restore left out, so that its caller can tell the user.
     const LeftOutEntries& GetLeftOut() const { return leftOut; }
+    // The folders whose attributes could not be set, for the caller to name.
+    const FoldersWithoutAttributes& GetFoldersWithoutAttributes() const { return foldersWithoutAttributes; }
     bool IsPrepared() const { return prepared; }
 
     static FileType FileTypeOf(const FILE_INFO& record) { return EntryRestorer::FileTypeOf(record); }
@@ -181,6 +188,12 @@ public:
     void SetCurrentPath(std::string path) { curPath = std::move(path); }
     void SetDroppedInconsistent(bool dropped) { droppedInconsistent = dropped; }
     void CountRestored() { ++restoredCount; }
+    // A folder whose content was restored but whose own attributes (the
+    // ClientRestore::MetaPart bits of `notSet`) could not be set.
+    void NoteFolderWithoutAttributes(const std::string& where, unsigned notSet)
+    {
+        foldersWithoutAttributes.add(where, notSet);
+    }
     // The first selected path of a cloud restore, which its progress names.
     void NoteFirstCloudPath(const std::string& relative)
     {
@@ -295,6 +308,7 @@ protected:
     bool queueAllowed = false;
     uint64_t restoredCount = 0;
     LeftOutEntries leftOut;
+    FoldersWithoutAttributes foldersWithoutAttributes;
     // What the count traversal gave the progress sink's total.
     unsigned long long countedTotal = 0;
     // Share and path of the selected entry while its parent folders are

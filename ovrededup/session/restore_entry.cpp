@@ -71,8 +71,13 @@ bool EntryRestorer::RestoreData(const IMG_LOCAL_DB_INFO& db, const std::string& 
         PROTO_IMGERR("[RestoreCtrl]: restore DATA with opt: [%s] ==> local dest path :[%s], relaiteve path: [%s]",
                      DebugHelper::StrOverwriteOpt(option), dest.c_str(), path.c_str());
     }
+    keptExistingFolder_ = false;
     if (session_.GetAndApplyRestoreData(db, path, dest, option, record, skipped, session_.Callbacks(), noTraverse)) {
-        session_.CountRestored();
+        // A folder that was already there is not what a copy brought: a copy
+        // whose every file failed wrote nothing, whatever folders it met.
+        if (!keptExistingFolder_) {
+            session_.CountRestored();
+        }
         return true;
     }
     if (session_.PartialAllowed() && session_.HasErr() && IsToleratedResult(session_.GetErr())) {
@@ -117,6 +122,8 @@ bool EntryRestorer::RestoreOpen(const std::string& dest, IMG_OVERWRITE_OPT optio
     Header_Result result = Header::ST_UNKNOWN;
     if (session_.GetClientHelper().RestoreOpen(dest, option, FileTypeOf(record), result) == 0) {
         skipped = false;
+        keptExistingFolder_ = FileTypeOf(record) == FILE_TYPE_DIR &&
+                              session_.GetClientHelper().GetWriter().GetOverwriteOpt() == IMG_OVERWRITE_META;
         session_.SetCurrentPath(dest);
         return true;
     }
@@ -279,9 +286,14 @@ bool EntryRestorer::RestoreMeta(const IMG_LOCAL_DB_INFO&, const std::string& des
 
 bool EntryRestorer::RestoreTime(const std::string& dest, const FILE_INFO& record)
 {
+    return setAttributes(dest, record, nullptr);
+}
+
+bool EntryRestorer::setAttributes(const std::string& dest, const FILE_INFO& record, unsigned* notSet)
+{
     // Relative to the destination and never through a link: the item may have
     // been swapped for one since it was committed.
-    if (session_.GetClientHelper().GetWriter().SetMetaAt(dest, record, kTimeMask) == 0) {
+    if (session_.GetClientHelper().GetWriter().SetMetaAt(dest, record, kTimeMask, notSet) == 0) {
         return true;
     }
     if (FileTypeOf(record) == FILE_TYPE_SYMLINK) {
@@ -291,6 +303,27 @@ bool EntryRestorer::RestoreTime(const std::string& dest, const FILE_INFO& record
     }
     session_.SetErrPath(Header::ST_UNKNOWN, dest);
     return false;
+}
+
+bool EntryRestorer::RestoreFolderAttributes(const IMG_LOCAL_DB_INFO& db, const std::string& dest,
+                                            const FILE_INFO& record, bool metaData)
+{
+    unsigned notSet = 0;
+    const bool timesSet = !metaData || RestoreMeta(db, dest, record);
+    const bool attributesSet = setAttributes(dest, record, &notSet);
+    if (timesSet && attributesSet) {
+        return true;
+    }
+    if (!session_.PartialAllowed()) {
+        return false;
+    }
+    if (!timesSet) {
+        notSet |= ClientRestore::META_TIMES;
+    }
+    PROTO_IMGERR("attributes of folder [%s] not set (0x%X), its content is restored", dest.c_str(), notSet);
+    session_.ClearErr();
+    session_.NoteFolderWithoutAttributes(dest, notSet);
+    return true;
 }
 
 }  // namespace Protocol

@@ -228,6 +228,9 @@ bool RestoreWalk::restoreParentsOf(const IMG_LOCAL_DB_INFO& db, const std::strin
 
 bool RestoreWalk::restoreMetaAndTime(const IMG_LOCAL_DB_INFO& db, const EntryVisit& item, bool metaData)
 {
+    if (item.folder) {
+        return session_.RestoreFolderAttributes(db, item.dest, item.record, metaData);
+    }
     if (metaData && !session_.RestoreMeta(db, item.dest, item.record)) {
         PROTO_IMGERR("failed to restore meta to [%s]", item.dest.c_str());
         return false;

@@ -619,5 +619,29 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>无法复制此共享文件夹。您只能复制此共享文件夹内的文件/文件夹。</translation>
     </message>
+    <message>
+        <source>Copied the file/folder (%1).</source>
+        <translation>已复制文件/文件夹 (%1)。</translation>
+    </message>
+    <message>
+        <source>Could not set the attributes of these folders:</source>
+        <translation>无法设置以下文件夹的属性：</translation>
+    </message>
+    <message>
+        <source>owner</source>
+        <translation>所有者</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>权限</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>时间</translation>
+    </message>
+    <message>
+        <source>The selected file or folder is not a backup target.</source>
+        <translation>所选的文件或文件夹不是备份目标。</translation>
+    </message>
 </context>
 </TS>

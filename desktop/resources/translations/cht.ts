@@ -619,5 +619,29 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>無法複製此共用資料夾。您只能複製此共用資料夾內的檔案/資料夾。</translation>
     </message>
+    <message>
+        <source>Copied the file/folder (%1).</source>
+        <translation>已複製檔案/資料夾 (%1)。</translation>
+    </message>
+    <message>
+        <source>Could not set the attributes of these folders:</source>
+        <translation>無法設定下列資料夾的屬性：</translation>
+    </message>
+    <message>
+        <source>owner</source>
+        <translation>擁有者</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>權限</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>時間</translation>
+    </message>
+    <message>
+        <source>The selected file or folder is not a backup target.</source>
+        <translation>所選的檔案或資料夾不是備份目標。</translation>
+    </message>
 </context>
 </TS>

@@ -619,5 +619,29 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Tuto sdílenou složku nelze zkopírovat. Můžete kopírovat pouze soubory a složky v této sdílené složce.</translation>
     </message>
+    <message>
+        <source>Copied the file/folder (%1).</source>
+        <translation>Soubor/složka (%1) byl zkopírován.</translation>
+    </message>
+    <message>
+        <source>Could not set the attributes of these folders:</source>
+        <translation>U těchto složek nelze nastavit atributy:</translation>
+    </message>
+    <message>
+        <source>owner</source>
+        <translation>vlastník</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>oprávnění</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>časy</translation>
+    </message>
+    <message>
+        <source>The selected file or folder is not a backup target.</source>
+        <translation>Vybraný soubor nebo složka není cílem zálohy.</translation>
+    </message>
 </context>
 </TS>

@@ -619,5 +619,29 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Denne delte mappe kan ikke kopieres. Du kan kun kopiere filer/mapper i denne delte mappe.</translation>
     </message>
+    <message>
+        <source>Copied the file/folder (%1).</source>
+        <translation>Filen/mappen (%1) blev kopieret.</translation>
+    </message>
+    <message>
+        <source>Could not set the attributes of these folders:</source>
+        <translation>Attributterne for disse mapper kunne ikke angives:</translation>
+    </message>
+    <message>
+        <source>owner</source>
+        <translation>ejer</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>tilladelser</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>tidspunkter</translation>
+    </message>
+    <message>
+        <source>The selected file or folder is not a backup target.</source>
+        <translation>Den valgte fil eller mappe er ikke et mål for sikkerhedskopiering.</translation>
+    </message>
 </context>
 </TS>

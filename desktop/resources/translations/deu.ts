@@ -559,5 +559,29 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Dieser freigegebene Ordner kann nicht kopiert werden. Sie können nur Dateien und Ordner innerhalb dieses freigegebenen Ordners kopieren.</translation>
     </message>
+    <message>
+        <source>Copied the file/folder (%1).</source>
+        <translation>Die Datei bzw. der Ordner (%1) wurde kopiert.</translation>
+    </message>
+    <message>
+        <source>Could not set the attributes of these folders:</source>
+        <translation>Die Attribute dieser Ordner konnten nicht gesetzt werden:</translation>
+    </message>
+    <message>
+        <source>owner</source>
+        <translation>Besitzer</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>Berechtigungen</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>Zeiten</translation>
+    </message>
+    <message>
+        <source>The selected file or folder is not a backup target.</source>
+        <translation>Die ausgewählte Datei oder der ausgewählte Ordner ist kein Sicherungsziel.</translation>
+    </message>
 </context>
 </TS>

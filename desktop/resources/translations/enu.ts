@@ -619,5 +619,29 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</translation>
     </message>
+    <message>
+        <source>Copied the file/folder (%1).</source>
+        <translation>Copied the file/folder (%1).</translation>
+    </message>
+    <message>
+        <source>Could not set the attributes of these folders:</source>
+        <translation>Could not set the attributes of these folders:</translation>
+    </message>
+    <message>
+        <source>owner</source>
+        <translation>owner</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>permissions</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>times</translation>
+    </message>
+    <message>
+        <source>The selected file or folder is not a backup target.</source>
+        <translation>The selected file or folder is not a backup target.</translation>
+    </message>
 </context>
 </TS>

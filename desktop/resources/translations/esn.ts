@@ -559,5 +559,29 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>No se puede copiar esta carpeta compartida. Solo puede copiar archivos y carpetas dentro de ella.</translation>
     </message>
+    <message>
+        <source>Copied the file/folder (%1).</source>
+        <translation>El archivo o carpeta (%1) se copió.</translation>
+    </message>
+    <message>
+        <source>Could not set the attributes of these folders:</source>
+        <translation>No se pudieron establecer los atributos de estas carpetas:</translation>
+    </message>
+    <message>
+        <source>owner</source>
+        <translation>propietario</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>permisos</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>fechas</translation>
+    </message>
+    <message>
+        <source>The selected file or folder is not a backup target.</source>
+        <translation>El archivo o carpeta seleccionado no es un destino de copia de seguridad.</translation>
+    </message>
 </context>
 </TS>

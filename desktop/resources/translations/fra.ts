@@ -559,5 +559,29 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Impossible de copier ce dossier partagé. Vous ne pouvez copier que les fichiers et dossiers qu&apos;il contient.</translation>
     </message>
+    <message>
+        <source>Copied the file/folder (%1).</source>
+        <translation>Le fichier ou dossier (%1) a été copié.</translation>
+    </message>
+    <message>
+        <source>Could not set the attributes of these folders:</source>
+        <translation>Impossible de définir les attributs de ces dossiers :</translation>
+    </message>
+    <message>
+        <source>owner</source>
+        <translation>propriétaire</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>autorisations</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>horodatages</translation>
+    </message>
+    <message>
+        <source>The selected file or folder is not a backup target.</source>
+        <translation>Le fichier ou dossier sélectionné n&apos;est pas une cible de sauvegarde.</translation>
+    </message>
 </context>
 </TS>

@@ -619,5 +619,29 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Ez a megosztott mappa nem másolható. Csak a megosztott mappán belüli fájlokat/mappákat másolhatja.</translation>
     </message>
+    <message>
+        <source>Copied the file/folder (%1).</source>
+        <translation>A fájl/mappa (%1) át lett másolva.</translation>
+    </message>
+    <message>
+        <source>Could not set the attributes of these folders:</source>
+        <translation>Ezeknek a mappáknak az attribútumait nem sikerült beállítani:</translation>
+    </message>
+    <message>
+        <source>owner</source>
+        <translation>tulajdonos</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>engedélyek</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>időpontok</translation>
+    </message>
+    <message>
+        <source>The selected file or folder is not a backup target.</source>
+        <translation>A kiválasztott fájl vagy mappa nem biztonsági mentési cél.</translation>
+    </message>
 </context>
 </TS>

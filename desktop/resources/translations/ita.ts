@@ -619,5 +619,29 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Impossibile copiare questa cartella condivisa. Puoi copiare solo file e cartelle al suo interno.</translation>
     </message>
+    <message>
+        <source>Copied the file/folder (%1).</source>
+        <translation>Il file o la cartella (%1) è stato copiato.</translation>
+    </message>
+    <message>
+        <source>Could not set the attributes of these folders:</source>
+        <translation>Impossibile impostare gli attributi di queste cartelle:</translation>
+    </message>
+    <message>
+        <source>owner</source>
+        <translation>proprietario</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>autorizzazioni</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>orari</translation>
+    </message>
+    <message>
+        <source>The selected file or folder is not a backup target.</source>
+        <translation>Il file o la cartella selezionati non sono una destinazione di backup.</translation>
+    </message>
 </context>
 </TS>

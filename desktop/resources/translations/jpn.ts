@@ -619,5 +619,29 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>この共有フォルダはコピーできません。コピーできるのはこの共有フォルダ内のファイル/フォルダのみです。</translation>
     </message>
+    <message>
+        <source>Copied the file/folder (%1).</source>
+        <translation>ファイル/フォルダ (%1) をコピーしました。</translation>
+    </message>
+    <message>
+        <source>Could not set the attributes of these folders:</source>
+        <translation>次のフォルダの属性を設定できませんでした：</translation>
+    </message>
+    <message>
+        <source>owner</source>
+        <translation>所有者</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>アクセス権</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>日時</translation>
+    </message>
+    <message>
+        <source>The selected file or folder is not a backup target.</source>
+        <translation>選択したファイルまたはフォルダはバックアップ ターゲットではありません。</translation>
+    </message>
 </context>
 </TS>

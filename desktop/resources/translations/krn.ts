@@ -619,5 +619,29 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>이 공유 폴더는 복사할 수 없습니다. 이 공유 폴더 안의 파일/폴더만 복사할 수 있습니다.</translation>
     </message>
+    <message>
+        <source>Copied the file/folder (%1).</source>
+        <translation>파일/폴더(%1)를 복사했습니다.</translation>
+    </message>
+    <message>
+        <source>Could not set the attributes of these folders:</source>
+        <translation>다음 폴더의 속성을 설정할 수 없습니다:</translation>
+    </message>
+    <message>
+        <source>owner</source>
+        <translation>소유자</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>권한</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>시간</translation>
+    </message>
+    <message>
+        <source>The selected file or folder is not a backup target.</source>
+        <translation>선택한 파일 또는 폴더는 백업 대상이 아닙니다.</translation>
+    </message>
 </context>
 </TS>

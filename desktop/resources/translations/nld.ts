@@ -619,5 +619,29 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Deze gedeelde map kan niet worden gekopieerd. U kunt alleen bestanden en mappen binnen deze gedeelde map kopiëren.</translation>
     </message>
+    <message>
+        <source>Copied the file/folder (%1).</source>
+        <translation>Het bestand of de map (%1) is gekopieerd.</translation>
+    </message>
+    <message>
+        <source>Could not set the attributes of these folders:</source>
+        <translation>De kenmerken van deze mappen konden niet worden ingesteld:</translation>
+    </message>
+    <message>
+        <source>owner</source>
+        <translation>eigenaar</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>machtigingen</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>tijden</translation>
+    </message>
+    <message>
+        <source>The selected file or folder is not a backup target.</source>
+        <translation>Het geselecteerde bestand of de geselecteerde map is geen back-updoel.</translation>
+    </message>
 </context>
 </TS>

@@ -619,5 +619,29 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Kan ikke kopiere denne delte mappen. Du kan bare kopiere filer/mapper i denne delte mappen.</translation>
     </message>
+    <message>
+        <source>Copied the file/folder (%1).</source>
+        <translation>Filen/mappen (%1) ble kopiert.</translation>
+    </message>
+    <message>
+        <source>Could not set the attributes of these folders:</source>
+        <translation>Attributtene til disse mappene kunne ikke angis:</translation>
+    </message>
+    <message>
+        <source>owner</source>
+        <translation>eier</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>tillatelser</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>tidspunkter</translation>
+    </message>
+    <message>
+        <source>The selected file or folder is not a backup target.</source>
+        <translation>Den valgte filen eller mappen er ikke et mål for sikkerhetskopiering.</translation>
+    </message>
 </context>
 </TS>

@@ -619,5 +619,29 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Nie można skopiować tego folderu udostępnionego. Możesz kopiować tylko pliki/foldery znajdujące się w nim.</translation>
     </message>
+    <message>
+        <source>Copied the file/folder (%1).</source>
+        <translation>Plik/folder (%1) skopiowano.</translation>
+    </message>
+    <message>
+        <source>Could not set the attributes of these folders:</source>
+        <translation>Nie można ustawić atrybutów tych folderów:</translation>
+    </message>
+    <message>
+        <source>owner</source>
+        <translation>właściciel</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>uprawnienia</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>czasy</translation>
+    </message>
+    <message>
+        <source>The selected file or folder is not a backup target.</source>
+        <translation>Wybrany plik lub folder nie jest celem kopii zapasowej.</translation>
+    </message>
 </context>
 </TS>

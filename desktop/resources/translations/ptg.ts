@@ -619,5 +619,29 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Não é possível copiar esta pasta partilhada. Só pode copiar ficheiros/pastas dentro desta pasta partilhada.</translation>
     </message>
+    <message>
+        <source>Copied the file/folder (%1).</source>
+        <translation>O ficheiro/pasta (%1) foi copiado.</translation>
+    </message>
+    <message>
+        <source>Could not set the attributes of these folders:</source>
+        <translation>Não foi possível definir os atributos destas pastas:</translation>
+    </message>
+    <message>
+        <source>owner</source>
+        <translation>proprietário</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>permissões</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>horas</translation>
+    </message>
+    <message>
+        <source>The selected file or folder is not a backup target.</source>
+        <translation>O ficheiro ou a pasta selecionada não é um destino de cópia de segurança.</translation>
+    </message>
 </context>
 </TS>

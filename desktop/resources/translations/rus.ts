@@ -619,5 +619,29 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Эту общую папку нельзя скопировать. Можно копировать только файлы и папки внутри этой общей папки.</translation>
     </message>
+    <message>
+        <source>Copied the file/folder (%1).</source>
+        <translation>Файл или папка (%1) скопированы.</translation>
+    </message>
+    <message>
+        <source>Could not set the attributes of these folders:</source>
+        <translation>Не удалось установить атрибуты этих папок:</translation>
+    </message>
+    <message>
+        <source>owner</source>
+        <translation>владелец</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>права доступа</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>время</translation>
+    </message>
+    <message>
+        <source>The selected file or folder is not a backup target.</source>
+        <translation>Выбранный файл или папка не является целью резервного копирования.</translation>
+    </message>
 </context>
 </TS>

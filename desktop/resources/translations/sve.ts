@@ -619,5 +619,29 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Den här delade mappen kan inte kopieras. Du kan bara kopiera filer/mappar i den delade mappen.</translation>
     </message>
+    <message>
+        <source>Copied the file/folder (%1).</source>
+        <translation>Filen/mappen (%1) kopierades.</translation>
+    </message>
+    <message>
+        <source>Could not set the attributes of these folders:</source>
+        <translation>Attributen för de här mapparna kunde inte anges:</translation>
+    </message>
+    <message>
+        <source>owner</source>
+        <translation>ägare</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>behörigheter</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>tider</translation>
+    </message>
+    <message>
+        <source>The selected file or folder is not a backup target.</source>
+        <translation>Den valda filen eller mappen är inte ett mål för säkerhetskopiering.</translation>
+    </message>
 </context>
 </TS>

@@ -619,5 +619,29 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>ไม่สามารถคัดลอกโฟลเดอร์ที่ใช้ร่วมกันนี้ได้ คุณคัดลอกได้เฉพาะไฟล์/โฟลเดอร์ภายในโฟลเดอร์ที่ใช้ร่วมกันนี้เท่านั้น</translation>
     </message>
+    <message>
+        <source>Copied the file/folder (%1).</source>
+        <translation>คัดลอกไฟล์/โฟลเดอร์ (%1) แล้ว</translation>
+    </message>
+    <message>
+        <source>Could not set the attributes of these folders:</source>
+        <translation>ไม่สามารถตั้งค่าแอตทริบิวต์ของโฟลเดอร์เหล่านี้:</translation>
+    </message>
+    <message>
+        <source>owner</source>
+        <translation>เจ้าของ</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>สิทธิ์</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>เวลา</translation>
+    </message>
+    <message>
+        <source>The selected file or folder is not a backup target.</source>
+        <translation>ไฟล์หรือโฟลเดอร์ที่เลือกไม่ใช่เป้าหมายการสำรองข้อมูล</translation>
+    </message>
 </context>
 </TS>

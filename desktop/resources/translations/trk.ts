@@ -619,5 +619,29 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Bu paylaşımlı klasör kopyalanamaz. Yalnızca bu paylaşımlı klasördeki dosyaları/klasörleri kopyalayabilirsiniz.</translation>
     </message>
+    <message>
+        <source>Copied the file/folder (%1).</source>
+        <translation>Dosya/klasör (%1) kopyalandı.</translation>
+    </message>
+    <message>
+        <source>Could not set the attributes of these folders:</source>
+        <translation>Bu klasörlerin öznitelikleri ayarlanamadı:</translation>
+    </message>
+    <message>
+        <source>owner</source>
+        <translation>sahip</translation>
+    </message>
+    <message>
+        <source>permissions</source>
+        <translation>izinler</translation>
+    </message>
+    <message>
+        <source>times</source>
+        <translation>zamanlar</translation>
+    </message>
+    <message>
+        <source>The selected file or folder is not a backup target.</source>
+        <translation>Seçilen dosya veya klasör bir yedekleme hedefi değil.</translation>
+    </message>
 </context>
 </TS>

@@ -158,7 +158,7 @@ void Controller::connectBus()
 
 void Controller::reportError(ErrorCode code)
 {
-    emit sigRaiseError(getErrorString(code), static_cast<int>(code));
+    emit sigRaiseError(getErrorString(code) + errorPathLine(code), static_cast<int>(code));
 }
 
 // ---------------------------------------------------------------------------

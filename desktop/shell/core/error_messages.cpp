@@ -43,7 +43,8 @@ constexpr ErrorText kErrorTexts[] = {
     {ERR_REPO_PERMISSION, kStrErrPermissionDenied},
     {ERR_REPO_BUSY, kStrErrRepoBusy},
     {ERR_TARGET_NOT_EXIST, kStrErrTargetNotExist},
-    {ERR_TARGET_PERMISSION, kStrErrNoTargetPermission},
+    {ERR_TARGET_PERMISSION, kStrErrPermissionDenied},
+    {ERR_NOT_A_TARGET, kStrErrNotATarget},
     {ERR_TARGET_BUSY_PROTECT_ROLLBACK, kStrErrTargetBusyProtectRollback},
     {ERR_TARGET_BROKEN, kStrErrTargetBroken},
     {ERR_TARGET_BUSY, kStrErrTargetBusy},
@@ -73,11 +74,33 @@ QString getErrorString(ErrorCode error_code)
     return StrTable::LoadStr(kStrErrOperationFailed);
 }
 
+QString errorPathLine(ErrorCode error_code)
+{
+    const std::string path = getErrorPath();
+    if (path.empty() || getError() != error_code) {
+        return QString();
+    }
+    return QStringLiteral("<br>") + QString::fromStdString(path).toHtmlEscaped();
+}
+
 void installCopyTexts()
 {
     DesktopApi::CopyTexts texts;
     texts.errorString = getErrorString;
     texts.copyPartial = [] { return StrTable::LoadStr(kStrCopyPartial); };
     texts.logFileNotWritable = [] { return StrTable::LoadStr(kStrLogFileNotWritable); };
+    texts.copyDone = [] { return StrTable::LoadStr(kStrCopyDone); };
+    texts.foldersWithoutAttributes = [] { return StrTable::LoadStr(kStrFoldersWithoutAttributes); };
+    texts.attributeName = [](DesktopApi::CopyAttribute attribute) {
+        switch (attribute) {
+        case DesktopApi::CopyAttribute::Owner:
+            return StrTable::LoadStr(kStrAttributeOwner);
+        case DesktopApi::CopyAttribute::Permissions:
+            return StrTable::LoadStr(kStrAttributePermissions);
+        case DesktopApi::CopyAttribute::Times:
+            break;
+        }
+        return StrTable::LoadStr(kStrAttributeTimes);
+    };
     DesktopApi::setCopyTexts(texts);
 }

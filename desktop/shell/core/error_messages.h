@@ -10,6 +10,10 @@
 // text of its own is logged and gives "Operation failed.".
 QString getErrorString(OVRE::Backup::ErrorCode error_code);
 
+// "<br>" and the file or folder the last error names, when that error is
+// `error_code` and names one; else empty. The path is escaped for rich text.
+QString errorPathLine(OVRE::Backup::ErrorCode error_code);
+
 // Hands the copy, which sits below the interface, its texts: this mapping for
 // a failure, and the texts of a partial copy and of a log file that cannot be
 // written. Each is looked up when a copy ends, so it follows the catalogue

@@ -1,5 +1,9 @@
 #include "desktop/widgets/kit/message_label.h"
 
+#include <QDesktopServices>
+#include <QRegularExpression>
+#include <QUrl>
+
 #include "desktop/widgets/kit/dpi_info.h"
 
 namespace {
@@ -27,7 +31,35 @@ QString scaledMarkup(const QString& richText)
     return result;
 }
 
+// `richText` with the anchor whose href is `link` replaced by `shown`, as text.
+QString withLinkShownAs(const QString& richText, const QString& link, const QString& shown)
+{
+    const QRegularExpression anchor(QStringLiteral("<a [^>]*href=([\"'])") +
+                                    QRegularExpression::escape(link.toHtmlEscaped()) +
+                                    QStringLiteral("\\1[^>]*>.*?</a>"));
+    QString result = richText;
+    result.replace(anchor, shown.toHtmlEscaped());
+    return result;
+}
+
 }  // namespace
+
+void MessageLabel::followLinks()
+{
+    setOpenExternalLinks(false);
+    setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::TextSelectableByMouse);
+    if (followsLinks_) {
+        return;
+    }
+    followsLinks_ = true;
+    connect(this, &QLabel::linkActivated, this, [this](const QString& link) {
+        const QUrl url(link);
+        if (QDesktopServices::openUrl(url) || !url.isLocalFile()) {
+            return;
+        }
+        setText(withLinkShownAs(text(), link, url.toLocalFile()));
+    });
+}
 
 void MessageLabel::resizeEvent(QResizeEvent* event)
 {

@@ -224,7 +224,7 @@ void OvreMessageSheet::setText(const QString& text)
     d->label->setText(sheetParagraph(text));
     d->label->setWordWrap(true);
     d->label->setAlignment(Qt::AlignTop);
-    d->label->setOpenExternalLinks(true);
+    d->label->followLinks();
     d->label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
     d->buildLayout();
 }

@@ -218,6 +218,12 @@ const Entry kEntries[StrTable::kSize] = {
     {QT_TRANSLATE_NOOP("global",
                        "Cannot copy this shared folder. You can only copy files/folders within this shared folder."),
      "error_not_support_copy_share"},
+    {QT_TRANSLATE_NOOP("global", "Copied the file/folder (%1)."), "msg_copy_done"},
+    {QT_TRANSLATE_NOOP("global", "Could not set the attributes of these folders:"), "msg_folder_attributes_not_set"},
+    {QT_TRANSLATE_NOOP("global", "owner"), "attribute_owner"},
+    {QT_TRANSLATE_NOOP("global", "permissions"), "attribute_permissions"},
+    {QT_TRANSLATE_NOOP("global", "times"), "attribute_times"},
+    {QT_TRANSLATE_NOOP("global", "The selected file or folder is not a backup target."), "error_not_a_target"},
 };
 
 // White space of the C library's default locale; bytes from 128 up never are.

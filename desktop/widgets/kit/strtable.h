@@ -131,11 +131,17 @@ enum StrEntry : int {
     kStrWelcomeDescription = 157,
     kStrLogFileNotWritable = 158,
     kStrErrShareNotCopied = 159,  // a whole shared folder is never copied
+    kStrCopyDone = 160,           // "Copied the file/folder (%1)."
+    kStrFoldersWithoutAttributes = 161,
+    kStrAttributeOwner = 162,
+    kStrAttributePermissions = 163,
+    kStrAttributeTimes = 164,
+    kStrErrNotATarget = 165,
 };
 
 class StrTable {
 public:
-    static constexpr int kSize = 160;
+    static constexpr int kSize = 166;
 
     StrTable() = delete;
 

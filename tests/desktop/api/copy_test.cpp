@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QList>
+#include <QUrl>
 
 #include <algorithm>
 #include <csignal>
@@ -286,13 +287,14 @@ TEST_F(CopyTest, DamagedDataIsAPartialCopyOrAFailureNeverASuccess)
     flipByte(folder.toStdString() + "/" + written.bucketDataPath(chunk.bucketId), chunk.bucketOffset + 1);
 
     // The folder: what is sound arrives, the damaged file does not, and the
-    // message names it where it would have gone.
+    // message gives the reason and names it where it would have gone.
     TestBus bus;
     SheetStandIn sheet(&bus);
     runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("<b>x")), dest, false, bus);
     ASSERT_EQ(sheet.errors.size(), 1);
     const QString message = sheet.errors.front();
     EXPECT_TRUE(message.startsWith(QStringLiteral("Partially copied the file/folder (docs/&lt;b&gt;x).<br>") +
+                                   errorText(ERR_TARGET_BROKEN) + QStringLiteral("<br>") +
                                    QString::fromStdString(dest) + QStringLiteral("/&lt;b&gt;x/other.bin<br>")))
         << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("<b>x")));
@@ -413,23 +415,37 @@ TEST_F(CopyTest, ThePartialMessageLinksTheLogOnlyWhenItIsWritable)
 {
     const char* saved = getenv("OVRE_LOGFILE");
     const std::string savedLog = saved ? saved : "";
-    const std::string log = dir.path() + "/log 'a'.txt";
+    const std::string log = dir.path() + "/log 'a' \"b\" #1.txt";
     writeFileBytes(log, "");
 
     setenv("OVRE_LOGFILE", log.c_str(), 1);
-    const QString linked = partialCopyMessage("docs/a&b", Protocol::LeftOutEntries());
+    const QString linked = partialCopyMessage("docs/a&b", Protocol::LeftOutEntries(), QString(),
+                                              Protocol::FoldersWithoutAttributes());
     unsetenv("OVRE_LOGFILE");
     setenv("OVRE_LOGFILE", (dir.path() + "/missing.log").c_str(), 1);
-    const QString missing = partialCopyMessage("docs/a&b", Protocol::LeftOutEntries());
+    const QString missing = partialCopyMessage("docs/a&b", Protocol::LeftOutEntries(), QString(),
+                                               Protocol::FoldersWithoutAttributes());
     if (saved) {
         setenv("OVRE_LOGFILE", savedLog.c_str(), 1);
     } else {
         unsetenv("OVRE_LOGFILE");
     }
 
-    EXPECT_EQ(linked, QStringLiteral("Partially copied the file/folder (docs/a&amp;b).<br><a "
-                                     "style='white-space:nowrap' href='file:///") +
-                          QString::fromStdString(log).toHtmlEscaped() + QStringLiteral("'>Log</a>"));
+    const QString head = QStringLiteral(
+        "Partially copied the file/folder (docs/a&amp;b).<br><a "
+        "style='white-space:nowrap' href=\"");
+    ASSERT_TRUE(linked.startsWith(head)) << linked.toStdString();
+    ASSERT_TRUE(linked.endsWith(QStringLiteral("\">Log</a>"))) << linked.toStdString();
+    // The link, as the label hands it over once the markup is read, leads to
+    // the log file itself.
+    QString href = linked.mid(head.size(), linked.size() - head.size() - 9);
+    EXPECT_FALSE(href.contains('"')) << "a quote of the name is escaped in the markup";
+    href.replace(QStringLiteral("&quot;"), QStringLiteral("\"")).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    const QUrl url(href, QUrl::StrictMode);
+    EXPECT_TRUE(url.isValid()) << href.toStdString();
+    EXPECT_TRUE(url.isLocalFile()) << href.toStdString();
+    EXPECT_EQ(url.toLocalFile().toStdString(), log);
+    EXPECT_FALSE(href.startsWith(QStringLiteral("file:////"))) << href.toStdString();
     EXPECT_EQ(missing,
               QStringLiteral("Partially copied the file/folder (docs/a&amp;b).<br>Log file is missing or not "
                              "writable. Can not provide more information."));

@@ -11,7 +11,10 @@
 
 #include <QMessageBox>
 
+#include <memory>
+
 #include "desktop/shell/core/error_messages.h"
+#include "desktop/shell/core/global_connector.h"
 #include "main_window_fixture.h"
 #include "support/as_nobody.h"
 #include "support/file_util.h"
@@ -59,6 +62,26 @@ protected:
         return told;
     }
 
+    // Copies `name` over the entry of that name in `to`, answering the
+    // question with Overwrite, and gives back what the window told after it.
+    QStringList copyOverAndListen(const QString& name, const std::string& to, const QString& shot)
+    {
+        QStringList told;
+        auto answer = whenShown<OvreMessageSheet>([this]() { return shownSheet(); },
+                                                  [this, &told, shot](OvreMessageSheet* sheet) {
+                                                      QPushButton* which = sheet->button(QMessageBox::Save);
+                                                      if (which == nullptr) {
+                                                          told << textOf(sheet);
+                                                          shots.emplace_back(shot, window->grab());
+                                                          which = sheet->button(QMessageBox::Ok);
+                                                      }
+                                                      ASSERT_NE(which, nullptr);
+                                                      QTest::mouseClick(which, Qt::LeftButton);
+                                                  });
+        copyTo(name, to);
+        return told;
+    }
+
     // A folder that uid 65534 may enter but not write to, in a tree it may read.
     std::string lockedFolder()
     {
@@ -79,6 +102,12 @@ protected:
     }
 
     static QString line(const QString& text) { return QStringLiteral("<br>") + text.toHtmlEscaped(); }
+
+    // Copies a folder over another user's folder of that name, shared and
+    // not, and checks the message, in `language`.
+    void checkCopyOverForeignFolder(const QString& language);
+    // Opens what a user may choose and checks the message, in `language`.
+    void checkOpenMessages(const QString& language);
 
     std::string folder;
     WrittenData written;
@@ -148,9 +177,105 @@ TEST_F(CopyMessagesTest, NothingCopiedIntoAReadOnlyDestinationIsItsFailure)
     }
 }
 
+// A folder copied over a folder of the same name that someone else owns.
+// Shared (mode 0777): every file arrives whole with its time; the folder's
+// own attributes, which only its owner may set, are named beside the folder,
+// and nothing is said to have failed. Not writable (mode 0755): the
+// permission text naming the folder, and nothing written into it.
+void CopyMessagesTest::checkCopyOverForeignFolder(const QString& language)
+{
+    openTarget();
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const struct {
+        mode_t mode;
+        const char* shot;
+    } cases[] = {{0777, "copy_into_shared_folder"}, {0755, "copy_into_foreign_folder"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shot);
+        const std::string to = dir.path() + "/" + c.shot;
+        const std::string existing = to + "/sub";
+        makeDirs(existing);
+        ASSERT_EQ(chmod(existing.c_str(), c.mode), 0);
+        QStringList told;
+        {
+            ActingAsNobody nobody;
+            ASSERT_TRUE(nobody.ok());
+            told = copyOverAndListen("sub", to, QString(c.shot) + "_" + language);
+        }
+        ASSERT_EQ(told.size(), 1);
+        const QString& message = told.front();
+        EXPECT_FALSE(message.contains(StrTable::LoadStr(kStrErrOperationFailed))) << message.toStdString();
+        const QString named = line(QString::fromStdString(c.mode == 0777 ? existing : "docs/sub"));
+        if (c.mode == 0777) {
+            EXPECT_EQ(listTree(to), (std::vector<std::string>{"sub/", "sub/bad.bin", "sub/good.txt"}));
+            EXPECT_EQ(readFileBytes(existing + "/good.txt"), "good");
+            EXPECT_EQ(readFileBytes(existing + "/bad.bin"), deterministicBytes(3, 70000));
+            for (const char* name : {"/good.txt", "/bad.bin"}) {
+                struct stat st {};
+                ASSERT_EQ(lstat((existing + name).c_str(), &st), 0) << name;
+                EXPECT_EQ(st.st_mtime, kTimeBase) << name;
+            }
+            const QString notSet = StrTable::LoadStr(kStrAttributePermissions) + ", " +
+                                   StrTable::LoadStr(kStrAttributeTimes);
+            EXPECT_TRUE(shows(message, StrTable::LoadStr(kStrCopyDone).arg("docs/sub") +
+                                           line(StrTable::LoadStr(kStrFoldersWithoutAttributes)) + named + " (" +
+                                           notSet + ")"))
+                << message.toStdString();
+            EXPECT_FALSE(message.contains(StrTable::LoadStr(kStrCopyPartial).arg("docs/sub")))
+                << message.toStdString();
+        } else {
+            EXPECT_TRUE(shows(message, StrTable::LoadStr(kStrErrPermissionDenied) + named)) << message.toStdString();
+            EXPECT_EQ(listTree(to), std::vector<std::string>{"sub/"});
+        }
+    }
+}
+
+TEST_F(CopyMessagesTest, AFolderOwnedBySomeoneElseIsCopiedIntoOrNamed)
+{
+    checkCopyOverForeignFolder("enu");
+}
+
+TEST_F(CopyMessagesTest, AFolderOwnedBySomeoneElseIsNamedInTheInterfaceLanguage)
+{
+    TearDown();
+    InterfaceLanguage german("deu");
+    ASSERT_TRUE(german.catalogueLoaded());
+    SetUp();
+    EXPECT_EQ(StrTable::LoadStr(kStrFoldersWithoutAttributes),
+              QString("Die Attribute dieser Ordner konnten nicht gesetzt werden:"));
+    checkCopyOverForeignFolder("deu");
+}
+
+// A folder inside the target that the user may not read (its pool): the
+// copy writes nothing and says that access was denied, with the folder,
+// never that the file does not exist.
+TEST_F(CopyMessagesTest, AFolderOfTheTargetTheUserMayNotReadIsNamedAsDenied)
+{
+    openTarget();
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    const std::string pool = folder + "/Pool";
+    ASSERT_EQ(chmod(pool.c_str(), 0700), 0);
+    const std::string to = dir.path() + "/copies";
+    makeDirs(to);
+    handToNobody(to);
+    QStringList told;
+    {
+        ActingAsNobody nobody;
+        ASSERT_TRUE(nobody.ok());
+        told = copyAndListen("sub", to, "copy_pool_denied");
+    }
+    ASSERT_EQ(told.size(), 1);
+    // The folder is the pool or the first folder in it that could not be reached.
+    EXPECT_TRUE(told.front().contains(QStringLiteral(">") + StrTable::LoadStr(kStrErrPermissionDenied) +
+                                      line(QString::fromStdString(pool))))
+        << told.front().toStdString();
+    EXPECT_FALSE(told.front().contains(StrTable::LoadStr(kStrErrPathNotExist))) << told.front().toStdString();
+    EXPECT_TRUE(listTree(to).empty());
+}
+
 // A truncated bucket under the only selected file: the damage, naming the
 // file, and nothing written. Under a folder that was copied otherwise: the
-// partial text, naming what was left out.
+// partial text, the damage as the reason, and what was left out.
 TEST_F(CopyMessagesTest, ATruncatedBucketFailsAFileAndLeavesOutOfAFolder)
 {
     openTarget();
@@ -169,6 +294,7 @@ TEST_F(CopyMessagesTest, ATruncatedBucketFailsAFileAndLeavesOutOfAFolder)
     told = copyAndListen("sub", to, "copy_truncated_bucket_folder");
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told.front().contains(StrTable::LoadStr(kStrCopyPartial).arg("docs/sub") +
+                                      line(StrTable::LoadStr(kStrErrTargetBroken)) +
                                       line(QString::fromStdString(to + "/sub/bad.bin")) + "<br>"))
         << told.front().toStdString();
     EXPECT_EQ(listTree(to), (std::vector<std::string>{"sub/", "sub/good.txt"}));
@@ -176,36 +302,79 @@ TEST_F(CopyMessagesTest, ATruncatedBucketFailsAFileAndLeavesOutOfAFolder)
     EXPECT_EQ(page(), 1);
 }
 
-// A text file, or a folder that holds no target, is said to be no target;
-// a target whose store is damaged is still said to be damaged.
-TEST_F(CopyMessagesTest, AFileThatIsNoTargetIsToldAsNone)
+// What the user opened is named with what it is: a text file, a folder
+// holding only a junk file with the target's extension, or a plain folder is
+// no target; a path that is not there does not exist; a target folder the
+// user may not read is denied to them; a target whose store is damaged is
+// still said to be damaged.
+void CopyMessagesTest::checkOpenMessages(const QString& language)
 {
     const std::string text = dir.path() + "/notes.txt";
     writeFileBytes(text, "shopping list\n");
     makeDirs(dir.path() + "/empty");
     writeFileBytes(dir.path() + "/empty/empty.bkpi", "");
+    makeDirs(dir.path() + "/photos/2020");
     const std::string damaged = ImageWriter(dir.path() + "/repo").writeTarget(copyTarget(), written);
     flipByte(damaged + "/ovrebkpinfo.db", 0);
+    const std::string closed = ImageWriter(dir.path() + "/closed").writeTarget(copyTarget(), written);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dir.path() + "/closed").c_str(), 0755), 0);
+    ASSERT_EQ(chmod(closed.c_str(), 0700), 0);
 
     const struct {
-        std::string chosen;
+        std::string chosen;  // a .bkpi file goes through the dialog, anything else as on the command line
+        bool asNobody;
         StrEntry entry;
+        std::string named;  // empty: no path asked for
         const char* shot;
     } cases[] = {
-        {text, kStrErrTargetNotExist, "open_text_file"},
-        {dir.path() + "/empty/empty.bkpi", kStrErrTargetNotExist, "open_folder_without_target"},
-        {damaged + "/plain.bkpi", kStrErrTargetBroken, "open_damaged_target_store"},
+        {text, false, kStrErrNotATarget, text, "open_text_file"},
+        {dir.path() + "/empty/empty.bkpi", false, kStrErrNotATarget, dir.path() + "/empty",
+         "open_folder_without_target"},
+        {dir.path() + "/photos", false, kStrErrNotATarget, dir.path() + "/photos", "open_plain_folder"},
+        {dir.path() + "/gone", false, kStrErrTargetNotExist, dir.path() + "/gone", "open_missing_path"},
+        {closed + "/plain.bkpi", true, kStrErrPermissionDenied, closed, "open_target_denied"},
+        {damaged + "/plain.bkpi", false, kStrErrTargetBroken, "", "open_damaged_target_store"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);
         QStringList told;
         {
-            auto ok = answerSheet(QMessageBox::Ok, &told, c.shot);
-            openByDialog(QString::fromStdString(c.chosen));
+            std::unique_ptr<ActingAsNobody> nobody;
+            if (c.asNobody) {
+                nobody = std::make_unique<ActingAsNobody>();
+                ASSERT_TRUE(nobody->ok());
+            }
+            auto ok = answerSheet(QMessageBox::Ok, &told, QString(c.shot) + "_" + language);
+            if (QString::fromStdString(c.chosen).endsWith(".bkpi")) {
+                openByDialog(QString::fromStdString(c.chosen));
+            } else {
+                emit GlobalConnector::getInstance()->sigOpenDB(QString::fromStdString(c.chosen));
+                settle();
+            }
         }
         ASSERT_EQ(told.size(), 1);
-        EXPECT_TRUE(shows(told.front(), StrTable::LoadStr(c.entry))) << told.front().toStdString();
+        const QString shown = StrTable::LoadStr(c.entry) +
+                              (c.named.empty() ? QString() : line(QString::fromStdString(c.named)));
+        EXPECT_TRUE(shows(told.front(), shown)) << told.front().toStdString();
+        EXPECT_FALSE(told.front().contains(StrTable::LoadStr(kStrErrNoTargetPermission)));
         EXPECT_EQ(page(), 0);
         EXPECT_FALSE(waitSheetShown());
     }
+}
+
+TEST_F(CopyMessagesTest, WhatWasOpenedIsNamedAsNoTargetMissingOrDenied)
+{
+    checkOpenMessages("enu");
+}
+
+TEST_F(CopyMessagesTest, WhatWasOpenedIsNamedInTheInterfaceLanguage)
+{
+    TearDown();
+    InterfaceLanguage german("deu");
+    ASSERT_TRUE(german.catalogueLoaded());
+    SetUp();
+    EXPECT_EQ(StrTable::LoadStr(kStrErrNotATarget),
+              QString("Die ausgewählte Datei oder der ausgewählte Ordner ist kein Sicherungsziel."));
+    checkOpenMessages("deu");
 }

@@ -13,6 +13,7 @@
 
 #include "base/unique_fd.h"
 #include "ovrededup/session/local_restore_fixture.h"
+#include "support/as_nobody.h"
 
 using namespace LocalRestoreTesting;
 using OVRE::Backup::UniqueFd;
@@ -374,4 +375,46 @@ TEST_F(LocalRestoreDestTest, StoredPermissionBitsAndOwnersComeBack)
         }
     }
     chmod((dest + "/locked").c_str(), 0755);
+}
+
+// A folder of another user that the plain user may write into keeps the
+// mode and times only its owner may set: each is tried, and those not set
+// are told, while the user's own folder takes them all.
+TEST_F(LocalRestoreDestTest, AnotherUsersFolderKeepsWhatOnlyItsOwnerMaySetAndSaysWhich)
+{
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    makeDirs(dest + "/shared");
+    makeDirs(dest + "/own");
+    ASSERT_EQ(chmod(dest.c_str(), 0755), 0);
+    ASSERT_EQ(chmod((dest + "/shared").c_str(), 0777), 0);
+    handToNobody(dest + "/own");
+    FILE_INFO record;
+    record.mode = 040750;
+    record.mtime_sec = kTimeBase;
+    record.atime_sec = kTimeBase;
+    const std::string failure = runAsNobody([&]() -> std::string {
+        ClientRestore writer;
+        if (writer.SetDestRoot(dest) != 0) {
+            return "no destination";
+        }
+        unsigned notSet = 0;
+        if (writer.SetMetaAt(dest + "/shared", record, 4, &notSet) != -1 ||
+            notSet != (ClientRestore::META_MODE | ClientRestore::META_TIMES)) {
+            return "shared folder: not set " + std::to_string(notSet);
+        }
+        if (writer.GetError() != ClientRestore::ERR_PERMISSION) {
+            return "shared folder: error " + std::to_string(writer.GetError());
+        }
+        if (writer.SetMetaAt(dest + "/own", record, 4, &notSet) != 0 || notSet != 0) {
+            return "own folder: not set " + std::to_string(notSet);
+        }
+        return "";
+    });
+    EXPECT_EQ(failure, "");
+    struct stat st;
+    ASSERT_EQ(lstat((dest + "/own").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0750u);
+    EXPECT_EQ(st.st_mtim.tv_sec, kTimeBase);
+    ASSERT_EQ(lstat((dest + "/shared").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0777u);
 }

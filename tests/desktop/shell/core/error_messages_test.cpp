@@ -51,7 +51,7 @@ const Mapped kMapped[] = {
     {ERR_REPO_PERMISSION, 73},
     {ERR_REPO_BUSY, 63},
     {ERR_TARGET_NOT_EXIST, 64},
-    {ERR_TARGET_PERMISSION, 72},
+    {ERR_TARGET_PERMISSION, 73},
     {ERR_TARGET_BUSY_PROTECT_ROLLBACK, 65},
     {ERR_TARGET_BROKEN, 91},
     {ERR_TARGET_BUSY, 66},
@@ -65,21 +65,21 @@ const Mapped kMapped[] = {
     {ERR_TARGET_NOT_SUPPORT, 58},
     {ERR_TARGET_KEY_MISMATCH, 131},
     {ERR_VERSION_NOT_EXIST, 87},
+    {ERR_NOT_A_TARGET, 165},
 };
 
 // Codes without a text of their own, among them neighbours of mapped ones.
-const int kUnmapped[] = {0,    1,    5,    6,    7,    8,    999,  1006, 1401, 2005, 2006,  2011,
-                         2103, 2109, 2127, 2203, 2300, 2315, 2401, 3000, 3008, -1,   100000};
+const int kUnmapped[] = {0,    1,    5,    6,    7,    8,    999,  1006, 1401, 2005, 2006, 2011,
+                         2103, 2109, 2127, 2203, 2300, 2315, 2321, 2401, 3000, 3008, -1,   100000};
 
 class ErrorMessagesTest : public ::testing::Test {
 protected:
     void SetUp() override { StrTable::InitStrTable(); }
-
 };
 
 TEST_F(ErrorMessagesTest, EachCodeOfTheTableShowsItsEntry)
 {
-    EXPECT_EQ(std::size(kMapped), 42u);
+    EXPECT_EQ(std::size(kMapped), 43u);
     for (const char* code : {"enu", "deu", "jpn"}) {
         ovre_test::InstalledCatalogue catalogue(code);
         ASSERT_TRUE(catalogue.loaded());
@@ -88,6 +88,18 @@ TEST_F(ErrorMessagesTest, EachCodeOfTheTableShowsItsEntry)
                 << code << " code " << mapped.code;
         }
     }
+}
+
+// The path of the last error goes with its own code only: an earlier error's
+// path never names what a later one is about.
+TEST_F(ErrorMessagesTest, ThePathLineNamesTheLastErrorsPathOnly)
+{
+    setError(ERR_NOT_A_TARGET, "no target store", "/home/u/a<b>&c");
+    EXPECT_EQ(errorPathLine(ERR_NOT_A_TARGET), QStringLiteral("<br>/home/u/a&lt;b&gt;&amp;c"));
+    EXPECT_EQ(errorPathLine(ERR_TARGET_NOT_EXIST), QString());
+    setError(ERR_TARGET_PERMISSION);
+    EXPECT_EQ(errorPathLine(ERR_TARGET_PERMISSION), QString());
+    setError(ERR_NONE);
 }
 
 TEST_F(ErrorMessagesTest, ShownTexts)

@@ -1,5 +1,6 @@
 // The message sheet: its buttons by type, the answers of its keys and buttons,
 // its run inside the window and its text.
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QHideEvent>
 #include <QLabel>
@@ -8,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QUrl>
 #include <QtTest/qtestspontaneevent.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include "desktop/widgets/kit/ovre_message_sheet.h"
 #include "desktop/widgets/kit/sheet_test_window.h"
 #include "desktop/widgets/kit/strtable.h"
+#include "support/temp_dir.h"
 #include "support_qt/screenshot.h"
 
 using kit_test::execWhile;
@@ -356,3 +359,94 @@ TEST(KitScreenshot, OverwriteQuestionOverTheWindow)
     });
     EXPECT_TRUE(saved);
 }
+
+namespace {
+
+// Stands in for the desktop's program for local files.
+class FileOpener : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void open(const QUrl& url) { opened << url; }
+    QList<QUrl> opened;
+};
+
+// A message with a "Log" link to `path`, built as a partial copy builds it.
+QString messageWithLog(const std::string& path)
+{
+    const QUrl log = QUrl::fromLocalFile(QString::fromStdString(path));
+    return QStringLiteral(
+               "Partially copied the file/folder (docs/sub).<br><a style='white-space:nowrap' "
+               "href=\"%1\">Log</a>")
+        .arg(QString::fromLatin1(log.toEncoded()).toHtmlEscaped());
+}
+
+// While it lives, no program can open a local file: no browser named, none on the path.
+struct NoOpener {
+    NoOpener() : path(qgetenv("PATH")), browser(qgetenv("BROWSER")), defaultBrowser(qgetenv("DEFAULT_BROWSER"))
+    {
+        qputenv("PATH", QByteArray("/nonexistent"));
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+    }
+    ~NoOpener()
+    {
+        qputenv("PATH", path);
+        restore("BROWSER", browser);
+        restore("DEFAULT_BROWSER", defaultBrowser);
+    }
+    static void restore(const char* name, const QByteArray& value)
+    {
+        if (value.isEmpty()) {
+            qunsetenv(name);
+        } else {
+            qputenv(name, value);
+        }
+    }
+    QByteArray path;
+    QByteArray browser;
+    QByteArray defaultBrowser;
+};
+
+}  // namespace
+
+// A click on the log link hands the log file's own URL to the desktop's
+// program for it; where there is none, the link gives way to the log's path,
+// which the user can then select and copy.
+TEST(KitMessageSheet, TheLogLinkOpensTheLogOrShowsItsPath)
+{
+    TestSupport::TempDir dir;
+    const std::string log = dir.path() + "/my log & more.txt";
+    {
+        RunningSheet running(OvreMessageSheet::TypeError, messageWithLog(log));
+        QLabel* label = textLabel(running.sheet);
+        ASSERT_NE(label, nullptr);
+        FileOpener opener;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+        emit label->linkActivated(QString::fromLatin1(QUrl::fromLocalFile(QString::fromStdString(log)).toEncoded()));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        ASSERT_EQ(opener.opened.size(), 1);
+        EXPECT_EQ(opener.opened.front().toLocalFile().toStdString(), log);
+        EXPECT_TRUE(label->text().contains(QStringLiteral(">Log</a>")));
+    }
+    RunningSheet running(OvreMessageSheet::TypeError, messageWithLog(log));
+    QLabel* label = textLabel(running.sheet);
+    ASSERT_NE(label, nullptr);
+    bool shot = false;
+    execWhile(*running.sheet, [&] {
+        {
+            NoOpener none;
+            emit label->linkActivated(
+                QString::fromLatin1(QUrl::fromLocalFile(QString::fromStdString(log)).toEncoded()));
+        }
+        QCoreApplication::processEvents();
+        shot = ovre_test::saveScreenshot(&running.window, QStringLiteral("message_log_path_shown"));
+        running.sheet->done(0);
+    });
+    EXPECT_FALSE(label->text().contains(QStringLiteral("<a "))) << label->text().toStdString();
+    EXPECT_EQ(shownText(label),
+              QStringLiteral("Partially copied the file/folder (docs/sub).\n") + QString::fromStdString(log));
+    EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_TRUE(shot);
+}
+
+#include "message_sheet_test.moc"

@@ -16,6 +16,16 @@ CopyTexts current()
     return gTexts;
 }
 
+// The installed text, or the English stand-in while none is.
+QString textOr(std::function<QString()> CopyTexts::*lookup, const char* english)
+{
+    const CopyTexts texts = current();
+    if (texts.*lookup) {
+        return (texts.*lookup)();
+    }
+    return QString::fromUtf8(english);
+}
+
 }  // namespace
 
 void setCopyTexts(const CopyTexts& texts)
@@ -35,38 +45,23 @@ QString errorString(OVRE::Backup::ErrorCode code)
 
 QString copyPartialText()
 {
-    const CopyTexts texts = current();
-    if (texts.copyPartial) {
-        return texts.copyPartial();
-    }
-    return QStringLiteral("Partially copied the file/folder (%1).");
+    return textOr(&CopyTexts::copyPartial, "Partially copied the file/folder (%1).");
 }
 
 QString logFileNotWritableText()
 {
-    const CopyTexts texts = current();
-    if (texts.logFileNotWritable) {
-        return texts.logFileNotWritable();
-    }
-    return QStringLiteral("Log file is missing or not writable. Can not provide more information.");
+    return textOr(&CopyTexts::logFileNotWritable,
+                  "Log file is missing or not writable. Can not provide more information.");
 }
 
 QString copyDoneText()
 {
-    const CopyTexts texts = current();
-    if (texts.copyDone) {
-        return texts.copyDone();
-    }
-    return QStringLiteral("Copied the file/folder (%1).");
+    return textOr(&CopyTexts::copyDone, "Copied the file/folder (%1).");
 }
 
 QString foldersWithoutAttributesText()
 {
-    const CopyTexts texts = current();
-    if (texts.foldersWithoutAttributes) {
-        return texts.foldersWithoutAttributes();
-    }
-    return QStringLiteral("Could not set the attributes of these folders:");
+    return textOr(&CopyTexts::foldersWithoutAttributes, "Could not set the attributes of these folders:");
 }
 
 QString attributeNameText(CopyAttribute attribute)

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
@@ -41,6 +42,7 @@
 #include "desktop/widgets/version_bar.h"
 #include "support/image_writer.h"
 #include "support/temp_dir.h"
+#include "support_qt/catalogue.h"
 #include "support_qt/print_qstring.h"
 #include "support_qt/screenshot.h"
 
@@ -68,14 +70,17 @@ QRect onScreen(const QWidget* widget)
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
 }
 
-// "1366x768_96dpi"
+// "1366x768_96dpi", and "1366x768_96dpi_ja_JP" in a locale environment of
+// a language.
 QString screenName()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
+    const QString locale = QLocale::system().name();
     return QString("%1x%2_%3dpi")
-        .arg(screen->geometry().width())
-        .arg(screen->geometry().height())
-        .arg(qRound(screen->logicalDotsPerInchX()));
+               .arg(screen->geometry().width())
+               .arg(screen->geometry().height())
+               .arg(qRound(screen->logicalDotsPerInchX())) +
+           (locale == QLatin1String("C") ? QString() : "_" + locale);
 }
 
 bool saveScreen(const QString& what)
@@ -224,6 +229,92 @@ TEST_F(ScreenTest, TheCalendarDropsDownOnTheScreen)
         EXPECT_TRUE(screen.contains(menu->frameGeometry())) << str(menu->frameGeometry()) << " " << str(screen);
         EXPECT_TRUE(saveScreen("calendar"));
     });
+}
+
+// A column of a calendar table on the screen, over the rows it draws, and a
+// row over the columns.
+QRect columnOnScreen(const QTableView* table, int column)
+{
+    const QPoint origin = table->viewport()->mapToGlobal(QPoint(table->columnViewportPosition(column), 0));
+    return QRect(origin, QSize(table->columnWidth(column), table->viewport()->height()));
+}
+
+QRect rowOnScreen(const QTableView* table, int row)
+{
+    const QPoint origin = table->viewport()->mapToGlobal(QPoint(0, table->rowViewportPosition(row)));
+    return QRect(origin, QSize(table->viewport()->width(), table->rowHeight(row)));
+}
+
+// Each of the seven day columns of the calendar and of its weekday header,
+// and each of its weeks, lies whole inside the pop-up and inside the
+// calendar view that clips it, and is wide enough for its widest text.
+void expectTheWholeWeek(const OvreCalanderView* view, QWidget* popup, const QString& what)
+{
+    ASSERT_NE(view, nullptr) << what.toStdString();
+    const QRect inside = onScreen(popup) & onScreen(view);
+    for (const char* name : {"qt_calendar_calendarview", "weekdayHeader"}) {
+        auto* table = view->findChild<QTableView*>(name);
+        ASSERT_NE(table, nullptr) << name;
+        const QAbstractItemModel* model = table->model();
+        ASSERT_EQ(model->columnCount(), 7) << name;
+        const QRect clip = inside & onScreen(table->viewport());
+        for (int column = 0; column < 7; ++column) {
+            const QRect cell = columnOnScreen(table, column);
+            EXPECT_TRUE(cell.isValid() && clip.contains(cell))
+                << what.toStdString() << " " << name << " column " << column << " " << str(cell) << " outside "
+                << str(clip);
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const QString text = model->index(row, column).data().toString();
+                EXPECT_LE(table->fontMetrics().horizontalAdvance(text), table->columnWidth(column))
+                    << what.toStdString() << " " << name << " \"" << text.toStdString() << "\"";
+            }
+        }
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QRect week = rowOnScreen(table, row);
+            EXPECT_TRUE(week.isValid() && clip.contains(week))
+                << what.toStdString() << " " << name << " row " << row << " " << str(week) << " outside " << str(clip);
+        }
+    }
+}
+
+// The version calendar and the filter's From and To calendars show all seven
+// days of the week, whole, in every interface language.
+TEST_F(ScreenTest, EveryCalendarShowsTheWholeWeekInEveryLanguage)
+{
+    windows.reset();
+    for (const QString& code : ovre_test::catalogueCodes()) {
+        SCOPED_TRACE(code.toStdString());
+        shell_test::InterfaceLanguage language(code);
+        windows = std::make_unique<VarnelWindows>();
+        window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+        openTargetAndShare();
+
+        auto* calendar = browser()->findChild<CalendarBtn*>();
+        ASSERT_NE(calendar, nullptr);
+        dropDown(calendar, [code](QMenu* menu) {
+            expectTheWholeWeek(menu->findChild<OvreCalanderView*>(), menu, "version calendar " + code);
+            EXPECT_TRUE(menu->grab().save(ovre_test::screenshotDir() + "/screen_" + screenName() + "_calendar_" +
+                                          code + ".png"));
+        });
+        dropDown(browser()->findChild<QToolButton*>("advancedBtn"), [code](QMenu* menu) {
+            for (const char* name : {"fromSelector", "toSelector"}) {
+                auto* selector = menu->findChild<OvreDateSelector*>(name);
+                ASSERT_NE(selector, nullptr) << name;
+                selector->showPopup();
+                QWidget* popup = selector->view()->window();
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(popup));
+                expectTheWholeWeek(qobject_cast<OvreCalanderView*>(selector->view()), popup,
+                                        QString(name) + " " + code);
+                if (QLatin1String(name) == QLatin1String("toSelector")) {
+                    EXPECT_TRUE(popup->grab().save(ovre_test::screenshotDir() + "/screen_" + screenName() +
+                                                   "_filter_calendar_" + code + ".png"));
+                }
+                selector->hidePopup();
+            }
+        });
+        windows.reset();
+    }
 }
 
 // The program itself, started as a user starts it on this display: its

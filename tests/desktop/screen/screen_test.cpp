@@ -271,8 +271,8 @@ void expectTheWholeWeek(const OvreCalanderView* view, QWidget* popup, const QStr
         }
         for (int row = 0; row < model->rowCount(); ++row) {
             const QRect week = rowOnScreen(table, row);
-            EXPECT_TRUE(week.isValid() && clip.contains(week))
-                << what.toStdString() << " " << name << " row " << row << " " << str(week) << " outside " << str(clip);
+            EXPECT_TRUE(week.isValid() && clip.contains(week)) << what.toStdString() << " " << name << " row " << row
+                                                               << " " << str(week) << " outside " << str(clip);
         }
     }
 }
@@ -305,7 +305,7 @@ TEST_F(ScreenTest, EveryCalendarShowsTheWholeWeekInEveryLanguage)
                 QWidget* popup = selector->view()->window();
                 EXPECT_TRUE(QTest::qWaitForWindowExposed(popup));
                 expectTheWholeWeek(qobject_cast<OvreCalanderView*>(selector->view()), popup,
-                                        QString(name) + " " + code);
+                                   QString(name) + " " + code);
                 if (QLatin1String(name) == QLatin1String("toSelector")) {
                     EXPECT_TRUE(popup->grab().save(ovre_test::screenshotDir() + "/screen_" + screenName() +
                                                    "_filter_calendar_" + code + ".png"));

@@ -6,12 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QStackedWidget>
@@ -19,6 +25,7 @@
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
+#include <QTreeView>
 
 #include <memory>
 
@@ -49,6 +56,12 @@
 #include "desktop/shell/shell_fixture.h"
 
 using namespace TestSupport;
+
+// Failures show a size as "640x420".
+inline void PrintTo(const QSize& size, std::ostream* out)
+{
+    *out << size.width() << "x" << size.height();
+}
 
 namespace {
 
@@ -134,6 +147,19 @@ protected:
                        !browser()->table()->findItems(QStringLiteral("readme.txt"), Qt::MatchExactly).isEmpty();
             },
             kAnswerMs));
+    }
+
+    // Selects the row of `name` in the file table with a click.
+    void selectInTable(const QString& name)
+    {
+        TableWidget* table = browser()->table();
+        const QList<QTableWidgetItem*> items = table->findItems(name, Qt::MatchExactly);
+        ASSERT_FALSE(items.isEmpty()) << name.toStdString();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table->visualItemRect(items.first()).center());
+        ASSERT_TRUE(
+            QTest::qWaitFor([this]() { return browser()->findChild<QAbstractButton*>("copyBtn")->isEnabled(); },
+                            kAnswerMs));
     }
 
     // Puts the window into the bottom-right corner of the screen's free area,
@@ -315,6 +341,123 @@ TEST_F(ScreenTest, EveryCalendarShowsTheWholeWeekInEveryLanguage)
         });
         windows.reset();
     }
+}
+
+// Each column of the file dialog's detail view lies inside the view.
+void expectWholeColumns(QFileDialog* dialog, const QString& what)
+{
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr) << what.toStdString();
+    // Shown once the dialog has read its folder.
+    ASSERT_TRUE(QTest::qWaitFor([view]() { return view->isVisible(); }, kAnswerMs)) << what.toStdString();
+    const QHeaderView* header = view->header();
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->isSectionHidden(section)) {
+            continue;
+        }
+        const int right = header->sectionViewportPosition(section) + header->sectionSize(section);
+        EXPECT_LE(right, view->viewport()->width())
+            << what.toStdString() << " column "
+            << header->model()->headerData(section, Qt::Horizontal).toString().toStdString();
+    }
+}
+
+// Qt's file dialogs, the one behind "Browse Local Backup" and the folder
+// dialog of "Copy to...", open at the main window's scale with every column
+// of their file list in view.
+TEST_F(ScreenTest, QtsFileDialogsShowEveryColumnAtTheWindowsScale)
+{
+    const double scale = DPIinfo::getInstance()->getDPI();
+    const QSize expected(int(640 * scale), int(420 * scale));
+    QStringList seen;
+    auto answer =
+        shell_test::whenShown<QFileDialog>(shell_test::visibleTopLevel<QFileDialog>, [&](QFileDialog* dialog) {
+            const QString what = dialog->windowTitle();
+            if (!seen.contains(what) && QTest::qWaitForWindowExposed(dialog)) {
+                seen << what;
+                QCoreApplication::processEvents();
+                EXPECT_EQ(dialog->size(), expected) << what.toStdString();
+                EXPECT_TRUE(available().contains(dialog->frameGeometry())) << what.toStdString();
+                expectWholeColumns(dialog, what);
+                EXPECT_TRUE(saveScreen(seen.size() == 1 ? "file_dialog_open" : "file_dialog_copy_to"));
+            }
+            dialog->reject();
+        });
+    QTest::mouseClick(window().welcomePage()->localButton(), Qt::LeftButton);
+    EXPECT_EQ(seen, QStringList{StrTable::LoadStr(kStrBrowseLocalTitle)});
+
+    openTargetAndShare();
+    selectInTable(QStringLiteral("readme.txt"));
+    QTest::mouseClick(browser()->findChild<QAbstractButton*>("copyBtn"), Qt::LeftButton);
+    EXPECT_EQ(seen, (QStringList{StrTable::LoadStr(kStrBrowseLocalTitle), StrTable::LoadStr(kStrCopyToTitle)}));
+}
+
+// The visible message sheet that asks or tells something (not the wait).
+OvreMessageSheet* shownSheet(MainWidget* window)
+{
+    for (OvreMessageSheet* sheet : window->findChildren<OvreMessageSheet*>()) {
+        if (sheet != window->waitSheet() && sheet->isVisible()) {
+            return sheet;
+        }
+    }
+    return nullptr;
+}
+
+// Answers the next message sheet with `answer` once it has checked that each
+// of its buttons shows its text alone, as the program's own buttons do: the
+// desktop's theme would give them stock icons. `seen` counts the sheets.
+std::unique_ptr<ovre_test::ModalAnswer> answerPlainSheet(MainWidget* window, QMessageBox::StandardButton answer,
+                                                         const QString& shot, int* seen)
+{
+    return shell_test::whenShown<OvreMessageSheet>([window]() { return shownSheet(window); },
+                                                   [answer, shot, seen](OvreMessageSheet* sheet) {
+                                                       ++*seen;
+                                                       auto* box = sheet->findChild<QDialogButtonBox*>();
+                                                       ASSERT_NE(box, nullptr);
+                                                       EXPECT_FALSE(box->buttons().isEmpty());
+                                                       for (QAbstractButton* button : box->buttons()) {
+                                                           EXPECT_TRUE(button->icon().isNull())
+                                                               << button->text().toStdString() << " carries an icon";
+                                                       }
+                                                       QCoreApplication::processEvents();
+                                                       EXPECT_TRUE(saveScreen(shot));
+                                                       QPushButton* which = sheet->button(answer);
+                                                       ASSERT_NE(which, nullptr);
+                                                       QTest::mouseClick(which, Qt::LeftButton);
+                                                   });
+}
+
+// The overwrite question and an error message draw their buttons as the
+// program's own: no hand on "OK", no trash can on "Cancel".
+TEST_F(ScreenTest, MessageButtonsShowTheirTextsWithoutTheThemesIcons)
+{
+    openTargetAndShare();
+    const QString into = QString::fromStdString(dir.path() + "/into");
+    ASSERT_TRUE(QDir().mkpath(into));
+    QFile existing(into + "/readme.txt");
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+
+    int questions = 0;
+    {
+        auto folder = shell_test::whenShown<QFileDialog>(shell_test::visibleTopLevel<QFileDialog>,
+                                                         [into](QFileDialog* dialog) {
+                                                             shell_test::chooseInFileDialog(dialog, into);
+                                                         });
+        auto question = answerPlainSheet(&window(), QMessageBox::Discard, "overwrite_question", &questions);
+        selectInTable(QStringLiteral("readme.txt"));
+        QTest::mouseClick(browser()->findChild<QAbstractButton*>("copyBtn"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&questions]() { return questions > 0; }, kAnswerMs));
+    }
+    EXPECT_EQ(questions, 1);
+
+    int errors = 0;
+    {
+        auto error = answerPlainSheet(&window(), QMessageBox::Ok, "error_message", &errors);
+        emit GlobalConnector::getInstance()->sigRaiseError(StrTable::LoadStr(kStrErrPermissionDenied), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&errors]() { return errors > 0; }, kAnswerMs));
+    }
+    EXPECT_EQ(errors, 1);
 }
 
 // The program itself, started as a user starts it on this display: its

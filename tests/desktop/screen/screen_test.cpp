@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
@@ -27,6 +28,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <map>
 #include <memory>
 
 #include <signal.h>
@@ -46,6 +48,7 @@
 #include "desktop/widgets/kit/ovre_message_sheet.h"
 #include "desktop/widgets/kit/strtable.h"
 #include "desktop/widgets/table_widget.h"
+#include "desktop/widgets/tree_widget.h"
 #include "desktop/widgets/version_bar.h"
 #include "support/image_writer.h"
 #include "support/temp_dir.h"
@@ -458,6 +461,74 @@ TEST_F(ScreenTest, MessageButtonsShowTheirTextsWithoutTheThemesIcons)
         ASSERT_TRUE(QTest::qWaitFor([&errors]() { return errors > 0; }, kAnswerMs));
     }
     EXPECT_EQ(errors, 1);
+}
+
+// Version 1 has docs/sub/deep and a docs/plain without folders; version 2
+// has docs/plain/inner and a docs/sub without folders.
+TargetLayout foldersChangingTarget()
+{
+    TargetLayout t;
+    const std::pair<const char*, const char*> deeper[] = {{"sub/deep", "plain"}, {"plain/inner", "sub"}};
+    for (int id : {1, 2}) {
+        VersionLayout v = VersionLayout::make(id, "Complete", kTimeBase + id * kVersionTimeStep);
+        v.shares = {
+            ShareLayout::make("docs", {EntryLayout::file("readme.txt", "hello"), EntryLayout::folder("sub"),
+                                       EntryLayout::folder("plain"), EntryLayout::folder(deeper[id - 1].first)})};
+        t.versions.push_back(v);
+    }
+    return t;
+}
+
+// Whether the tree draws an expand arrow at the node.
+bool showsArrow(const QTreeWidgetItem* node)
+{
+    return node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator ||
+           (node->childIndicatorPolicy() == QTreeWidgetItem::DontShowIndicatorWhenChildless &&
+            node->childCount() > 0);
+}
+
+// The folder tree's arrows after a change of version are those of the
+// version shown: a folder that lost its folders loses its arrow, one that
+// gained folders gains one.
+TEST_F(ScreenTest, TheTreesArrowsFollowTheVersionShown)
+{
+    const std::string folder = ImageWriter(dir.path() + "/repo").writeTarget(foldersChangingTarget());
+    emit GlobalConnector::getInstance()->sigOpenDB(QString::fromStdString(folder));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return window().pages()->currentIndex() == 1; }, kAnswerMs));
+    auto* tree = browser()->findChild<TreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    emit GlobalConnector::getInstance()->sigUpdatePath(QStringLiteral("docs"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [tree]() { return tree->getTreeWidgetItem("docs/sub") != nullptr && tree->getCurrentPath() == "docs"; },
+        kAnswerMs));
+
+    // Each version from the version bar, with its folders that hold folders.
+    const struct {
+        int id;
+        std::map<QString, bool> arrows;
+    } shown[] = {
+        {1, {{"docs", true}, {"docs/sub", true}, {"docs/plain", false}}},
+        {2, {{"docs", true}, {"docs/sub", false}, {"docs/plain", true}}},
+        {1, {{"docs", true}, {"docs/sub", true}, {"docs/plain", false}}},
+    };
+    for (const auto& version : shown) {
+        const QDate day = QDateTime::fromSecsSinceEpoch(kTimeBase + version.id * kVersionTimeStep).date();
+        QSignalSpy changed(GlobalConnector::getInstance(), SIGNAL(sigVersionChanged(DataEntry)));
+        emit GlobalConnector::getInstance()->sigUpdateDate(day);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&changed, this]() { return changed.count() > 0 && !window().waitSheet()->isVisible(); },
+                            kAnswerMs));
+        for (const auto& [path, arrow] : version.arrows) {
+            const QTreeWidgetItem* node = tree->getTreeWidgetItem(path);
+            ASSERT_NE(node, nullptr) << path.toStdString();
+            EXPECT_EQ(showsArrow(node), arrow) << "version " << version.id << " " << path.toStdString();
+        }
+        // Opened as a user opens it to look at the arrows of its folders.
+        tree->expandItem(tree->getTreeWidgetItem("docs"));
+        EXPECT_TRUE(
+            ovre_test::saveScreenshot(tree,
+                                      QStringLiteral("screen_%1_tree_version_%2").arg(screenName()).arg(version.id)));
+    }
 }
 
 // The program itself, started as a user starts it on this display: its

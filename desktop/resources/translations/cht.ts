@@ -619,5 +619,13 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>無法複製此共用資料夾。您只能複製此共用資料夾內的檔案/資料夾。</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>瀏覽和取回備份檔案</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>版本：%1</translation>
+    </message>
 </context>
 </TS>

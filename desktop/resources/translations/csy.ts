@@ -619,5 +619,13 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Tuto sdílenou složku nelze zkopírovat. Můžete kopírovat pouze soubory a složky v této sdílené složce.</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Procházení a obnovení zálohovaných souborů</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Verze: %1</translation>
+    </message>
 </context>
 </TS>

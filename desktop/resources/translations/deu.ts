@@ -536,6 +536,14 @@
         <translation>Willkommen bei Ovrelle Varnel</translation>
     </message>
     <message>
+        <source>Terms of Service</source>
+        <translation>Nutzungsbedingungen</translation>
+    </message>
+    <message>
+        <source>Privacy Statement</source>
+        <translation>Datenschutzerklärung</translation>
+    </message>
+    <message>
         <source>Partially copied the file/folder (%1), error log is here(%2).</source>
         <translation>Die Datei bzw. der Ordner (%1) wurde nur teilweise kopiert, das Fehlerprotokoll liegt hier (%2).</translation>
     </message>
@@ -558,6 +566,14 @@
     <message>
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Dieser freigegebene Ordner kann nicht kopiert werden. Sie können nur Dateien und Ordner innerhalb dieses freigegebenen Ordners kopieren.</translation>
+    </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Gesicherte Dateien durchsuchen und abrufen</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Version: %1</translation>
     </message>
 </context>
 </TS>

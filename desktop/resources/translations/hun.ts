@@ -619,5 +619,13 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Ez a megosztott mappa nem másolható. Csak a megosztott mappán belüli fájlokat/mappákat másolhatja.</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Biztonsági mentés fájljainak tallózása és visszaállítása</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Verzió: %1</translation>
+    </message>
 </context>
 </TS>

@@ -619,5 +619,13 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>この共有フォルダはコピーできません。コピーできるのはこの共有フォルダ内のファイル/フォルダのみです。</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>バックアップファイルの参照と取り出し</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>バージョン: %1</translation>
+    </message>
 </context>
 </TS>

@@ -619,5 +619,13 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>이 공유 폴더는 복사할 수 없습니다. 이 공유 폴더 안의 파일/폴더만 복사할 수 있습니다.</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>백업 파일 찾아보기 및 가져오기</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>버전: %1</translation>
+    </message>
 </context>
 </TS>

@@ -619,5 +619,13 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Deze gedeelde map kan niet worden gekopieerd. U kunt alleen bestanden en mappen binnen deze gedeelde map kopiëren.</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Back-upbestanden bekijken en ophalen</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Versie: %1</translation>
+    </message>
 </context>
 </TS>

@@ -619,5 +619,13 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Kan ikke kopiere denne delte mappen. Du kan bare kopiere filer/mapper i denne delte mappen.</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Bla gjennom og hent sikkerhetskopierte filer</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Versjon: %1</translation>
+    </message>
 </context>
 </TS>

@@ -619,5 +619,13 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Nie można skopiować tego folderu udostępnionego. Możesz kopiować tylko pliki/foldery znajdujące się w nim.</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Przeglądanie i odzyskiwanie plików kopii zapasowej</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Wersja: %1</translation>
+    </message>
 </context>
 </TS>

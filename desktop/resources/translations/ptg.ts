@@ -619,5 +619,13 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Não é possível copiar esta pasta partilhada. Só pode copiar ficheiros/pastas dentro desta pasta partilhada.</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Procurar e recuperar ficheiros de cópia de segurança</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Versão: %1</translation>
+    </message>
 </context>
 </TS>

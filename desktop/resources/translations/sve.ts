@@ -619,5 +619,13 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Den här delade mappen kan inte kopieras. Du kan bara kopiera filer/mappar i den delade mappen.</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Bläddra bland och hämta säkerhetskopierade filer</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Version: %1</translation>
+    </message>
 </context>
 </TS>

@@ -619,5 +619,13 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>ไม่สามารถคัดลอกโฟลเดอร์ที่ใช้ร่วมกันนี้ได้ คุณคัดลอกได้เฉพาะไฟล์/โฟลเดอร์ภายในโฟลเดอร์ที่ใช้ร่วมกันนี้เท่านั้น</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>เรียกดูและดึงไฟล์ข้อมูลสำรองกลับมา</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>เวอร์ชัน: %1</translation>
+    </message>
 </context>
 </TS>

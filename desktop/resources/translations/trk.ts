@@ -619,5 +619,13 @@
         <source>Cannot copy this shared folder. You can only copy files/folders within this shared folder.</source>
         <translation>Bu paylaşımlı klasör kopyalanamaz. Yalnızca bu paylaşımlı klasördeki dosyaları/klasörleri kopyalayabilirsiniz.</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Yedek dosyalarına göz atma ve geri alma</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Sürüm: %1</translation>
+    </message>
 </context>
 </TS>

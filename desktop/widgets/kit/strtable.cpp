@@ -218,6 +218,8 @@ const Entry kEntries[StrTable::kSize] = {
     {QT_TRANSLATE_NOOP("global",
                        "Cannot copy this shared folder. You can only copy files/folders within this shared folder."),
      "error_not_support_copy_share"},
+    {QT_TRANSLATE_NOOP("global", "Browse and Retrieve Backup Files"), "about_description"},
+    {QT_TRANSLATE_NOOP("global", "Version: %1"), "about_version"},
 };
 
 // White space of the C library's default locale; bytes from 128 up never are.

@@ -131,11 +131,13 @@ enum StrEntry : int {
     kStrWelcomeDescription = 157,
     kStrLogFileNotWritable = 158,
     kStrErrShareNotCopied = 159,  // a whole shared folder is never copied
+    kStrAboutDescription = 160,   // "Browse and Retrieve Backup Files"
+    kStrAboutVersion = 161,       // "Version: %1"
 };
 
 class StrTable {
 public:
-    static constexpr int kSize = 160;
+    static constexpr int kSize = 162;
 
     StrTable() = delete;
 

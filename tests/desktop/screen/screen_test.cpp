@@ -34,6 +34,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include "desktop/shell/about_window.h"
 #include "desktop/shell/core/global_connector.h"
 #include "desktop/shell/main_widget.h"
 #include "desktop/shell/startup.h"
@@ -45,6 +46,7 @@
 #include "desktop/widgets/filter_bar.h"
 #include "desktop/widgets/filter_menu.h"
 #include "desktop/widgets/kit/dpi_info.h"
+#include "desktop/widgets/kit/ovre_icon_button.h"
 #include "desktop/widgets/kit/ovre_message_sheet.h"
 #include "desktop/widgets/kit/strtable.h"
 #include "desktop/widgets/table_widget.h"
@@ -529,6 +531,35 @@ TEST_F(ScreenTest, TheTreesArrowsFollowTheVersionShown)
             ovre_test::saveScreenshot(tree,
                                       QStringLiteral("screen_%1_tree_version_%2").arg(screenName()).arg(version.id)));
     }
+}
+
+// The about window grows with the screen's scale as the main window does:
+// its size, and the lines of its texts.
+TEST_F(ScreenTest, TheAboutWindowIsScaledLikeTheMainWindow)
+{
+    const double scale = DPIinfo::getInstance()->getDPI();
+    bool seen = false;
+    auto answer = shell_test::whenShown<AboutWindow>(shell_test::visibleTopLevel<AboutWindow>, [&](AboutWindow* about) {
+        if (!seen && QTest::qWaitForWindowExposed(about)) {
+            seen = true;
+            EXPECT_GE(about->width(), int(460 * scale));
+            EXPECT_GE(about->height(), int(230 * scale));
+            EXPECT_TRUE(available().contains(about->frameGeometry())) << str(about->frameGeometry());
+            // The name's line is 28 pixels high at scale 1.
+            QLabel* name = nullptr;
+            for (QLabel* label : about->findChildren<QLabel*>()) {
+                if (label->text().contains(StrTable::LoadStr(kStrAppName))) {
+                    name = label;
+                }
+            }
+            ASSERT_NE(name, nullptr);
+            EXPECT_GE(name->height(), int(28 * scale));
+            EXPECT_TRUE(saveScreen("about_window"));
+        }
+        about->close();
+    });
+    QTest::mouseClick(window().welcomePage()->infoButton(), Qt::LeftButton);
+    EXPECT_TRUE(seen);
 }
 
 // The program itself, started as a user starts it on this display: its

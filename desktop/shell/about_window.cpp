@@ -65,10 +65,10 @@ AboutWindow::AboutWindow() : QDialog(nullptr)
         paragraph(QStringLiteral("font-family:Roboto-Medium; font-size:20px; color: #323C46; line-height: 28px;"),
                   QStringLiteral("<b>") + StrTable::LoadStr(kStrAppName).toHtmlEscaped() + QStringLiteral("</b>")),
         0, Qt::AlignHCenter);
-    layout->addWidget(
-        paragraph(QStringLiteral("font-family:Roboto-Regular; font-size:14px; color: #323C46; line-height: 24px;"),
-                  StrTable::LoadStr(kStrAboutDescription).toHtmlEscaped()),
-        0, Qt::AlignHCenter);
+    layout->addWidget(paragraph(QStringLiteral(
+                                    "font-family:Roboto-Regular; font-size:14px; color: #323C46; line-height: 24px;"),
+                                StrTable::LoadStr(kStrAboutDescription).toHtmlEscaped()),
+                      0, Qt::AlignHCenter);
     layout->addWidget(paragraph(QStringLiteral("font-family:Roboto-Regular; font-size:13px; color: "
                                                "rgba(50,60,70,0.60); line-height: 20px;"),
                                 StrTable::LoadStr(kStrAboutVersion).arg(QLatin1String(kVersion)).toHtmlEscaped()),

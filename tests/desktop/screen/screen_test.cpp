@@ -539,25 +539,26 @@ TEST_F(ScreenTest, TheAboutWindowIsScaledLikeTheMainWindow)
 {
     const double scale = DPIinfo::getInstance()->getDPI();
     bool seen = false;
-    auto answer = shell_test::whenShown<AboutWindow>(shell_test::visibleTopLevel<AboutWindow>, [&](AboutWindow* about) {
-        if (!seen && QTest::qWaitForWindowExposed(about)) {
-            seen = true;
-            EXPECT_GE(about->width(), int(460 * scale));
-            EXPECT_GE(about->height(), int(230 * scale));
-            EXPECT_TRUE(available().contains(about->frameGeometry())) << str(about->frameGeometry());
-            // The name's line is 28 pixels high at scale 1.
-            QLabel* name = nullptr;
-            for (QLabel* label : about->findChildren<QLabel*>()) {
-                if (label->text().contains(StrTable::LoadStr(kStrAppName))) {
-                    name = label;
+    auto answer =
+        shell_test::whenShown<AboutWindow>(shell_test::visibleTopLevel<AboutWindow>, [&](AboutWindow* about) {
+            if (!seen && QTest::qWaitForWindowExposed(about)) {
+                seen = true;
+                EXPECT_GE(about->width(), int(460 * scale));
+                EXPECT_GE(about->height(), int(230 * scale));
+                EXPECT_TRUE(available().contains(about->frameGeometry())) << str(about->frameGeometry());
+                // The name's line is 28 pixels high at scale 1.
+                QLabel* name = nullptr;
+                for (QLabel* label : about->findChildren<QLabel*>()) {
+                    if (label->text().contains(StrTable::LoadStr(kStrAppName))) {
+                        name = label;
+                    }
                 }
+                ASSERT_NE(name, nullptr);
+                EXPECT_GE(name->height(), int(28 * scale));
+                EXPECT_TRUE(saveScreen("about_window"));
             }
-            ASSERT_NE(name, nullptr);
-            EXPECT_GE(name->height(), int(28 * scale));
-            EXPECT_TRUE(saveScreen("about_window"));
-        }
-        about->close();
-    });
+            about->close();
+        });
     QTest::mouseClick(window().welcomePage()->infoButton(), Qt::LeftButton);
     EXPECT_TRUE(seen);
 }

@@ -150,7 +150,7 @@ TEST_F(DialogsTest, AboutWindowSpeaksEveryLanguage)
             EXPECT_FALSE(catalogue.translate("global", StrTable::stab[entry]).isEmpty())
                 << "not in the catalogue: " << StrTable::stab[entry];
             const QString text = StrTable::LoadStr(entry).arg(entry == kStrAboutVersion ? AboutWindow::kVersion
-                                                                                       : AboutWindow::kNoticeYear);
+                                                                                        : AboutWindow::kNoticeYear);
             EXPECT_TRUE(shown.contains(text)) << text.toStdString() << " not in " << shown.join(" | ").toStdString();
         }
         for (const char* english : {"Browse and Retrieve Backup Files", "Terms of Service", "Privacy Statement"}) {

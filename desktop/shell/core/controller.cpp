@@ -540,7 +540,10 @@ Controller::ErrorCode Controller::markChildlessFolders(BackupVersion& version, c
 {
     const ListFileResult& listing = answer.fileResult;
     for (const BackupFile& file : listing.files) {
-        if (file.getType() != QLatin1String("Folder") && file.getType() != QLatin1String("SharedFolder")) {
+        // Folders only: they lie in the share being listed. A shared folder
+        // keeps its arrow, as asking it would fetch its own listing
+        // database from a cloud target.
+        if (file.getType() != QLatin1String("Folder")) {
             continue;
         }
         // One folder inside is enough to tell.

@@ -378,8 +378,9 @@ TEST_F(ScreenTest, QtsFileDialogsShowEveryColumnAtTheWindowsScale)
     auto answer =
         shell_test::whenShown<QFileDialog>(shell_test::visibleTopLevel<QFileDialog>, [&](QFileDialog* dialog) {
             const QString what = dialog->windowTitle();
-            if (!seen.contains(what) && QTest::qWaitForWindowExposed(dialog)) {
+            if (!seen.contains(what)) {
                 seen << what;
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog)) << what.toStdString();
                 QCoreApplication::processEvents();
                 EXPECT_EQ(dialog->size(), expected) << what.toStdString();
                 EXPECT_TRUE(available().contains(dialog->frameGeometry())) << what.toStdString();
@@ -416,7 +417,10 @@ std::unique_ptr<ovre_test::ModalAnswer> answerPlainSheet(MainWidget* window, QMe
 {
     return shell_test::whenShown<OvreMessageSheet>([window]() { return shownSheet(window); },
                                                    [answer, shot, seen](OvreMessageSheet* sheet) {
-                                                       ++*seen;
+                                                       // Once: the picture's own events may hand the sheet over again.
+                                                       if (++*seen > 1) {
+                                                           return;
+                                                       }
                                                        auto* box = sheet->findChild<QDialogButtonBox*>();
                                                        ASSERT_NE(box, nullptr);
                                                        EXPECT_FALSE(box->buttons().isEmpty());
@@ -533,32 +537,38 @@ TEST_F(ScreenTest, TheTreesArrowsFollowTheVersionShown)
     }
 }
 
+// The about window's size and the line of its name at the scale: 460 x 230
+// and 28 pixels at scale 1.
+void expectScaledAbout(AboutWindow* about, double scale)
+{
+    EXPECT_GE(about->width(), int(460 * scale));
+    EXPECT_GE(about->height(), int(230 * scale));
+    EXPECT_TRUE(available().contains(about->frameGeometry())) << str(about->frameGeometry());
+    QLabel* name = nullptr;
+    for (QLabel* label : about->findChildren<QLabel*>()) {
+        if (label->text().contains(StrTable::LoadStr(kStrAppName))) {
+            name = label;
+        }
+    }
+    ASSERT_NE(name, nullptr);
+    EXPECT_GE(name->height(), int(28 * scale));
+    EXPECT_TRUE(ovre_test::saveScreenshot(about, "screen_" + screenName() + "_about_window"));
+}
+
 // The about window grows with the screen's scale as the main window does:
 // its size, and the lines of its texts.
 TEST_F(ScreenTest, TheAboutWindowIsScaledLikeTheMainWindow)
 {
     const double scale = DPIinfo::getInstance()->getDPI();
     bool seen = false;
-    auto answer =
-        shell_test::whenShown<AboutWindow>(shell_test::visibleTopLevel<AboutWindow>, [&](AboutWindow* about) {
-            if (!seen && QTest::qWaitForWindowExposed(about)) {
-                seen = true;
-                EXPECT_GE(about->width(), int(460 * scale));
-                EXPECT_GE(about->height(), int(230 * scale));
-                EXPECT_TRUE(available().contains(about->frameGeometry())) << str(about->frameGeometry());
-                // The name's line is 28 pixels high at scale 1.
-                QLabel* name = nullptr;
-                for (QLabel* label : about->findChildren<QLabel*>()) {
-                    if (label->text().contains(StrTable::LoadStr(kStrAppName))) {
-                        name = label;
-                    }
-                }
-                ASSERT_NE(name, nullptr);
-                EXPECT_GE(name->height(), int(28 * scale));
-                EXPECT_TRUE(saveScreen("about_window"));
-            }
-            about->close();
-        });
+    auto answer = shell_test::whenShown<AboutWindow>(shell_test::visibleTopLevel<AboutWindow>,
+                                                     [&](AboutWindow* about) {
+                                                         if (!seen) {
+                                                             seen = true;
+                                                             expectScaledAbout(about, scale);
+                                                         }
+                                                         about->close();
+                                                     });
     QTest::mouseClick(window().welcomePage()->infoButton(), Qt::LeftButton);
     EXPECT_TRUE(seen);
 }

@@ -31,8 +31,8 @@ CODES = ("chs", "cht", "csy", "dan", "deu", "enu", "esn", "fra", "hun", "ita", "
 PARTIAL_CODES = ("deu", "esn", "fra")
 PARTIAL_LACK = frozenset((
     "Apply", "Back", "Destination corrupted", "Duration", "File corrupted",
-    "Folder attributes corrupted", "Last backup", "Never", "Next", "Privacy Statement",
-    "Shared folder corrupted", "Terms of Service", "hours", "minutes", "seconds"))
+    "Folder attributes corrupted", "Last backup", "Never", "Next",
+    "Shared folder corrupted", "hours", "minutes", "seconds"))
 PLACEHOLDER_RE = re.compile(r"%[1-9][0-9]*|\\n|\\t")
 
 

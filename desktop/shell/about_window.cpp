@@ -8,6 +8,7 @@
 #include "desktop/shell/dialog_frame.h"
 #include "desktop/widgets/kit/dpi_info.h"
 #include "desktop/widgets/kit/strtable.h"
+#include "desktop/widgets/logical_size.h"
 
 const char AboutWindow::kVersion[] = "3.0.1-0156";
 const char AboutWindow::kNoticeYear[] = "2023";
@@ -22,11 +23,13 @@ const char kPrivacyPath[] = "/en-global/company/legal/privacy";
 
 const char kLinkStyle[] = "font-family: Roboto-Regular; font-size: 13px; color: #1574E8; line-height: 20px;";
 
+// The paragraph's sizes follow the screen's scale as the main window's do.
 QLabel* paragraph(const QString& style, const QString& html)
 {
     auto* label = new QLabel();
     label->setTextFormat(Qt::RichText);
-    label->setText(QStringLiteral("<p style=\"") + style + QStringLiteral("\">") + html + QStringLiteral("</p>"));
+    label->setText(QStringLiteral("<p style=\"") + scaledSheet(style) + QStringLiteral("\">") + html +
+                   QStringLiteral("</p>"));
     return label;
 }
 
@@ -47,30 +50,30 @@ AboutWindow::AboutWindow() : QDialog(nullptr)
     setUpShellDialog(this);
     setWindowModality(Qt::NonModal);
     setStyleSheet(DPIinfo::getInstance()->getScaledStyleSheet(QStringLiteral("color: #505A64; background-color: white")));
-    resize(460, 230);
+    resize(logicalPx(460), logicalPx(230));
 
     auto* layout = new QVBoxLayout(this);
     layout->setAlignment(Qt::AlignCenter);
-    layout->addSpacing(26);
+    layout->addSpacing(logicalPx(26));
 
     auto* logo = new QLabel();
     logo->setPixmap(DPIinfo::getInstance()->getScaledPixmap(kLogoImage));
     layout->addWidget(logo, 0, Qt::AlignHCenter);
-    layout->addSpacing(10);
+    layout->addSpacing(logicalPx(10));
 
     layout->addWidget(
         paragraph(QStringLiteral("font-family:Roboto-Medium; font-size:20px; color: #323C46; line-height: 28px;"),
                   QStringLiteral("<b>") + StrTable::LoadStr(kStrAppName).toHtmlEscaped() + QStringLiteral("</b>")),
         0, Qt::AlignHCenter);
-    layout->addWidget(
-        paragraph(QStringLiteral("font-family:Roboto-Regular; font-size:14px; color: #323C46; line-height: 24px;"),
-                  QStringLiteral("Browse and Retrieve Backup Files")),
-        0, Qt::AlignHCenter);
+    layout->addWidget(paragraph(QStringLiteral(
+                                    "font-family:Roboto-Regular; font-size:14px; color: #323C46; line-height: 24px;"),
+                                StrTable::LoadStr(kStrAboutDescription).toHtmlEscaped()),
+                      0, Qt::AlignHCenter);
     layout->addWidget(paragraph(QStringLiteral("font-family:Roboto-Regular; font-size:13px; color: "
                                                "rgba(50,60,70,0.60); line-height: 20px;"),
-                                QStringLiteral("Version: ") + QLatin1String(kVersion)),
+                                StrTable::LoadStr(kStrAboutVersion).arg(QLatin1String(kVersion)).toHtmlEscaped()),
                       0, Qt::AlignHCenter);
-    layout->addSpacing(14);
+    layout->addSpacing(logicalPx(14));
 
     auto* line = new QFrame();
     line->setFrameShape(QFrame::HLine);
@@ -79,7 +82,7 @@ AboutWindow::AboutWindow() : QDialog(nullptr)
 
     auto* links = new QHBoxLayout();
     links->setAlignment(Qt::AlignCenter);
-    links->setSpacing(20);
+    links->setSpacing(logicalPx(20));
     links->addWidget(link(QLatin1String(kTermsPath), kStrTermsOfService));
     links->addWidget(link(QLatin1String(kPrivacyPath), kStrPrivacyStatement));
     layout->addLayout(links);
@@ -89,5 +92,5 @@ AboutWindow::AboutWindow() : QDialog(nullptr)
                                  "rgba(50,60,70,0.40); line-height: 20px;"),
                   StrTable::LoadStr(kStrCopyrightNotice).arg(QLatin1String(kNoticeYear)).toHtmlEscaped()),
         0, Qt::AlignHCenter);
-    layout->addSpacing(18);
+    layout->addSpacing(logicalPx(18));
 }

@@ -1,6 +1,8 @@
 #include "desktop/shell/login_view.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWebChannel>
 #include <QWebEngineCookieStore>
 #include <QWebEnginePage>
@@ -12,6 +14,7 @@
 #include "desktop/shell/core/global_connector.h"
 #include "desktop/shell/core/interface_language.h"
 #include "desktop/shell/login_address.h"
+#include "desktop/widgets/kit/screen_fit.h"
 
 namespace {
 
@@ -128,7 +131,11 @@ bool LoginAppLancher::createLoginApp()
     const QUrl address = loginPageUrl(getDefaultLanguage(), isTestEnv());
     publishAnswerObject(address);
     view->load(address);
-    view->resize(kViewWidth, kViewHeight);
+    // Shrunk on a small screen as the main window is: its frame was taller than 768 pixels.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    view->resize(screen != nullptr
+                     ? fittedWindowSize(QSize(kViewWidth, kViewHeight), screen->availableGeometry().size())
+                     : QSize(kViewWidth, kViewHeight));
     view->page()->profile()->clearHttpCache();
     view->show();
     return true;

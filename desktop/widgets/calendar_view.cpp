@@ -26,6 +26,7 @@ constexpr StrEntry kMonthEntries[12] = {kStrJanuary,   kStrFebruary, kStrMarch, 
 constexpr StrEntry kWeekdayEntries[7] = {kStrMonday, kStrTuesday,  kStrWednesday, kStrThursday,
                                          kStrFriday, kStrSaturday, kStrSunday};
 constexpr int kHeaderSection = 30;
+constexpr int kMinimumSection = 12;
 
 void setNavigationIcon(QToolButton* button, int imageId)
 {
@@ -37,6 +38,17 @@ void setNavigationIcon(QToolButton* button, int imageId)
     button->setIcon(QIcon(pixmap));
     button->setIconSize(QSize(static_cast<int>(std::lround(pixmap.width() / ratio)),
                               static_cast<int>(std::lround(pixmap.height() / ratio))));
+}
+
+// The seven days share the table's width and its rows its height. Left to
+// Qt, a section is at least as wide as the font's widest glyph, and a CJK
+// font's widest glyph is so wide that Friday and Saturday fall off the pop-up.
+void shareTheTable(QTableView* table)
+{
+    for (QHeaderView* header : {table->horizontalHeader(), table->verticalHeader()}) {
+        header->setMinimumSectionSize(logicalPx(kMinimumSection));
+        header->setSectionResizeMode(QHeaderView::Stretch);
+    }
 }
 
 }  // namespace
@@ -130,9 +142,10 @@ void OvreCalanderView::addWeekdayHeader()
     weekdayHeader->setSelectionMode(QAbstractItemView::NoSelection);
     weekdayHeader->setFrameShape(QFrame::NoFrame);
     weekdayHeader->setShowGrid(false);
-    weekdayHeader->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    shareTheTable(weekdayHeader);
     weekdayHeader->horizontalHeader()->setDefaultSectionSize(kHeaderSection);
     if (dayTable != nullptr) {
+        shareTheTable(dayTable);
         dayTable->horizontalHeader()->setDefaultSectionSize(kHeaderSection);
     }
     if (calendarLayout != nullptr) {

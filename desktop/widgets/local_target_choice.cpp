@@ -1,13 +1,8 @@
 #include "desktop/widgets/local_target_choice.h"
 
-#include <QFileDialog>
-
 #include "base/path/path_util.h"
+#include "desktop/widgets/kit/file_dialogs.h"
 #include "desktop/widgets/kit/strtable.h"
-
-namespace {
-
-}  // namespace
 
 QString localTargetPathOf(const QString& chosen)
 {
@@ -19,8 +14,8 @@ QString localTargetPathOf(const QString& chosen)
 
 QString askLocalTargetPath(QWidget* parent)
 {
-    const QString chosen = QFileDialog::getOpenFileName(parent, StrTable::LoadStr(kStrBrowseLocalTitle), QString(),
-                                                        "*.bkpi *.tsr");
+    const QString chosen = chooseExistingFile(parent, StrTable::LoadStr(kStrBrowseLocalTitle),
+                                              QStringLiteral("*.bkpi *.tsr"));
     if (chosen.isEmpty()) {
         return QString();
     }

@@ -1,7 +1,6 @@
 #include "desktop/widgets/table_widget.h"
 
 #include <QDrag>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -12,6 +11,7 @@
 #include "desktop/widgets/drag_manager.h"
 #include "desktop/widgets/drag_mime_data.h"
 #include "desktop/widgets/kit/dpi_info.h"
+#include "desktop/widgets/kit/file_dialogs.h"
 #include "desktop/widgets/kit/strtable.h"
 #include "desktop/widgets/logical_size.h"
 #include "desktop/widgets/plain_text.h"
@@ -320,8 +320,7 @@ bool TableWidget::chooseCopyDestination(QString& name, QString& folder)
     if (name.isEmpty()) {
         return false;
     }
-    folder = QFileDialog::getExistingDirectory(this, StrTable::LoadStr(kStrCopyToTitle), name,
-                                               QFileDialog::ShowDirsOnly);
+    folder = chooseExistingFolder(this, StrTable::LoadStr(kStrCopyToTitle), name);
     return !folder.isEmpty();
 }
 

@@ -41,13 +41,16 @@ TreeWidget::TreeWidget(QWidget* parent) : QTreeWidget(parent)
     connect(this, SIGNAL(itemExpanded(QTreeWidgetItem*)), this, SLOT(slotItemExpanded(QTreeWidgetItem*)));
 }
 
-QTreeWidgetItem* TreeWidget::makeNode(const QString& shownName, const QString& component)
+QTreeWidgetItem* TreeWidget::makeNode(const QString& shownName, const QString& component, bool childless)
 {
     auto* node = new QTreeWidgetItem(0);
     node->setData(0, Qt::DisplayRole, shownName);
     node->setData(0, Qt::ToolTipRole, plainToolTip(shownName));
     node->setData(0, Qt::UserRole, component);
-    node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+    // Not yet listed, a folder may hold folders: the arrow stays until the
+    // version shown says it holds none.
+    node->setChildIndicatorPolicy(childless ? QTreeWidgetItem::DontShowIndicatorWhenChildless
+                                            : QTreeWidgetItem::ShowIndicator);
     return node;
 }
 
@@ -99,7 +102,7 @@ void TreeWidget::slotSetRoot(QList<DataEntry> entry_list)
         return;
     }
     clear();
-    addTopLevelItem(makeNode(entry_list.first().fileResult.hostName, QString()));
+    addTopLevelItem(makeNode(entry_list.first().fileResult.hostName, QString(), false));
     for (const DataEntry& level : entry_list) {
         const ListFileResult& listing = level.fileResult;
         QTreeWidgetItem* node = getTreeWidgetItem(listing.path);
@@ -109,7 +112,7 @@ void TreeWidget::slotSetRoot(QList<DataEntry> entry_list)
             return;
         }
         for (const BackupFile& file : listing.files) {
-            node->addChild(makeNode(file.getName(), file.getName()));
+            node->addChild(makeNode(file.getName(), file.getName(), level.childlessFolders.contains(file.getName())));
         }
         setCurrentItem(node);
     }
@@ -154,7 +157,7 @@ void TreeWidget::appendSubFolder(QTreeWidgetItem* item, const DataEntry& entry)
     }
     for (const BackupFile& file : files) {
         if (file.getType() == QLatin1String("Folder")) {
-            item->addChild(makeNode(file.getName(), file.getName()));
+            item->addChild(makeNode(file.getName(), file.getName(), entry.childlessFolders.contains(file.getName())));
         }
     }
 }

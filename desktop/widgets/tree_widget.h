@@ -42,7 +42,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    static QTreeWidgetItem* makeNode(const QString& shownName, const QString& component);
+    // A node without an expand arrow when `childless`.
+    static QTreeWidgetItem* makeNode(const QString& shownName, const QString& component, bool childless);
 };
 
 // The tree's rows: 28 logical pixels high.

@@ -643,5 +643,13 @@
         <source>The selected file or folder is not a backup target.</source>
         <translation>所选的文件或文件夹不是备份目标。</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>浏览和取回备份文件</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>版本：%1</translation>
+    </message>
 </context>
 </TS>

@@ -643,5 +643,13 @@
         <source>The selected file or folder is not a backup target.</source>
         <translation>所選的檔案或資料夾不是備份目標。</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>瀏覽和取回備份檔案</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>版本：%1</translation>
+    </message>
 </context>
 </TS>

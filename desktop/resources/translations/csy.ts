@@ -643,5 +643,13 @@
         <source>The selected file or folder is not a backup target.</source>
         <translation>Vybraný soubor nebo složka není cílem zálohy.</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Procházení a obnovení zálohovaných souborů</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Verze: %1</translation>
+    </message>
 </context>
 </TS>

@@ -536,6 +536,14 @@
         <translation>Willkommen bei Ovrelle Varnel</translation>
     </message>
     <message>
+        <source>Terms of Service</source>
+        <translation>Nutzungsbedingungen</translation>
+    </message>
+    <message>
+        <source>Privacy Statement</source>
+        <translation>Datenschutzerklärung</translation>
+    </message>
+    <message>
         <source>Partially copied the file/folder (%1), error log is here(%2).</source>
         <translation>Die Datei bzw. der Ordner (%1) wurde nur teilweise kopiert, das Fehlerprotokoll liegt hier (%2).</translation>
     </message>
@@ -582,6 +590,14 @@
     <message>
         <source>The selected file or folder is not a backup target.</source>
         <translation>Die ausgewählte Datei oder der ausgewählte Ordner ist kein Sicherungsziel.</translation>
+    </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Gesicherte Dateien durchsuchen und abrufen</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Version: %1</translation>
     </message>
 </context>
 </TS>

@@ -643,5 +643,13 @@
         <source>The selected file or folder is not a backup target.</source>
         <translation>The selected file or folder is not a backup target.</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Browse and Retrieve Backup Files</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Version: %1</translation>
+    </message>
 </context>
 </TS>

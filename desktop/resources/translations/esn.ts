@@ -536,6 +536,14 @@
         <translation>Bienvenido a Ovrelle Varnel</translation>
     </message>
     <message>
+        <source>Terms of Service</source>
+        <translation>Condiciones del servicio</translation>
+    </message>
+    <message>
+        <source>Privacy Statement</source>
+        <translation>Declaración de privacidad</translation>
+    </message>
+    <message>
         <source>Partially copied the file/folder (%1), error log is here(%2).</source>
         <translation>El archivo o carpeta (%1) se copió solo parcialmente; el registro de errores está aquí (%2).</translation>
     </message>
@@ -582,6 +590,14 @@
     <message>
         <source>The selected file or folder is not a backup target.</source>
         <translation>El archivo o carpeta seleccionado no es un destino de copia de seguridad.</translation>
+    </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Examinar y recuperar archivos de copia de seguridad</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Versión: %1</translation>
     </message>
 </context>
 </TS>

@@ -536,6 +536,14 @@
         <translation>Bienvenue dans Ovrelle Varnel</translation>
     </message>
     <message>
+        <source>Terms of Service</source>
+        <translation>Conditions d&apos;utilisation</translation>
+    </message>
+    <message>
+        <source>Privacy Statement</source>
+        <translation>Déclaration de confidentialité</translation>
+    </message>
+    <message>
         <source>Partially copied the file/folder (%1), error log is here(%2).</source>
         <translation>Le fichier ou dossier (%1) n&apos;a été copié que partiellement ; le journal des erreurs se trouve ici (%2).</translation>
     </message>
@@ -582,6 +590,14 @@
     <message>
         <source>The selected file or folder is not a backup target.</source>
         <translation>Le fichier ou dossier sélectionné n&apos;est pas une cible de sauvegarde.</translation>
+    </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Parcourir et récupérer les fichiers sauvegardés</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Version : %1</translation>
     </message>
 </context>
 </TS>

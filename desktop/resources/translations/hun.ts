@@ -643,5 +643,13 @@
         <source>The selected file or folder is not a backup target.</source>
         <translation>A kiválasztott fájl vagy mappa nem biztonsági mentési cél.</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Biztonsági mentés fájljainak tallózása és visszaállítása</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Verzió: %1</translation>
+    </message>
 </context>
 </TS>

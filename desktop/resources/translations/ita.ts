@@ -643,5 +643,13 @@
         <source>The selected file or folder is not a backup target.</source>
         <translation>Il file o la cartella selezionati non sono una destinazione di backup.</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Sfoglia e recupera i file di backup</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Versione: %1</translation>
+    </message>
 </context>
 </TS>

@@ -643,5 +643,13 @@
         <source>The selected file or folder is not a backup target.</source>
         <translation>選択したファイルまたはフォルダはバックアップ ターゲットではありません。</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>バックアップファイルの参照と取り出し</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>バージョン: %1</translation>
+    </message>
 </context>
 </TS>

@@ -643,5 +643,13 @@
         <source>The selected file or folder is not a backup target.</source>
         <translation>선택한 파일 또는 폴더는 백업 대상이 아닙니다.</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>백업 파일 찾아보기 및 가져오기</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>버전: %1</translation>
+    </message>
 </context>
 </TS>

@@ -643,5 +643,13 @@
         <source>The selected file or folder is not a backup target.</source>
         <translation>Het geselecteerde bestand of de geselecteerde map is geen back-updoel.</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Back-upbestanden bekijken en ophalen</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Versie: %1</translation>
+    </message>
 </context>
 </TS>

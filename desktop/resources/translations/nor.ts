@@ -643,5 +643,13 @@
         <source>The selected file or folder is not a backup target.</source>
         <translation>Den valgte filen eller mappen er ikke et mål for sikkerhetskopiering.</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Bla gjennom og hent sikkerhetskopierte filer</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Versjon: %1</translation>
+    </message>
 </context>
 </TS>

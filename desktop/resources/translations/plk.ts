@@ -643,5 +643,13 @@
         <source>The selected file or folder is not a backup target.</source>
         <translation>Wybrany plik lub folder nie jest celem kopii zapasowej.</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Przeglądanie i odzyskiwanie plików kopii zapasowej</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Wersja: %1</translation>
+    </message>
 </context>
 </TS>

@@ -643,5 +643,13 @@
         <source>The selected file or folder is not a backup target.</source>
         <translation>O arquivo ou a pasta selecionada não é um destino de backup.</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Navegar e recuperar arquivos de backup</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Versão: %1</translation>
+    </message>
 </context>
 </TS>

@@ -643,5 +643,13 @@
         <source>The selected file or folder is not a backup target.</source>
         <translation>O ficheiro ou a pasta selecionada não é um destino de cópia de segurança.</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Procurar e recuperar ficheiros de cópia de segurança</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Versão: %1</translation>
+    </message>
 </context>
 </TS>

@@ -643,5 +643,13 @@
         <source>The selected file or folder is not a backup target.</source>
         <translation>Выбранный файл или папка не является целью резервного копирования.</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>Просмотр и извлечение файлов резервных копий</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>Версия: %1</translation>
+    </message>
 </context>
 </TS>

@@ -643,5 +643,13 @@
         <source>The selected file or folder is not a backup target.</source>
         <translation>ไฟล์หรือโฟลเดอร์ที่เลือกไม่ใช่เป้าหมายการสำรองข้อมูล</translation>
     </message>
+    <message>
+        <source>Browse and Retrieve Backup Files</source>
+        <translation>เรียกดูและดึงไฟล์ข้อมูลสำรองกลับมา</translation>
+    </message>
+    <message>
+        <source>Version: %1</source>
+        <translation>เวอร์ชัน: %1</translation>
+    </message>
 </context>
 </TS>

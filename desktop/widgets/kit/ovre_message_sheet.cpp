@@ -94,6 +94,11 @@ OvreMessageSheetPrivate::OvreMessageSheetPrivate(OvreMessageSheet* owner, OvreMe
 
 void OvreMessageSheetPrivate::styleButtons()
 {
+    // A desktop theme gives standard buttons stock icons (a hand on OK, a trash
+    // can on Cancel); the program's buttons show their texts alone.
+    for (QAbstractButton* standard : buttonBox->buttons()) {
+        standard->setIcon(QIcon());
+    }
     if (QPushButton* ok = button(QDialogButtonBox::Ok)) {
         ok->setText(StrTable::LoadStr(kStrOk));
         ok->setFocusPolicy(Qt::NoFocus);

@@ -24,6 +24,10 @@ constexpr int kFrameAllowanceHeight = 40;
 // both at that scale, fit into `available`.
 double fittedScale(double scale, const QSize& available);
 
+// A window of `size` at scale 1, shrunk as the main window is where it and
+// its frame would not fit into `available`; never enlarged.
+QSize fittedWindowSize(const QSize& size, const QSize& available);
+
 // The interface font of a family: 12 pixels at scale 1, as 12 points were at
 // the 72 dpi that the program's pixel sizes were drawn for.
 QFont interfaceFontOf(const QString& family, double scale);

@@ -224,6 +224,8 @@ const Entry kEntries[StrTable::kSize] = {
     {QT_TRANSLATE_NOOP("global", "permissions"), "attribute_permissions"},
     {QT_TRANSLATE_NOOP("global", "times"), "attribute_times"},
     {QT_TRANSLATE_NOOP("global", "The selected file or folder is not a backup target."), "error_not_a_target"},
+    {QT_TRANSLATE_NOOP("global", "Browse and Retrieve Backup Files"), "about_description"},
+    {QT_TRANSLATE_NOOP("global", "Version: %1"), "about_version"},
 };
 
 // White space of the C library's default locale; bytes from 128 up never are.

@@ -137,11 +137,13 @@ enum StrEntry : int {
     kStrAttributePermissions = 163,
     kStrAttributeTimes = 164,
     kStrErrNotATarget = 165,
+    kStrAboutDescription = 166,  // "Browse and Retrieve Backup Files"
+    kStrAboutVersion = 167,      // "Version: %1"
 };
 
 class StrTable {
 public:
-    static constexpr int kSize = 166;
+    static constexpr int kSize = 168;
 
     StrTable() = delete;
 

@@ -6,24 +6,35 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
+#include <QTreeView>
 
+#include <map>
 #include <memory>
 
 #include <signal.h>
 #include <sys/stat.h>
 
+#include "desktop/shell/about_window.h"
 #include "desktop/shell/core/global_connector.h"
 #include "desktop/shell/main_widget.h"
 #include "desktop/shell/startup.h"
@@ -35,18 +46,27 @@
 #include "desktop/widgets/filter_bar.h"
 #include "desktop/widgets/filter_menu.h"
 #include "desktop/widgets/kit/dpi_info.h"
+#include "desktop/widgets/kit/ovre_icon_button.h"
 #include "desktop/widgets/kit/ovre_message_sheet.h"
 #include "desktop/widgets/kit/strtable.h"
 #include "desktop/widgets/table_widget.h"
+#include "desktop/widgets/tree_widget.h"
 #include "desktop/widgets/version_bar.h"
 #include "support/image_writer.h"
 #include "support/temp_dir.h"
+#include "support_qt/catalogue.h"
 #include "support_qt/print_qstring.h"
 #include "support_qt/screenshot.h"
 
 #include "desktop/shell/shell_fixture.h"
 
 using namespace TestSupport;
+
+// Failures show a size as "640x420".
+inline void PrintTo(const QSize& size, std::ostream* out)
+{
+    *out << size.width() << "x" << size.height();
+}
 
 namespace {
 
@@ -68,14 +88,17 @@ QRect onScreen(const QWidget* widget)
     return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
 }
 
-// "1366x768_96dpi"
+// "1366x768_96dpi", and "1366x768_96dpi_ja_JP" in a locale environment of
+// a language.
 QString screenName()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
+    const QString locale = QLocale::system().name();
     return QString("%1x%2_%3dpi")
-        .arg(screen->geometry().width())
-        .arg(screen->geometry().height())
-        .arg(qRound(screen->logicalDotsPerInchX()));
+               .arg(screen->geometry().width())
+               .arg(screen->geometry().height())
+               .arg(qRound(screen->logicalDotsPerInchX())) +
+           (locale == QLatin1String("C") ? QString() : "_" + locale);
 }
 
 bool saveScreen(const QString& what)
@@ -129,6 +152,19 @@ protected:
                        !browser()->table()->findItems(QStringLiteral("readme.txt"), Qt::MatchExactly).isEmpty();
             },
             kAnswerMs));
+    }
+
+    // Selects the row of `name` in the file table with a click.
+    void selectInTable(const QString& name)
+    {
+        TableWidget* table = browser()->table();
+        const QList<QTableWidgetItem*> items = table->findItems(name, Qt::MatchExactly);
+        ASSERT_FALSE(items.isEmpty()) << name.toStdString();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          table->visualItemRect(items.first()).center());
+        ASSERT_TRUE(
+            QTest::qWaitFor([this]() { return browser()->findChild<QAbstractButton*>("copyBtn")->isEnabled(); },
+                            kAnswerMs));
     }
 
     // Puts the window into the bottom-right corner of the screen's free area,
@@ -224,6 +260,317 @@ TEST_F(ScreenTest, TheCalendarDropsDownOnTheScreen)
         EXPECT_TRUE(screen.contains(menu->frameGeometry())) << str(menu->frameGeometry()) << " " << str(screen);
         EXPECT_TRUE(saveScreen("calendar"));
     });
+}
+
+// A column of a calendar table on the screen, over the rows it draws, and a
+// row over the columns.
+QRect columnOnScreen(const QTableView* table, int column)
+{
+    const QPoint origin = table->viewport()->mapToGlobal(QPoint(table->columnViewportPosition(column), 0));
+    return QRect(origin, QSize(table->columnWidth(column), table->viewport()->height()));
+}
+
+QRect rowOnScreen(const QTableView* table, int row)
+{
+    const QPoint origin = table->viewport()->mapToGlobal(QPoint(0, table->rowViewportPosition(row)));
+    return QRect(origin, QSize(table->viewport()->width(), table->rowHeight(row)));
+}
+
+// Each of the seven day columns of the calendar and of its weekday header,
+// and each of its weeks, lies whole inside the pop-up and inside the
+// calendar view that clips it, and is wide enough for its widest text.
+void expectTheWholeWeek(const OvreCalanderView* view, QWidget* popup, const QString& what)
+{
+    ASSERT_NE(view, nullptr) << what.toStdString();
+    const QRect inside = onScreen(popup) & onScreen(view);
+    for (const char* name : {"qt_calendar_calendarview", "weekdayHeader"}) {
+        auto* table = view->findChild<QTableView*>(name);
+        ASSERT_NE(table, nullptr) << name;
+        const QAbstractItemModel* model = table->model();
+        ASSERT_EQ(model->columnCount(), 7) << name;
+        const QRect clip = inside & onScreen(table->viewport());
+        for (int column = 0; column < 7; ++column) {
+            const QRect cell = columnOnScreen(table, column);
+            EXPECT_TRUE(cell.isValid() && clip.contains(cell))
+                << what.toStdString() << " " << name << " column " << column << " " << str(cell) << " outside "
+                << str(clip);
+            for (int row = 0; row < model->rowCount(); ++row) {
+                const QString text = model->index(row, column).data().toString();
+                EXPECT_LE(table->fontMetrics().horizontalAdvance(text), table->columnWidth(column))
+                    << what.toStdString() << " " << name << " \"" << text.toStdString() << "\"";
+            }
+        }
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QRect week = rowOnScreen(table, row);
+            EXPECT_TRUE(week.isValid() && clip.contains(week)) << what.toStdString() << " " << name << " row " << row
+                                                               << " " << str(week) << " outside " << str(clip);
+        }
+    }
+}
+
+// The version calendar and the filter's From and To calendars show all seven
+// days of the week, whole, in every interface language.
+TEST_F(ScreenTest, EveryCalendarShowsTheWholeWeekInEveryLanguage)
+{
+    windows.reset();
+    for (const QString& code : ovre_test::catalogueCodes()) {
+        SCOPED_TRACE(code.toStdString());
+        shell_test::InterfaceLanguage language(code);
+        windows = std::make_unique<VarnelWindows>();
+        window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+        openTargetAndShare();
+
+        auto* calendar = browser()->findChild<CalendarBtn*>();
+        ASSERT_NE(calendar, nullptr);
+        dropDown(calendar, [code](QMenu* menu) {
+            expectTheWholeWeek(menu->findChild<OvreCalanderView*>(), menu, "version calendar " + code);
+            EXPECT_TRUE(menu->grab().save(ovre_test::screenshotDir() + "/screen_" + screenName() + "_calendar_" +
+                                          code + ".png"));
+        });
+        dropDown(browser()->findChild<QToolButton*>("advancedBtn"), [code](QMenu* menu) {
+            for (const char* name : {"fromSelector", "toSelector"}) {
+                auto* selector = menu->findChild<OvreDateSelector*>(name);
+                ASSERT_NE(selector, nullptr) << name;
+                selector->showPopup();
+                QWidget* popup = selector->view()->window();
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(popup));
+                expectTheWholeWeek(qobject_cast<OvreCalanderView*>(selector->view()), popup,
+                                   QString(name) + " " + code);
+                if (QLatin1String(name) == QLatin1String("toSelector")) {
+                    EXPECT_TRUE(popup->grab().save(ovre_test::screenshotDir() + "/screen_" + screenName() +
+                                                   "_filter_calendar_" + code + ".png"));
+                }
+                selector->hidePopup();
+            }
+        });
+        windows.reset();
+    }
+}
+
+// Each column of the file dialog's detail view lies inside the view.
+void expectWholeColumns(QFileDialog* dialog, const QString& what)
+{
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr) << what.toStdString();
+    // Shown once the dialog has read its folder.
+    ASSERT_TRUE(QTest::qWaitFor([view]() { return view->isVisible(); }, kAnswerMs)) << what.toStdString();
+    const QHeaderView* header = view->header();
+    for (int section = 0; section < header->count(); ++section) {
+        if (header->isSectionHidden(section)) {
+            continue;
+        }
+        const int right = header->sectionViewportPosition(section) + header->sectionSize(section);
+        EXPECT_LE(right, view->viewport()->width())
+            << what.toStdString() << " column "
+            << header->model()->headerData(section, Qt::Horizontal).toString().toStdString();
+    }
+}
+
+// Qt's file dialogs, the one behind "Browse Local Backup" and the folder
+// dialog of "Copy to...", open at the main window's scale with every column
+// of their file list in view.
+TEST_F(ScreenTest, QtsFileDialogsShowEveryColumnAtTheWindowsScale)
+{
+    const double scale = DPIinfo::getInstance()->getDPI();
+    const QSize expected(int(640 * scale), int(420 * scale));
+    QStringList seen;
+    auto answer =
+        shell_test::whenShown<QFileDialog>(shell_test::visibleTopLevel<QFileDialog>, [&](QFileDialog* dialog) {
+            const QString what = dialog->windowTitle();
+            if (!seen.contains(what)) {
+                seen << what;
+                EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog)) << what.toStdString();
+                QCoreApplication::processEvents();
+                EXPECT_EQ(dialog->size(), expected) << what.toStdString();
+                EXPECT_TRUE(available().contains(dialog->frameGeometry())) << what.toStdString();
+                expectWholeColumns(dialog, what);
+                EXPECT_TRUE(saveScreen(seen.size() == 1 ? "file_dialog_open" : "file_dialog_copy_to"));
+            }
+            dialog->reject();
+        });
+    QTest::mouseClick(window().welcomePage()->localButton(), Qt::LeftButton);
+    EXPECT_EQ(seen, QStringList{StrTable::LoadStr(kStrBrowseLocalTitle)});
+
+    openTargetAndShare();
+    selectInTable(QStringLiteral("readme.txt"));
+    QTest::mouseClick(browser()->findChild<QAbstractButton*>("copyBtn"), Qt::LeftButton);
+    EXPECT_EQ(seen, (QStringList{StrTable::LoadStr(kStrBrowseLocalTitle), StrTable::LoadStr(kStrCopyToTitle)}));
+}
+
+// The visible message sheet that asks or tells something (not the wait).
+OvreMessageSheet* shownSheet(MainWidget* window)
+{
+    for (OvreMessageSheet* sheet : window->findChildren<OvreMessageSheet*>()) {
+        if (sheet != window->waitSheet() && sheet->isVisible()) {
+            return sheet;
+        }
+    }
+    return nullptr;
+}
+
+// Answers the next message sheet with `answer` once it has checked that each
+// of its buttons shows its text alone, as the program's own buttons do: the
+// desktop's theme would give them stock icons. `seen` counts the sheets.
+std::unique_ptr<ovre_test::ModalAnswer> answerPlainSheet(MainWidget* window, QMessageBox::StandardButton answer,
+                                                         const QString& shot, int* seen)
+{
+    return shell_test::whenShown<OvreMessageSheet>([window]() { return shownSheet(window); },
+                                                   [answer, shot, seen](OvreMessageSheet* sheet) {
+                                                       // Once: the picture's own events may hand the sheet over again.
+                                                       if (++*seen > 1) {
+                                                           return;
+                                                       }
+                                                       auto* box = sheet->findChild<QDialogButtonBox*>();
+                                                       ASSERT_NE(box, nullptr);
+                                                       EXPECT_FALSE(box->buttons().isEmpty());
+                                                       for (QAbstractButton* button : box->buttons()) {
+                                                           EXPECT_TRUE(button->icon().isNull())
+                                                               << button->text().toStdString() << " carries an icon";
+                                                       }
+                                                       QCoreApplication::processEvents();
+                                                       EXPECT_TRUE(saveScreen(shot));
+                                                       QPushButton* which = sheet->button(answer);
+                                                       ASSERT_NE(which, nullptr);
+                                                       QTest::mouseClick(which, Qt::LeftButton);
+                                                   });
+}
+
+// The overwrite question and an error message draw their buttons as the
+// program's own: no hand on "OK", no trash can on "Cancel".
+TEST_F(ScreenTest, MessageButtonsShowTheirTextsWithoutTheThemesIcons)
+{
+    openTargetAndShare();
+    const QString into = QString::fromStdString(dir.path() + "/into");
+    ASSERT_TRUE(QDir().mkpath(into));
+    QFile existing(into + "/readme.txt");
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.close();
+
+    int questions = 0;
+    {
+        auto folder = shell_test::whenShown<QFileDialog>(shell_test::visibleTopLevel<QFileDialog>,
+                                                         [into](QFileDialog* dialog) {
+                                                             shell_test::chooseInFileDialog(dialog, into);
+                                                         });
+        auto question = answerPlainSheet(&window(), QMessageBox::Discard, "overwrite_question", &questions);
+        selectInTable(QStringLiteral("readme.txt"));
+        QTest::mouseClick(browser()->findChild<QAbstractButton*>("copyBtn"), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&questions]() { return questions > 0; }, kAnswerMs));
+    }
+    EXPECT_EQ(questions, 1);
+
+    int errors = 0;
+    {
+        auto error = answerPlainSheet(&window(), QMessageBox::Ok, "error_message", &errors);
+        emit GlobalConnector::getInstance()->sigRaiseError(StrTable::LoadStr(kStrErrPermissionDenied), 0);
+        ASSERT_TRUE(QTest::qWaitFor([&errors]() { return errors > 0; }, kAnswerMs));
+    }
+    EXPECT_EQ(errors, 1);
+}
+
+// Version 1 has docs/sub/deep and a docs/plain without folders; version 2
+// has docs/plain/inner and a docs/sub without folders.
+TargetLayout foldersChangingTarget()
+{
+    TargetLayout t;
+    const std::pair<const char*, const char*> deeper[] = {{"sub/deep", "plain"}, {"plain/inner", "sub"}};
+    for (int id : {1, 2}) {
+        VersionLayout v = VersionLayout::make(id, "Complete", kTimeBase + id * kVersionTimeStep);
+        v.shares = {
+            ShareLayout::make("docs", {EntryLayout::file("readme.txt", "hello"), EntryLayout::folder("sub"),
+                                       EntryLayout::folder("plain"), EntryLayout::folder(deeper[id - 1].first)})};
+        t.versions.push_back(v);
+    }
+    return t;
+}
+
+// Whether the tree draws an expand arrow at the node.
+bool showsArrow(const QTreeWidgetItem* node)
+{
+    return node->childIndicatorPolicy() == QTreeWidgetItem::ShowIndicator ||
+           (node->childIndicatorPolicy() == QTreeWidgetItem::DontShowIndicatorWhenChildless &&
+            node->childCount() > 0);
+}
+
+// The folder tree's arrows after a change of version are those of the
+// version shown: a folder that lost its folders loses its arrow, one that
+// gained folders gains one.
+TEST_F(ScreenTest, TheTreesArrowsFollowTheVersionShown)
+{
+    const std::string folder = ImageWriter(dir.path() + "/repo").writeTarget(foldersChangingTarget());
+    emit GlobalConnector::getInstance()->sigOpenDB(QString::fromStdString(folder));
+    ASSERT_TRUE(QTest::qWaitFor([this]() { return window().pages()->currentIndex() == 1; }, kAnswerMs));
+    auto* tree = browser()->findChild<TreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    emit GlobalConnector::getInstance()->sigUpdatePath(QStringLiteral("docs"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [tree]() { return tree->getTreeWidgetItem("docs/sub") != nullptr && tree->getCurrentPath() == "docs"; },
+        kAnswerMs));
+
+    // Each version from the version bar, with its folders that hold folders.
+    const struct {
+        int id;
+        std::map<QString, bool> arrows;
+    } shown[] = {
+        {1, {{"docs", true}, {"docs/sub", true}, {"docs/plain", false}}},
+        {2, {{"docs", true}, {"docs/sub", false}, {"docs/plain", true}}},
+        {1, {{"docs", true}, {"docs/sub", true}, {"docs/plain", false}}},
+    };
+    for (const auto& version : shown) {
+        const QDate day = QDateTime::fromSecsSinceEpoch(kTimeBase + version.id * kVersionTimeStep).date();
+        QSignalSpy changed(GlobalConnector::getInstance(), SIGNAL(sigVersionChanged(DataEntry)));
+        emit GlobalConnector::getInstance()->sigUpdateDate(day);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&changed, this]() { return changed.count() > 0 && !window().waitSheet()->isVisible(); },
+                            kAnswerMs));
+        for (const auto& [path, arrow] : version.arrows) {
+            const QTreeWidgetItem* node = tree->getTreeWidgetItem(path);
+            ASSERT_NE(node, nullptr) << path.toStdString();
+            EXPECT_EQ(showsArrow(node), arrow) << "version " << version.id << " " << path.toStdString();
+        }
+        // Opened as a user opens it to look at the arrows of its folders.
+        tree->expandItem(tree->getTreeWidgetItem("docs"));
+        EXPECT_TRUE(
+            ovre_test::saveScreenshot(tree,
+                                      QStringLiteral("screen_%1_tree_version_%2").arg(screenName()).arg(version.id)));
+    }
+}
+
+// The about window's size and the line of its name at the scale: 460 x 230
+// and 28 pixels at scale 1.
+void expectScaledAbout(AboutWindow* about, double scale)
+{
+    EXPECT_GE(about->width(), int(460 * scale));
+    EXPECT_GE(about->height(), int(230 * scale));
+    EXPECT_TRUE(available().contains(about->frameGeometry())) << str(about->frameGeometry());
+    QLabel* name = nullptr;
+    for (QLabel* label : about->findChildren<QLabel*>()) {
+        if (label->text().contains(StrTable::LoadStr(kStrAppName))) {
+            name = label;
+        }
+    }
+    ASSERT_NE(name, nullptr);
+    EXPECT_GE(name->height(), int(28 * scale));
+    EXPECT_TRUE(ovre_test::saveScreenshot(about, "screen_" + screenName() + "_about_window"));
+}
+
+// The about window grows with the screen's scale as the main window does:
+// its size, and the lines of its texts.
+TEST_F(ScreenTest, TheAboutWindowIsScaledLikeTheMainWindow)
+{
+    const double scale = DPIinfo::getInstance()->getDPI();
+    bool seen = false;
+    auto answer = shell_test::whenShown<AboutWindow>(shell_test::visibleTopLevel<AboutWindow>,
+                                                     [&](AboutWindow* about) {
+                                                         if (!seen) {
+                                                             seen = true;
+                                                             expectScaledAbout(about, scale);
+                                                         }
+                                                         about->close();
+                                                     });
+    QTest::mouseClick(window().welcomePage()->infoButton(), Qt::LeftButton);
+    EXPECT_TRUE(seen);
 }
 
 // The program itself, started as a user starts it on this display: its

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTranslator>
 
 #include "desktop/shell/about_window.h"
 #include "desktop/shell/core/help_page.h"
@@ -115,6 +117,50 @@ TEST_F(DialogsTest, AboutWindowShowsVersionNoticeAndLinks)
                 links[1].contains(StrTable::LoadStr(kStrPrivacyStatement)));
     EXPECT_EQ(about.windowTitle(), StrTable::LoadStr(kStrAppName));
     ovre_test::saveScreenshot(&about, "about_window");
+}
+
+// What the user reads in the about window, label by label.
+QStringList shownTexts(QWidget* window)
+{
+    QStringList texts;
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        QTextDocument document;
+        document.setHtml(label->text());
+        texts << document.toPlainText();
+    }
+    return texts;
+}
+
+// Every text of the about window comes from the language's catalogue: the
+// description, the version line, and the terms and privacy links (which
+// German, Spanish and French used to show in English).
+TEST_F(DialogsTest, AboutWindowSpeaksEveryLanguage)
+{
+    const StrEntry entries[] = {kStrAboutDescription, kStrAboutVersion, kStrTermsOfService, kStrPrivacyStatement,
+                                kStrCopyrightNotice};
+    for (const QString& code : ovre_test::catalogueCodes()) {
+        SCOPED_TRACE(code.toStdString());
+        InterfaceLanguage language(code);
+        ASSERT_TRUE(language.catalogueLoaded());
+        QTranslator catalogue;
+        ASSERT_TRUE(catalogue.load(":/" + code + ".qm"));
+        AboutWindow about;
+        const QStringList shown = shownTexts(&about);
+        for (StrEntry entry : entries) {
+            EXPECT_FALSE(catalogue.translate("global", StrTable::stab[entry]).isEmpty())
+                << "not in the catalogue: " << StrTable::stab[entry];
+            const QString text = StrTable::LoadStr(entry).arg(entry == kStrAboutVersion ? AboutWindow::kVersion
+                                                                                        : AboutWindow::kNoticeYear);
+            EXPECT_TRUE(shown.contains(text)) << text.toStdString() << " not in " << shown.join(" | ").toStdString();
+        }
+        for (const char* english : {"Browse and Retrieve Backup Files", "Terms of Service", "Privacy Statement"}) {
+            EXPECT_TRUE(code == "enu" || !shown.contains(english)) << english;
+        }
+        if (code == "deu" || code == "jpn") {
+            about.show();
+            ovre_test::saveScreenshot(&about, "about_window_" + code);
+        }
+    }
 }
 
 // The test program runs from the folder of Varnel, where the build puts the

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,9 +27,9 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
-#include <QScreen>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -840,6 +841,36 @@ TEST_F(SignInWebTest, ClosingTheWindowWithoutAnAnswerTakesTheMaskDown)
     EXPECT_EQ(errors.size(), 0);
     EXPECT_FALSE(waitSheetShown());
     EXPECT_EQ(page(), 0);
+    EXPECT_EQ(launcher()->currentView(), nullptr);
+}
+
+// The sign-in window opens whole on the screen with room for the frame a
+// window manager puts around it: at 1024 x 750 a desktop's frame made it
+// 1026 x 775, taller than a 768-pixel screen.
+TEST_F(SignInWebTest, TheSignInWindowAndItsFrameFitTheScreen)
+{
+    const QSize seenFrame(2, 25);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    PageDriver driver(PageAct::Close, QString(),
+                      QStringLiteral("signin_view_%1x%2").arg(screen.width()).arg(screen.height()));
+    QRect shown;
+    auto answer = whenShown<LoginView>(visibleTopLevel<LoginView>, [&shown](LoginView* view) {
+        if (shown.isNull() && QTest::qWaitForWindowExposed(view)) {
+            shown = view->frameGeometry();
+        }
+    });
+
+    click(window->welcomePage()->cloudButton());
+    answer.reset();
+
+    EXPECT_TRUE(driver.acted());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(available.contains(shown))
+        << shown.width() << "x" << shown.height() << "+" << shown.x() << "+" << shown.y();
+    EXPECT_LE(shown.width() + seenFrame.width(), available.width());
+    EXPECT_LE(shown.height() + seenFrame.height(), available.height());
+    EXPECT_FALSE(waitSheetShown());
     EXPECT_EQ(launcher()->currentView(), nullptr);
 }
 

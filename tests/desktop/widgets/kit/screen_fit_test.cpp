@@ -32,6 +32,29 @@ TEST(KitScreenFit, TheWindowKeepsItsScaleWhereItFitsAndShrinksWhereNot)
     }
 }
 
+TEST(KitScreenFit, AnotherWindowShrinksAsTheMainWindowDoesAndIsNeverEnlarged)
+{
+    struct Case {
+        QSize window;
+        QSize available;
+        QSize fitted;
+    };
+    const Case cases[] = {
+        {{1024, 750}, {1366, 768}, {995, 729}},  // 768 / 790
+        {{1024, 750}, {1280, 720}, {933, 683}},  // 720 / 790
+        {{1024, 750}, {1920, 1080}, {1024, 750}},
+        {{1024, 750}, {1000, 1080}, {992, 726}},  // the width decides: 1000 / 1032
+        {{460, 230}, {1366, 768}, {460, 230}},
+    };
+    for (const Case& c : cases) {
+        const QSize fitted = fittedWindowSize(c.window, c.available);
+        EXPECT_EQ(fitted, c.fitted) << c.available.width() << "x" << c.available.height();
+        const double scale = double(fitted.height()) / c.window.height();
+        EXPECT_LE(fitted.width() + int(kFrameAllowanceWidth * scale), c.available.width());
+        EXPECT_LE(fitted.height() + int(kFrameAllowanceHeight * scale), c.available.height());
+    }
+}
+
 TEST(KitScreenFit, TheInterfaceFontIsTwelvePixelsAtScaleOne)
 {
     const std::pair<double, int> cases[] = {{1.0, 12}, {4 / 3.0, 16}, {1.5, 18}, {1.2, 14}, {800 / 968.0, 10}};

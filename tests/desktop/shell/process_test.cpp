@@ -143,14 +143,27 @@ const QuitBy kKillTerm{SIGTERM, false};
 const QuitBy kCtrlC{SIGINT, true};
 const QuitBy kHangUp{SIGHUP, true};
 
-// One run of a Varnel program on a writer-made target given on its command
-// line, under the offscreen platform, with its own runtime folder (where
-// its scratch folder goes) and log.
+// A writer-made target that several runs may read.
+class WrittenTarget {
+public:
+    explicit WrittenTarget(const std::string& large = std::string())
+        : folder_(ImageWriter(dir_.path() + "/repo").writeTarget(oneShareTarget(large)))
+    {
+    }
+    const std::string& folder() const { return folder_; }
+
+private:
+    TempDir dir_;
+    std::string folder_;
+};
+
+// One run of a Varnel program on a target given on its command line, under
+// the offscreen platform, with its own runtime folder (where its scratch
+// folder goes) and log.
 class VarnelRun {
 public:
-    explicit VarnelRun(const std::string& large = std::string())
+    explicit VarnelRun(const WrittenTarget& target) : folder_(target.folder())
     {
-        folder_ = ImageWriter(dir_.path() + "/repo").writeTarget(oneShareTarget(large));
         runtime_ = QString::fromStdString(dir_.path() + "/runtime");
         log_ = QString::fromStdString(dir_.path() + "/varnel.log");
         env_ = QProcessEnvironment::systemEnvironment();
@@ -231,9 +244,10 @@ private:
 
 TEST(VarnelProcess, OpensTheTargetOnItsCommandLineAndQuitsCleanlyOnCtrlCHangUpOrKill)
 {
+    const WrittenTarget target;
     for (const QuitBy& quit : {kKillTerm, QuitBy{SIGINT, false}, QuitBy{SIGHUP, false}, kCtrlC, kHangUp}) {
         SCOPED_TRACE(quit.name());
-        VarnelRun run;
+        VarnelRun run(target);
         run.start(kProgram);
         run.endBy(quit);
     }
@@ -244,9 +258,10 @@ TEST(VarnelProcess, OpensTheTargetOnItsCommandLineAndQuitsCleanlyOnCtrlCHangUpOr
 // ends it.
 TEST(VarnelProcess, ASignalThatQuitsInTheMiddleOfACopyCancelsItAndEnds)
 {
+    const WrittenTarget target(largeFile());
     for (const QuitBy& quit : {kKillTerm, kCtrlC, kHangUp}) {
         SCOPED_TRACE(quit.name());
-        VarnelRun run(largeFile());
+        VarnelRun run(target);
         const std::string to = run.path() + "/destination";
         ASSERT_TRUE(QDir().mkpath(QString::fromStdString(to)));
         run.setEnv("VARNEL_DRIVEN_COPY", QString("docs|large.bin|%1").arg(QString::fromStdString(to)));
@@ -272,7 +287,8 @@ TEST(VarnelProcess, ASignalThatQuitsInTheMiddleOfACopyCancelsItAndEnds)
 // only cancels the copy, and the program goes on to the next one.
 TEST(VarnelProcess, ItsOwnCancelOnlyCancelsTheCopy)
 {
-    VarnelRun run(largeFile());
+    const WrittenTarget target(largeFile());
+    VarnelRun run(target);
     const std::string to = run.path() + "/destination";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(to)));
     run.setEnv("VARNEL_DRIVEN_COPY", QString("docs|large.bin|%1|readme.txt").arg(QString::fromStdString(to)));

@@ -1,11 +1,11 @@
 #pragma once
-// Ctrl-C in the terminal that started the program (SIGINT), or the terminal
-// going away (SIGHUP), quits the event loop like closing the window does, so
-// the controller stops and the scratch folder, which may hold restored data,
-// is removed. So does a SIGTERM that another process sends (`kill`, the end
-// of the desktop session): it also cancels a running copy, which then leaves
-// nothing half-written. A SIGTERM the program raises itself stays the copy's
-// cancel (cancel_signal.h tells the two apart).
+// Ctrl-C in the terminal that started the program (SIGINT), the terminal
+// going away (SIGHUP), and a SIGTERM that another process sends (`kill`, the
+// end of the desktop session) quit the event loop like closing the window
+// does, so the controller stops and the scratch folder, which may hold
+// restored data, is removed. Each also cancels a running copy, which then
+// leaves nothing half-written. A SIGTERM the program raises itself stays the
+// copy's cancel (cancel_signal.h tells the two apart).
 
 #include <QObject>
 
@@ -26,5 +26,6 @@ private slots:
 
 private:
     OVRE::Backup::UniqueFd readEnd_;
+    OVRE::Backup::UniqueFd writeEnd_;
     QSocketNotifier* notifier_ = nullptr;
 };

@@ -21,11 +21,13 @@ static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-f
 std::atomic<int> gPending{0};
 std::atomic<int> gWakeRead{-1};
 std::atomic<int> gWakeWrite{-1};
-// A SIGTERM of another process arrived; and, once the program ends on one,
-// where to say so and that every phase from then on is cancelled.
+// A signal from outside the process arrived; and, once the program ends on
+// one, where to say so and that every phase from then on is cancelled.
 std::atomic<int> gFromOutside{0};
 std::atomic<int> gEndWrite{-1};
 std::atomic<int> gEnding{0};
+// SIGINT and SIGHUP have our handler.
+std::atomic<int> gTakesQuitSignals{0};
 std::once_flag gInstallOnce;
 bool gInstalled = false;
 
@@ -38,7 +40,7 @@ void poke(int fd)
     }
 }
 
-void onTerm(int, siginfo_t* info, void*)
+void onSignal(int, siginfo_t* info, void*)
 {
     const int savedErrno = errno;
     gPending.store(1);
@@ -53,6 +55,19 @@ void onTerm(int, siginfo_t* info, void*)
     poke(gWakeWrite.load());
     errno = savedErrno;
 }
+
+// SA_RESTART: a signal that only cancels must not fail the calls it lands in.
+bool catchSignal(int signum)
+{
+    struct sigaction action = {};
+    action.sa_sigaction = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART | SA_SIGINFO;
+    return sigaction(signum, &action, nullptr) == 0;
+}
+
+// Ctrl-C and a hang-up, which a program that ends on them takes itself.
+const int kQuitSignals[] = {SIGINT, SIGHUP};
 
 void installOnce()
 {
@@ -71,11 +86,7 @@ void installOnce()
         PROTO_LOG("failed to ignore SIGPIPE: %m");
     }
 
-    struct sigaction term = {};
-    term.sa_sigaction = onTerm;
-    sigemptyset(&term.sa_mask);
-    term.sa_flags = SA_RESTART | SA_SIGINFO;
-    if (sigaction(SIGTERM, &term, nullptr) != 0) {
+    if (!catchSignal(SIGTERM)) {
         PROTO_LOG("failed to install SIGTERM handler: %m");
         return;
     }
@@ -112,14 +123,37 @@ void clearPending()
     gPending.store(0);
 }
 
-void endOnOutsideTerm(int fd)
+void endOnOutsideSignals(int fd)
 {
     gEndWrite.store(fd);
-    if (fd >= 0 && gFromOutside.load() != 0) {
+    if (fd < 0) {
+        if (gTakesQuitSignals.exchange(0) != 0) {
+            for (int signum : kQuitSignals) {
+                signal(signum, SIG_DFL);
+            }
+        }
+        return;
+    }
+    if (install() && gTakesQuitSignals.exchange(1) == 0) {
+        for (int signum : kQuitSignals) {
+            if (!catchSignal(signum)) {
+                PROTO_LOG("failed to install the handler of signal %d: %m", signum);
+            }
+        }
+    }
+    if (gFromOutside.load() != 0) {
         // It came before anyone listened: it still counts.
         gEnding.store(1);
         poke(fd);
     }
+}
+
+bool takes(int signum)
+{
+    if (signum == SIGTERM) {
+        return install();
+    }
+    return (signum == SIGINT || signum == SIGHUP) && gTakesQuitSignals.load() != 0;
 }
 
 bool ending()

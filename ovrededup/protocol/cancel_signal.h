@@ -7,11 +7,14 @@
 // SIGPIPE is ignored: a broken connection is reported by the write that met it.
 //
 // A program that ends when another process sends it SIGTERM (the desktop
-// program: `kill`, the end of the desktop session) says so with
-// endOnOutsideTerm. Such a SIGTERM then also cancels whatever copy runs, and
-// every one after it, while the program winds down; a SIGTERM the process
-// raises itself stays a cancel only. Until then, and in the worker, a SIGTERM
-// from anyone is a cancel.
+// program: `kill`, the end of the desktop session), or on Ctrl-C (SIGINT) and
+// the terminal's hang-up (SIGHUP), says so with endOnOutsideSignals. The same
+// handler then takes SIGINT and SIGHUP too, for the program's whole life: an
+// event loop no longer takes them, and any of the three from outside ends the
+// program and cancels whatever copy runs, and every one after it, while the
+// program winds down. A signal the process raises itself stays a cancel only.
+// Until then, and in the worker, a SIGTERM from anyone is a cancel, and
+// SIGINT and SIGHUP are left to the event loops.
 
 namespace Protocol {
 namespace CancelSignal {
@@ -33,10 +36,15 @@ bool takePending();
 // the cancel of an earlier one. The end of the program is not forgotten.
 void clearPending();
 
-// From now on a SIGTERM sent by another process writes a byte to `fd` and
-// ends the program (ending() turns true); one that came earlier does so at
-// once. -1 stops the writes.
-void endOnOutsideTerm(int fd);
+// From now on a SIGTERM, SIGINT or SIGHUP sent from outside the process
+// writes a byte to `fd` and ends the program (ending() turns true); a SIGTERM
+// that came earlier does so at once. -1 stops the writes and gives SIGINT and
+// SIGHUP back their default actions.
+void endOnOutsideSignals(int fd);
+
+// Whether the handler above takes `signum`, so that an event loop must leave
+// it alone and learn of it through wakeFd().
+bool takes(int signum);
 
 // Whether a SIGTERM of another process has asked the program to end.
 bool ending();

@@ -409,14 +409,25 @@ int EventHelper::addCancelEvent(EventCallback callback, void* arg)
     return 0;
 }
 
+bool EventHelper::hasCancelEvent() const
+{
+    for (const SignalEvent& sig : _signalEvents) {
+        if (sig.relay) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int EventHelper::AddSignalEvent(int signum, EventCallback callback, void* arg)
 {
     if (!_base) {
         PROTO_LOG("failed to create event base");
         return -1;
     }
-    if (signum == SIGTERM) {
-        return addCancelEvent(callback, arg);
+    if (CancelSignal::takes(signum)) {
+        // One relay serves every signal the process-wide handler takes.
+        return hasCancelEvent() ? 0 : addCancelEvent(callback, arg);
     }
     event* ev = event_new(_base, signum, EV_SIGNAL | EV_PERSIST, callback, arg);
     if (!ev) {

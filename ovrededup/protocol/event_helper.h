@@ -70,6 +70,8 @@ public:
 
     // SIGTERM is not taken from the process: it arrives through the permanent
     // cancel handler (cancel_signal.h) and reaches `callback` as a signal would.
+    // So do SIGINT and SIGHUP in a program that ends on them; they reach
+    // `callback` as the SIGTERM of a cancel.
     int AddSignalEvent(int signum, EventCallback callback, void* arg);
     int AddUserTriggerEvent(EventCallback callback, void* arg, event** out);
     int TriggerEvent(event* ev);
@@ -93,6 +95,7 @@ private:
     int newChannel(int fd, bufferevent_data_cb readCb, bufferevent_data_cb writeCb,
                    bufferevent_event_cb eventCb, void* arg);
     int addCancelEvent(EventCallback callback, void* arg);
+    bool hasCancelEvent() const;
     static void cancelRelayCb(evutil_socket_t fd, short events, void* relay);
     static void wqueue_clean_cb(bufferevent* bev, void* ctx);
     static void wqueue_event_cb(bufferevent* bev, short events, void* ctx);

@@ -1,12 +1,17 @@
-// The real Varnel program as a process: a target on its command line is
-// opened once the window is up; Ctrl-C, and a SIGTERM from another process
-// (kill, the end of the desktop session), quit it cleanly (exit 0, its scratch
+// The real Varnel program as a process, started in a terminal of its own: a
+// target on its command line is opened once the window is up; Ctrl-C, the
+// terminal's hang-up, and a SIGTERM, SIGINT or SIGHUP from another process
+// (kill, the end of the desktop session) quit it cleanly (exit 0, its scratch
 // folder gone), in the middle of a copy too, which then leaves nothing
 // behind; without any display it ends with Qt's own message, not a crash.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +20,7 @@
 #include <QProcessEnvironment>
 #include <QThread>
 
+#include "base/unique_fd.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/proc_children.h"
@@ -73,14 +79,91 @@ std::string largeFile()
     return large;
 }
 
-// One run of a Varnel program on a writer-made target given on its command
-// line, under the offscreen platform, with its own runtime folder (where
-// its scratch folder goes) and log.
+// A program run from a terminal, as a user starts it: a session of its own
+// whose controlling terminal (and input) is a pseudo terminal that the test
+// holds. Typing Ctrl-C there and closing it make the kernel send SIGINT and
+// SIGHUP, as a real terminal does.
+class TerminalProcess : public QProcess {
+public:
+    // False when this machine has no pseudo terminal to give.
+    bool openTerminal()
+    {
+        // Close-on-exec: the program must not hold the terminal's other end,
+        // or closing ours would not hang it up.
+        master_.reset(::open("/dev/ptmx", O_RDWR | O_NOCTTY | O_CLOEXEC));
+        char name[128];
+        if (!master_.valid() || grantpt(master_.get()) != 0 || unlockpt(master_.get()) != 0 ||
+            ptsname_r(master_.get(), name, sizeof name) != 0) {
+            return false;
+        }
+        terminalName_ = name;
+        return true;
+    }
+    bool typeCtrlC() { return ::write(master_.get(), "\x03", 1) == 1; }
+    void closeTerminal() { master_.reset(); }
+
+protected:
+    // In the child, between fork and exec: async-signal-safe calls only.
+    void setupChildProcess() override
+    {
+        if (setsid() < 0) {
+            _exit(126);
+        }
+        const int fd = ::open(terminalName_.c_str(), O_RDWR);
+        if (fd < 0 || ioctl(fd, TIOCSCTTY, 0) != 0 || dup2(fd, STDIN_FILENO) < 0) {
+            _exit(126);
+        }
+        if (fd != STDIN_FILENO) {
+            ::close(fd);
+        }
+    }
+
+private:
+    OVRE::Backup::UniqueFd master_;
+    std::string terminalName_;
+};
+
+// How a signal that quits reaches the program: sent by another process
+// (kill, the end of the desktop session), or by the kernel from the program's
+// terminal (Ctrl-C typed there, the terminal closed).
+struct QuitBy {
+    int signal;
+    bool fromTerminal;
+
+    std::string name() const
+    {
+        if (fromTerminal) {
+            return signal == SIGINT ? "Ctrl-C in the terminal" : "the terminal closed";
+        }
+        return std::string("kill -") + sigabbrev_np(signal);
+    }
+};
+
+const QuitBy kKillTerm{SIGTERM, false};
+const QuitBy kCtrlC{SIGINT, true};
+const QuitBy kHangUp{SIGHUP, true};
+
+// A writer-made target that several runs may read.
+class WrittenTarget {
+public:
+    explicit WrittenTarget(const std::string& large = std::string())
+        : folder_(ImageWriter(dir_.path() + "/repo").writeTarget(oneShareTarget(large)))
+    {
+    }
+    const std::string& folder() const { return folder_; }
+
+private:
+    TempDir dir_;
+    std::string folder_;
+};
+
+// One run of a Varnel program on a target given on its command line, under
+// the offscreen platform, with its own runtime folder (where its scratch
+// folder goes) and log.
 class VarnelRun {
 public:
-    explicit VarnelRun(const std::string& large = std::string())
+    explicit VarnelRun(const WrittenTarget& target) : folder_(target.folder())
     {
-        folder_ = ImageWriter(dir_.path() + "/repo").writeTarget(oneShareTarget(large));
         runtime_ = QString::fromStdString(dir_.path() + "/runtime");
         log_ = QString::fromStdString(dir_.path() + "/varnel.log");
         env_ = QProcessEnvironment::systemEnvironment();
@@ -99,6 +182,7 @@ public:
     {
         ASSERT_TRUE(QDir().mkpath(runtime_));
         ASSERT_EQ(chmod(runtime_.toUtf8().constData(), 0700), 0);
+        ASSERT_TRUE(process.openTerminal());
         process.setProcessEnvironment(env_);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(program, QStringList{QString::fromStdString(folder_ + "/target1.bkpi")});
@@ -110,10 +194,21 @@ public:
         EXPECT_EQ(process.state(), QProcess::Running);
     }
 
-    // Sends `signal` as another process would and expects a clean end.
-    void endBy(int signal)
+    void send(const QuitBy& quit)
     {
-        ASSERT_EQ(kill(pid(), signal), 0);
+        if (!quit.fromTerminal) {
+            ASSERT_EQ(kill(pid(), quit.signal), 0);
+        } else if (quit.signal == SIGINT) {
+            ASSERT_TRUE(process.typeCtrlC());
+        } else {
+            ASSERT_EQ(quit.signal, SIGHUP);
+            process.closeTerminal();
+        }
+    }
+
+    void endBy(const QuitBy& quit)
+    {
+        send(quit);
         expectCleanEnd();
     }
 
@@ -135,7 +230,7 @@ public:
     void setEnv(const QString& name, const QString& value) { env_.insert(name, value); }
     std::string path() const { return dir_.path(); }
 
-    QProcess process;
+    TerminalProcess process;
 
 private:
     TempDir dir_;
@@ -147,42 +242,53 @@ private:
 
 }  // namespace
 
-TEST(VarnelProcess, OpensTheTargetOnItsCommandLineAndQuitsCleanlyOnCtrlCOrKill)
+TEST(VarnelProcess, OpensTheTargetOnItsCommandLineAndQuitsCleanlyOnCtrlCHangUpOrKill)
 {
-    for (int signal : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(strsignal(signal));
-        VarnelRun run;
+    const WrittenTarget target;
+    for (const QuitBy& quit : {kKillTerm, QuitBy{SIGINT, false}, QuitBy{SIGHUP, false}, kCtrlC, kHangUp}) {
+        SCOPED_TRACE(quit.name());
+        VarnelRun run(target);
         run.start(kProgram);
-        run.endBy(signal);
+        run.endBy(quit);
     }
 }
 
-// A kill while a copy runs: the copy is cancelled, nothing of it stays in
-// the destination, and the program ends as closing its window ends it.
-TEST(VarnelProcess, AKillInTheMiddleOfACopyCancelsItAndEnds)
+// A signal that quits, while a copy runs: the copy is cancelled, nothing of
+// it stays in the destination, and the program ends as closing its window
+// ends it.
+TEST(VarnelProcess, ASignalThatQuitsInTheMiddleOfACopyCancelsItAndEnds)
 {
-    VarnelRun run(largeFile());
-    const std::string to = run.path() + "/destination";
-    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(to)));
-    run.setEnv("VARNEL_DRIVEN_COPY", QString("docs|large.bin|%1").arg(QString::fromStdString(to)));
-    run.start(kDrivenProgram);
+    const WrittenTarget target(largeFile());
+    for (const QuitBy& quit : {kKillTerm, kCtrlC, kHangUp}) {
+        SCOPED_TRACE(quit.name());
+        VarnelRun run(target);
+        const std::string to = run.path() + "/destination";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(to)));
+        run.setEnv("VARNEL_DRIVEN_COPY", QString("docs|large.bin|%1").arg(QString::fromStdString(to)));
+        run.start(kDrivenProgram);
 
-    // The driver stops the process at the copy's first percentage; the
-    // signal waits until it goes on, and lands in the middle of the copy.
-    ASSERT_TRUE(waitFor([&]() { return procState(run.pid()) == "T"; }, 60000)) << run.log().toStdString();
-    ASSERT_EQ(kill(run.pid(), SIGTERM), 0);
-    ASSERT_EQ(kill(run.pid(), SIGCONT), 0);
-    run.expectCleanEnd();
-    EXPECT_TRUE(run.log().contains("recv failed")) << "cancelled, not done: " << run.log().toStdString();
-    EXPECT_FALSE(run.log().contains("recv done")) << run.log().toStdString();
-    EXPECT_TRUE(listTree(to).empty()) << "no file and no temporary";
+        // The driver stops the process at the copy's first percentage; the
+        // signal waits until it goes on, and lands in the middle of the copy.
+        ASSERT_TRUE(waitFor([&]() { return procState(run.pid()) == "T"; }, 60000)) << run.log().toStdString();
+        run.send(quit);
+        // The kernel follows a hang-up with SIGCONT itself; by then the
+        // program may have ended.
+        if (!quit.fromTerminal || quit.signal != SIGHUP) {
+            ASSERT_EQ(kill(run.pid(), SIGCONT), 0);
+        }
+        run.expectCleanEnd();
+        EXPECT_TRUE(run.log().contains("recv failed")) << "cancelled, not done: " << run.log().toStdString();
+        EXPECT_FALSE(run.log().contains("recv done")) << run.log().toStdString();
+        EXPECT_TRUE(listTree(to).empty()) << "no file and no temporary";
+    }
 }
 
 // The progress sheet's Cancel raises SIGTERM in the process itself: that
 // only cancels the copy, and the program goes on to the next one.
 TEST(VarnelProcess, ItsOwnCancelOnlyCancelsTheCopy)
 {
-    VarnelRun run(largeFile());
+    const WrittenTarget target(largeFile());
+    VarnelRun run(target);
     const std::string to = run.path() + "/destination";
     ASSERT_TRUE(QDir().mkpath(QString::fromStdString(to)));
     run.setEnv("VARNEL_DRIVEN_COPY", QString("docs|large.bin|%1|readme.txt").arg(QString::fromStdString(to)));
@@ -194,7 +300,7 @@ TEST(VarnelProcess, ItsOwnCancelOnlyCancelsTheCopy)
     EXPECT_TRUE(run.log().contains("Got TERM signal")) << run.log().toStdString();
     EXPECT_FALSE(run.log().contains("quit on a signal")) << run.log().toStdString();
     EXPECT_EQ(run.process.state(), QProcess::Running);
-    run.endBy(SIGTERM);
+    run.endBy(kKillTerm);
 }
 
 TEST(VarnelProcess, WithoutADisplayQtSaysSoAndTheProgramEndsWithoutACrash)

@@ -318,8 +318,11 @@ TEST_F(FileTransferTest, ASignalFromAnotherProcessAlsoReachesTheHandlerBefore)
         bool withInfo;  // the handler before takes SA_SIGINFO
         Result::RESULT result;
     };
+    // A hang-up is not the action's to catch: it goes straight to the handler
+    // before, and the action completes.
     for (const Case& c : {Case{SIGTERM, false, Result::RESULT_SUSPEND}, Case{SIGINT, false, Result::RESULT_CANCEL},
-                          Case{SIGTERM, true, Result::RESULT_SUSPEND}}) {
+                          Case{SIGTERM, true, Result::RESULT_SUSPEND}, Case{SIGINT, true, Result::RESULT_CANCEL},
+                          Case{SIGHUP, true, Result::RESULT_OK}}) {
         SCOPED_TRACE(std::to_string(c.signo) + (c.withInfo ? " with info" : ""));
         struct sigaction before = {};
         struct sigaction withInfo = {};

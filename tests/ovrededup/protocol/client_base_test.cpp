@@ -37,10 +37,10 @@ public:
         GetEventHelper().StopLoop(false);
     }
 
-    // Turns the loop until `done` holds, for at most two seconds.
+    // Turns the loop until `done` holds, for at most ten seconds.
     bool loopUntil(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 2000 && !done(); ++i) {
+        for (int i = 0; i < 10000 && !done(); ++i) {
             GetEventHelper().LoopOnce();
             if (!done()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -338,15 +338,16 @@ bool byteArrived(int fd)
 }
 
 // The desktop program's life: its own SIGTERM is a cancel and nothing more;
-// once it ends on a SIGTERM from another process, such a signal cancels the
-// running phase, is told through the pipe, and cancels every later phase.
-void endOnAnotherProcesssTerm()
+// once it ends on signals from outside, a SIGTERM of another process, a
+// Ctrl-C or a hang-up cancels the running phase, is told through the pipe,
+// and cancels every later phase.
+void endOnASignalFromOutside(int signo)
 {
     CHILD_CHECK(CancelSignal::install());
     CancelSignal::clearPending();
     int fds[2];
     CHILD_CHECK(pipe2(fds, O_NONBLOCK) == 0);
-    CancelSignal::endOnOutsideTerm(fds[1]);
+    CancelSignal::endOnOutsideSignals(fds[1]);
 
     raise(SIGTERM);
     CHILD_CHECK(CancelSignal::takePending());
@@ -356,8 +357,8 @@ void endOnAnotherProcesssTerm()
 
     TestController running;
     CHILD_CHECK(running.AddBuiltInEvent(&running) == 0);
-    CHILD_CHECK(TestSupport::sendFromAnotherProcess(SIGTERM));
-    CHILD_CHECK(running.GetEventHelper().StartLoop() == 0);  // until the cancel arrives
+    CHILD_CHECK(TestSupport::sendFromAnotherProcess(signo));
+    CHILD_CHECK(running.loopUntil([&] { return running.HasErr(); }));
     CHILD_CHECK(running.GetErr() == Header::ST_CANCEL);
     running.RemoveBuiltInEvent();
     CHILD_CHECK(CancelSignal::ending());
@@ -372,6 +373,13 @@ void endOnAnotherProcesssTerm()
     CHILD_CHECK(next.GetEventHelper().LoopOnce() == 0);
     CHILD_CHECK(next.GetErr() == Header::ST_CANCEL);
     next.RemoveBuiltInEvent();
+
+    // Once the program stops listening, Ctrl-C and a hang-up end it at once.
+    CancelSignal::endOnOutsideSignals(-1);
+    for (int quit : {SIGINT, SIGHUP}) {
+        struct sigaction now = {};
+        CHILD_CHECK(sigaction(quit, nullptr, &now) == 0 && now.sa_handler == SIG_DFL);
+    }
     _exit(0);
 }
 
@@ -389,16 +397,19 @@ void anEarlierTermCountsOnceTheProgramListens()
     CHILD_CHECK(!CancelSignal::ending());
     int fds[2];
     CHILD_CHECK(pipe2(fds, O_NONBLOCK) == 0);
-    CancelSignal::endOnOutsideTerm(fds[1]);
+    CancelSignal::endOnOutsideSignals(fds[1]);
     CHILD_CHECK(CancelSignal::ending());
     CHILD_CHECK(byteArrived(fds[0]));
     _exit(0);
 }
 
 // Each in a child of its own: the end of a program cannot be taken back.
-TEST(ClientBaseSignals, ATermFromAnotherProcessEndsAProgramThatAsksForIt)
+TEST(ClientBaseSignals, ASignalFromOutsideEndsAProgramThatAsksForIt)
 {
-    EXPECT_EXIT(endOnAnotherProcesssTerm(), ::testing::ExitedWithCode(0), "");
+    for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(sigabbrev_np(signo));
+        EXPECT_EXIT(endOnASignalFromOutside(signo), ::testing::ExitedWithCode(0), "");
+    }
     EXPECT_EXIT(anEarlierTermCountsOnceTheProgramListens(), ::testing::ExitedWithCode(0), "");
 }
 

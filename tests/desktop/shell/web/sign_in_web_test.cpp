@@ -367,23 +367,26 @@ protected:
     // `act` (a cancel when none is given).
     std::unique_ptr<ovre_test::ModalAnswer> answerWizard(WizardSeen* seen, std::function<void(CloudWizard*)> act = {})
     {
-        return whenShown<CloudWizard>(visibleTopLevel<CloudWizard>, [seen, act](CloudWizard* wizard) {
-            QListWidget* list = wizard->targetPage()->targetList();
-            if (seen->shown || list == nullptr) {
-                return;
-            }
-            seen->shown = true;
-            for (int row = 0; row < list->count(); ++row) {
-                seen->titles << list->item(row)->data(kTargetTitleRole).toString();
-                seen->details << list->item(row)->data(kTargetDetailRole).toString();
-                seen->names << list->item(row)->data(kTargetNameRole).toString();
-            }
-            if (act) {
-                act(wizard);
-            } else {
-                wizard->reject();
-            }
-        });
+        return whenShown<CloudWizard>(
+            visibleTopLevel<CloudWizard>,
+            [seen, act](CloudWizard* wizard) {
+                QListWidget* list = wizard->targetPage()->targetList();
+                if (seen->shown || list == nullptr) {
+                    return;
+                }
+                seen->shown = true;
+                for (int row = 0; row < list->count(); ++row) {
+                    seen->titles << list->item(row)->data(kTargetTitleRole).toString();
+                    seen->details << list->item(row)->data(kTargetDetailRole).toString();
+                    seen->names << list->item(row)->data(kTargetNameRole).toString();
+                }
+                if (act) {
+                    act(wizard);
+                } else {
+                    wizard->reject();
+                }
+            },
+            kWatchdogMs);  // the wizard waits for its list: the test's own watchdog bounds it
     }
 
     LoginAppLancher* launcher() const { return window->welcomePage()->loginLauncher(); }

@@ -17,6 +17,8 @@ using OVRE::Backup::sqlitePrepare;
 namespace {
 
 const int kMaxPathDepth = 4096;
+const int kModeTypeMask = 0xF000;
+const int kModeFolder = 0x4000;
 
 // The rows of a version, with or without middle files and inconsistent rows.
 char* versionCondition(int versionId, bool includeMiddle, bool includeInconsistent)
@@ -649,14 +651,15 @@ int ImgVersionListDb::unreachedRows(size_t limit, uint64_t& count, std::vector<U
         IMGERR(0, "Error: db is not opened");
         return -1;
     }
-    // Every id a folder reached from the root holds; UNION stops at a loop.
+    // The ids of the folders reached from the root, as a walk descends only
+    // into folders; UNION stops at a loop. A row is reached when its folder is.
     const char* name = nameColumn();
     const char* folder = folderColumn();
     SqliteText sql(sqlite3_mprintf(
         "WITH RECURSIVE reached(id) AS (SELECT ?1 UNION SELECT v.%s FROM version_list AS v "
-        "JOIN reached ON v.%s = reached.id) "
+        "JOIN reached ON v.%s = reached.id WHERE (v.mode & %d) = %d) "
         "SELECT file_name, %s FROM version_list WHERE %s IS NULL OR %s NOT IN (SELECT id FROM reached);",
-        name, folder, name, folder, folder));
+        name, folder, kModeTypeMask, kModeFolder, name, folder, folder));
     SqliteStmt stmt;
     if (sql.get() == nullptr || sqlitePrepare(db_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
@@ -708,7 +711,7 @@ bool ImgVersionListDb::findFolderOf(const std::string& id, const std::string& na
     }
     SqliteText sql(sqlite3_mprintf("SELECT %s, file_name FROM version_list WHERE (mode & %d) = %d AND "
                                    "length(%s) = %d AND substr(%s, %d, %d) = ?1;",
-                                   nameColumn(), 0xF000, 0x4000, nameColumn(), kFolderPart + kDigest, nameColumn(),
+                                   nameColumn(), kModeTypeMask, kModeFolder, nameColumn(), kFolderPart + kDigest, nameColumn(),
                                    kFolderPart + 1, kFolderPart));
     SqliteStmt stmt;
     if (sql.get() == nullptr || sqlitePrepare(db_, sql.get(), stmt) != SQLITE_OK ||

@@ -649,13 +649,14 @@ int ImgVersionListDb::listDir(const ImgNameId& folder, const std::string& condit
     // The condition is SQL that FILTER_INFO built with every user value quoted;
     // the ordering clause is quoted once more on its way in.
     SqliteStmt stmt;
-    if (!prepareFolderStmt(folder,
-                           sqlite3_mprintf("SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, ctime_nsec, "
-                                           "COUNT(*) OVER (PARTITION BY file_name) "
-                                           "FROM version_list WHERE %s = ?1 AND %s  %q LIMIT %lld OFFSET %lld;",
-                                           folderColumn(), condition.c_str(), order.c_str(),
-                                           static_cast<long long>(limit), static_cast<long long>(offset)),
-                           stmt)) {
+    if (!prepareFolderStmt(
+            folder,
+            sqlite3_mprintf("SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, ctime_nsec, "
+                            "COUNT(*) OVER (PARTITION BY file_name) "
+                            "FROM version_list WHERE %s = ?1 AND %s  %q LIMIT %lld OFFSET %lld;",
+                            folderColumn(), condition.c_str(), order.c_str(), static_cast<long long>(limit),
+                            static_cast<long long>(offset)),
+            stmt)) {
         return -1;
     }
     if (step_borwse_stmt(stmt.get(), out) != 0) {

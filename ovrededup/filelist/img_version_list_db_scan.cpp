@@ -706,13 +706,15 @@ bool ImgVersionListDb::findFolderOf(const std::string& id, const std::string& na
     // those the folder's own id ends with.
     const int kFolderPart = 4;
     const int kDigest = 16;
-    if (nameIdVer_ != NAME_ID_V2 || id.size() != static_cast<size_t>(kFolderPart + kDigest) || depth > kMaxPathDepth) {
+    if (nameIdVer_ != NAME_ID_V2 || id.size() != static_cast<size_t>(kFolderPart + kDigest) ||
+        depth > kMaxPathDepth) {
         return false;
     }
-    SqliteText sql(sqlite3_mprintf("SELECT %s, file_name FROM version_list WHERE (mode & %d) = %d AND "
-                                   "length(%s) = %d AND substr(%s, %d, %d) = ?1;",
-                                   nameColumn(), kModeTypeMask, kModeFolder, nameColumn(), kFolderPart + kDigest, nameColumn(),
-                                   kFolderPart + 1, kFolderPart));
+    SqliteText sql(
+        sqlite3_mprintf("SELECT %s, file_name FROM version_list WHERE (mode & %d) = %d AND "
+                        "length(%s) = %d AND substr(%s, %d, %d) = ?1;",
+                        nameColumn(), kModeTypeMask, kModeFolder, nameColumn(), kFolderPart + kDigest, nameColumn(),
+                        kFolderPart + 1, kFolderPart));
     SqliteStmt stmt;
     if (sql.get() == nullptr || sqlitePrepare(db_, sql.get(), stmt) != SQLITE_OK ||
         sqlite3_bind_blob(stmt.get(), 1, id.data(), kFolderPart, SQLITE_TRANSIENT) != SQLITE_OK) {

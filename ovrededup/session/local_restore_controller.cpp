@@ -143,15 +143,14 @@ bool LocalRestoreController::GetFileList(const IMG_LOCAL_DB_INFO& db, const std:
 }
 
 bool LocalRestoreController::FindUnreached(const IMG_LOCAL_DB_INFO& db, uint64_t listed, uint64_t& count,
-                                          std::vector<std::string>& first)
+                                           std::vector<std::string>& first)
 {
     const LocalVersionEntries::Lookup lookup = entries_.unreached(db, listed, LeftOutEntries::kNamesKept, count,
                                                                   first);
     return lookedUp(lookup, db, ".");
 }
 
-void LocalRestoreController::RecordListDamage(const IMG_LOCAL_DB_INFO& db, const std::string& path,
-                                              const char* what)
+void LocalRestoreController::RecordListDamage(const IMG_LOCAL_DB_INFO& db, const std::string& path, const char* what)
 {
     entries_.noteListDamage(db, what);
     recordImageError(&db, path);

@@ -294,7 +294,8 @@ bool RestoreWalk::countSelected(const RestorePathInfo& entry, const RestoreParam
         Header_Result ignored = Header::ST_UNKNOWN;
         session_.GetClientHelper().SetDestRoot(entry.destination, ignored);
     }
-    if (!param.recursive || probeTraverse(session_.GetClientHelper().GetWriter(), dest, param.overwrite) != PROBE_DESCEND) {
+    if (!param.recursive ||
+        probeTraverse(session_.GetClientHelper().GetWriter(), dest, param.overwrite) != PROBE_DESCEND) {
         return true;
     }
     listed_ = 0;

@@ -323,10 +323,11 @@ TEST_F(CopyTest, ANameListedTwiceLeavesOutThatEntryAlone)
     TargetLayout t;
     t.data = DataLayout();
     VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
-    v.shares = {ShareLayout::make(
-        "docs", {EntryLayout::folder("x"), EntryLayout::file("x/good.txt", "good bytes"), EntryLayout::folder("x/sub"),
-                 EntryLayout::file("x/sub/other.txt", deterministicBytes(4, 70000)),
-                 EntryLayout::file("x/sub/twice.txt", "twice\n"), EntryLayout::file("x/top.txt", "top\n")})};
+    v.shares = {ShareLayout::make("docs", {EntryLayout::folder("x"), EntryLayout::file("x/good.txt", "good bytes"),
+                                           EntryLayout::folder("x/sub"),
+                                           EntryLayout::file("x/sub/other.txt", deterministicBytes(4, 70000)),
+                                           EntryLayout::file("x/sub/twice.txt", "twice\n"),
+                                           EntryLayout::file("x/top.txt", "top\n")})};
     t.versions = {v};
     const QString folder = QString::fromStdString(ImageWriter(repo).writeTarget(t));
     WriterSqlite::Db(folder.toStdString() + "/Config/@Share/docs/1.db", WriterSqlite::Db::Existing)
@@ -345,7 +346,8 @@ TEST_F(CopyTest, ANameListedTwiceLeavesOutThatEntryAlone)
         << message.toStdString();
     EXPECT_EQ(sheet.codes, std::vector<int>{0}) << "a partial copy is no error code";
     EXPECT_EQ(sheet.closes, 1);
-    EXPECT_EQ(listTree(dest), (std::vector<std::string>{"x/", "x/good.txt", "x/sub/", "x/sub/other.txt", "x/top.txt"}));
+    EXPECT_EQ(listTree(dest),
+              (std::vector<std::string>{"x/", "x/good.txt", "x/sub/", "x/sub/other.txt", "x/top.txt"}));
     EXPECT_EQ(readFileBytes(dest + "/x/good.txt"), "good bytes");
     EXPECT_TRUE(readFileBytes(dest + "/x/sub/other.txt") == deterministicBytes(4, 70000));
     EXPECT_EQ(readFileBytes(dest + "/x/top.txt"), "top\n");

@@ -312,7 +312,8 @@ TEST(VersionListDb, ANameListedTwiceIsMarkedInEveryListingAndItsRecordIsDamage)
     for (int g : {1, 2}) {
         SCOPED_TRACE(g);
         Image image(targetOf({shareWith(sampleEntries(), generation(g))}));
-        alter(image.listPath("docs"), "INSERT INTO version_list SELECT * FROM version_list WHERE file_name = 'file';");
+        alter(image.listPath("docs"),
+              "INSERT INTO version_list SELECT * FROM version_list WHERE file_name = 'file';");
         ImgVersionListDb db;
         ASSERT_EQ(image.open(db, "docs"), 0);
         auto marked = [](const std::list<BROWSE_INFO>& rows) {
@@ -361,8 +362,8 @@ TEST(VersionListDb, ANameListedTwiceIsMarkedInEveryListingAndItsRecordIsDamage)
 
 TEST(VersionListDb, AModeNoEntryHasIsDamageOfTheList)
 {
-    const char* const damaged[] = {"-1", "NULL", "'text'", "x'8000'", "4294967296", "1099511627776 + 33188",
-                                   "-9223372036854775808"};
+    const char* const damaged[] = {
+        "-1", "NULL", "'text'", "x'8000'", "4294967296", "1099511627776 + 33188", "-9223372036854775808"};
     const char* const legal[] = {"4516" /* a pipe */, "49572" /* a socket */, "8612" /* a character device */,
                                  "24996" /* a block device */, "4294967295"};
     for (bool isDamaged : {true, false}) {
@@ -370,8 +371,8 @@ TEST(VersionListDb, AModeNoEntryHasIsDamageOfTheList)
                                           : std::vector<const char*>(std::begin(legal), std::end(legal))) {
             SCOPED_TRACE(mode);
             Image image(targetOf({shareWith(sampleEntries())}));
-            alter(image.listPath("docs"), std::string("UPDATE version_list SET mode = ") + mode +
-                                              " WHERE file_name = 'top';");
+            alter(image.listPath("docs"),
+                  std::string("UPDATE version_list SET mode = ") + mode + " WHERE file_name = 'top';");
             ImgVersionListDb db;
             ASSERT_EQ(image.open(db, "docs"), 0);
             ImgErrorCode::clearError();

@@ -635,9 +635,9 @@ std::string blobLiteral(const std::string& bytes)
 class LocalRestoreListDamageTest : public LocalRestoreDamageTest {
 protected:
     struct Expected {
-        std::vector<std::string> left;  // entries of the description left out
+        std::vector<std::string> left;   // entries of the description left out
         std::vector<std::string> named;  // destinations a partial restore names, below dest
-        std::string entry;              // the entry a failure names with the list
+        std::string entry;               // the entry a failure names with the list
     };
 
     void restoreBothWays(const TargetLayout& t, const std::string& sql, const Expected& e)
@@ -717,7 +717,7 @@ TEST_F(LocalRestoreListDamageTest, ARowNoFolderReachesIsDamageNeverASuccess)
     otherFolder.back() = static_cast<char>(otherFolder.back() ^ 0xFF);
     struct Case {
         const char* what;
-        std::string set;    // of lost.bin's row
+        std::string set;  // of lost.bin's row
         bool encrypted;
     };
     const std::vector<Case> cases = {

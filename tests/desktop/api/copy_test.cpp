@@ -132,6 +132,21 @@ protected:
         EXPECT_TRUE(std::none_of(sheet.values.begin(), sheet.values.end(), [](int v) { return v > 100; })) << seen;
     }
 
+    // One report of a partial copy of `copied` whose first entry left out,
+    // as damaged data, was to go to dest + `leftOut` (both as the message
+    // shows them).
+    void expectPartialCopy(const SheetStandIn& sheet, const QString& copied, const QString& leftOut) const
+    {
+        ASSERT_EQ(sheet.errors.size(), 1);
+        const QString message = sheet.errors.front();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Partially copied the file/folder (") + copied +
+                                       QStringLiteral(").<br>") + errorText(ERR_TARGET_BROKEN) +
+                                       QStringLiteral("<br>") + QString::fromStdString(dest) + leftOut +
+                                       QStringLiteral("<br>")))
+            << message.toStdString();
+        EXPECT_EQ(sheet.codes, std::vector<int>{0}) << "a partial copy is no error code";
+    }
+
     std::string source;
     std::string dest;
 };
@@ -292,14 +307,8 @@ TEST_F(CopyTest, DamagedDataIsAPartialCopyOrAFailureNeverASuccess)
     TestBus bus;
     SheetStandIn sheet(&bus);
     runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("<b>x")), dest, false, bus);
-    ASSERT_EQ(sheet.errors.size(), 1);
-    const QString message = sheet.errors.front();
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Partially copied the file/folder (docs/&lt;b&gt;x).<br>") +
-                                   errorText(ERR_TARGET_BROKEN) + QStringLiteral("<br>") +
-                                   QString::fromStdString(dest) + QStringLiteral("/&lt;b&gt;x/other.bin<br>")))
-        << message.toStdString();
-    EXPECT_FALSE(message.contains(QStringLiteral("<b>x")));
-    EXPECT_EQ(sheet.codes, std::vector<int>{0}) << "a partial copy is no error code";
+    expectPartialCopy(sheet, QStringLiteral("docs/&lt;b&gt;x"), QStringLiteral("/&lt;b&gt;x/other.bin"));
+    EXPECT_FALSE(sheet.errors.front().contains(QStringLiteral("<b>x")));
     EXPECT_TRUE(std::none_of(sheet.values.begin(), sheet.values.end(), [](int value) { return value > 100; }));
     EXPECT_EQ(sheet.closes, 1);
     EXPECT_EQ(listTree(dest), (std::vector<std::string>{"<b>x/", "<b>x/good.txt"}));
@@ -338,13 +347,7 @@ TEST_F(CopyTest, ANameListedTwiceLeavesOutThatEntryAlone)
     TestBus bus;
     SheetStandIn sheet(&bus);
     runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("x")), dest, false, bus);
-    ASSERT_EQ(sheet.errors.size(), 1);
-    const QString message = sheet.errors.front();
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Partially copied the file/folder (docs/x).<br>") +
-                                   errorText(ERR_TARGET_BROKEN) + QStringLiteral("<br>") +
-                                   QString::fromStdString(dest) + QStringLiteral("/x/sub/twice.txt<br>")))
-        << message.toStdString();
-    EXPECT_EQ(sheet.codes, std::vector<int>{0}) << "a partial copy is no error code";
+    expectPartialCopy(sheet, QStringLiteral("docs/x"), QStringLiteral("/x/sub/twice.txt"));
     EXPECT_EQ(sheet.closes, 1);
     EXPECT_EQ(listTree(dest),
               (std::vector<std::string>{"x/", "x/good.txt", "x/sub/", "x/sub/other.txt", "x/top.txt"}));

@@ -52,6 +52,16 @@ EntryLayout withMode(EntryLayout e, uint32_t mode)
     return e;
 }
 
+// The engine's record names the share's list as damaged; cleared after.
+void expectListNamed(const Image& image)
+{
+    ImgErrorCode::ErrorInfo record;
+    ImgErrorCode::getError(record);
+    EXPECT_EQ(record.code, ImgErrorCode::IMG_ERR_BAD_FILE);
+    EXPECT_EQ(record.opt1, image.listPath("docs"));
+    ImgErrorCode::clearError();
+}
+
 std::vector<EntryLayout> sampleEntries()
 {
     EntryLayout file = EntryLayout::file("dir/file", "12345");
@@ -346,11 +356,7 @@ TEST(VersionListDb, ANameListedTwiceIsMarkedInEveryListingAndItsRecordIsDamage)
         ImgErrorCode::clearError();
         FILE_INFO full;
         EXPECT_EQ(db.stat(idOf("dir/file"), full), -1);
-        ImgErrorCode::ErrorInfo record;
-        ImgErrorCode::getError(record);
-        EXPECT_EQ(record.code, ImgErrorCode::IMG_ERR_BAD_FILE);
-        EXPECT_EQ(record.opt1, image.listPath("docs"));
-        ImgErrorCode::clearError();
+        expectListNamed(image);
         // Looked up together, it is left to its own lookup.
         std::vector<FILE_INFO> many;
         std::vector<bool> found;
@@ -381,16 +387,12 @@ TEST(VersionListDb, AModeNoEntryHasIsDamageOfTheList)
             std::vector<bool> found;
             ASSERT_EQ(db.statMany({idOf("top")}, many, found), isDamaged ? -1 : 0);
             EXPECT_EQ(db.stat(idOf("top"), info), isDamaged ? -1 : 0);
-            ImgErrorCode::ErrorInfo record;
-            ImgErrorCode::getError(record);
             if (isDamaged) {
-                EXPECT_EQ(record.code, ImgErrorCode::IMG_ERR_BAD_FILE);
-                EXPECT_EQ(record.opt1, image.listPath("docs"));
-            } else {
-                EXPECT_NE(record.code, ImgErrorCode::IMG_ERR_BAD_FILE);
-                EXPECT_EQ(info.mode, std::stoll(mode) & 0xFFFF);
+                expectListNamed(image);
+                continue;
             }
-            ImgErrorCode::clearError();
+            EXPECT_NE(ImgErrorCode::getErrno(), ImgErrorCode::IMG_ERR_BAD_FILE);
+            EXPECT_EQ(info.mode, std::stoll(mode) & 0xFFFF);
         }
     }
 }
@@ -539,11 +541,7 @@ TEST(VersionListDb, FileSystemsResolveOnceAndOffsetsKeepTheCallersFsId)
     // A file system the registry lacks: the list is damaged, the entry is there.
     ImgErrorCode::clearError();
     EXPECT_EQ(fresh.stat(idOf("b"), second), -1);
-    ImgErrorCode::ErrorInfo record;
-    ImgErrorCode::getError(record);
-    EXPECT_EQ(record.code, ImgErrorCode::IMG_ERR_BAD_FILE);
-    EXPECT_EQ(record.opt1, image.listPath("docs"));
-    ImgErrorCode::clearError();
+    expectListNamed(image);
 
     // Without group 2 the caller's file-system id stays.
     ShareLayout plain = shareWith({a});

@@ -3,8 +3,10 @@
 // browser lists the share's folders from the root down (a few), pages the
 // root or "docs" under two orders with a filter, and tells the record of
 // each entry of the sample, of what the listing found and of a few hostile
-// paths. A page holds no more than its limit.
+// paths, then looks for rows no folder reaches. A page holds no more than
+// its limit.
 
+#include <algorithm>
 #include <list>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@ namespace {
 const size_t kMaxFolders = 4;
 const size_t kMaxSelfLookups = 8;
 const int64_t kPageLimit = 3;
+const size_t kMaxUnreached = 4;
 
 std::string childPath(const std::string& folder, const std::string& name)
 {
@@ -96,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     std::vector<std::string> paths = listDown(browser);
+    const uint64_t listed = paths.size();
     if (paths.size() > kMaxSelfLookups) {
         paths.resize(kMaxSelfLookups);
     }
@@ -110,6 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         browser.FileSelfInfoGet(Fuzz::sampleShare(), path, self);
     }
     pageFolder(browser, size % 2 ? "." : "docs");
+    // As a restore of the whole share asks once it has listed it.
+    uint64_t unreached = 0;
+    std::vector<ImgVersionListDb::UnreachedRow> first;
+    if (browser.UnreachedGet(Fuzz::sampleShare(), listed, kMaxUnreached, unreached, first) == 0 &&
+        first.size() > std::min<uint64_t>(unreached, kMaxUnreached)) {
+        Fuzz::fail("more rows named than no folder reaches");
+    }
     browser.unload();
     ImgErrorCode::clearError();
     return 0;

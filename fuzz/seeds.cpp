@@ -155,6 +155,10 @@ void fromTarget(Seeds& seeds, const std::string& repo, const Variant& v)
         {"pool-id", "UPDATE version_list SET off_virtual_file = -9 WHERE rowid = 3;"},
         {"fs-id", "UPDATE version_list SET fs_id = 4611686018427387904 WHERE rowid = 3;"},
         {"copies", "INSERT INTO version_list SELECT * FROM version_list;"},
+        {"one-copy", "INSERT INTO version_list SELECT * FROM version_list WHERE rowid = 3;"},
+        {"folder-id", "UPDATE version_list SET pname_id_v2 = x'00' WHERE rowid = 3;"},
+        {"folder-loop", "UPDATE version_list SET pname_id_v2 = name_id_v2 WHERE rowid = 2;"},
+        {"mode", "UPDATE version_list SET mode = -1 WHERE rowid = 3;"},
     };
     for (const char* kind : {"file_list_browse", "file_list_restore"}) {
         for (const auto& [label, edit] : listEdits) {

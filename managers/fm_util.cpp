@@ -286,7 +286,7 @@ bool browser_to_file_info(const BROWSE_INFO& row, FileInfo& info)
         IMGERR(0, "bad file type");
         return false;
     }
-    info.setBad(row.inconsistent);
+    info.setBad(row.damaged());
     return true;
 }
 

@@ -21,6 +21,10 @@ struct BROWSE_INFO {
     int64_t size = 0;
     int32_t type = TYPE_OTHER;  // from mode & 0xF000
     bool inconsistent = false;  // the row's mtime_nsec was -777
+    bool listedTwice = false;   // its folder holds another row of the same name
+
+    // What a listing marks as damaged.
+    bool damaged() const { return inconsistent || listedTwice; }
 
     // 0x8000 a regular file, 0x4000 a folder, 0xA000 a link, anything else other.
     static int32_t typeFromMode(int64_t mode);

@@ -28,6 +28,10 @@ const int kProtocolRetries = 10;
 // ctime_sec, ctime_nsec side by side; the stat query starts them at column 2.
 const int kStatTimesColumn = 2;
 const int kModeAfterTimes = 3;
+// A stored mode is a 32-bit mode_t.
+const sqlite3_int64 kMaxMode = 0xFFFFFFFFLL;
+// Where a paged listing counts the rows of the name.
+const int kListedCountColumn = 7;
 // The entries statMany asks for in one query.
 const int kStatBatch = 64;
 
@@ -372,14 +376,26 @@ int ImgVersionListDb::stat(const ImgNameId& id, FILE_INFO& info)
     if (result == 0) {
         result = readStatRow(stmt, id, info);
     }
+    if (result == 0 && sqlite3_step(stmt) == SQLITE_ROW) {
+        // A path has one name id, and so one row.
+        nameDamage("an entry listed more than once");
+        result = -1;
+    }
     sqlite3_reset(stmt);
     return result;
 }
 
 int ImgVersionListDb::readStatRow(sqlite3_stmt* stmt, const ImgNameId& id, FILE_INFO& info)
 {
+    const int modeColumn = kStatTimesColumn + kModeAfterTimes;
+    const sqlite3_int64 mode = sqlite3_column_int64(stmt, modeColumn);
+    if (sqlite3_column_type(stmt, modeColumn) != SQLITE_INTEGER || mode < 0 || mode > kMaxMode) {
+        IMGERR(0, "Error: the row of [%s] holds a mode no entry has", getColumnString(stmt, 1).c_str());
+        nameDamage("a mode no entry has");
+        return -1;
+    }
     int result = 0;
-    info.mode = sqlite3_column_int(stmt, kStatTimesColumn + kModeAfterTimes) & 0xFFFF;
+    info.mode = static_cast<int32_t>(mode & 0xFFFF);
     if (readTimesAndSize(stmt, kStatTimesColumn, info)) {
         info.is_bad = true;
     }
@@ -447,6 +463,7 @@ int ImgVersionListDb::statMany(const std::vector<ImgNameId>& ids, std::vector<FI
 {
     infos.assign(ids.size(), FILE_INFO());
     found.assign(ids.size(), false);
+    std::vector<bool> twice(ids.size(), false);
     const int idColumn = 8 + (_blHasInodeTag ? 2 : 0) + (_blHasDiskEntryTagNlink ? 3 : 0);
     for (size_t first = 0; first < ids.size(); first += kStatBatch) {
         const size_t count = std::min(ids.size() - first, static_cast<size_t>(kStatBatch));
@@ -469,14 +486,20 @@ int ImgVersionListDb::statMany(const std::vector<ImgNameId>& ids, std::vector<FI
             const int length = sqlite3_column_bytes(stmt, idColumn);
             for (size_t i = first; i < first + count; ++i) {
                 const ImgNameId& id = ids[i];
-                if (!found[i] && length == id.length(idVersion()) &&
-                    memcmp(blob, id.c_str(idVersion()), static_cast<size_t>(length)) == 0) {
-                    if (readStatRow(stmt, id, infos[i]) != 0) {
-                        sqlite3_reset(stmt);
-                        return -1;
-                    }
-                    found[i] = true;
+                if (length != id.length(idVersion()) ||
+                    memcmp(blob, id.c_str(idVersion()), static_cast<size_t>(length)) != 0) {
+                    continue;
                 }
+                if (found[i]) {
+                    // Left to the entry's own lookup, which reports the second row.
+                    twice[i] = true;
+                    continue;
+                }
+                if (readStatRow(stmt, id, infos[i]) != 0) {
+                    sqlite3_reset(stmt);
+                    return -1;
+                }
+                found[i] = true;
             }
         }
         sqlite3_reset(stmt);
@@ -485,6 +508,9 @@ int ImgVersionListDb::statMany(const std::vector<ImgNameId>& ids, std::vector<FI
             IMGERR(0, "Error: version-list DB file-info query failed %s", sqlite3_errmsg(db_));
             return -1;
         }
+    }
+    for (size_t i = 0; i < ids.size(); ++i) {
+        found[i] = found[i] && !twice[i];
     }
     return 0;
 }
@@ -499,6 +525,7 @@ int ImgVersionListDb::stat(const ImgNameId& id, BROWSE_INFO& out)
     if (result == 0) {
         out.name = getColumnString(stmt, 1);
         fillBrowseInfo(stmt, kStatTimesColumn, out);
+        out.listedTwice = sqlite3_step(stmt) == SQLITE_ROW;
     }
     sqlite3_reset(stmt);
     return result;
@@ -513,6 +540,10 @@ int step_borwse_stmt(sqlite3_stmt* stmt, std::list<BROWSE_INFO>& out)
         BROWSE_INFO& info = out.back();
         info.name = getColumnString(stmt, 0);
         fillBrowseInfo(stmt, 1, info);
+        // A paged listing counts the rows of each name, as no page can tell.
+        if (sqlite3_column_count(stmt) > kListedCountColumn) {
+            info.listedTwice = sqlite3_column_int64(stmt, kListedCountColumn) > 1;
+        }
     }
     if (rc != SQLITE_DONE) {
         ImgErrorCode::setSqlError(rc, "", "");
@@ -548,15 +579,14 @@ int ImgVersionListDb::listDir(const ImgNameId& folder, std::list<BROWSE_INFO>& o
         return -1;
     }
     // In file_name order, one entry's rows lie side by side: a path has one
-    // name id, and so one row.
-    const auto twice = std::adjacent_find(out.begin(), out.end(), [](const BROWSE_INFO& a, const BROWSE_INFO& b) {
-        return a.name == b.name;
-    });
-    if (twice != out.end()) {
-        IMGERR(0, "Error: the folder lists [%s] more than once", twice->name.c_str());
-        nameDamage("an entry listed more than once");
-        sqlite3_reset(stmt);
-        return -1;
+    // name id, and so one row. Each row of a name listed more than once is
+    // marked; the rest of the folder stays readable.
+    for (auto it = out.begin(); it != out.end(); ++it) {
+        const auto next = std::next(it);
+        if (next != out.end() && next->name == it->name) {
+            it->listedTwice = true;
+            next->listedTwice = true;
+        }
     }
     return resetStmt(stmt);
 }
@@ -619,12 +649,14 @@ int ImgVersionListDb::listDir(const ImgNameId& folder, const std::string& condit
     // The condition is SQL that FILTER_INFO built with every user value quoted;
     // the ordering clause is quoted once more on its way in.
     SqliteStmt stmt;
-    if (!prepareFolderStmt(folder,
-                           sqlite3_mprintf("SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, ctime_nsec "
-                                           "FROM version_list WHERE %s = ?1 AND %s  %q LIMIT %lld OFFSET %lld;",
-                                           folderColumn(), condition.c_str(), order.c_str(),
-                                           static_cast<long long>(limit), static_cast<long long>(offset)),
-                           stmt)) {
+    if (!prepareFolderStmt(
+            folder,
+            sqlite3_mprintf("SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, ctime_nsec, "
+                            "COUNT(*) OVER (PARTITION BY file_name) "
+                            "FROM version_list WHERE %s = ?1 AND %s  %q LIMIT %lld OFFSET %lld;",
+                            folderColumn(), condition.c_str(), order.c_str(), static_cast<long long>(limit),
+                            static_cast<long long>(offset)),
+            stmt)) {
         return -1;
     }
     if (step_borwse_stmt(stmt.get(), out) != 0) {

@@ -98,6 +98,13 @@ public:
         int64_t fsId = -1;
     };
 
+    // A row that no folder reaches from the share's root: its stored path when
+    // a folder of the list holds its name id, else its stored name alone.
+    struct UnreachedRow {
+        std::string path;
+        bool folderKnown = false;
+    };
+
     // A resolved path and whether the stop name was met on the way up.
     struct FileCacheData {
         std::string path;
@@ -154,6 +161,11 @@ public:
     // No xattr table is ever read: -2.
     int queryFileXattr(const ImgNameId& id, FILE_INFO& info);
     int getMagicString(std::string& out);
+    // The rows no chain of folders links to the root (a folder id that
+    // matches no row, a loop of folders): how many, and the first `limit`
+    // of them. One walk of the whole list: for when a cheaper count says
+    // some rows were not reached. 0 or -1.
+    int unreachedRows(size_t limit, uint64_t& count, std::vector<UnreachedRow>& first);
     // Records this list as the damaged file behind a failure, for `what`.
     void nameDamage(const char* what) const;
 
@@ -266,6 +278,9 @@ private:
     // One step of queryFilePathAt: the entry's own name and its folder's name
     // id, by the path-step statement; 0, or -1 (logged).
     int queryPathStep(sqlite3_stmt* stmt, const ImgNameId& id, std::string& name, ImgNameId& folder);
+    // The path, below a folder of the list, of the entry `name` whose name
+    // id is `id` (`depth` folders up from the first asked); false when none gives it.
+    bool findFolderOf(const std::string& id, const std::string& name, std::string& path, int depth);
     // The scan's SELECT of prepareSelectAll for a shape, as sqlite3_mprintf
     // text for the caller to free.
     char* selectAllSql(SelectAllType shape, const char* condition) const;

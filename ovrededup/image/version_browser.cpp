@@ -177,6 +177,33 @@ int VersionBrowser::FileSelfInfoGet(const IMG_LOCAL_DB_INFO& dbInfo, std::string
     return result;
 }
 
+int VersionBrowser::UnreachedGet(const IMG_LOCAL_DB_INFO& dbInfo, uint64_t listed, size_t limit, uint64_t& count,
+                                 std::vector<ImgVersionListDb::UnreachedRow>& first)
+{
+    count = 0;
+    first.clear();
+    if (versionId_ < 0 || openForRequest(dbInfo, ".") != 0) {
+        return -1;
+    }
+    const int64_t rows = db_->getCountAll();
+    if (rows < 0) {
+        return -1;
+    }
+    if (static_cast<uint64_t>(rows) <= listed) {
+        return 0;
+    }
+    return db_->unreachedRows(limit, count, first);
+}
+
+int VersionBrowser::ListDamageName(const IMG_LOCAL_DB_INFO& dbInfo, const char* what)
+{
+    if (versionId_ < 0 || openForRequest(dbInfo, ".") != 0) {
+        return -1;
+    }
+    db_->nameDamage(what);
+    return 0;
+}
+
 void VersionBrowser::unload()
 {
     if (db_) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ovrededup/core/img_local_db_info.h"
 #include "ovrededup/core/img_open_manager.h"
@@ -47,6 +48,14 @@ public:
                     int64_t& total);
     // The entry itself; 0, -1, or -2 with error 8 when it does not exist.
     int FileSelfInfoGet(const IMG_LOCAL_DB_INFO& dbInfo, std::string path, BROWSE_INFO& out);
+    // The rows of the share's list that no folder reaches, when the folders a
+    // walk listed held `listed` rows in all: a count of the list first, and
+    // only when it is larger a walk of the whole list. How many, and the
+    // first `limit` of them (stored forms). 0 or -1.
+    int UnreachedGet(const IMG_LOCAL_DB_INFO& dbInfo, uint64_t listed, size_t limit, uint64_t& count,
+                     std::vector<ImgVersionListDb::UnreachedRow>& first);
+    // Records the share's list as the damaged file behind a failure, for `what`.
+    int ListDamageName(const IMG_LOCAL_DB_INFO& dbInfo, const char* what);
     // Closes the database and unbinds; the path mapping stays.
     void unload();
 

@@ -48,6 +48,14 @@ struct LeftOutEntries {
             names.push_back(where);
         }
     }
+    // More entries left out, beyond those named.
+    void addUnnamed(uint64_t more, Header_Result why)
+    {
+        if (count == 0 && more > 0) {
+            firstResult = why;
+        }
+        count += more;
+    }
 };
 
 // The folders whose own attributes a restore could not set, though what they

@@ -142,6 +142,20 @@ bool LocalRestoreController::GetFileList(const IMG_LOCAL_DB_INFO& db, const std:
     return lookedUp(lookup, db, path);
 }
 
+bool LocalRestoreController::FindUnreached(const IMG_LOCAL_DB_INFO& db, uint64_t listed, uint64_t& count,
+                                           std::vector<std::string>& first)
+{
+    const LocalVersionEntries::Lookup lookup = entries_.unreached(db, listed, LeftOutEntries::kNamesKept, count,
+                                                                  first);
+    return lookedUp(lookup, db, ".");
+}
+
+void LocalRestoreController::RecordListDamage(const IMG_LOCAL_DB_INFO& db, const std::string& path, const char* what)
+{
+    entries_.noteListDamage(db, what);
+    recordImageError(&db, path);
+}
+
 bool LocalRestoreController::GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, FileBrowseInfo& out)
 {
     if (path.empty()) {

@@ -69,6 +69,9 @@ protected:
                                 bool& noTraverse) override;
     bool TakeQueuedEntries(bool wait) override;
     void DropQueuedEntries() override { reader_.dropAll(); }
+    bool FindUnreached(const IMG_LOCAL_DB_INFO& db, uint64_t listed, uint64_t& count,
+                       std::vector<std::string>& first) override;
+    void RecordListDamage(const IMG_LOCAL_DB_INFO& db, const std::string& path, const char* what) override;
 
 private:
     bool isEncrypted() const { return context.task.isDataEnc(); }

@@ -113,7 +113,7 @@ void LocalVersionEntries::fillRow(const BROWSE_INFO& entry, FileBrowseInfo& row)
     row.set_chtime_sec(entry.chtime_sec);
     row.set_chtime_nsec(entry.chtime_nsec);
     row.set_size(entry.size);
-    row.set_is_bad(entry.inconsistent);
+    row.set_is_bad(entry.damaged());
 }
 
 LocalVersionEntries::Lookup LocalVersionEntries::list(const IMG_LOCAL_DB_INFO& db, const std::string& path,
@@ -188,6 +188,34 @@ void LocalVersionEntries::prefetch(const IMG_LOCAL_DB_INFO& db, const std::vecto
         }
     }
     image_.PrefetchVerDB(db, stored);
+}
+
+LocalVersionEntries::Lookup LocalVersionEntries::unreached(const IMG_LOCAL_DB_INFO& db, uint64_t listed, size_t limit,
+                                                           uint64_t& count, std::vector<std::string>& first)
+{
+    std::vector<ImgVersionListDb::UnreachedRow> rows;
+    ImgErrorCode::clearError();
+    if (image_.GetUnreached(db, listed, limit, count, rows) < 0) {
+        PROTO_IMGERR("failed to look for entries no folder lists in [%s]", db.share.getName().c_str());
+        return Lookup::IMAGE_ERROR;
+    }
+    first.clear();
+    for (ImgVersionListDb::UnreachedRow& row : rows) {
+        // A name that does not decrypt is shown as stored.
+        const std::string stored = row.path;
+        if (encrypted() && !(row.folderKnown ? context_.restoreKey.decryptPath(row.path)
+                                             : context_.restoreKey.decryptFileName(row.path))) {
+            row.path = stored;
+        }
+        first.push_back(row.folderKnown ? row.path : "\u2026/" + row.path);
+    }
+    return Lookup::OK;
+}
+
+void LocalVersionEntries::noteListDamage(const IMG_LOCAL_DB_INFO& db, const char* what)
+{
+    ImgErrorCode::clearError();
+    image_.NameListDamage(db, what);
 }
 
 LocalVersionEntries::Lookup LocalVersionEntries::record(const IMG_LOCAL_DB_INFO& db, const std::string& path,

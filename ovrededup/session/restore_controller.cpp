@@ -39,6 +39,13 @@ void RestoreController::LeaveOut(const std::string& where, Header_Result why)
     partial = true;
 }
 
+void RestoreController::LeaveOutUnnamed(uint64_t count, Header_Result why)
+{
+    PROTO_IMGERR("[Restore fail] %llu more", static_cast<unsigned long long>(count));
+    leftOut.addUnnamed(count, why);
+    partial = true;
+}
+
 bool RestoreController::TolerateFailure(const std::string& where)
 {
     if (!enablePartial || !HasErr() || !IsToleratedResult(GetErr())) {

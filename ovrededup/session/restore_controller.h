@@ -144,6 +144,27 @@ public:
                                         IMG_OVERWRITE_OPT option, FILE_INFO& record, bool& skipped,
                                         tr1_restore_callback cb, bool& noTraverse) = 0;
 
+    // The rows of a share's file list that the walk's listings (`listed`
+    // rows in all) did not reach and that no folder can: how many, and the
+    // first few by share-relative path. False when that cannot be told (the
+    // result says why). None by default.
+    virtual bool FindUnreached(const IMG_LOCAL_DB_INFO& db, uint64_t listed, uint64_t& count,
+                               std::vector<std::string>& first)
+    {
+        (void)db;
+        (void)listed;
+        count = 0;
+        first.clear();
+        return true;
+    }
+    // Damage of a share's file list found at the entry `path`: the result
+    // names the list and the entry (by default the entry alone).
+    virtual void RecordListDamage(const IMG_LOCAL_DB_INFO& db, const std::string& path, const char* what)
+    {
+        (void)what;
+        SetErrPath(Header::ST_DETECT_BAD, db.share.getName() + "/" + path);
+    }
+
     // Entries the concrete controller finishes in the background (only the
     // children a folder walk restores are queued). Take: the results of those
     // that have ended, and with `wait` of all of them; false when one of them
@@ -167,6 +188,8 @@ public:
     void SetErrPath(Header_Result result, const std::string& path);
     // An entry the restore leaves out and goes on without: the restore is partial.
     void LeaveOut(const std::string& where, Header_Result why);
+    // As many entries again, too many to name.
+    void LeaveOutUnnamed(uint64_t count, Header_Result why);
     bool IsCloudRepo() const { return context.repoType == RestoreContext::REPO_CLOUD; }
     // Restore statistics: bytes the count traversal found (force: report now),
     // and a share's result for the progress sink.

@@ -124,9 +124,13 @@ bool RestoreWalk::restoreSelected(const RestorePathInfo& entry, const RestorePar
         if (gDebugLvl >= 0) {
             PROTO_IMGERR("[RestoreCtrl] Start Traverse [%s]", item.path.c_str());
         }
+        listed_ = 0;
         if (!DoTraverse(db, item.path, item.dest, entry.patterns, true, param.metaData, param.overwrite)) {
             PROTO_IMGERR("failed to do traverse on db[%s] and path[%s]", session_.GetDebugHelper().StrDBInfo(db),
                          item.path.c_str());
+            return false;
+        }
+        if (wholeShare && !refuseUnreached(db, item.dest)) {
             return false;
         }
     }
@@ -290,12 +294,51 @@ bool RestoreWalk::countSelected(const RestorePathInfo& entry, const RestoreParam
         Header_Result ignored = Header::ST_UNKNOWN;
         session_.GetClientHelper().SetDestRoot(entry.destination, ignored);
     }
-    if (param.recursive &&
-        probeTraverse(session_.GetClientHelper().GetWriter(), dest, param.overwrite) == PROBE_DESCEND &&
-        !DoTraverse(db, relative, dest, entry.patterns, false, param.metaData, param.overwrite)) {
+    if (!param.recursive ||
+        probeTraverse(session_.GetClientHelper().GetWriter(), dest, param.overwrite) != PROBE_DESCEND) {
+        return true;
+    }
+    listed_ = 0;
+    if (!DoTraverse(db, relative, dest, entry.patterns, false, param.metaData, param.overwrite)) {
         PROTO_IMGERR("failed to do traverse on db[%s] and path[%s]", session_.GetDebugHelper().StrDBInfo(db),
                      relative.c_str());
         return false;
+    }
+    return relative != kWholeShare || !reportsDamage(false) || refuseUnreached(db, dest);
+}
+
+bool RestoreWalk::reportsDamage(bool blDoRestore) const
+{
+    return blDoRestore || session_.IsCloudRepo();
+}
+
+bool RestoreWalk::refuseDamagedEntry(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
+                                     const char* what)
+{
+    PROTO_IMGERR("Error: %s [%s] in [%s]", what, printable(path).c_str(), db.share.getName().c_str());
+    session_.RecordListDamage(db, path, what);
+    if (!session_.PartialAllowed()) {
+        return false;
+    }
+    session_.ClearErr();
+    session_.LeaveOut(dest, Header::ST_DETECT_BAD);
+    return true;
+}
+
+bool RestoreWalk::refuseUnreached(const IMG_LOCAL_DB_INFO& db, const std::string& dest)
+{
+    uint64_t count = 0;
+    std::vector<std::string> first;
+    if (!session_.FindUnreached(db, listed_, count, first)) {
+        return false;
+    }
+    for (const std::string& path : first) {
+        if (!refuseDamagedEntry(db, path, join(dest, path), "an entry that no folder lists")) {
+            return false;
+        }
+    }
+    if (count > first.size()) {
+        session_.LeaveOutUnnamed(count - first.size(), Header::ST_DETECT_BAD);
     }
     return true;
 }
@@ -356,11 +399,30 @@ bool RestoreWalk::DoTraverse(const IMG_LOCAL_DB_INFO& db, const std::string& pat
     for (const std::string& pattern : patterns) {
         filter_.addIncludePattern(pattern);
     }
+    listed_ += entries.size();
     const FolderWalk walk{db, path, dest, patterns, blDoRestore, metaData, overwrite};
     size_t walked = 0;
+    const std::string* previous = nullptr;
     for (auto it = entries.begin(); it != entries.end(); ++it, ++walked) {
         if (blDoRestore && walked % kPrefetchBatch == 0) {
             prefetchFrom(db, path, it, entries.end());
+        }
+        // One name's rows lie side by side: none of them is the entry.
+        const bool again = previous != nullptr && *previous == it->name() && !it->name().empty();
+        const auto next = std::next(it);
+        const bool twice = next != entries.end() && next->name() == it->name() && !it->name().empty();
+        previous = &it->name();
+        if (again) {
+            continue;
+        }
+        // A name that can be no destination name is refused as such.
+        if (twice && isSafeRestoreName(it->name())) {
+            if (reportsDamage(blDoRestore) &&
+                !refuseDamagedEntry(db, path == kWholeShare ? it->name() : join(path, it->name()),
+                                    join(dest, it->name()), "an entry listed more than once")) {
+                return false;
+            }
+            continue;
         }
         if (!walkChild(walk, *it)) {
             return false;

@@ -10,6 +10,7 @@
 // Every child name is checked before it becomes part of a destination path;
 // a name that cannot be one is damaged data.
 
+#include <cstdint>
 #include <list>
 #include <string>
 
@@ -47,6 +48,17 @@ private:
     bool acceptChildName(const IMG_LOCAL_DB_INFO& db, const std::string& folder, const std::string& name,
                          bool blDoRestore, bool& skip);
 
+    // Damage of the share's file list at the entry `path`, bound for `dest`:
+    // named with the list; tolerated (left out, partial) with the partial option.
+    bool refuseDamagedEntry(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
+                            const char* what);
+    // After a walk of the whole share from its root to `dest`: the rows of
+    // its list that no folder reaches, each damage of the list.
+    bool refuseUnreached(const IMG_LOCAL_DB_INFO& db, const std::string& dest);
+    // Whether this walk reports damage: the restoring walk, or the counting
+    // walk of a cloud restore, which restores what it schedules.
+    bool reportsDamage(bool blDoRestore) const;
+
     // The steps of the restoring walk over one selected entry.
     struct EntryVisit;
     // Announces the entry and confines the writer to its destination folder.
@@ -75,6 +87,8 @@ private:
     RestoreController& session_;
     // The include filter, rebuilt for each folder of the walk.
     OVRE::Backup::PathFilter filter_;
+    // The rows the walk's folder listings held, since the walk of a share began.
+    uint64_t listed_ = 0;
 };
 
 }  // namespace Protocol

@@ -241,6 +241,20 @@ int ServerHelper::GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& pa
     return 0;
 }
 
+int ServerHelper::GetUnreached(const IMG_LOCAL_DB_INFO& db, uint64_t listed, size_t limit, uint64_t& count,
+                               std::vector<ImgVersionListDb::UnreachedRow>& first)
+{
+    if (!ready(STATE_VERSION)) {
+        return -1;
+    }
+    return browser_.UnreachedGet(db, listed, limit, count, first);
+}
+
+int ServerHelper::NameListDamage(const IMG_LOCAL_DB_INFO& db, const char* what)
+{
+    return ready(STATE_VERSION) ? browser_.ListDamageName(db, what) : -1;
+}
+
 int ServerHelper::GetEncVkey(const std::string& repoPath, const std::string& targetId, int versionId,
                              VKeyPair& pair)
 {

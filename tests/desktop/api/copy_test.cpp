@@ -29,6 +29,7 @@
 #include "ovrededup/protocol/restore_records.h"
 #include "support/as_nobody.h"
 #include "support/file_util.h"
+#include "support/writer_sqlite.h"
 
 using namespace OVRE::Backup;
 using namespace TestSupport;
@@ -129,6 +130,21 @@ protected:
         EXPECT_TRUE(std::is_sorted(sheet.values.begin(), sheet.values.end())) << "percentages only rise: " << seen;
         EXPECT_EQ(sheet.values.back(), 100);
         EXPECT_TRUE(std::none_of(sheet.values.begin(), sheet.values.end(), [](int v) { return v > 100; })) << seen;
+    }
+
+    // One report of a partial copy of `copied` whose first entry left out,
+    // as damaged data, was to go to dest + `leftOut` (both as the message
+    // shows them).
+    void expectPartialCopy(const SheetStandIn& sheet, const QString& copied, const QString& leftOut) const
+    {
+        ASSERT_EQ(sheet.errors.size(), 1);
+        const QString message = sheet.errors.front();
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Partially copied the file/folder (") + copied +
+                                       QStringLiteral(").<br>") + errorText(ERR_TARGET_BROKEN) +
+                                       QStringLiteral("<br>") + QString::fromStdString(dest) + leftOut +
+                                       QStringLiteral("<br>")))
+            << message.toStdString();
+        EXPECT_EQ(sheet.codes, std::vector<int>{0}) << "a partial copy is no error code";
     }
 
     std::string source;
@@ -291,14 +307,8 @@ TEST_F(CopyTest, DamagedDataIsAPartialCopyOrAFailureNeverASuccess)
     TestBus bus;
     SheetStandIn sheet(&bus);
     runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("<b>x")), dest, false, bus);
-    ASSERT_EQ(sheet.errors.size(), 1);
-    const QString message = sheet.errors.front();
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Partially copied the file/folder (docs/&lt;b&gt;x).<br>") +
-                                   errorText(ERR_TARGET_BROKEN) + QStringLiteral("<br>") +
-                                   QString::fromStdString(dest) + QStringLiteral("/&lt;b&gt;x/other.bin<br>")))
-        << message.toStdString();
-    EXPECT_FALSE(message.contains(QStringLiteral("<b>x")));
-    EXPECT_EQ(sheet.codes, std::vector<int>{0}) << "a partial copy is no error code";
+    expectPartialCopy(sheet, QStringLiteral("docs/&lt;b&gt;x"), QStringLiteral("/&lt;b&gt;x/other.bin"));
+    EXPECT_FALSE(sheet.errors.front().contains(QStringLiteral("<b>x")));
     EXPECT_TRUE(std::none_of(sheet.values.begin(), sheet.values.end(), [](int value) { return value > 100; }));
     EXPECT_EQ(sheet.closes, 1);
     EXPECT_EQ(listTree(dest), (std::vector<std::string>{"<b>x/", "<b>x/good.txt"}));
@@ -315,6 +325,35 @@ TEST_F(CopyTest, DamagedDataIsAPartialCopyOrAFailureNeverASuccess)
     EXPECT_EQ(sink.errors, QStringList{errorText(ERR_TARGET_BROKEN) + "<br>docs/&lt;b&gt;x/other.bin"});
     EXPECT_EQ(sink.codes, std::vector<ErrorCode>{ERR_TARGET_BROKEN});
     EXPECT_TRUE(listTree(alone).empty()) << "nothing under a final or temporary name";
+}
+
+TEST_F(CopyTest, ANameListedTwiceLeavesOutThatEntryAlone)
+{
+    TargetLayout t;
+    t.data = DataLayout();
+    VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
+    v.shares = {ShareLayout::make("docs", {EntryLayout::folder("x"), EntryLayout::file("x/good.txt", "good bytes"),
+                                           EntryLayout::folder("x/sub"),
+                                           EntryLayout::file("x/sub/other.txt", deterministicBytes(4, 70000)),
+                                           EntryLayout::file("x/sub/twice.txt", "twice\n"),
+                                           EntryLayout::file("x/top.txt", "top\n")})};
+    t.versions = {v};
+    const QString folder = QString::fromStdString(ImageWriter(repo).writeTarget(t));
+    WriterSqlite::Db(folder.toStdString() + "/Config/@Share/docs/1.db", WriterSqlite::Db::Existing)
+        .exec("INSERT INTO version_list SELECT * FROM version_list WHERE file_name = 'twice.txt';");
+
+    // What is sound arrives whole; the entry listed twice is named where it
+    // would have gone, as damage.
+    TestBus bus;
+    SheetStandIn sheet(&bus);
+    runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("x")), dest, false, bus);
+    expectPartialCopy(sheet, QStringLiteral("docs/x"), QStringLiteral("/x/sub/twice.txt"));
+    EXPECT_EQ(sheet.closes, 1);
+    EXPECT_EQ(listTree(dest),
+              (std::vector<std::string>{"x/", "x/good.txt", "x/sub/", "x/sub/other.txt", "x/top.txt"}));
+    EXPECT_EQ(readFileBytes(dest + "/x/good.txt"), "good bytes");
+    EXPECT_TRUE(readFileBytes(dest + "/x/sub/other.txt") == deterministicBytes(4, 70000));
+    EXPECT_EQ(readFileBytes(dest + "/x/top.txt"), "top\n");
 }
 
 TEST_F(CopyTest, CancelDuringALargeFileKeepsTheUsersFile)

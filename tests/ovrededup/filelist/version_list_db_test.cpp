@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,16 @@ EntryLayout withMode(EntryLayout e, uint32_t mode)
 {
     e.storedMode = mode;
     return e;
+}
+
+// The engine's record names the share's list as damaged; cleared after.
+void expectListNamed(const Image& image)
+{
+    ImgErrorCode::ErrorInfo record;
+    ImgErrorCode::getError(record);
+    EXPECT_EQ(record.code, ImgErrorCode::IMG_ERR_BAD_FILE);
+    EXPECT_EQ(record.opt1, image.listPath("docs"));
+    ImgErrorCode::clearError();
 }
 
 std::vector<EntryLayout> sampleEntries()
@@ -306,6 +317,148 @@ TEST(VersionListDb, PagedListingsCountsAndQuotedClauses)
     EXPECT_EQ(empty.getCount(idOf("e"), "1"), 0);
 }
 
+TEST(VersionListDb, ANameListedTwiceIsMarkedInEveryListingAndItsRecordIsDamage)
+{
+    for (int g : {1, 2}) {
+        SCOPED_TRACE(g);
+        Image image(targetOf({shareWith(sampleEntries(), generation(g))}));
+        alter(image.listPath("docs"),
+              "INSERT INTO version_list SELECT * FROM version_list WHERE file_name = 'file';");
+        ImgVersionListDb db;
+        ASSERT_EQ(image.open(db, "docs"), 0);
+        auto marked = [](const std::list<BROWSE_INFO>& rows) {
+            std::vector<std::string> out;
+            for (const BROWSE_INFO& r : rows) {
+                out.push_back(r.name + (r.listedTwice ? "*" : "") + (r.damaged() ? "!" : ""));
+            }
+            return out;
+        };
+
+        // The folder stays readable, every row of the name marked.
+        std::list<BROWSE_INFO> rows;
+        ASSERT_EQ(db.listDir(idOf("dir"), rows), 0);
+        EXPECT_EQ(marked(rows), (std::vector<std::string>{"bad!", "file*!", "file*!", "link", "pipe", "sub"}));
+        // A page sees the other row though it lies on the next page.
+        ASSERT_EQ(db.listDir(idOf("dir"), "1", "ORDER BY file_name ASC", 0, 2, rows), 0);
+        EXPECT_EQ(marked(rows), (std::vector<std::string>{"bad!", "file*!"}));
+        ASSERT_EQ(db.listDir(idOf("dir"), "1", "ORDER BY file_name DESC", 3, 10, rows), 0);
+        EXPECT_EQ(marked(rows), (std::vector<std::string>{"file*!", "file*!", "bad!"}));
+        ASSERT_EQ(db.listDir(idOf("dir"), "(file_name != 'bad')", "ORDER BY file_name ASC", 0, -1, rows), 0);
+        EXPECT_EQ(marked(rows), (std::vector<std::string>{"file*!", "file*!", "link", "pipe", "sub"}));
+
+        BROWSE_INFO info;
+        ASSERT_EQ(db.stat(idOf("dir/file"), info), 0);
+        EXPECT_TRUE(info.damaged());
+        ASSERT_EQ(db.stat(idOf("dir/link"), info), 0);
+        EXPECT_FALSE(info.damaged());
+
+        // The record of a restore: damage of the list, not one of the rows.
+        ImgErrorCode::clearError();
+        FILE_INFO full;
+        EXPECT_EQ(db.stat(idOf("dir/file"), full), -1);
+        expectListNamed(image);
+        // Looked up together, it is left to its own lookup.
+        std::vector<FILE_INFO> many;
+        std::vector<bool> found;
+        ASSERT_EQ(db.statMany({idOf("dir/file"), idOf("dir/link"), idOf("dir/file")}, many, found), 0);
+        EXPECT_EQ(found, (std::vector<bool>{false, true, false}));
+        ASSERT_EQ(db.stat(idOf("dir/link"), full), 0);
+    }
+}
+
+TEST(VersionListDb, AModeNoEntryHasIsDamageOfTheList)
+{
+    const char* const damaged[] = {
+        "-1", "NULL", "'text'", "x'8000'", "4294967296", "1099511627776 + 33188", "-9223372036854775808"};
+    const char* const legal[] = {"4516" /* a pipe */, "49572" /* a socket */, "8612" /* a character device */,
+                                 "24996" /* a block device */, "4294967295"};
+    for (bool isDamaged : {true, false}) {
+        for (const char* mode : isDamaged ? std::vector<const char*>(std::begin(damaged), std::end(damaged))
+                                          : std::vector<const char*>(std::begin(legal), std::end(legal))) {
+            SCOPED_TRACE(mode);
+            Image image(targetOf({shareWith(sampleEntries())}));
+            alter(image.listPath("docs"),
+                  std::string("UPDATE version_list SET mode = ") + mode + " WHERE file_name = 'top';");
+            ImgVersionListDb db;
+            ASSERT_EQ(image.open(db, "docs"), 0);
+            ImgErrorCode::clearError();
+            FILE_INFO info;
+            std::vector<FILE_INFO> many;
+            std::vector<bool> found;
+            ASSERT_EQ(db.statMany({idOf("top")}, many, found), isDamaged ? -1 : 0);
+            EXPECT_EQ(db.stat(idOf("top"), info), isDamaged ? -1 : 0);
+            if (isDamaged) {
+                expectListNamed(image);
+                continue;
+            }
+            EXPECT_NE(ImgErrorCode::getErrno(), ImgErrorCode::IMG_ERR_BAD_FILE);
+            EXPECT_EQ(info.mode, std::stoll(mode) & 0xFFFF);
+        }
+    }
+}
+
+TEST(VersionListDb, RowsNoFolderReachesAreFoundAndNamedByTheirPath)
+{
+    std::vector<EntryLayout> entries = sampleEntries();
+    entries.push_back(EntryLayout::file("dir/sub/deep", "d"));
+    const std::string lost = "UPDATE version_list SET pname_id_v2 = x'00' WHERE file_name = 'deep';";
+    struct Case {
+        const char* what;
+        std::string sql;
+        std::vector<std::string> first;  // path, "?" + name when its folder is unknown
+        uint64_t count;
+    };
+    const Case cases[] = {
+        {"intact", "", {}, 0},
+        {"a folder id of one byte", lost, {"dir/sub/deep"}, 1},
+        {"no folder id", "UPDATE version_list SET pname_id_v2 = NULL WHERE file_name = 'deep';", {"dir/sub/deep"}, 1},
+        {"a top-level entry", "UPDATE version_list SET pname_id_v2 = 'text' WHERE file_name = 'top';", {"top"}, 1},
+        {"a folder that is its own folder, and what it holds",
+         "UPDATE version_list SET pname_id_v2 = name_id_v2 WHERE file_name = 'sub';",
+         {"dir/sub", "dir/sub/deep"},
+         2},
+        {"every row", "UPDATE version_list SET pname_id_v2 = x'00';", {}, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image image(targetOf({shareWith(entries, generation(2))}));
+        if (!c.sql.empty()) {
+            alter(image.listPath("docs"), c.sql);
+        }
+        ImgVersionListDb db;
+        ASSERT_EQ(image.open(db, "docs"), 0);
+        uint64_t count = 0;
+        std::vector<ImgVersionListDb::UnreachedRow> first;
+        ASSERT_EQ(db.unreachedRows(c.first.empty() ? 10 : c.first.size(), count, first), 0);
+        EXPECT_EQ(count, c.count);
+        if (c.first.empty()) {
+            EXPECT_EQ(first.size(), std::min<uint64_t>(count, 10));
+            continue;
+        }
+        std::vector<std::string> paths;
+        for (const ImgVersionListDb::UnreachedRow& row : first) {
+            paths.push_back((row.folderKnown ? "" : "?") + row.path);
+        }
+        std::sort(paths.begin(), paths.end());
+        EXPECT_EQ(paths, c.first);
+    }
+    // A first-generation id does not tell its folder: the name stands alone.
+    Image old(targetOf({shareWith(entries, generation(1))}));
+    alter(old.listPath("docs"), "UPDATE version_list SET pname_id = x'00' WHERE file_name IN ('deep', 'top');");
+    ImgVersionListDb db;
+    ASSERT_EQ(old.open(db, "docs"), 0);
+    uint64_t count = 0;
+    std::vector<ImgVersionListDb::UnreachedRow> first;
+    ASSERT_EQ(db.unreachedRows(10, count, first), 0);
+    ASSERT_EQ(count, 2u);
+    std::vector<std::string> paths;
+    for (const ImgVersionListDb::UnreachedRow& row : first) {
+        paths.push_back((row.folderKnown ? "" : "?") + row.path);
+    }
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{"?deep", "top"}));
+}
+
 TEST(VersionListDb, TraversalListingNeedsGenerationTwo)
 {
     for (int g : {1, 2}) {
@@ -388,11 +541,7 @@ TEST(VersionListDb, FileSystemsResolveOnceAndOffsetsKeepTheCallersFsId)
     // A file system the registry lacks: the list is damaged, the entry is there.
     ImgErrorCode::clearError();
     EXPECT_EQ(fresh.stat(idOf("b"), second), -1);
-    ImgErrorCode::ErrorInfo record;
-    ImgErrorCode::getError(record);
-    EXPECT_EQ(record.code, ImgErrorCode::IMG_ERR_BAD_FILE);
-    EXPECT_EQ(record.opt1, image.listPath("docs"));
-    ImgErrorCode::clearError();
+    expectListNamed(image);
 
     // Without group 2 the caller's file-system id stays.
     ShareLayout plain = shareWith({a});

@@ -597,3 +597,171 @@ TEST_F(LocalRestoreDamageTest, UnreadableVersionRowsNameTheVersionCatalogue)
         EXPECT_TRUE(listTree(dest).empty());
     }
 }
+
+namespace {
+
+// A share whose damaged folder also holds intact files, beside an intact
+// file outside it and a folder a restore never enters.
+std::vector<EntryLayout> folderBesideIntactFiles(const std::string& odd)
+{
+    return {EntryLayout::folder("@eaDir"),
+            EntryLayout::file("@eaDir/thumb", "t\n"),
+            EntryLayout::folder("in"),
+            EntryLayout::file("in/a.txt", textLike(11, 70000)),
+            EntryLayout::file("in/" + odd, textLike(12, 3000)),
+            EntryLayout::folder("in/sub"),
+            EntryLayout::file("in/sub/deep.txt", "deep\n"),
+            EntryLayout::file("in/z.txt", "z\n"),
+            EntryLayout::file("top.txt", "top\n")};
+}
+
+// SQL's literal of a blob.
+std::string blobLiteral(const std::string& bytes)
+{
+    static const char* const digits = "0123456789abcdef";
+    std::string out = "x'";
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out + "'";
+}
+
+}  // namespace
+
+// The same restore with and without the partial option: every intact entry
+// arrives whole with the option, and each left-out one is named where it was
+// to go; without it the result is damage naming the list and the entry.
+class LocalRestoreListDamageTest : public LocalRestoreDamageTest {
+protected:
+    struct Expected {
+        std::vector<std::string> left;   // entries of the description left out
+        std::vector<std::string> named;  // destinations a partial restore names, below dest
+        std::string entry;               // the entry a failure names with the list
+    };
+
+    void restoreBothWays(const TargetLayout& t, const std::string& sql, const Expected& e)
+    {
+        const std::string list = "Config/@Share/docs/1.db";
+        for (bool partial : {true, false}) {
+            SCOPED_TRACE(partial ? "partial" : "whole");
+            TempDir::removeTree(repo);
+            resetDest();
+            const std::string root = ImageWriter(repo).writeTarget(t);
+            editDb(root + "/" + list, sql);
+            Protocol::LocalRestoreController controller;
+            const Header_Result result = restoreWith(controller, t, 1, share(partial));
+            if (!partial) {
+                EXPECT_EQ(result, Header::ST_DETECT_BAD);
+                EXPECT_EQ(errPath, root + "/" + list + " (docs/" + e.entry + ")");
+                continue;
+            }
+            EXPECT_EQ(result, Header::ST_PARTIAL) << errPath;
+            std::vector<std::string> left = e.left;
+            left.insert(left.end(), {"@eaDir", "@eaDir/thumb"});
+            expectTree(dest, entriesExcept(t, left));
+            const Protocol::LeftOutEntries& leftOut = controller.GetLeftOut();
+            std::vector<std::string> named;
+            for (const std::string& name : e.named) {
+                named.push_back(dest + "/" + name);
+            }
+            EXPECT_EQ(leftOut.names, named);
+            EXPECT_EQ(leftOut.firstResult, Header::ST_DETECT_BAD);
+        }
+    }
+};
+
+TEST_F(LocalRestoreListDamageTest, ANameListedTwiceIsOneDamagedEntryNotADamagedShare)
+{
+    struct Case {
+        std::string copied;  // the entry whose row is copied
+        bool encrypted;
+        std::vector<std::string> left;
+    };
+    const std::vector<Case> cases = {
+        {"in/odd.bin", false, {"in/odd.bin"}},
+        {"in/odd.bin", true, {"in/odd.bin"}},
+        // A folder listed twice: nothing in it is the entry either.
+        {"in/sub", false, {"in/sub", "in/sub/deep.txt"}},
+        {"top.txt", false, {"top.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.copied + (c.encrypted ? " encrypted" : ""));
+        const TargetLayout t = dataTarget(folderBesideIntactFiles("odd.bin"), 1, c.encrypted);
+        const std::vector<EntryLayout>& all = t.versions[0].shares[0].entries;
+        const EntryLayout& copied = *std::find_if(all.begin(), all.end(),
+                                                  [&](const EntryLayout& e) { return e.path() == c.copied; });
+        restoreBothWays(t,
+                        "INSERT INTO version_list SELECT * FROM version_list WHERE file_name = '" +
+                            ImageWriter::fileListStoredName(t, copied) + "';",
+                        {c.left, {c.copied}, c.copied});
+    }
+
+    // Selected alone, the entry is the same damage.
+    const TargetLayout t = dataTarget(folderBesideIntactFiles("odd.bin"), 1, false);
+    const std::string root = ImageWriter(repo).writeTarget(t);
+    editDb(root + "/Config/@Share/docs/1.db",
+           "INSERT INTO version_list SELECT * FROM version_list WHERE file_name = 'odd.bin';");
+    resetDest();
+    Protocol::RestoreParameter p;
+    p.paths.push_back(entry("docs", "in/odd.bin"));
+    EXPECT_EQ(restore(t, 1, p), Header::ST_DETECT_BAD);
+    EXPECT_EQ(errPath, root + "/Config/@Share/docs/1.db (docs/in/odd.bin)");
+    expectNoTraceOf("odd.bin");
+}
+
+TEST_F(LocalRestoreListDamageTest, ARowNoFolderReachesIsDamageNeverASuccess)
+{
+    const std::vector<EntryLayout> entries = folderBesideIntactFiles("lost.bin");
+    std::string otherFolder = ImageWriter::fileListNameId("in", 2);
+    otherFolder.back() = static_cast<char>(otherFolder.back() ^ 0xFF);
+    struct Case {
+        const char* what;
+        std::string set;  // of lost.bin's row
+        bool encrypted;
+    };
+    const std::vector<Case> cases = {
+        {"a folder id with its last byte flipped", "pname_id_v2 = " + blobLiteral(otherFolder), false},
+        {"a folder id of one byte", "pname_id_v2 = x'00'", false},
+        {"a folder id of one byte, encrypted", "pname_id_v2 = x'00'", true},
+        {"no folder id", "pname_id_v2 = NULL", false},
+        {"a folder id that is text", "pname_id_v2 = 'in'", false},
+        {"its own folder", "pname_id_v2 = name_id_v2", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TargetLayout t = dataTarget(entries, 1, c.encrypted);
+        restoreBothWays(t,
+                        "UPDATE version_list SET " + c.set + " WHERE file_name = '" +
+                            ImageWriter::fileListStoredName(t, entries[4]) + "';",
+                        {{"in/lost.bin"}, {"in/lost.bin"}, "in/lost.bin"});
+    }
+
+    // A folder no folder reaches takes what it holds along: each is named.
+    const TargetLayout t = dataTarget(entries, 1, false);
+    restoreBothWays(t, "UPDATE version_list SET pname_id_v2 = x'00' WHERE file_name = 'sub';",
+                    {{"in/sub", "in/sub/deep.txt"}, {"in/sub", "in/sub/deep.txt"}, "in/sub"});
+
+    // Every row: nothing arrives, and that is no success.
+    for (bool partial : {true, false}) {
+        TempDir::removeTree(repo);
+        resetDest();
+        const std::string root = ImageWriter(repo).writeTarget(t);
+        editDb(root + "/Config/@Share/docs/1.db", "UPDATE version_list SET pname_id_v2 = x'00';");
+        Protocol::LocalRestoreController controller;
+        const Header_Result result = restoreWith(controller, t, 1, share(partial));
+        EXPECT_EQ(result, partial ? Header::ST_PARTIAL : Header::ST_DETECT_BAD);
+        EXPECT_EQ(controller.GetLeftOut().count, partial ? entries.size() : 0u);
+        EXPECT_TRUE(listTree(dest).empty());
+    }
+}
+
+TEST_F(LocalRestoreListDamageTest, AModeNoEntryHasIsDamageOfTheList)
+{
+    for (const char* mode : {"-1", "NULL", "'text'", "4294967296", "1099511627776 + 33188"}) {
+        SCOPED_TRACE(mode);
+        const TargetLayout t = dataTarget(folderBesideIntactFiles("odd.bin"), 1, false);
+        restoreBothWays(t, std::string("UPDATE version_list SET mode = ") + mode + " WHERE file_name = 'odd.bin';",
+                        {{"in/odd.bin"}, {"in/odd.bin"}, "in/odd.bin"});
+    }
+}

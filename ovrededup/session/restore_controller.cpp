@@ -35,7 +35,9 @@ void RestoreController::SetErrPath(Header_Result result, const std::string& path
 void RestoreController::LeaveOut(const std::string& where, Header_Result why)
 {
     PROTO_IMGERR("[Restore fail] %s", where.c_str());
-    leftOut.add(where, why);
+    // The error state still holds the failure when it is the one left out.
+    const bool named = HasErr() && GetErr() == why && !GetErrPath().empty();
+    leftOut.add(where, why, named ? GetErrPath() : where);
     partial = true;
 }
 
@@ -45,9 +47,8 @@ bool RestoreController::TolerateFailure(const std::string& where)
         return false;
     }
     PROTO_IMGERR("Handled error[%d]", static_cast<int>(GetErr()));
-    const Header_Result why = GetErr();
+    LeaveOut(where, GetErr());
     ClearErr();
-    LeaveOut(where, why);
     return true;
 }
 

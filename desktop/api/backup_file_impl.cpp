@@ -89,8 +89,7 @@ void reportFailure(CopyProgress* progress, const QString& entryLine = QString())
 
 // A partial session that restored nothing wrote nothing: the copy of the
 // selected entry failed, for the reason its first entry was left out, naming
-// what that failure names (the destination that could not be written, the
-// damaged entry).
+// the destination that could not be written, or else the entry.
 void reportPartial(const FileManagerImage& fm, bool local, CopyProgress* progress, const std::string& source)
 {
     uint64_t restored = 0;
@@ -98,7 +97,7 @@ void reportPartial(const FileManagerImage& fm, bool local, CopyProgress* progres
     fm.getSessionOutcome(restored, leftOut);
     const ErrorCode why = static_cast<ErrorCode>(getErrorCodeByHeader(leftOut.firstResult, local));
     if (restored == 0) {
-        const std::string& named = leftOut.firstFailurePath.empty() ? source : leftOut.firstFailurePath;
+        const std::string& named = leftOut.firstFailedAtDestination ? leftOut.names.front() : source;
         setError(why);
         reportFailure(progress, QStringLiteral("<br>") + QString::fromStdString(named).toHtmlEscaped());
         return;

@@ -35,9 +35,9 @@ void RestoreController::SetErrPath(Header_Result result, const std::string& path
 void RestoreController::LeaveOut(const std::string& where, Header_Result why)
 {
     PROTO_IMGERR("[Restore fail] %s", where.c_str());
-    // The error state still holds the failure when it is the one left out.
-    const bool named = HasErr() && GetErr() == why && !GetErrPath().empty();
-    leftOut.add(where, why, named ? GetErrPath() : where);
+    // A write that failed names the entry's destination; damage names the
+    // entry or the image file.
+    leftOut.add(where, why, HasErr() && GetErr() == why && GetErrPath() == where);
     partial = true;
 }
 

@@ -210,7 +210,8 @@ TEST_F(CopyMessagesTest, NothingCopiedIntoAReadOnlyDestinationIsNamedInTheInterf
 // Shared (mode 0777): every file arrives whole with its time; the folder's
 // own attributes, which only its owner may set, are named beside the folder,
 // and nothing is said to have failed. Not writable (mode 0755): the
-// permission text naming the folder, and nothing written into it.
+// permission text naming a file that could not be written there, and
+// nothing written into it.
 void CopyMessagesTest::checkCopyOverForeignFolder(const QString& language)
 {
     openTarget();
@@ -234,7 +235,7 @@ void CopyMessagesTest::checkCopyOverForeignFolder(const QString& language)
         ASSERT_EQ(told.size(), 1);
         const QString& message = told.front();
         EXPECT_FALSE(message.contains(StrTable::LoadStr(kStrErrOperationFailed))) << message.toStdString();
-        const QString named = line(QString::fromStdString(c.mode == 0777 ? existing : "docs/sub"));
+        const QString named = line(QString::fromStdString(existing));
         if (c.mode == 0777) {
             EXPECT_EQ(listTree(to), (std::vector<std::string>{"sub/", "sub/bad.bin", "sub/good.txt"}));
             EXPECT_EQ(readFileBytes(existing + "/good.txt"), "good");
@@ -253,7 +254,11 @@ void CopyMessagesTest::checkCopyOverForeignFolder(const QString& language)
             EXPECT_FALSE(message.contains(StrTable::LoadStr(kStrCopyPartial).arg("docs/sub")))
                 << message.toStdString();
         } else {
-            EXPECT_TRUE(shows(message, StrTable::LoadStr(kStrErrPermissionDenied) + named)) << message.toStdString();
+            // Nothing could be written into it: the first file that could not is named.
+            const QString denied = StrTable::LoadStr(kStrErrPermissionDenied);
+            EXPECT_TRUE(shows(message, denied + line(QString::fromStdString(existing + "/good.txt"))) ||
+                        shows(message, denied + line(QString::fromStdString(existing + "/bad.bin"))))
+                << message.toStdString();
             EXPECT_EQ(listTree(to), std::vector<std::string>{"sub/"});
         }
     }

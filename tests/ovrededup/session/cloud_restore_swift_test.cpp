@@ -729,8 +729,12 @@ protected:
             struct stat st {};
             EXPECT_EQ(lstat((dest + "/" + path).c_str(), &st), 0) << path;
             out << path << " " << std::oct << (st.st_mode & 0170777) << std::dec << " " << st.st_uid << ":"
-                << st.st_gid << " m" << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec << " a" << st.st_atim.tv_sec
-                << "\n";
+                << st.st_gid << " m" << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec;
+            // Listing a folder moves its access time on.
+            if (!S_ISDIR(st.st_mode)) {
+                out << " a" << st.st_atim.tv_sec;
+            }
+            out << "\n";
         }
         return out.str();
     }

@@ -311,7 +311,8 @@ TEST_F(CopyTest, AFolderWhoseOwnerCannotBeChangedIsNamedWithWhatItLacksOnce)
         e.mtimeSec = kTimeBase + 60;
         return e;
     };
-    v.shares = {ShareLayout::make("docs", {owned(EntryLayout::folder("tree")), owned(EntryLayout::folder("tree/inner"))})};
+    v.shares = {
+        ShareLayout::make("docs", {owned(EntryLayout::folder("tree")), owned(EntryLayout::folder("tree/inner"))})};
     t.versions = {v};
     const QString folder = QString::fromStdString(ImageWriter(repo).writeTarget(t));
     const BackupFile file = entry(folder, QStringLiteral("docs"), QStringLiteral("tree"));
@@ -338,11 +339,15 @@ TEST_F(CopyTest, AFolderWhoseOwnerCannotBeChangedIsNamedWithWhatItLacksOnce)
         // Per folder, the one line of each attribute that failed.
         std::map<std::string, std::vector<std::string>> failed;
     } cases[] = {
-        {"root on a share without owners", asRoot, runAsRootWithoutChown,
+        {"root on a share without owners",
+         asRoot,
+         runAsRootWithoutChown,
          done + "<br>" + QString::fromStdString(asRoot) + "/tree/inner (" + owner + ")<br>" +
              QString::fromStdString(asRoot) + "/tree (" + owner + ")",
          {{asRoot + "/tree", {"owner"}}, {asRoot + "/tree/inner", {"owner"}}}},
-        {"plain user over a shared folder", asUser, runAsNobody,
+        {"plain user over a shared folder",
+         asUser,
+         runAsNobody,
          done + "<br>" + QString::fromStdString(asUser) + "/tree (" + notMine + ")",
          {{asUser + "/tree", {"mode", "times"}}, {asUser + "/tree/inner", {}}}},
     };

@@ -26,12 +26,12 @@
 
 #include "base/path/path_util.h"
 #include "local_restore_fixture.h"
-#include "support/as_nobody.h"
 #include "ovrededup/cloud/control.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/protocol/debug_helper.h"
 #include "ovrededup/restore/pool.h"
 #include "ovrededup/session/local_restore_controller.h"
+#include "support/as_nobody.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/log_tail.h"

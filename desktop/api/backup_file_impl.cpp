@@ -88,7 +88,8 @@ void reportFailure(CopyProgress* progress, const QString& entryLine = QString())
 }
 
 // A partial session that restored nothing wrote nothing: the copy of the
-// selected entry failed, for the reason its first entry was left out.
+// selected entry failed, for the reason its first entry was left out, naming
+// the destination that could not be written, or else the entry.
 void reportPartial(const FileManagerImage& fm, bool local, CopyProgress* progress, const std::string& source)
 {
     uint64_t restored = 0;
@@ -96,8 +97,9 @@ void reportPartial(const FileManagerImage& fm, bool local, CopyProgress* progres
     fm.getSessionOutcome(restored, leftOut);
     const ErrorCode why = static_cast<ErrorCode>(getErrorCodeByHeader(leftOut.firstResult, local));
     if (restored == 0) {
+        const std::string& named = leftOut.firstFailedAtDestination ? leftOut.names.front() : source;
         setError(why);
-        reportFailure(progress, QStringLiteral("<br>") + QString::fromStdString(source).toHtmlEscaped());
+        reportFailure(progress, QStringLiteral("<br>") + QString::fromStdString(named).toHtmlEscaped());
         return;
     }
     Protocol::FoldersWithoutAttributes folders;

@@ -32,17 +32,20 @@ struct tr1_restore_callback {
 
 // The entries a partial restore left out, where they were to go: the first
 // few by name (a damaged folder may leave out thousands), all of them counted,
-// and the result that left out the first.
+// the result that left out the first, and whether its failure was that very
+// destination (it could not be written) rather than the image.
 struct LeftOutEntries {
     static constexpr size_t kNamesKept = 10;
     std::vector<std::string> names;
     uint64_t count = 0;
     Header_Result firstResult = Header::ST_SUCCESS;
+    bool firstFailedAtDestination = false;
 
-    void add(const std::string& where, Header_Result why)
+    void add(const std::string& where, Header_Result why, bool failedAtDestination)
     {
         if (count++ == 0) {
             firstResult = why;
+            firstFailedAtDestination = failedAtDestination;
         }
         if (names.size() < kNamesKept) {
             names.push_back(where);

@@ -986,17 +986,25 @@ bool CloudRestoreSchedule::applyFileMeta(const std::string& path, const std::str
     if (gDebugLvl >= 0) {
         PROTO_IMGERR("Restore FILE meta ==> share: [%s], file: [%s]", db.share.getName().c_str(), path.c_str());
     }
-    if (metaData && !session_.RestoreMeta(db, dest, record)) {
+    if (!session_.RestoreAttributes(dest, record, metaData)) {
         PROTO_IMGERR("failed to restore meta [%s])", dest.c_str());
-        return false;
-    }
-    if (!metaData && !session_.RestoreTime(dest, record)) {
-        PROTO_IMGERR("failed to restore time [%s])", dest.c_str());
         return false;
     }
     return true;
 }
 
+// One folder of the folder-metadata file.
+struct CloudRestoreSchedule::DeferredFolder {
+    std::string path;
+    std::string dest;
+    std::string share;
+    bool metaData = false;
+};
+
+// The file lists the folders as they were restored, each before what it
+// holds; they are given their attributes as the local walk gives them, each
+// once everything inside it has had its own. A folder waits while the
+// following ones lie below it, so only the folders on one path wait at once.
 bool CloudRestoreSchedule::RestoreDirMeta(FileDB& meta)
 {
     if (!meta.open("r")) {
@@ -1004,28 +1012,21 @@ bool CloudRestoreSchedule::RestoreDirMeta(FileDB& meta)
         return false;
     }
     bool ok = true;
-    std::string path;
-    std::string dest;
-    std::string share;
+    std::vector<DeferredFolder> waiting;
+    DeferredFolder next;
     int flag = 0;
     int read = 0;
-    while (ok && (read = meta.read(path, dest, share, flag)) == 1) {
-        IMG_LOCAL_DB_INFO db;
-        db.type = IMG_LOCAL_DB_INFO::TYPE_SHARE;
-        db.share = OVRE::Backup::ShareInfo(share);
-        if (gDebugLvl >= 0) {
-            PROTO_IMGERR("Restore dir meta ==> [%s], file: [%s], destination: [%s]", share.c_str(), path.c_str(),
-                         dest.c_str());
+    while (ok && (read = meta.read(next.path, next.dest, next.share, flag)) == 1) {
+        next.metaData = flag == 1;
+        while (ok && !waiting.empty() && next.dest.rfind(waiting.back().dest + "/", 0) != 0) {
+            ok = applyFolderAttributes(waiting.back());
+            waiting.pop_back();
         }
-        FILE_INFO record;
-        if (!session_.GetDetailFileInfo(db, path, record)) {
-            PROTO_IMGERR("failed to get detail file info of [%s], [%s], [%s]", share.c_str(), path.c_str(),
-                         dest.c_str());
-            ok = false;
-        } else if (!session_.RestoreFolderAttributes(db, dest, record, flag == 1)) {
-            PROTO_IMGERR("failed to restore meta [%s:%s])", share.c_str(), path.c_str());
-            ok = false;
-        }
+        waiting.push_back(next);
+    }
+    while (ok && !waiting.empty()) {
+        ok = applyFolderAttributes(waiting.back());
+        waiting.pop_back();
     }
     if (ok && read < 0) {
         PROTO_IMGERR("failed to read parent dir");
@@ -1036,6 +1037,28 @@ bool CloudRestoreSchedule::RestoreDirMeta(FileDB& meta)
         ok = false;
     }
     return ok;
+}
+
+bool CloudRestoreSchedule::applyFolderAttributes(const DeferredFolder& folder)
+{
+    IMG_LOCAL_DB_INFO db;
+    db.type = IMG_LOCAL_DB_INFO::TYPE_SHARE;
+    db.share = OVRE::Backup::ShareInfo(folder.share);
+    if (gDebugLvl >= 0) {
+        PROTO_IMGERR("Restore dir meta ==> [%s], file: [%s], destination: [%s]", folder.share.c_str(),
+                     folder.path.c_str(), folder.dest.c_str());
+    }
+    FILE_INFO record;
+    if (!session_.GetDetailFileInfo(db, folder.path, record)) {
+        PROTO_IMGERR("failed to get detail file info of [%s], [%s], [%s]", folder.share.c_str(), folder.path.c_str(),
+                     folder.dest.c_str());
+        return false;
+    }
+    if (!session_.RestoreAttributes(folder.dest, record, folder.metaData)) {
+        PROTO_IMGERR("failed to restore meta [%s:%s])", folder.share.c_str(), folder.path.c_str());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace Protocol

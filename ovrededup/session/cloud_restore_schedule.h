@@ -62,6 +62,8 @@ public:
     bool RestoreFileDir(const std::string& file, const std::string& dest, const std::string& path,
                         IMG_OVERWRITE_OPT option, const IMG_LOCAL_DB_INFO& db, bool metaData, bool& skipped,
                         FileDB& meta);
+    // The folders of the folder-metadata file get their attributes, each
+    // after the folders below it.
     bool RestoreDirMeta(FileDB& meta);
     // The restore's use of a bucket (ImgVersionSetting::bucketGate): while a
     // file larger than a batch restores, its buckets come a batch at a time;
@@ -116,6 +118,8 @@ private:
     // file's or a link's is applied now.
     bool deferFolderMeta(const std::string& path, const std::string& dest, const IMG_LOCAL_DB_INFO& db, bool metaData,
                          FileDB& meta);
+    struct DeferredFolder;
+    bool applyFolderAttributes(const DeferredFolder& folder);
     bool applyFileMeta(const std::string& path, const std::string& dest, const IMG_LOCAL_DB_INFO& db,
                        const FILE_INFO& record, bool metaData);
 

@@ -35,7 +35,9 @@ void RestoreController::SetErrPath(Header_Result result, const std::string& path
 void RestoreController::LeaveOut(const std::string& where, Header_Result why)
 {
     PROTO_IMGERR("[Restore fail] %s", where.c_str());
-    leftOut.add(where, why);
+    // A write that failed names the entry's destination; damage names the
+    // entry or the image file.
+    leftOut.add(where, why, HasErr() && GetErr() == why && GetErrPath() == where);
     partial = true;
 }
 
@@ -52,9 +54,8 @@ bool RestoreController::TolerateFailure(const std::string& where)
         return false;
     }
     PROTO_IMGERR("Handled error[%d]", static_cast<int>(GetErr()));
-    const Header_Result why = GetErr();
+    LeaveOut(where, GetErr());
     ClearErr();
-    LeaveOut(where, why);
     return true;
 }
 

@@ -98,11 +98,9 @@ public:
     {
         return entry_.RestoreMeta(db, dest, record);
     }
-    bool RestoreTime(const std::string& dest, const FILE_INFO& record) { return entry_.RestoreTime(dest, record); }
-    bool RestoreFolderAttributes(const IMG_LOCAL_DB_INFO& db, const std::string& dest, const FILE_INFO& record,
-                                 bool metaData)
+    bool RestoreAttributes(const std::string& dest, const FILE_INFO& record, bool metaData)
     {
-        return entry_.RestoreFolderAttributes(db, dest, record, metaData);
+        return entry_.RestoreAttributes(dest, record, metaData);
     }
 
     // The walks (restore_walk.h).

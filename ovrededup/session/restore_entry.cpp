@@ -19,6 +19,7 @@ const int32_t kModeRegular = 0x8000;
 const int32_t kModeFolder = 0x4000;
 const int32_t kModeLink = 0xA000;
 const unsigned kTimeMask = RESTORE_TIME_CRTIME | RESTORE_TIME_MTIME;
+const unsigned kAllTimes = kTimeMask | RESTORE_TIME_ATIME;
 
 }  // namespace
 
@@ -106,9 +107,8 @@ bool EntryRestorer::HandleBad(const FILE_INFO& record, const std::string& dest, 
         noTraverse = true;
     }
     skipped = true;
-    const Header_Result why = session_.GetErr();
+    session_.LeaveOut(dest, session_.GetErr());
     session_.ClearErr();
-    session_.LeaveOut(dest, why);
     return true;
 }
 
@@ -284,42 +284,25 @@ bool EntryRestorer::RestoreMeta(const IMG_LOCAL_DB_INFO&, const std::string& des
     return ok;
 }
 
-bool EntryRestorer::RestoreTime(const std::string& dest, const FILE_INFO& record)
+bool EntryRestorer::RestoreAttributes(const std::string& dest, const FILE_INFO& record, bool metaData)
 {
-    return setAttributes(dest, record, nullptr);
-}
-
-bool EntryRestorer::setAttributes(const std::string& dest, const FILE_INFO& record, unsigned* notSet)
-{
+    ClientRestore& writer = session_.GetClientHelper().GetWriter();
+    unsigned notSet = 0;
     // Relative to the destination and never through a link: the item may have
     // been swapped for one since it was committed.
-    if (session_.GetClientHelper().GetWriter().SetMetaAt(dest, record, kTimeMask, notSet) == 0) {
+    if (writer.SetMetaAt(dest, record, metaData ? kAllTimes : kTimeMask, &notSet) == 0) {
         return true;
     }
-    if (FileTypeOf(record) == FILE_TYPE_SYMLINK) {
-        PROTO_IMGERR("Restore symbolic link file timestamp failed. path[%s]", dest.c_str());
-    } else {
-        PROTO_IMGERR("Restore file timestamp failed. path[%s]", dest.c_str());
-    }
-    session_.SetErrPath(Header::ST_UNKNOWN, dest);
-    return false;
-}
-
-bool EntryRestorer::RestoreFolderAttributes(const IMG_LOCAL_DB_INFO& db, const std::string& dest,
-                                            const FILE_INFO& record, bool metaData)
-{
-    unsigned notSet = 0;
-    const bool timesSet = !metaData || RestoreMeta(db, dest, record);
-    const bool attributesSet = setAttributes(dest, record, &notSet);
-    if (timesSet && attributesSet) {
-        return true;
+    session_.SetErrPath(ClientHelper::parse_restore_error(writer.GetError()), dest);
+    if (!IsFolder(record)) {
+        PROTO_IMGERR("attributes of [%s] not set (0x%X)", dest.c_str(), notSet);
+        return session_.TolerateFailure(dest);
     }
     if (!session_.PartialAllowed()) {
+        PROTO_IMGERR("attributes of folder [%s] not set (0x%X)", dest.c_str(), notSet);
         return false;
     }
-    if (!timesSet) {
-        notSet |= ClientRestore::META_TIMES;
-    }
+    // The folder's content is in place: what it lacks is told, and the restore goes on.
     PROTO_IMGERR("attributes of folder [%s] not set (0x%X), its content is restored", dest.c_str(), notSet);
     session_.ClearErr();
     session_.NoteFolderWithoutAttributes(dest, notSet);

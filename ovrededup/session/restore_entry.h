@@ -39,12 +39,12 @@ public:
     bool RestoreParentPath(bool parentMeta, const IMG_LOCAL_DB_INFO& db, const std::string& destRoot, const char* cur,
                            char* rest, FILE_INFO& parentRecord, bool& parentSkipped);
     bool RestoreMeta(const IMG_LOCAL_DB_INFO& db, const std::string& dest, const FILE_INFO& record);
-    bool RestoreTime(const std::string& dest, const FILE_INFO& record);
-    // A folder's own attributes once what it holds is written: with the
-    // partial option, those that cannot be set are noted for the user and the
-    // restore goes on, for the folder's content is in place.
-    bool RestoreFolderAttributes(const IMG_LOCAL_DB_INFO& db, const std::string& dest, const FILE_INFO& record,
-                                 bool metaData);
+    // An entry's own attributes once its data, and all a folder holds, are
+    // written: owner (as root), permission bits (not a link's) and times, each
+    // set once, the access time too with metaData. With the partial option a
+    // folder whose attributes cannot all be set is noted with those it lacks
+    // (its content is in place) and a file or link is left out.
+    bool RestoreAttributes(const std::string& dest, const FILE_INFO& record, bool metaData);
 
     // The writer kind of an entry from its mode bits.
     static FileType FileTypeOf(const FILE_INFO& record);
@@ -53,9 +53,6 @@ public:
     static bool IsToleratedResult(Header_Result result);
 
 private:
-    // SetMetaAt for RestoreTime; the parts not set go to `notSet` when given.
-    bool setAttributes(const std::string& dest, const FILE_INFO& record, unsigned* notSet);
-
     RestoreController& session_;
     // The item opened last was a folder that was already there, opened only
     // for its attributes: nothing of it was restored.

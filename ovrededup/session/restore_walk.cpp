@@ -139,7 +139,7 @@ bool RestoreWalk::restoreSelected(const RestorePathInfo& entry, const RestorePar
     if (!session_.TakeQueuedEntries(true)) {
         return false;
     }
-    if (!wholeShare && !item.skipped && !restoreMetaAndTime(db, item, param.metaData)) {
+    if (!wholeShare && !item.skipped && !session_.RestoreAttributes(item.dest, item.record, param.metaData)) {
         return false;
     }
     session_.setShareResult(db, true);
@@ -227,22 +227,6 @@ bool RestoreWalk::restoreParentsOf(const IMG_LOCAL_DB_INFO& db, const std::strin
         return false;
     }
     parentPending = parentMeta && !parentSkipped;
-    return true;
-}
-
-bool RestoreWalk::restoreMetaAndTime(const IMG_LOCAL_DB_INFO& db, const EntryVisit& item, bool metaData)
-{
-    if (item.folder) {
-        return session_.RestoreFolderAttributes(db, item.dest, item.record, metaData);
-    }
-    if (metaData && !session_.RestoreMeta(db, item.dest, item.record)) {
-        PROTO_IMGERR("failed to restore meta to [%s]", item.dest.c_str());
-        return false;
-    }
-    if (!session_.RestoreTime(item.dest, item.record)) {
-        PROTO_IMGERR("failed to restore time to [%s]", item.dest.c_str());
-        return false;
-    }
     return true;
 }
 
@@ -494,12 +478,7 @@ bool RestoreWalk::walkChild(const FolderWalk& walk, const FileBrowseInfo& child)
     if (visit.folder && !visit.noTraverse && !descendInto(walk, visit)) {
         return false;
     }
-    if (!walk.blDoRestore || visit.skipped || restoreMetaAndTime(walk.db, visit, walk.metaData)) {
-        return true;
-    }
-    // The item may have been swapped for a link since it was written: with
-    // the partial option only its own metadata is lost.
-    return session_.TolerateFailure(visit.dest);
+    return !walk.blDoRestore || visit.skipped || session_.RestoreAttributes(visit.dest, visit.record, walk.metaData);
 }
 
 bool RestoreWalk::filteredOut(const IMG_LOCAL_DB_INFO& db, const std::string& childPath, bool isFolder)

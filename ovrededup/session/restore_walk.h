@@ -69,8 +69,6 @@ private:
     // when their metadata is still to be restored after the entry.
     bool restoreParentsOf(const IMG_LOCAL_DB_INFO& db, const std::string& destFolder, const std::string& folderPart,
                           bool parentMeta, FILE_INFO& parentRecord, bool& parentPending);
-    // After an entry and everything below it: its metadata (when asked) and times.
-    bool restoreMetaAndTime(const IMG_LOCAL_DB_INFO& db, const EntryVisit& item, bool metaData);
 
     // The steps of DoTraverse for each child of the folder.
     struct FolderWalk;

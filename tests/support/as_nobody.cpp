@@ -1,6 +1,8 @@
 #include "support/as_nobody.h"
 
 #include <grp.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +26,25 @@ std::string dropRights()
     return std::string();
 }
 
+// Effective and permitted: the child cannot take it back.
+std::string dropChownRight()
+{
+    if (geteuid() != 0) {
+        return std::string();
+    }
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0) {
+        return std::string("capget failed: ") + strerror(errno);
+    }
+    data[0].effective &= ~(1u << CAP_CHOWN);
+    data[0].permitted &= ~(1u << CAP_CHOWN);
+    if (syscall(SYS_capset, &header, data) != 0) {
+        return std::string("dropping CAP_CHOWN failed: ") + strerror(errno);
+    }
+    return std::string();
+}
+
 void writeAll(int fd, const std::string& text)
 {
     size_t done = 0;
@@ -36,9 +57,9 @@ void writeAll(int fd, const std::string& text)
     }
 }
 
-}  // namespace
-
-std::string runAsNobody(const std::function<std::string()>& body)
+// Forks; the child runs `drop`, then `body` when `drop` gave no message, and
+// hands back what it got.
+std::string runInChild(const std::function<std::string()>& drop, const std::function<std::string()>& body)
 {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -52,7 +73,7 @@ std::string runAsNobody(const std::function<std::string()>& body)
     }
     if (pid == 0) {
         close(fds[0]);
-        std::string result = dropRights();
+        std::string result = drop();
         if (result.empty()) {
             try {
                 result = body();
@@ -84,6 +105,18 @@ std::string runAsNobody(const std::function<std::string()>& body)
         result += " (child ended abnormally, status " + std::to_string(status) + ")";
     }
     return result;
+}
+
+}  // namespace
+
+std::string runAsNobody(const std::function<std::string()>& body)
+{
+    return runInChild(dropRights, body);
+}
+
+std::string runAsRootWithoutChown(const std::function<std::string()>& body)
+{
+    return runInChild(dropChownRight, body);
 }
 
 // glibc hands seteuid and setegid to every thread of the process.

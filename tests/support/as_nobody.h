@@ -18,6 +18,11 @@ constexpr gid_t kNobodyGid = 65534;
 // cannot drop its rights yields a message too.
 std::string runAsNobody(const std::function<std::string()>& body);
 
+// The same, but the child stays root and only loses the right to give an item
+// another owner (CAP_CHOWN), as on a share that refuses a change of owner.
+// Without root the child runs `body` unchanged.
+std::string runAsRootWithoutChown(const std::function<std::string()>& body);
+
 // While it lives, the whole process, every thread of it, acts as uid and gid
 // 65534 when the test runs as root: for a test that cannot fork, such as one
 // of a window with its threads. The real ids stay root, so the rights come

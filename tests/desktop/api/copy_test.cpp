@@ -15,10 +15,14 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "api_fixture.h"
+#include "base/filelog.h"
 #include "copy_bus.h"
 #include "desktop/api/backup_file_impl.h"
 #include "desktop/api/backup_target.h"
@@ -29,6 +33,7 @@
 #include "ovrededup/protocol/restore_records.h"
 #include "support/as_nobody.h"
 #include "support/file_util.h"
+#include "support/log_tail.h"
 #include "support/writer_sqlite.h"
 
 using namespace OVRE::Backup;
@@ -255,13 +260,13 @@ TEST_F(CopyTest, AReadOnlyDestinationFailsWithItsError)
     // The restore's permission result maps to the permission code, and the
     // message names the item that could not be made. A file whose restore is
     // refused is left out of a partial session; with nothing written that is
-    // the copy's failure, which names the entry.
+    // the copy's failure, which names where the file could not be written.
     const struct {
         const char* name;
         QString shown;
     } cases[] = {
         {"sub", errorText(ERR_PERMISSION) + "<br>" + QString::fromStdString(locked) + "/sub"},
-        {"report.txt", errorText(ERR_PERMISSION) + "<br>docs/report.txt"},
+        {"report.txt", errorText(ERR_PERMISSION) + "<br>" + QString::fromStdString(locked) + "/report.txt"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,6 +289,122 @@ TEST_F(CopyTest, AReadOnlyDestinationFailsWithItsError)
             return std::string();
         });
         EXPECT_EQ(failure, "");
+    }
+}
+
+// The lines of the log that tell of a failure at `item` itself.
+std::vector<std::string> failureLinesOf(const std::string& log, const std::string& item)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    std::string line;
+    while (std::getline(in, line)) {
+        const bool names = line.find(" of " + item + " failed") != std::string::npos ||
+                           line.find("[" + item + "]") != std::string::npos;
+        if (names && (line.find("failed") != std::string::npos || line.find("not set") != std::string::npos)) {
+            lines.push_back(line.substr(line.find(' ') + 1));
+        }
+    }
+    return lines;
+}
+
+// A folder whose owner cannot be changed: as root on a share that refuses a
+// change of owner, and as a plain user copying over another user's shared
+// folder. Everything arrives; each folder's attributes are set once, the
+// message names only those that were not set, and the log tells it once.
+TEST_F(CopyTest, AFolderWhoseOwnerCannotBeChangedIsNamedWithWhatItLacksOnce)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as root and as another user";
+    }
+    TargetLayout t;
+    t.data = DataLayout();
+    VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
+    auto owned = [](EntryLayout e) {
+        e.mode = 0750;
+        e.uid = 1026;
+        e.gid = 100;
+        e.mtimeSec = kTimeBase + 60;
+        return e;
+    };
+    v.shares = {
+        ShareLayout::make("docs", {owned(EntryLayout::folder("tree")), owned(EntryLayout::folder("tree/inner"))})};
+    t.versions = {v};
+    const QString folder = QString::fromStdString(ImageWriter(repo).writeTarget(t));
+    const BackupFile file = entry(folder, QStringLiteral("docs"), QStringLiteral("tree"));
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    // The children write to the log the parent opened.
+    filelogOpenNow();
+
+    const std::string asRoot = dir.path() + "/root";
+    const std::string asUser = dir.path() + "/user";
+    makeDirs(asRoot);
+    makeDirs(asUser + "/tree");
+    ASSERT_EQ(chmod(asUser.c_str(), 0777), 0);
+    ASSERT_EQ(chmod((asUser + "/tree").c_str(), 0777), 0);
+    const QString owner = DesktopApi::attributeNameText(DesktopApi::CopyAttribute::Owner);
+    const QString notMine = DesktopApi::attributeNameText(DesktopApi::CopyAttribute::Permissions) + ", " +
+                            DesktopApi::attributeNameText(DesktopApi::CopyAttribute::Times);
+    const QString done = DesktopApi::copyDoneText().arg("docs/tree") + "<br>" +
+                         DesktopApi::foldersWithoutAttributesText();
+    const struct {
+        const char* name;
+        std::string to;
+        std::function<std::string(const std::function<std::string()>&)> run;
+        QString shown;
+        // Per folder, the one line of each attribute that failed.
+        std::map<std::string, std::vector<std::string>> failed;
+    } cases[] = {
+        {"root on a share without owners",
+         asRoot,
+         runAsRootWithoutChown,
+         done + "<br>" + QString::fromStdString(asRoot) + "/tree/inner (" + owner + ")<br>" +
+             QString::fromStdString(asRoot) + "/tree (" + owner + ")",
+         {{asRoot + "/tree", {"owner"}}, {asRoot + "/tree/inner", {"owner"}}}},
+        {"plain user over a shared folder",
+         asUser,
+         runAsNobody,
+         done + "<br>" + QString::fromStdString(asUser) + "/tree (" + notMine + ")",
+         {{asUser + "/tree", {"mode", "times"}}, {asUser + "/tree/inner", {}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LogTail log;
+        const std::string failure = c.run([&]() -> std::string {
+            RecordingSink sink;
+            BackupFile copy = file;
+            copy.copy(QString::fromStdString(c.to), true, &sink);
+            if (sink.closes != 0 || sink.errors.size() != 1 || sink.codes.front() != ERR_NONE) {
+                return "expected one report without error, got " + std::to_string(sink.closes) + " closes and " +
+                       sink.errors.join("|").toStdString();
+            }
+            return sink.errors.front() == c.shown ? std::string() : "reported " + sink.errors.front().toStdString();
+        });
+        EXPECT_EQ(failure, "");
+        for (const auto& [item, parts] : c.failed) {
+            SCOPED_TRACE(item);
+            std::vector<std::string> expected;
+            for (const std::string& part : parts) {
+                expected.push_back("setting the " + part + " of " + item + " failed");
+            }
+            if (!parts.empty()) {
+                expected.push_back("attributes of folder [" + item + "] not set");
+            }
+            std::vector<std::string> told;
+            for (const std::string& line : failureLinesOf(log.all(), item)) {
+                const auto said = std::find_if(expected.begin(), expected.end(), [&](const std::string& text) {
+                    return line.find(text) != std::string::npos;
+                });
+                told.push_back(said == expected.end() ? line : *said);
+            }
+            EXPECT_EQ(told, expected);
+            // What was not named was set.
+            struct stat st {};
+            ASSERT_EQ(lstat(item.c_str(), &st), 0);
+            const bool modeSet = std::find(parts.begin(), parts.end(), "mode") == parts.end();
+            EXPECT_EQ(st.st_mode & 07777, modeSet ? 0750u : 0777u);
+            EXPECT_EQ(st.st_mtime == kTimeBase + 60, std::find(parts.begin(), parts.end(), "times") == parts.end());
+        }
     }
 }
 

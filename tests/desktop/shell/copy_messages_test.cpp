@@ -103,6 +103,9 @@ protected:
 
     static QString line(const QString& text) { return QStringLiteral("<br>") + text.toHtmlEscaped(); }
 
+    // Copies a file into a folder the user may not write to, and over
+    // another user's file, and checks the message, in `language`.
+    void checkNothingCopiedInto(const QString& language);
     // Copies a folder over another user's folder of that name, shared and
     // not, and checks the message, in `language`.
     void checkCopyOverForeignFolder(const QString& language);
@@ -147,41 +150,68 @@ TEST_F(CopyMessagesTest, AFailedCopyShowsItsOwnTextInTheInterfaceLanguage)
     EXPECT_EQ(page(), 1);
 }
 
-// A destination the user may not write to: the permission text, naming the
-// file when the copy was of one file; nothing written, never "Partially copied".
-TEST_F(CopyMessagesTest, NothingCopiedIntoAReadOnlyDestinationIsItsFailure)
+// A destination the user may not write to: the permission text, naming where
+// the file could not be written when the copy was of one file (into a
+// read-only folder, over another user's file in a sticky folder); nothing
+// written, never "Partially copied".
+void CopyMessagesTest::checkNothingCopiedInto(const QString& language)
 {
     openTarget();
     const std::string locked = lockedFolder();
+    const std::string sticky = dir.path() + "/sticky";
+    makeDirs(sticky);
+    ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+    writeFileBytes(sticky + "/report.txt", "theirs");
+    const QString denied = StrTable::LoadStr(kStrErrPermissionDenied);
     const struct {
         const char* name;
+        std::string to;
         QString shown;
         const char* shot;
     } cases[] = {
-        {"report.txt", StrTable::LoadStr(kStrErrPermissionDenied) + line("docs/report.txt"), "copy_read_only_file"},
-        {"sub", StrTable::LoadStr(kStrErrPermissionDenied), "copy_read_only_folder"},
+        {"report.txt", locked, denied + line(QString::fromStdString(locked + "/report.txt")), "copy_read_only_file"},
+        {"sub", locked, denied, "copy_read_only_folder"},
+        {"report.txt", sticky, denied + line(QString::fromStdString(sticky + "/report.txt")),
+         "copy_over_foreign_file_in_sticky_folder"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.shot);
         QStringList told;
         {
             ActingAsNobody nobody;
             ASSERT_TRUE(nobody.ok());
-            told = copyAndListen(c.name, locked, c.shot);
+            told = copyOverAndListen(c.name, c.to, QString(c.shot) + "_" + language);
         }
         ASSERT_EQ(told.size(), 1);
         EXPECT_TRUE(shows(told.front(), c.shown)) << told.front().toStdString();
         EXPECT_FALSE(told.front().contains(StrTable::LoadStr(kStrCopyPartial).section('(', 0, 0)))
             << told.front().toStdString();
-        EXPECT_TRUE(listTree(locked).empty());
     }
+    EXPECT_TRUE(listTree(locked).empty());
+    EXPECT_EQ(listTree(sticky), std::vector<std::string>{"report.txt"});
+    EXPECT_EQ(readFileBytes(sticky + "/report.txt"), "theirs");
+}
+
+TEST_F(CopyMessagesTest, NothingCopiedIntoAReadOnlyDestinationIsItsFailure)
+{
+    checkNothingCopiedInto("enu");
+}
+
+TEST_F(CopyMessagesTest, NothingCopiedIntoAReadOnlyDestinationIsNamedInTheInterfaceLanguage)
+{
+    TearDown();
+    InterfaceLanguage german("deu");
+    ASSERT_TRUE(german.catalogueLoaded());
+    SetUp();
+    checkNothingCopiedInto("deu");
 }
 
 // A folder copied over a folder of the same name that someone else owns.
 // Shared (mode 0777): every file arrives whole with its time; the folder's
 // own attributes, which only its owner may set, are named beside the folder,
 // and nothing is said to have failed. Not writable (mode 0755): the
-// permission text naming the folder, and nothing written into it.
+// permission text naming a file that could not be written there, and
+// nothing written into it.
 void CopyMessagesTest::checkCopyOverForeignFolder(const QString& language)
 {
     openTarget();
@@ -205,7 +235,7 @@ void CopyMessagesTest::checkCopyOverForeignFolder(const QString& language)
         ASSERT_EQ(told.size(), 1);
         const QString& message = told.front();
         EXPECT_FALSE(message.contains(StrTable::LoadStr(kStrErrOperationFailed))) << message.toStdString();
-        const QString named = line(QString::fromStdString(c.mode == 0777 ? existing : "docs/sub"));
+        const QString named = line(QString::fromStdString(existing));
         if (c.mode == 0777) {
             EXPECT_EQ(listTree(to), (std::vector<std::string>{"sub/", "sub/bad.bin", "sub/good.txt"}));
             EXPECT_EQ(readFileBytes(existing + "/good.txt"), "good");
@@ -224,7 +254,11 @@ void CopyMessagesTest::checkCopyOverForeignFolder(const QString& language)
             EXPECT_FALSE(message.contains(StrTable::LoadStr(kStrCopyPartial).arg("docs/sub")))
                 << message.toStdString();
         } else {
-            EXPECT_TRUE(shows(message, StrTable::LoadStr(kStrErrPermissionDenied) + named)) << message.toStdString();
+            // Nothing could be written into it: the first file that could not is named.
+            const QString denied = StrTable::LoadStr(kStrErrPermissionDenied);
+            EXPECT_TRUE(shows(message, denied + line(QString::fromStdString(existing + "/good.txt"))) ||
+                        shows(message, denied + line(QString::fromStdString(existing + "/bad.bin"))))
+                << message.toStdString();
             EXPECT_EQ(listTree(to), std::vector<std::string>{"sub/"});
         }
     }

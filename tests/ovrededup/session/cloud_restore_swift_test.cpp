@@ -31,6 +31,7 @@
 #include "ovrededup/protocol/debug_helper.h"
 #include "ovrededup/restore/pool.h"
 #include "ovrededup/session/local_restore_controller.h"
+#include "support/as_nobody.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/log_tail.h"
@@ -675,3 +676,137 @@ TEST_F(CloudRestoreSwift, DISABLED_ACacheFolderGoneIsALocalErrorWithItsPath)
 }
 
 }  // namespace
+
+namespace {
+
+// A tree as a user leaves it after a `chmod -R 644`: folders that no one may
+// enter, with links (to a file, to a folder, to nothing) at every level, all
+// of another user.
+std::vector<EntryLayout> attributeEntries(const std::string&)
+{
+    int64_t tick = kTimeBase;
+    auto owned = [&tick](EntryLayout e, uint32_t mode) {
+        e.mode = mode;
+        e.uid = 1026;
+        e.gid = 100;
+        e.mtimeSec = ++tick;
+        e.atimeSec = tick + 1000;
+        e.mtimeNsec = 250000;
+        return e;
+    };
+    return {owned(EntryLayout::folder("tree"), 0644),
+            owned(EntryLayout::folder("tree/a"), 0644),
+            owned(EntryLayout::folder("tree/a/b"), 0644),
+            owned(EntryLayout::file("tree/a/f.txt", "f\n"), 0640),
+            owned(EntryLayout::symlink("tree/to-f", "a/f.txt"), 0777),
+            owned(EntryLayout::symlink("tree/to-b", "a/b"), 0777),
+            owned(EntryLayout::symlink("tree/a/b/up", "../f.txt"), 0777),
+            owned(EntryLayout::symlink("tree/a/nowhere", "missing"), 0777),
+            owned(EntryLayout::folder("tree/open"), 0755),
+            owned(EntryLayout::symlink("tree/open/far", "/nonexistent/far"), 0777)};
+}
+
+// The restore of one tree through the local road and through the cloud, as
+// root and as a plain user: the same items, modes, owners and times, and the
+// same outcome, which is all the copy's message is made of.
+class CloudRestoreAttributes : public CloudRestoreSwift {
+protected:
+    // The result, what was left out and the folders that lack attributes.
+    std::string restoreBy(bool cloud, const StoredTarget& target, const Protocol::RestoreParameter& param)
+    {
+        std::ostringstream out;
+        {
+            Protocol::LocalRestoreController controller;
+            const Protocol::RestoreContext ctx = cloud ? cloudContext(target) : context(target.layout(), 1);
+            if (controller.PreRestore(ctx, nullptr)) {
+                controller.Start(param);
+            }
+            controller.PostRestore();
+            out << "result " << controller.GetErr() << " [" << controller.GetErrPath() << "]\n";
+            for (const std::string& name : controller.GetLeftOut().names) {
+                out << "left out " << name << "\n";
+            }
+            for (const auto& folder : controller.GetFoldersWithoutAttributes().folders) {
+                out << "not set " << folder.notSet << " " << folder.where << "\n";
+            }
+        }
+        return out.str();
+    }
+
+    std::string describeDest() const
+    {
+        std::ostringstream out;
+        for (const std::string& path : listTree(dest)) {
+            struct stat st {};
+            EXPECT_EQ(lstat((dest + "/" + path).c_str(), &st), 0) << path;
+            out << path << " " << std::oct << (st.st_mode & 0170777) << std::dec << " " << st.st_uid << ":"
+                << st.st_gid << " m" << st.st_mtim.tv_sec << "." << st.st_mtim.tv_nsec;
+            // Listing a folder moves its access time on.
+            if (!S_ISDIR(st.st_mode)) {
+                out << " a" << st.st_atim.tv_sec;
+            }
+            out << "\n";
+        }
+        return out.str();
+    }
+
+    // An empty destination and restore cache that a plain user may write to.
+    void freshFolders()
+    {
+        resetDest();
+        TempDir::removeTree(cache);
+        makeDirs(cache);
+        handToNobody(dest);
+        handToNobody(cache);
+    }
+};
+
+}  // namespace
+
+TEST_F(CloudRestoreAttributes, DISABLED_FoldersLinksOwnersTimesAndMessagesAreTheLocalRoads)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to restore as root and as a plain user";
+    }
+    static StoredTarget target("attrs", false, attributeEntries, kBucketBytes);
+    ASSERT_TRUE(target.ok());
+    repo = target.localRepo();
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(OVRE::Backup::Path::dirname(repo).c_str(), 0755), 0);
+    // As a copy of the desktop program restores.
+    Protocol::RestoreParameter param = selection({"tree"});
+    param.enablePartial = true;
+    param.overwrite = IMG_OVERWRITE_ALL;
+    for (const bool plainUser : {false, true}) {
+        SCOPED_TRACE(plainUser ? "plain user" : "root");
+        std::string local;
+        std::string cloud;
+        for (std::string* road : {&local, &cloud}) {
+            freshFolders();
+            std::unique_ptr<ActingAsNobody> nobody;
+            if (plainUser) {
+                nobody = std::make_unique<ActingAsNobody>();
+                ASSERT_TRUE(nobody->ok());
+            }
+            *road = restoreBy(road == &cloud, target, param);
+            nobody.reset();
+            *road += describeDest();
+        }
+        EXPECT_EQ(cloud, local);
+        // And both as stored: every item, no folder left without its
+        // attributes, the stored owner as root.
+        const std::string owner = plainUser ? "65534:65534" : "1026:100";
+        EXPECT_EQ(local.rfind("result 0 []\n", 0), 0u) << local;
+        EXPECT_EQ(local.find("not set"), std::string::npos) << local;
+        EXPECT_EQ(local.find("left out"), std::string::npos) << local;
+        for (const EntryLayout& e : target.layout().versions[0].shares[0].entries) {
+            const std::string name = e.path() + (e.kind == EntryKind::Folder ? "/" : "");
+            EXPECT_NE(local.find("\n" + name + " "), std::string::npos) << name;
+        }
+        std::istringstream lines(local.substr(local.find('\n') + 1));
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_NE(line.find(" " + owner + " "), std::string::npos) << line;
+        }
+        expectTree(dest, target.layout().versions[0].shares[0].entries);
+    }
+}

@@ -64,9 +64,10 @@ QString interfaceFontFamily(const QString& languageCode)
     return languageCode == QLatin1String("tha") ? QStringLiteral("Microsoft Sans Serif") : QStringLiteral("verdana");
 }
 
-void loadInterfaceTexts()
+void loadInterfaceTexts(const QString& languageCode)
 {
     StrTable::InitStrTable();
+    StrTable::SetLanguageLocale(interfaceLocale(languageCode));
     installCopyTexts();
 }
 
@@ -97,7 +98,7 @@ VarnelWindows::VarnelWindows()
         !translator_.isEmpty()) {
         QCoreApplication::installTranslator(&translator_);
     }
-    loadInterfaceTexts();
+    loadInterfaceTexts(getDefaultLanguage());
 
     manager_ = std::make_unique<ControllerThreadManager>(nullptr);
     window_ = std::make_unique<MainWidget>(manager_->getController()->tempFolderPath());

@@ -22,9 +22,10 @@ class MainWidget;
 // The font family of the interface language.
 QString interfaceFontFamily(const QString& languageCode);
 
-// The string table and the copy's own texts, in the language of the catalogue
-// installed before; start-up fills them once before any window exists.
-void loadInterfaceTexts();
+// The string table, its language's locale and the copy's own texts, in the
+// language of the catalogue installed before (`languageCode`); start-up fills
+// them once before any window exists.
+void loadInterfaceTexts(const QString& languageCode);
 
 // The application font of the interface language at the screen's scale.
 QFont interfaceFont(const QString& languageCode);

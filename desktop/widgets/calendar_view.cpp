@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMenu>
 #include <QTableView>
 #include <QTableWidget>
@@ -49,6 +50,26 @@ void shareTheTable(QTableView* table)
         header->setMinimumSectionSize(logicalPx(kMinimumSection));
         header->setSectionResizeMode(QHeaderView::Stretch);
     }
+}
+
+// The header's text of each day, Monday first: the first character of its
+// name, unless every name starts with the same one (Thai "วัน…", Chinese
+// "星期…"); then the language's own narrow names, as its calendars show them.
+QStringList weekdayHeaderTexts()
+{
+    QStringList texts;
+    for (StrEntry entry : kWeekdayEntries) {
+        texts << StrTable::LoadStr(entry).left(1);
+    }
+    if (texts.count(texts.front()) < texts.size()) {
+        return texts;
+    }
+    const QLocale language = StrTable::LanguageLocale();
+    texts.clear();
+    for (int day = Qt::Monday; day <= Qt::Sunday; ++day) {
+        texts << language.standaloneDayName(day, QLocale::NarrowFormat);
+    }
+    return texts;
 }
 
 }  // namespace
@@ -129,10 +150,11 @@ void OvreCalanderView::addWeekdayHeader()
     weekdayHeader->horizontalHeader()->hide();
     weekdayHeader->verticalHeader()->hide();
     weekdayHeader->insertRow(0);
+    const QStringList names = weekdayHeaderTexts();
     const int first = static_cast<int>(calendar->firstDayOfWeek());
     for (int column = 0; column < 7; ++column) {
         const int weekday = (first - 1 + column) % 7;  // 0 Monday … 6 Sunday
-        auto* item = new QTableWidgetItem(StrTable::LoadStr(kWeekdayEntries[weekday]).left(1));
+        auto* item = new QTableWidgetItem(names.at(weekday));
         item->setTextAlignment(Qt::AlignCenter);
         weekdayHeader->setItem(0, column, item);
     }

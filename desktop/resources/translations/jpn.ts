@@ -445,7 +445,7 @@
     </message>
     <message>
         <source>© %1 Ovrelle. All rights reserved.</source>
-        <translation>© %1 Ovrelle. All rights reserved.</translation>
+        <translation>© %1 Ovrelle 無断複写・転載を禁じます。</translation>
     </message>
     <message>
         <source>File corrupted</source>

@@ -31,14 +31,21 @@ QString scaledMarkup(const QString& richText)
     return result;
 }
 
-// `richText` with the anchor whose href is `link` replaced by `shown`, as text.
+// `richText` with the anchor whose href is `link` replaced by its own word and
+// `shown`, as text: "Log: /home/me/.log/varnel.log".
 QString withLinkShownAs(const QString& richText, const QString& link, const QString& shown)
 {
     const QRegularExpression anchor(QStringLiteral("<a [^>]*href=([\"'])") +
                                     QRegularExpression::escape(link.toHtmlEscaped()) +
-                                    QStringLiteral("\\1[^>]*>.*?</a>"));
+                                    QStringLiteral("\\1[^>]*>(.*?)</a>"));
+    const QRegularExpressionMatch match = anchor.match(richText);
+    if (!match.hasMatch()) {
+        return richText;
+    }
+    // Spliced, not QString::replace: a backslash in the path is no back-reference.
     QString result = richText;
-    result.replace(anchor, shown.toHtmlEscaped());
+    result.replace(match.capturedStart(), match.capturedLength(),
+                   match.captured(2) + QStringLiteral(": ") + shown.toHtmlEscaped());
     return result;
 }
 

@@ -268,6 +268,12 @@ void stripLeadingBlanks(QByteArray& word)
     word.remove(0, blanks);
 }
 
+QLocale& languageLocale()
+{
+    static QLocale locale(QLocale::English);
+    return locale;
+}
+
 }  // namespace
 
 const char* StrTable::stab[StrTable::kSize] = {};
@@ -290,6 +296,16 @@ QString StrTable::LoadStr(int index)
     text.replace(QLatin1String("\\n"), QLatin1String("\n"));
     text.replace(QLatin1String("\\t"), QLatin1String("\t"));
     return text;
+}
+
+void StrTable::SetLanguageLocale(const QLocale& locale)
+{
+    languageLocale() = locale;
+}
+
+QLocale StrTable::LanguageLocale()
+{
+    return languageLocale();
 }
 
 QString StrTable::LoadStrWordWrap(int index, unsigned long width)

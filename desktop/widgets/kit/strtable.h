@@ -3,6 +3,7 @@
 // translated each time it is asked for, in the context "global", through the
 // translator start-up installed, so the table itself never changes language.
 
+#include <QLocale>
 #include <QString>
 
 // The entries the program asks for, by what each text says. The numbers are
@@ -161,6 +162,11 @@ public:
     // front of the word during which the byte count reaches the width. Counting
     // is in bytes, cutting only between characters.
     static QString WrapText(const QString& text, unsigned long width);
+
+    // The locale of the installed catalogue's language, for the few texts Qt's
+    // locale data gives and the table lacks. English until start-up sets it.
+    static void SetLanguageLocale(const QLocale& locale);
+    static QLocale LanguageLocale();
 
     static const char* stab[kSize];  // English source texts
     static const char* ktab[kSize];  // keys: lower-case ASCII words

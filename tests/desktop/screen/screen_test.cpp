@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +29,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -308,8 +310,37 @@ void expectTheWholeWeek(const OvreCalanderView* view, QWidget* popup, const QStr
     }
 }
 
+// What a reader of each language expects over the days, Monday first: the
+// first letter of the day's name, or, where every name starts alike, the
+// language's usual short names.
+const std::map<QString, QString> kWeekdayHeaders = {
+    {"chs", "一 二 三 四 五 六 日"}, {"cht", "一 二 三 四 五 六 日"}, {"csy", "P Ú S Č P S N"},
+    {"dan", "M T O T F L S"},        {"deu", "M D M D F S S"},        {"enu", "M T W T F S S"},
+    {"esn", "L M M J V S D"},        {"fra", "L M M J V S D"},        {"hun", "H K S C P S V"},
+    {"ita", "L M M G V S D"},        {"jpn", "月 火 水 木 金 土 日"}, {"krn", "월 화 수 목 금 토 일"},
+    {"nld", "M D W D V Z Z"},        {"nor", "M T O T F L S"},        {"plk", "P W Ś C P S N"},
+    {"ptb", "S T Q Q S S D"},        {"ptg", "S T Q Q S S D"},        {"rus", "П В С Ч П С В"},
+    {"sve", "M T O T F L S"},        {"tha", "จ อ พ พฤ ศ ส อา"},      {"trk", "P S Ç P C C P"},
+};
+
+// The seven texts over the days, from the calendar's first day of the week on.
+void expectTheWeekdayNames(const OvreCalanderView* view, const QString& code, const QString& what)
+{
+    ASSERT_NE(view, nullptr) << what.toStdString();
+    auto* header = view->findChild<QTableView*>("weekdayHeader");
+    ASSERT_NE(header, nullptr) << what.toStdString();
+    QStringList expected = kWeekdayHeaders.at(code).split(' ');
+    const int first = static_cast<int>(view->calendarWidget()->firstDayOfWeek());
+    std::rotate(expected.begin(), expected.begin() + (first - 1), expected.end());
+    QStringList shown;
+    for (int column = 0; column < header->model()->columnCount(); ++column) {
+        shown << header->model()->index(0, column).data().toString();
+    }
+    EXPECT_EQ(shown, expected) << what.toStdString();
+}
+
 // The version calendar and the filter's From and To calendars show all seven
-// days of the week, whole, in every interface language.
+// days of the week, whole and each by its own name, in every interface language.
 TEST_F(ScreenTest, EveryCalendarShowsTheWholeWeekInEveryLanguage)
 {
     windows.reset();
@@ -325,6 +356,7 @@ TEST_F(ScreenTest, EveryCalendarShowsTheWholeWeekInEveryLanguage)
         ASSERT_NE(calendar, nullptr);
         dropDown(calendar, [code](QMenu* menu) {
             expectTheWholeWeek(menu->findChild<OvreCalanderView*>(), menu, "version calendar " + code);
+            expectTheWeekdayNames(menu->findChild<OvreCalanderView*>(), code, "version calendar");
             EXPECT_TRUE(menu->grab().save(ovre_test::screenshotDir() + "/screen_" + screenName() + "_calendar_" +
                                           code + ".png"));
         });
@@ -337,6 +369,7 @@ TEST_F(ScreenTest, EveryCalendarShowsTheWholeWeekInEveryLanguage)
                 EXPECT_TRUE(QTest::qWaitForWindowExposed(popup));
                 expectTheWholeWeek(qobject_cast<OvreCalanderView*>(selector->view()), popup,
                                    QString(name) + " " + code);
+                expectTheWeekdayNames(qobject_cast<OvreCalanderView*>(selector->view()), code, name);
                 if (QLatin1String(name) == QLatin1String("toSelector")) {
                     EXPECT_TRUE(popup->grab().save(ovre_test::screenshotDir() + "/screen_" + screenName() +
                                                    "_filter_calendar_" + code + ".png"));

@@ -132,8 +132,9 @@ QStringList shownTexts(QWidget* window)
 }
 
 // Every text of the about window comes from the language's catalogue: the
-// description, the version line, and the terms and privacy links (which
-// German, Spanish and French used to show in English).
+// description, the version line, the terms and privacy links (which German,
+// Spanish and French used to show in English) and the notice line (English in
+// Japanese and Korean before).
 TEST_F(DialogsTest, AboutWindowSpeaksEveryLanguage)
 {
     const StrEntry entries[] = {kStrAboutDescription, kStrAboutVersion, kStrTermsOfService, kStrPrivacyStatement,
@@ -153,10 +154,12 @@ TEST_F(DialogsTest, AboutWindowSpeaksEveryLanguage)
                                                                                         : AboutWindow::kNoticeYear);
             EXPECT_TRUE(shown.contains(text)) << text.toStdString() << " not in " << shown.join(" | ").toStdString();
         }
-        for (const char* english : {"Browse and Retrieve Backup Files", "Terms of Service", "Privacy Statement"}) {
-            EXPECT_TRUE(code == "enu" || !shown.contains(english)) << english;
+        const QString all = shown.join(" | ");
+        for (const char* english :
+             {"Browse and Retrieve Backup Files", "Terms of Service", "Privacy Statement", "All rights reserved"}) {
+            EXPECT_TRUE(code == "enu" || !all.contains(english)) << english << " in " << all.toStdString();
         }
-        if (code == "deu" || code == "jpn") {
+        if (code == "deu" || code == "jpn" || code == "krn") {
             about.show();
             ovre_test::saveScreenshot(&about, "about_window_" + code);
         }

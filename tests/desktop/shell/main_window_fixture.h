@@ -43,7 +43,7 @@ protected:
         // The copy's cancel is a SIGTERM: recorded, as in the program.
         ASSERT_TRUE(Protocol::CancelSignal::install());
         // The texts as start-up loads them, the copy's among them.
-        loadInterfaceTexts();
+        loadInterfaceTexts(getDefaultLanguage());
         manager = std::make_unique<ControllerThreadManager>(nullptr);
         window = std::make_unique<MainWidget>(manager->getController()->tempFolderPath());
         manager->startThread();

@@ -35,22 +35,24 @@ inline QString tagForCode(const QString& code)
 }
 
 // The user's preferred language for the life of the object, standing in for
-// the locale environment (read once per process); its catalogue installed and
-// its font set as start-up does.
+// the locale environment (read once per process); its catalogue installed, its
+// texts loaded and its font set as start-up does.
 class InterfaceLanguage {
 public:
-    explicit InterfaceLanguage(const QString& code) : previousFont_(QApplication::font())
+    explicit InterfaceLanguage(const QString& code)
+        : previousFont_(QApplication::font()), previousLocale_(StrTable::LanguageLocale())
     {
         overridePreferredLanguages(QStringList{tagForCode(code)});
         catalogue_ = std::make_unique<ovre_test::InstalledCatalogue>(code);
         QApplication::setFont(interfaceFont(code));
-        StrTable::InitStrTable();
+        loadInterfaceTexts(code);
     }
     ~InterfaceLanguage()
     {
         catalogue_.reset();
         overridePreferredLanguages(QStringList());
         QApplication::setFont(previousFont_);
+        StrTable::SetLanguageLocale(previousLocale_);
     }
     InterfaceLanguage(const InterfaceLanguage&) = delete;
     InterfaceLanguage& operator=(const InterfaceLanguage&) = delete;
@@ -59,6 +61,7 @@ public:
 
 private:
     QFont previousFont_;
+    QLocale previousLocale_;
     std::unique_ptr<ovre_test::InstalledCatalogue> catalogue_;
 };
 

@@ -410,12 +410,13 @@ struct NoOpener {
 }  // namespace
 
 // A click on the log link hands the log file's own URL to the desktop's
-// program for it; where there is none, the link gives way to the log's path,
-// which the user can then select and copy.
+// program for it; where there is none, the link gives way to its word and the
+// log's path, which the user can then select and copy. The path's "&" and
+// "\1" show as themselves.
 TEST(KitMessageSheet, TheLogLinkOpensTheLogOrShowsItsPath)
 {
     TestSupport::TempDir dir;
-    const std::string log = dir.path() + "/my log & more.txt";
+    const std::string log = dir.path() + "/my log & \\1 more.txt";
     {
         RunningSheet running(OvreMessageSheet::TypeError, messageWithLog(log));
         QLabel* label = textLabel(running.sheet);
@@ -444,7 +445,7 @@ TEST(KitMessageSheet, TheLogLinkOpensTheLogOrShowsItsPath)
     });
     EXPECT_FALSE(label->text().contains(QStringLiteral("<a "))) << label->text().toStdString();
     EXPECT_EQ(shownText(label),
-              QStringLiteral("Partially copied the file/folder (docs/sub).\n") + QString::fromStdString(log));
+              QStringLiteral("Partially copied the file/folder (docs/sub).\nLog: ") + QString::fromStdString(log));
     EXPECT_TRUE(label->textInteractionFlags() & Qt::TextSelectableByMouse);
     EXPECT_TRUE(shot);
 }

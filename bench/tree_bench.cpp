@@ -14,12 +14,12 @@
 #include <QCoreApplication>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "desktop/shell/core/controller.h"
 #include "desktop/widgets/kit/strtable.h"
 #include "support/image_writer.h"
@@ -30,17 +30,8 @@ namespace {
 const int kRepeats = 7;
 const char kPassword[] = "Blue-Kettle-42";
 
-double nowMs()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::median;
+using bench::nowMs;
 
 // Two versions of share docs whose docs/box holds `folders` folders.
 TestSupport::TargetLayout boxOfFolders(const std::string& id, int folders, bool encrypted)

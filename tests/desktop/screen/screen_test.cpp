@@ -156,6 +156,22 @@ protected:
             kAnswerMs));
     }
 
+    // Opens a writer-made target as a user does from the welcome page; the
+    // folder tree once the open has been answered (null when it never is).
+    TreeWidget* openInTree(const TargetLayout& target)
+    {
+        const std::string folder = ImageWriter(dir.path() + "/repo").writeTarget(target);
+        emit GlobalConnector::getInstance()->sigOpenDB(QString::fromStdString(folder));
+        auto* tree = browser()->findChild<TreeWidget*>();
+        const bool opened = QTest::qWaitFor(
+            [this, tree]() {
+                return window().pages()->currentIndex() == 1 && tree->topLevelItem(0) != nullptr &&
+                       !window().waitSheet()->isVisible();
+            },
+            kAnswerMs);
+        return opened ? tree : nullptr;
+    }
+
     // Selects the row of `name` in the file table with a click.
     void selectInTable(const QString& name)
     {
@@ -531,12 +547,8 @@ int lightPixels(QTreeWidget* tree, const QRect& place)
 // selection bar, and a click on the arrow opens it like any other node.
 TEST_F(ScreenTest, TheRootShowsItsArrowAtOpenAndOpensOnAClick)
 {
-    const std::string folder = ImageWriter(dir.path() + "/repo").writeTarget(foldersChangingTarget());
-    emit GlobalConnector::getInstance()->sigOpenDB(QString::fromStdString(folder));
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return window().pages()->currentIndex() == 1; }, kAnswerMs));
-    auto* tree = browser()->findChild<TreeWidget*>();
+    TreeWidget* tree = openInTree(foldersChangingTarget());
     ASSERT_NE(tree, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([tree]() { return tree->topLevelItem(0) != nullptr; }, kAnswerMs));
     QTreeWidgetItem* root = tree->topLevelItem(0);
     ASSERT_EQ(tree->currentItem(), root);
     EXPECT_TRUE(root->isSelected());
@@ -557,10 +569,7 @@ TEST_F(ScreenTest, TheRootShowsItsArrowAtOpenAndOpensOnAClick)
 // of it, and keeps it until its own listing comes back without folders.
 TEST_F(ScreenTest, TheTreesArrowsFollowTheVersionShown)
 {
-    const std::string folder = ImageWriter(dir.path() + "/repo").writeTarget(foldersChangingTarget());
-    emit GlobalConnector::getInstance()->sigOpenDB(QString::fromStdString(folder));
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return window().pages()->currentIndex() == 1; }, kAnswerMs));
-    auto* tree = browser()->findChild<TreeWidget*>();
+    TreeWidget* tree = openInTree(foldersChangingTarget());
     ASSERT_NE(tree, nullptr);
     emit GlobalConnector::getInstance()->sigUpdatePath(QStringLiteral("docs"));
     ASSERT_TRUE(QTest::qWaitFor(

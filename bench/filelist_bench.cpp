@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "ovrededup/image/version_browser.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
@@ -59,17 +60,8 @@ std::vector<Query> queries()
     return out;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double nowMs()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
+using bench::median;
+using bench::nowMs;
 
 // The child: browse only, so that its peak memory is the browser's.
 int runChild(const std::string& repo, const std::string& target)

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_clock.h"
 #include "desktop/api/backup_target.h"
 #include "desktop/shell/core/data_entry.h"
 #include "desktop/widgets/kit/strtable.h"
@@ -38,17 +39,8 @@ const size_t kLongName = 200;
 const char* const kExtensions[] = {"txt", "jpg", "pdf", "tar.gz", "docx", "mp4", "c",   "zip",
                                    "png", "xlsx", "JPG", "",      "mkv",  "h",   "log", "7z"};
 
-double nowMs()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::median;
+using bench::nowMs;
 
 std::string nameOf(int n, bool longNames)
 {

@@ -640,8 +640,9 @@ def picture_list():
     pics["radio_button2_normal.png"] = radio(ACCENT, ACCENT)
     pics["radio_button2_hover.png"] = radio((0x25, 0xA4, 0xFF), (0x25, 0xA4, 0xFF))
     pics["radio_button2_disable.png"] = radio(DISABLED, DISABLED, (0xF0, 0xF3, 0xF6))
-    for name, direction, colour in (("tree_arrow1-1", "down", GLYPH), ("tree_arrow1-2", "down", ACCENT),
-                                    ("tree_arrow2-1", "right", GLYPH), ("tree_arrow2-2", "right", ACCENT)):
+    # The selected row's arrows lie on the tree's blue selection bar: white, as its text.
+    for name, direction, colour in (("tree_arrow1-1", "down", GLYPH), ("tree_arrow1-2", "down", WHITE),
+                                    ("tree_arrow2-1", "right", GLYPH), ("tree_arrow2-2", "right", WHITE)):
         pics[f"{name}.png"] = glyph_picture_of(
             12, 12, lambda c, d=direction, col=colour: triangle(c, 0, 0, 12, col, d))
     for st, bg, colour in (("normal", None, GLYPH), ("hover", (0xF0, 0xF7, 0xFD), ACCENT),

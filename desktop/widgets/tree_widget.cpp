@@ -41,16 +41,15 @@ TreeWidget::TreeWidget(QWidget* parent) : QTreeWidget(parent)
     connect(this, SIGNAL(itemExpanded(QTreeWidgetItem*)), this, SLOT(slotItemExpanded(QTreeWidgetItem*)));
 }
 
-QTreeWidgetItem* TreeWidget::makeNode(const QString& shownName, const QString& component, bool childless)
+QTreeWidgetItem* TreeWidget::makeNode(const QString& shownName, const QString& component)
 {
     auto* node = new QTreeWidgetItem(0);
     node->setData(0, Qt::DisplayRole, shownName);
     node->setData(0, Qt::ToolTipRole, plainToolTip(shownName));
     node->setData(0, Qt::UserRole, component);
-    // Not yet listed, a folder may hold folders: the arrow stays until the
-    // version shown says it holds none.
-    node->setChildIndicatorPolicy(childless ? QTreeWidgetItem::DontShowIndicatorWhenChildless
-                                            : QTreeWidgetItem::ShowIndicator);
+    // Not yet listed, a folder may hold folders: the arrow stays until its
+    // own listing comes back without any.
+    node->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     return node;
 }
 
@@ -102,7 +101,7 @@ void TreeWidget::slotSetRoot(QList<DataEntry> entry_list)
         return;
     }
     clear();
-    addTopLevelItem(makeNode(entry_list.first().fileResult.hostName, QString(), false));
+    addTopLevelItem(makeNode(entry_list.first().fileResult.hostName, QString()));
     for (const DataEntry& level : entry_list) {
         const ListFileResult& listing = level.fileResult;
         QTreeWidgetItem* node = getTreeWidgetItem(listing.path);
@@ -112,7 +111,12 @@ void TreeWidget::slotSetRoot(QList<DataEntry> entry_list)
             return;
         }
         for (const BackupFile& file : listing.files) {
-            node->addChild(makeNode(file.getName(), file.getName(), level.childlessFolders.contains(file.getName())));
+            node->addChild(makeNode(file.getName(), file.getName()));
+        }
+        // A level is its node's own listing: one without folders takes the
+        // arrow away.
+        if (listing.files.isEmpty()) {
+            node->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
         }
         setCurrentItem(node);
     }
@@ -157,7 +161,7 @@ void TreeWidget::appendSubFolder(QTreeWidgetItem* item, const DataEntry& entry)
     }
     for (const BackupFile& file : files) {
         if (file.getType() == QLatin1String("Folder")) {
-            item->addChild(makeNode(file.getName(), file.getName(), entry.childlessFolders.contains(file.getName())));
+            item->addChild(makeNode(file.getName(), file.getName()));
         }
     }
 }

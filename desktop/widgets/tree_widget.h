@@ -42,8 +42,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    // A node without an expand arrow when `childless`.
-    static QTreeWidgetItem* makeNode(const QString& shownName, const QString& component, bool childless);
+    // A node with its expand arrow.
+    static QTreeWidgetItem* makeNode(const QString& shownName, const QString& component);
 };
 
 // The tree's rows: 28 logical pixels high.

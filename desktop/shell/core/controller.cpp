@@ -4,7 +4,6 @@
 
 #include "backup/manager_types.h"
 #include "base/logging.h"
-#include "base/path/path_util.h"
 #include "desktop/api/backup_repo.h"
 #include "desktop/shell/core/error_messages.h"
 #include "desktop/shell/core/global_connector.h"
@@ -523,43 +522,11 @@ Controller::ErrorCode Controller::treeLevels(BackupVersion& version, const std::
         filter.entryType = 1;
         filter.limit = -1;
         DataEntry level;
-        ErrorCode code = handleCallFailure([&] { return version.listFile(filter, shares, level.fileResult); });
-        if (code == ERR_NONE) {
-            code = markChildlessFolders(version, shares, level);
-        }
+        const ErrorCode code = handleCallFailure([&] { return version.listFile(filter, shares, level.fileResult); });
         if (code != ERR_NONE) {
             return code;
         }
         levels.append(level);
-    }
-    return ERR_NONE;
-}
-
-Controller::ErrorCode Controller::markChildlessFolders(BackupVersion& version, const std::set<std::string>& shares,
-                                                       DataEntry& answer)
-{
-    const ListFileResult& listing = answer.fileResult;
-    for (const BackupFile& file : listing.files) {
-        // Folders only: they lie in the share being listed. A shared folder
-        // keeps its arrow, as asking it would fetch its own listing
-        // database from a cloud target.
-        if (file.getType() != QLatin1String("Folder")) {
-            continue;
-        }
-        // One folder inside is enough to tell.
-        ListFileFilter filter;
-        filter.clear();
-        filter.path = QString::fromStdString(Path::join(listing.path.toStdString(), file.getName().toStdString()));
-        filter.entryType = 1;
-        filter.limit = 1;
-        ListFileResult inside;
-        const ErrorCode code = handleCallFailure([&] { return version.listFile(filter, shares, inside); });
-        if (code != ERR_NONE) {
-            return code;
-        }
-        if (inside.files.isEmpty()) {
-            answer.childlessFolders.insert(file.getName());
-        }
     }
     return ERR_NONE;
 }

@@ -134,9 +134,6 @@ private:
     ErrorCode calendarDays(BackupTarget& handle, int year, int month, QList<QDate>& days);
     ErrorCode treeLevels(BackupVersion& version, const std::set<std::string>& shares, const QString& path,
                          QList<DataEntry>& levels);
-    // Fills the answer's childless folders: each listed folder (not shared
-    // folder) without a folder of its own in `version`.
-    ErrorCode markChildlessFolders(BackupVersion& version, const std::set<std::string>& shares, DataEntry& answer);
 
     std::unique_ptr<BackupTarget> target;
     AuthInfo authInfo;

@@ -129,19 +129,7 @@ void Controller::slotRequestSubFolderList(QString path)
     folders.entryType = 1;
     folders.sizeCompare = 0;
     folders.sizeBytes = 0;
-    if (!requireTarget()) {
-        return;
-    }
-    DataEntry record;
-    ErrorCode code = listCurrent(folders, record.fileResult);
-    if (code == ERR_NONE) {
-        code = markChildlessFolders(versions[currentIndex], badShares, record);
-    }
-    if (code != ERR_NONE) {
-        reportError(code);
-        return;
-    }
-    emit sigAppendSubFolder(record);
+    answerFolder(folders, false, &Controller::sigAppendSubFolder, false);
 }
 
 void Controller::slotCopyTo(QStringList files_name, QString save_path)

@@ -6,8 +6,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QMetaType>
-#include <QSet>
-#include <QString>
 
 #include "desktop/api/backup_version.h"
 
@@ -16,9 +14,6 @@ struct DataEntry {
     ListFileResult fileResult;
     bool hasNextVersion = false;
     bool hasPreviousVersion = false;
-    // The listed folders that hold no folder in this version, in the answers
-    // the folder tree builds its nodes from: they get no expand arrow.
-    QSet<QString> childlessFolders;
 
     // A fresh record lists nothing, not even an existing folder.
     DataEntry() { fileResult.exists = false; }

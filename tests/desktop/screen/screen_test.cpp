@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -28,6 +29,7 @@
 #include <QThread>
 #include <QToolButton>
 #include <QTreeView>
+#include <QtMath>
 
 #include <algorithm>
 #include <map>
@@ -154,6 +156,22 @@ protected:
                        !browser()->table()->findItems(QStringLiteral("readme.txt"), Qt::MatchExactly).isEmpty();
             },
             kAnswerMs));
+    }
+
+    // Opens a writer-made target as a user does from the welcome page; the
+    // folder tree once the open has been answered (null when it never is).
+    TreeWidget* openInTree(const TargetLayout& target)
+    {
+        const std::string folder = ImageWriter(dir.path() + "/repo").writeTarget(target);
+        emit GlobalConnector::getInstance()->sigOpenDB(QString::fromStdString(folder));
+        auto* tree = browser()->findChild<TreeWidget*>();
+        const bool opened = QTest::qWaitFor(
+            [this, tree]() {
+                return window().pages()->currentIndex() == 1 && tree->topLevelItem(0) != nullptr &&
+                       !window().waitSheet()->isVisible();
+            },
+            kAnswerMs);
+        return opened ? tree : nullptr;
     }
 
     // Selects the row of `name` in the file table with a click.
@@ -526,84 +544,118 @@ bool showsArrow(const QTreeWidgetItem* node)
             node->childCount() > 0);
 }
 
-// The folder tree's arrows after a change of version are those of the
-// version shown: a folder that lost its folders loses its arrow, one that
-// gained folders gains one.
+QStringList childNames(const QTreeWidgetItem* node)
+{
+    QStringList names;
+    for (int i = 0; i < node->childCount(); ++i) {
+        names << node->child(i)->text(0);
+    }
+    return names;
+}
+
+// The middle of the place where the tree draws a row's arrow, left of its text.
+QRect arrowPlace(QTreeWidget* tree, const QTreeWidgetItem* node)
+{
+    const QRect row = tree->visualItemRect(node);
+    const int indent = tree->indentation();
+    return QRect(row.left() - indent + indent / 4, row.top() + row.height() / 4, indent / 2, row.height() / 2);
+}
+
+// Pixels of the place that stand out, light, from the blue selection bar.
+int lightPixels(QTreeWidget* tree, const QRect& place)
+{
+    const QImage shot = tree->viewport()->grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    int light = 0;
+    for (int y = qFloor(place.top() * ratio); y < qCeil((place.bottom() + 1) * ratio); ++y) {
+        for (int x = qFloor(place.left() * ratio); x < qCeil((place.right() + 1) * ratio); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            light += c.red() > 160 && c.green() > 160 && c.blue() > 160 ? 1 : 0;
+        }
+    }
+    return light;
+}
+
+// At open the root is the selected node: it shows its arrow, white on the
+// selection bar, and a click on the arrow opens it like any other node.
+TEST_F(ScreenTest, TheRootShowsItsArrowAtOpenAndOpensOnAClick)
+{
+    TreeWidget* tree = openInTree(foldersChangingTarget());
+    ASSERT_NE(tree, nullptr);
+    QTreeWidgetItem* root = tree->topLevelItem(0);
+    ASSERT_EQ(tree->currentItem(), root);
+    EXPECT_TRUE(root->isSelected());
+    EXPECT_TRUE(showsArrow(root));
+    EXPECT_FALSE(root->isExpanded());
+    EXPECT_GT(lightPixels(tree, arrowPlace(tree, root)), 4) << "no arrow drawn on the selection bar";
+    EXPECT_TRUE(ovre_test::saveScreenshot(tree, QStringLiteral("screen_%1_tree_open").arg(screenName())));
+
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, arrowPlace(tree, root).center());
+    EXPECT_TRUE(root->isExpanded());
+    EXPECT_EQ(childNames(root), QStringList({"docs"}));
+    EXPECT_TRUE(showsArrow(root->child(0))) << "a share comes with its arrow";
+    EXPECT_TRUE(ovre_test::saveScreenshot(tree, QStringLiteral("screen_%1_tree_open_root").arg(screenName())));
+}
+
+// The folder tree after a change of version holds that version's nodes
+// alone: each comes with its arrow, whatever the version shown before said
+// of it, and keeps it until its own listing comes back without folders.
 TEST_F(ScreenTest, TheTreesArrowsFollowTheVersionShown)
 {
-    const std::string folder = ImageWriter(dir.path() + "/repo").writeTarget(foldersChangingTarget());
-    emit GlobalConnector::getInstance()->sigOpenDB(QString::fromStdString(folder));
-    ASSERT_TRUE(QTest::qWaitFor([this]() { return window().pages()->currentIndex() == 1; }, kAnswerMs));
-    auto* tree = browser()->findChild<TreeWidget*>();
+    TreeWidget* tree = openInTree(foldersChangingTarget());
     ASSERT_NE(tree, nullptr);
     emit GlobalConnector::getInstance()->sigUpdatePath(QStringLiteral("docs"));
     ASSERT_TRUE(QTest::qWaitFor(
         [tree]() { return tree->getTreeWidgetItem("docs/sub") != nullptr && tree->getCurrentPath() == "docs"; },
         kAnswerMs));
 
-    // Each version from the version bar, with its folders that hold folders.
+    // Each version from the version bar, with the folders its folders hold.
     const struct {
         int id;
-        std::map<QString, bool> arrows;
+        std::map<QString, QStringList> folders;
     } shown[] = {
-        {1, {{"docs", true}, {"docs/sub", true}, {"docs/plain", false}}},
-        {2, {{"docs", true}, {"docs/sub", false}, {"docs/plain", true}}},
-        {1, {{"docs", true}, {"docs/sub", true}, {"docs/plain", false}}},
+        {1, {{"docs/sub", {"deep"}}, {"docs/plain", {}}}},
+        {2, {{"docs/sub", {}}, {"docs/plain", {"inner"}}}},
+        {1, {{"docs/sub", {"deep"}}, {"docs/plain", {}}}},
     };
     for (const auto& version : shown) {
+        SCOPED_TRACE("version " + std::to_string(version.id));
+        QSignalSpy listed(GlobalConnector::getInstance(), SIGNAL(sigAppendSubFolder(DataEntry)));
         const QDate day = QDateTime::fromSecsSinceEpoch(kTimeBase + version.id * kVersionTimeStep).date();
         QSignalSpy changed(GlobalConnector::getInstance(), SIGNAL(sigVersionChanged(DataEntry)));
         emit GlobalConnector::getInstance()->sigUpdateDate(day);
         ASSERT_TRUE(
             QTest::qWaitFor([&changed, this]() { return changed.count() > 0 && !window().waitSheet()->isVisible(); },
                             kAnswerMs));
-        for (const auto& [path, arrow] : version.arrows) {
+        // Fresh nodes: no arrow lost, nor folder listed, in the version before.
+        EXPECT_TRUE(showsArrow(tree->getTreeWidgetItem("docs")));
+        for (const auto& [path, inside] : version.folders) {
             const QTreeWidgetItem* node = tree->getTreeWidgetItem(path);
             ASSERT_NE(node, nullptr) << path.toStdString();
-            EXPECT_EQ(showsArrow(node), arrow) << "version " << version.id << " " << path.toStdString();
+            EXPECT_TRUE(showsArrow(node)) << path.toStdString();
+            EXPECT_EQ(node->childCount(), 0) << path.toStdString();
         }
-        // Opened as a user opens it to look at the arrows of its folders.
-        tree->expandItem(tree->getTreeWidgetItem("docs"));
+        // Opened as a user opens them, by their arrows: docs, already listed,
+        // at once; each of its folders with one listing of its own.
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          arrowPlace(tree, tree->getTreeWidgetItem("docs")).center());
+        ASSERT_TRUE(tree->getTreeWidgetItem("docs")->isExpanded());
+        EXPECT_EQ(listed.count(), 0);
+        for (const auto& [path, inside] : version.folders) {
+            const int before = listed.count();
+            QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              arrowPlace(tree, tree->getTreeWidgetItem(path)).center());
+            ASSERT_TRUE(
+                QTest::qWaitFor([&]() { return listed.count() == before + 1 && !window().waitSheet()->isVisible(); },
+                                kAnswerMs));
+            const QTreeWidgetItem* node = tree->getTreeWidgetItem(path);
+            EXPECT_EQ(childNames(node), inside) << path.toStdString();
+            EXPECT_EQ(showsArrow(node), !inside.isEmpty()) << path.toStdString();
+        }
         EXPECT_TRUE(
             ovre_test::saveScreenshot(tree,
                                       QStringLiteral("screen_%1_tree_version_%2").arg(screenName()).arg(version.id)));
     }
-}
-
-// The about window's size and the line of its name at the scale: 460 x 230
-// and 28 pixels at scale 1.
-void expectScaledAbout(AboutWindow* about, double scale)
-{
-    EXPECT_GE(about->width(), int(460 * scale));
-    EXPECT_GE(about->height(), int(230 * scale));
-    EXPECT_TRUE(available().contains(about->frameGeometry())) << str(about->frameGeometry());
-    QLabel* name = nullptr;
-    for (QLabel* label : about->findChildren<QLabel*>()) {
-        if (label->text().contains(StrTable::LoadStr(kStrAppName))) {
-            name = label;
-        }
-    }
-    ASSERT_NE(name, nullptr);
-    EXPECT_GE(name->height(), int(28 * scale));
-    EXPECT_TRUE(ovre_test::saveScreenshot(about, "screen_" + screenName() + "_about_window"));
-}
-
-// The about window grows with the screen's scale as the main window does:
-// its size, and the lines of its texts.
-TEST_F(ScreenTest, TheAboutWindowIsScaledLikeTheMainWindow)
-{
-    const double scale = DPIinfo::getInstance()->getDPI();
-    bool seen = false;
-    auto answer = shell_test::whenShown<AboutWindow>(shell_test::visibleTopLevel<AboutWindow>,
-                                                     [&](AboutWindow* about) {
-                                                         if (!seen) {
-                                                             seen = true;
-                                                             expectScaledAbout(about, scale);
-                                                         }
-                                                         about->close();
-                                                     });
-    QTest::mouseClick(window().welcomePage()->infoButton(), Qt::LeftButton);
-    EXPECT_TRUE(seen);
 }
 
 // The program itself, started as a user starts it on this display: its

@@ -78,6 +78,10 @@ TEST_F(TreeWidgetTest, RebuildHoldsTheChainOfLevels)
     EXPECT_EQ(childNames(tree.getTreeWidgetItem("S1")), QStringList({"F1", "f.txt"}));
     EXPECT_EQ(childNames(tree.getTreeWidgetItem("S1/F1")), QStringList({"G"}));
     EXPECT_EQ(tree.getCurrentPath(), "S1/F1");
+    // Every node comes with its arrow, listed or not.
+    for (const char* path : {"", "S1", "S2", "S1/F1", "S1/F1/G"}) {
+        EXPECT_EQ(tree.getTreeWidgetItem(path)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator) << path;
+    }
     EXPECT_EQ(tree.getCurrentPath(tree.getTreeWidgetItem("S1/F1/G")), "S1/F1/G");
     EXPECT_EQ(tree.getTreeWidgetItem(""), root);
     EXPECT_EQ(tree.getTreeWidgetItem("//"), root);
@@ -90,6 +94,9 @@ TEST_F(TreeWidgetTest, RebuildHoldsTheChainOfLevels)
     EXPECT_EQ(tree.topLevelItem(0)->text(0), "H2");
     EXPECT_EQ(childNames(tree.topLevelItem(0)), QStringList({"S2"}));
     EXPECT_EQ(tree.getCurrentPath(), "S2");
+    // A level is its node's own listing: without folders, the node has no arrow.
+    EXPECT_EQ(tree.getTreeWidgetItem("S2")->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    EXPECT_EQ(tree.topLevelItem(0)->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
     ovre_test::saveScreenshot(&tree, "folder_tree");
 }
 

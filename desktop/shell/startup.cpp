@@ -12,6 +12,7 @@
 
 #include "desktop/shell/core/controller_thread_manager.h"
 #include "desktop/shell/core/error_messages.h"
+#include "desktop/shell/core/global_connector.h"
 #include "desktop/shell/core/interface_language.h"
 #include "desktop/shell/main_application.h"
 #include "desktop/shell/main_widget.h"
@@ -115,6 +116,9 @@ VarnelWindows::~VarnelWindows()
 {
     window_.reset();
     manager_.reset();
+    // The bus outlives these windows: answers the controller posted to it
+    // before its thread ended must not reach windows made after these.
+    QCoreApplication::removePostedEvents(GlobalConnector::getInstance(), QEvent::MetaCall);
     QCoreApplication::removeTranslator(&translator_);
     QCoreApplication::removeTranslator(&qtTranslator_);
 }

@@ -127,12 +127,36 @@ class ScreenTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A message sheet or dialog that no answer of the test closes fails
+        // the test, named, and is closed, instead of holding the run until its
+        // time limit. Tests answer what they expect with answers of their own.
+        unanswered = shell_test::whenShown<QWidget>(
+            [this]() { return windows == nullptr ? nullptr : unansweredWindow(); }, [](QWidget*) {});
         windows = std::make_unique<VarnelWindows>();
         window().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
     }
 
-    void TearDown() override { windows.reset(); }
+    void TearDown() override
+    {
+        windows.reset();
+        unanswered.reset();
+    }
+
+    QWidget* unansweredWindow() const
+    {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr) {
+            return modal;
+        }
+        for (OvreMessageSheet* sheet : window().findChildren<OvreMessageSheet*>()) {
+            // Not hidden rather than visible: a sheet runs its loop under a
+            // window that is not shown yet too.
+            if (sheet != window().waitSheet() && !sheet->isHidden()) {
+                return sheet;
+            }
+        }
+        return nullptr;
+    }
 
     MainWidget& window() const { return windows->mainWindow(); }
     BrowserWidget* browser() const { return window().browserPage(); }
@@ -221,6 +245,7 @@ protected:
     }
 
     TempDir dir;
+    std::unique_ptr<ovre_test::ModalAnswer> unanswered;
     std::unique_ptr<VarnelWindows> windows;
 };
 
@@ -656,6 +681,27 @@ TEST_F(ScreenTest, TheTreesArrowsFollowTheVersionShown)
             ovre_test::saveScreenshot(tree,
                                       QStringLiteral("screen_%1_tree_version_%2").arg(screenName()).arg(version.id)));
     }
+}
+
+// An answer the controller left on the bus as its windows went (a version
+// change's error, say) reaches no window made after them: it would open a
+// message sheet over a window that asked nothing.
+TEST_F(ScreenTest, AnswersLeftOnTheBusGoWithTheirWindows)
+{
+    windows.reset();
+    {
+        VarnelWindows gone;
+        QMetaObject::invokeMethod(GlobalConnector::getInstance(), "sigRaiseError", Qt::QueuedConnection,
+                                  Q_ARG(QString, QStringLiteral("stale")), Q_ARG(int, 2400));
+    }
+    QSignalSpy raised(GlobalConnector::getInstance(), &GlobalConnector::sigRaiseError);
+    windows = std::make_unique<VarnelWindows>();
+    // Where the answer does get through, its sheet is closed, not waited on.
+    auto sheet = shell_test::whenShown<OvreMessageSheet>([this]() { return shownSheet(&window()); },
+                                                         [](OvreMessageSheet* shown) { ovre_test::endModalRun(shown); });
+    window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    EXPECT_EQ(raised.count(), 0);
 }
 
 // The program itself, started as a user starts it on this display: its

@@ -698,7 +698,9 @@ TEST_F(ScreenTest, AnswersLeftOnTheBusGoWithTheirWindows)
     windows = std::make_unique<VarnelWindows>();
     // Where the answer does get through, its sheet is closed, not waited on.
     auto sheet = shell_test::whenShown<OvreMessageSheet>([this]() { return shownSheet(&window()); },
-                                                         [](OvreMessageSheet* shown) { ovre_test::endModalRun(shown); });
+                                                         [](OvreMessageSheet* shown) {
+                                                             ovre_test::endModalRun(shown);
+                                                         });
     window().show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
     EXPECT_EQ(raised.count(), 0);

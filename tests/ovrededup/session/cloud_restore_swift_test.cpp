@@ -38,7 +38,6 @@
 #include "support/proc_children.h"
 #include "support/temp_dir.h"
 #include "support/tree_snapshot.h"
-#include "support_qt/asan.h"
 #include "transfer/swift_settings.h"
 #include "transfer/transfer_agent_vevaduvor.h"
 
@@ -76,8 +75,8 @@ const int kBucketBytes = 65536;
 const size_t kBatchDownloads = 16;
 
 // The selection every case restores: a folder whose files share buckets, an
-// empty file, a large file that is mostly zeros (sparse chunks, so it stays
-// small in the store), a file of data in more buckets than a batch of
+// empty file, a file above 100 MiB that is mostly zeros (sparse chunks, so it
+// stays small in the store), a file of data in more buckets than a batch of
 // downloads holds, and a file stored whole in the file pool.
 std::vector<EntryLayout> selectionEntries(const std::string& bigSource)
 {
@@ -96,21 +95,11 @@ std::vector<EntryLayout> selectionEntries(const std::string& bigSource)
             whole};
 }
 
-// The size of the large, mostly sparse file: above 100 MiB, and 9 MiB under
-// AddressSanitizer, where its every byte is checked several times over for
-// no road the smaller file does not take (sparse chunks, a file above the
-// restore's whole-file size, read in runs).
-#ifdef OVRE_TEST_ASAN
-const off_t kBigBytes = 9LL << 20;
-#else
-const off_t kBigBytes = 101LL << 20;
-#endif
-
-// A sparse file of kBigBytes with data at its start, middle and end.
+// A sparse file of 101 MiB with data at its start, middle and end.
 std::string writeBigSource(const std::string& dir)
 {
     const std::string path = dir + "/big-source";
-    const off_t size = kBigBytes;
+    const off_t size = 101LL << 20;
     writeFileBytes(path, deterministicBytes(31, 70000));
     FILE* f = fopen(path.c_str(), "r+");
     if (!f) {
@@ -514,7 +503,7 @@ TEST_F(CloudRestoreSwift, DISABLED_ADeletedBucketIsDamageOrAPartialRestore)
     // The empty file and the large one do not need those buckets; nothing
     // of the two files that do is left.
     EXPECT_TRUE(fs::exists(dest + "/empty"));
-    EXPECT_EQ(fs::file_size(dest + "/big.bin"), static_cast<uintmax_t>(kBigBytes));
+    EXPECT_EQ(fs::file_size(dest + "/big.bin"), 101ull << 20);
     EXPECT_FALSE(fs::exists(dest + "/stream.bin"));
     EXPECT_FALSE(fs::exists(dest + "/shared/three"));
 }

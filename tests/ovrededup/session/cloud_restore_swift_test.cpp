@@ -5,6 +5,7 @@
 // the session restores. The destination is compared with the description.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/package.h"
 #include "base/path/path_util.h"
 #include "local_restore_fixture.h"
 #include "ovrededup/cloud/control.h"
@@ -770,7 +772,21 @@ TEST_F(CloudRestoreAttributes, DISABLED_FoldersLinksOwnersTimesAndMessagesAreThe
         SCOPED_TRACE(plainUser ? "plain user" : "root");
         std::string local;
         std::string cloud;
+        // The worker runs from the build folder, which only its owner may
+        // enter where the whole suite runs: the plain user's cloud road is
+        // then out of reach, and only its local road is checked.
+        bool cloudReached = true;
+        if (plainUser) {
+            ActingAsNobody probe;
+            cloudReached = faccessat(AT_FDCWD, OVRE::Backup::getImgBkpWorkerPath().c_str(), X_OK, AT_EACCESS) == 0;
+        }
+        if (!cloudReached) {
+            std::cout << "[ note ] the worker is out of the plain user's reach: cloud road as root only\n";
+        }
         for (std::string* road : {&local, &cloud}) {
+            if (road == &cloud && !cloudReached) {
+                continue;
+            }
             freshFolders();
             std::unique_ptr<ActingAsNobody> nobody;
             if (plainUser) {
@@ -781,7 +797,9 @@ TEST_F(CloudRestoreAttributes, DISABLED_FoldersLinksOwnersTimesAndMessagesAreThe
             nobody.reset();
             *road += describeDest();
         }
-        EXPECT_EQ(cloud, local);
+        if (cloudReached) {
+            EXPECT_EQ(cloud, local);
+        }
         // And both as stored: every item, no folder left without its
         // attributes, the stored owner as root.
         const std::string owner = plainUser ? "65534:65534" : "1026:100";

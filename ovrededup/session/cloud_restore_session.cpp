@@ -369,7 +369,7 @@ bool CloudRestoreSession::Begin()
                                       Header::ST_SUCCESS) < 0) {
         return fail("failed to send request to cloud downloader");
     }
-    if (owner_.GetEventHelper().StartLoop() < 0) {
+    if (loopForAnswer() < 0) {
         return fail("Preparing stage: failed to start looping");
     }
     if (owner_.HasErr()) {
@@ -411,7 +411,7 @@ bool CloudRestoreSession::End()
                                       result, ImgErrInfo()) < 0) {
         return fail("failed to end cloud downloader");
     }
-    if (owner_.GetEventHelper().StartLoop() < 0) {
+    if (loopForAnswer() < 0) {
         return fail("Preparing stage: failed to start looping");
     }
     if (!(cloud_.workerFlags & Flags::WORKER_END_ANSWERED)) {
@@ -527,6 +527,21 @@ bool CloudRestoreSession::fail(const char* what)
     return false;
 }
 
+// Runs the loop until an answer stops it. A worker lost while the loop ran
+// for something else (a cancel poll, a request leaving) stopped no loop and
+// can answer nothing more: waiting for it would never end.
+int CloudRestoreSession::loopForAnswer()
+{
+    if (!(cloud_.workerFlags & Flags::WORKER_CONNECTED)) {
+        PROTO_IMGERR("Cloud downloader is disconnected: [%u]", static_cast<unsigned>(cloud_.workerPid));
+        if (!owner_.HasErr()) {
+            owner_.SetErr(Header::ST_UNKNOWN);
+        }
+        return 0;
+    }
+    return owner_.GetEventHelper().StartLoop();
+}
+
 int CloudRestoreSession::stopLoop(const char* what)
 {
     if (owner_.GetEventHelper().StopLoop(false) < 0) {
@@ -566,7 +581,7 @@ bool CloudRestoreSession::DownloadFileIndex(const std::list<CloudDownloadFileInd
                                       this, Header::ST_SUCCESS) < 0) {
         return fail("failed to send request to cloud uploader");
     }
-    if (owner_.GetEventHelper().StartLoop() < 0) {
+    if (loopForAnswer() < 0) {
         return fail("failed to do libevent-looping");
     }
     if (owner_.HasErr()) {
@@ -616,7 +631,7 @@ int CloudRestoreSession::FileAnswered(CloudDownloadHeader* header, DownloadFileR
 
 bool CloudRestoreSession::AwaitDownload()
 {
-    if ((cloud_.workerFlags & Flags::WORKER_DOWNLOADING) && owner_.GetEventHelper().StartLoop() < 0) {
+    if ((cloud_.workerFlags & Flags::WORKER_DOWNLOADING) && loopForAnswer() < 0) {
         return fail("Preparing stage: failed to start looping");
     }
     if (owner_.HasErr()) {

@@ -88,6 +88,8 @@ private:
     bool fail(const char* what);
     // Ends the loop an exchange runs, once its answer is in; -1 when it cannot.
     int stopLoop(const char* what);
+    // The loop until an answer ends it; none once the worker is gone (ST_UNKNOWN).
+    int loopForAnswer();
     // The channel's libevent callbacks; ctx is the session.
     static void responseArrived(bufferevent* bev, void* ctx);
     static void channelEvent(bufferevent* bev, short events, void* ctx);

@@ -291,6 +291,8 @@ public:
     {
         return cloudSession_.DownloadFile(items, enablePartial);
     }
+    // The answer of the download CloudDownloadFile sent.
+    bool CloudAwaitDownload() { return cloudSession_.AwaitDownload(); }
     bool StartRestoreFromCloud(const RestoreParameter& param) { return cloudSchedule_.Execute(param); }
     bool CloudExecSchedule(const RestoreParameter& param, long long bucketCount,
                            OVRE::Dedup::Cloud::Utils::FileDB& meta)

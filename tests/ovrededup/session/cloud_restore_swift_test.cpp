@@ -12,13 +12,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -481,6 +484,67 @@ TEST_F(CloudRestoreSwift, DISABLED_AWorkerKilledMidDownloadFailsWithoutLeftovers
     ASSERT_TRUE(cancelled);
     EXPECT_NE(result, Header::ST_SUCCESS);
     EXPECT_NE(result, Header::ST_CANCEL);
+    expectNoWorkerAndNoCache(target);
+}
+
+// The worker dies while a download is outstanding and the restore is busy
+// elsewhere: its end of file comes in a cancel poll, not in the wait for that
+// download. The wait then has nothing to wait for and ends at once.
+TEST_F(CloudRestoreSwift, DISABLED_AWorkerLostOutsideTheWaitForItsDownloadEndsThatWait)
+{
+    using Flags = Protocol::cloud_restore_util;
+    StoredTarget& target = storedTarget("plain");
+    ASSERT_TRUE(target.ok());
+    Protocol::LocalRestoreController controller;
+    ASSERT_TRUE(controller.PreRestore(cloudContext(target), nullptr));
+    const int worker = controller.WorkerPid();
+    ASSERT_GT(worker, 0);
+    // As while a restore runs: the signal events keep the loop alive.
+    ASSERT_GE(controller.AddBuiltInEvent(&controller), 0);
+    const std::set<int> buckets = target.bucketsOf("stream.bin");
+    std::list<Protocol::CloudDownloadFileInfo> batch;
+    for (int id : buckets) {
+        batch.push_back({true, std::to_string(id)});
+    }
+    ASSERT_TRUE(controller.CloudDownloadFile(batch));
+
+    ASSERT_EQ(kill(worker, SIGKILL), 0);
+    // The cancel polls of the restore run the loop once each; one of them
+    // meets the end of the worker's channel.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while ((controller.WorkerFlags() & Flags::WORKER_CONNECTED) && std::chrono::steady_clock::now() < deadline) {
+        controller.IsCanceled();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(controller.WorkerFlags() & Flags::WORKER_CONNECTED) << "the lost worker was never noticed";
+    ASSERT_TRUE(controller.WorkerFlags() & Flags::WORKER_DOWNLOADING);
+
+    // A wait that never ends is broken by a cancel after a minute, so that
+    // the test fails instead of hanging.
+    std::mutex m;
+    std::condition_variable cv;
+    bool returned = false;
+    bool broken = false;
+    std::thread watchdog([&]() {
+        std::unique_lock<std::mutex> lock(m);
+        if (!cv.wait_for(lock, std::chrono::minutes(1), [&]() { return returned; })) {
+            broken = true;
+            kill(getpid(), SIGTERM);
+        }
+    });
+    const bool answered = controller.CloudAwaitDownload();
+    {
+        std::lock_guard<std::mutex> lock(m);
+        returned = true;
+    }
+    cv.notify_one();
+    watchdog.join();
+    EXPECT_FALSE(broken) << "the wait for the download outlived its worker";
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(controller.GetErr(), Header::ST_UNKNOWN);
+    controller.RemoveBuiltInEvent();
+    controller.PostRestore();
+    workerPid = worker;
     expectNoWorkerAndNoCache(target);
 }
 

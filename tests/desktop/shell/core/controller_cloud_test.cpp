@@ -9,8 +9,6 @@
 #include <QJsonObject>
 #include <QMetaObject>
 #include <QSemaphore>
-#include <QSignalSpy>
-#include <QTest>
 
 #include <memory>
 #include <string>
@@ -63,12 +61,6 @@ protected:
         CloudTest::TearDown();
     }
 
-    // Waits until `count` answers have come since `from`.
-    bool answersSince(size_t from, size_t count)
-    {
-        return QTest::qWaitFor([&]() { return recorder->answers.size() >= from + count; }, 60000);
-    }
-
     std::unique_ptr<BusRecorder> recorder;
     std::unique_ptr<ControllerThreadManager> manager;
 };
@@ -98,7 +90,9 @@ TEST_F(CloudControllerTest, ARequestThatComesWhileAPortalCallWaitsRunsAfterIt)
         SCOPED_TRACE(c.what);
         size_t mark = recorder->answers.size();
         emit bus->sigTargetSelected(signIn(), targetNamed(target.name));
-        ASSERT_TRUE(QTest::qWaitFor([&]() { return !recorder->named("sigOpenDBDone", mark).empty(); }, 60000));
+        // Every answer of the open is in before the mark, also those after sigOpenDBDone.
+        ASSERT_TRUE(recorder->caughtUpWith(manager->getController()));
+        ASSERT_EQ(recorder->named("sigOpenDBDone", mark).size(), 1u);
         ASSERT_TRUE(recorder->named("sigOpenDBDone", mark).front().first);
 
         // Held, the controller lets both requests queue behind the hold: the
@@ -110,7 +104,7 @@ TEST_F(CloudControllerTest, ARequestThatComesWhileAPortalCallWaitsRunsAfterIt)
         c.first(bus);
         c.second(bus);
         hold.release();
-        ASSERT_TRUE(answersSince(mark, c.answers.size()));
+        ASSERT_TRUE(recorder->caughtUpWith(manager->getController()));
         EXPECT_EQ(recorder->signalsSince(mark), c.answers);
     }
 }
@@ -138,12 +132,13 @@ TEST_F(CloudControllerTest, OneActionAsksThePortalOnlyForTheFoldersOnItsPath)
     resolveVersions(t);
     addTarget(t);
     GlobalConnector* bus = GlobalConnector::getInstance();
-    // Sends one request and waits for its answer; gives the portal requests it made.
+    // Sends one request and waits until it is handled; gives the portal requests it made.
     auto portalRequestsOf = [&](const std::function<void()>& send, const char* answer) {
         const int before = journal().size();
         const size_t mark = recorder->answers.size();
         send();
-        EXPECT_TRUE(QTest::qWaitFor([&]() { return !recorder->named(answer, mark).empty(); }, 60000)) << answer;
+        EXPECT_TRUE(recorder->caughtUpWith(manager->getController()));
+        EXPECT_FALSE(recorder->named(answer, mark).empty()) << answer;
         EXPECT_TRUE(recorder->named("sigRaiseError", mark).empty());
         return journal().mid(before);
     };

@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMetaObject>
+#include <QThread>
+#include <QTimer>
 
+#include <memory>
 #include <set>
 
 #include "base/error_code.h"
@@ -117,6 +120,41 @@ std::vector<std::string> BusRecorder::signalsSince(size_t from) const
     return out;
 }
 
+namespace {
+
+// A marker queued on the controller thread that comes back to `here` behind
+// every answer of the requests before it. A portal call waits in a local
+// loop of that thread, which would run the marker in the middle of the
+// request: there it waits until the thread is back in its own loop.
+void postMarker(QObject* controller, QObject* here, std::shared_ptr<bool> done)
+{
+    QMetaObject::invokeMethod(
+        controller,
+        [controller, here, done] {
+            if (QThread::currentThread()->loopLevel() > 1) {
+                QTimer::singleShot(10, controller, [controller, here, done] { postMarker(controller, here, done); });
+                return;
+            }
+            QMetaObject::invokeMethod(
+                here, [done] { *done = true; }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
+bool BusRecorder::caughtUpWith(QObject* controller, int timeoutMs)
+{
+    auto done = std::make_shared<bool>(false);
+    postMarker(controller, this, done);
+    QElapsedTimer timer;
+    timer.start();
+    while (!*done && timer.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return *done;
+}
+
 void ControllerTestBase::SetUp()
 {
     StrTable::InitStrTable();
@@ -142,23 +180,7 @@ void ControllerTestBase::request(const std::function<void(GlobalConnector*)>& em
 {
     mark = recorder->answers.size();
     emitRequest(GlobalConnector::getInstance());
-    // A marker queued behind the request on the controller thread comes back
-    // behind every answer of it.
-    bool done = false;
-    QObject* here = recorder.get();
-    QMetaObject::invokeMethod(
-        manager->getController(),
-        [here, &done] {
-            QMetaObject::invokeMethod(
-                here, [&done] { done = true; }, Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
-    QElapsedTimer timer;
-    timer.start();
-    while (!done && timer.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    ASSERT_TRUE(done) << "the controller did not finish the request";
+    ASSERT_TRUE(recorder->caughtUpWith(manager->getController())) << "the controller did not finish the request";
     if (startsWait) {
         bool ended = false;
         for (const std::string& s : lastSignals()) {

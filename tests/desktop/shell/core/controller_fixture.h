@@ -50,6 +50,11 @@ public:
     // The answers since `from` under one signal name.
     std::vector<Answer> named(const std::string& signal, size_t from = 0) const;
     std::vector<std::string> signalsSince(size_t from) const;
+
+    // Waits until the controller has handled everything it was asked before
+    // this call, portal calls included, and every answer of it is recorded:
+    // an answer such as sigOpenDBDone comes before the rest of its request's.
+    bool caughtUpWith(QObject* controller, int timeoutMs = 60000);
 };
 
 class ControllerTestBase : public ::testing::Test {

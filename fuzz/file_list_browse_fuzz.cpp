@@ -114,12 +114,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         browser.FileSelfInfoGet(Fuzz::sampleShare(), path, self);
     }
     pageFolder(browser, size % 2 ? "." : "docs");
-    // As a restore of the whole share asks once it has listed it.
-    uint64_t unreached = 0;
-    std::vector<ImgVersionListDb::UnreachedRow> first;
-    if (browser.UnreachedGet(Fuzz::sampleShare(), listed, kMaxUnreached, unreached, first) == 0 &&
-        first.size() > std::min<uint64_t>(unreached, kMaxUnreached)) {
-        Fuzz::fail("more rows named than no folder reaches");
+    // As a restore of the whole share asks once it has listed it, and a copy
+    // of one folder.
+    for (const char* scope : {".", "docs"}) {
+        uint64_t unreached = 0;
+        std::vector<ImgVersionListDb::UnreachedRow> first;
+        if (browser.UnreachedGet(Fuzz::sampleShare(), scope, listed, kMaxUnreached, nullptr, unreached, first) == 0 &&
+            first.size() > std::min<uint64_t>(unreached, kMaxUnreached)) {
+            Fuzz::fail("more rows named than no folder reaches");
+        }
     }
     browser.unload();
     ImgErrorCode::clearError();

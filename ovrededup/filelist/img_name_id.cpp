@@ -124,6 +124,17 @@ int getNameId(const char* path, ImgNameId& id, ParentIdCache& cache)
     return 0;
 }
 
+const ImgNameId& rootNameId(bool& ok)
+{
+    static ImgNameId root;
+    static const bool computed = [] {
+        ParentIdCache cache;
+        return getNameId(".", root, cache) == 0;
+    }();
+    ok = computed;
+    return root;
+}
+
 int getNameIdV3(const std::string& path, std::string& out)
 {
     if (path.empty()) {

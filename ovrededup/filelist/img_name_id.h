@@ -70,6 +70,10 @@ private:
 // Both forms of the name id of path; 0, or -1 (null path) with id unchanged.
 int getNameId(const char* path, ImgNameId& id, ParentIdCache& cache);
 
+// The id of the root, ".", computed once for the process; ok is false when
+// it could not be.
+const ImgNameId& rootNameId(bool& ok);
+
 // The variable-length third form: the first 2 bytes of MD5 of each of up to
 // three leading components (not counting the last two, nor "/"), then
 // MD5(d)[0..3] and MD5(p). 20 to 26 bytes. No database stores it.

@@ -66,6 +66,13 @@ public:
     // The version id that marks middle-file rows; the mtime_nsec of an inconsistent row.
     static constexpr int MIDDLE_FILE_VERSION_ID = -71298;
     static constexpr int INCONSISTENT_MTIME_NSEC = -777;
+    // No real path is deeper: a chain of folders that goes on is a loop.
+    static constexpr int MAX_PATH_DEPTH = 4096;
+
+    // Asked now and then by a long search: true ends it.
+    using CancelCheck = std::function<bool()>;
+    // The state of one unreachedRows search (img_version_list_db_unreached.cpp).
+    struct UnreachedSearch;
 
     // One child for a traversal.
     struct TraverseInfo {
@@ -162,10 +169,16 @@ public:
     int queryFileXattr(const ImgNameId& id, FILE_INFO& info);
     int getMagicString(std::string& out);
     // The rows no chain of folders links to the root (a folder id that
-    // matches no row, a loop of folders): how many, and the first `limit`
-    // of them. One walk of the whole list: for when a cheaper count says
-    // some rows were not reached. 0 or -1.
-    int unreachedRows(size_t limit, uint64_t& count, std::vector<UnreachedRow>& first);
+    // matches no row, a loop of folders) that may lie in the folder `scope`
+    // (stored path; "." for the whole list): how many, and the first
+    // `limit` of them. A row whose generation-2 id shows a folder outside
+    // the scope is not one of them; a row whose id cannot tell (generation
+    // 1, a folder the list does not hold) is. One query over the whole list,
+    // and one over its folders when a row is to be named; `cancelled`, when
+    // given, is asked as the search goes and ends it with -1 once it says
+    // so. 0 or -1 (img_version_list_db_unreached.cpp).
+    int unreachedRows(const std::string& scope, size_t limit, const CancelCheck& cancelled, uint64_t& count,
+                      std::vector<UnreachedRow>& first);
     // Records this list as the damaged file behind a failure, for `what`.
     void nameDamage(const char* what) const;
 
@@ -278,9 +291,12 @@ private:
     // One step of queryFilePathAt: the entry's own name and its folder's name
     // id, by the path-step statement; 0, or -1 (logged).
     int queryPathStep(sqlite3_stmt* stmt, const ImgNameId& id, std::string& name, ImgNameId& folder);
-    // The path, below a folder of the list, of the entry `name` whose name
-    // id is `id` (`depth` folders up from the first asked); false when none gives it.
-    bool findFolderOf(const std::string& id, const std::string& name, std::string& path, int depth);
+    // The steps of unreachedRows.
+    int findUnreached(UnreachedSearch& search);
+    int scanFoldersOfPrefixes(UnreachedSearch& search);
+    // The stored path of a folder of the list, up its chain of folder ids to
+    // the root; false, quietly, where the chain breaks or goes round.
+    bool folderPathUp(UnreachedSearch& search, const std::string& id, std::string& path);
     // The scan's SELECT of prepareSelectAll for a shape, as sqlite3_mprintf
     // text for the caller to free.
     char* selectAllSql(SelectAllType shape, const char* condition) const;

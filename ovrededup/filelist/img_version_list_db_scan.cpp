@@ -16,10 +16,6 @@ using OVRE::Backup::sqlitePrepare;
 
 namespace {
 
-const int kMaxPathDepth = 4096;
-const int kModeTypeMask = 0xF000;
-const int kModeFolder = 0x4000;
-
 // The rows of a version, with or without middle files and inconsistent rows.
 char* versionCondition(int versionId, bool includeMiddle, bool includeInconsistent)
 {
@@ -45,18 +41,6 @@ int saveNameId(sqlite3_stmt* stmt, int column, ImgNameId& id)
         return -1;
     }
     return 0;
-}
-
-// The root's id, computed once for the process.
-const ImgNameId& rootNameId(bool& ok)
-{
-    static ImgNameId root;
-    static const bool computed = [] {
-        ParentIdCache cache;
-        return getNameId(".", root, cache) == 0;
-    }();
-    ok = computed;
-    return root;
 }
 
 // Where a query puts the columns that RowData, DoneFileInfo and
@@ -499,8 +483,8 @@ int ImgVersionListDb::queryFilePathAt(const ImgNameId& id, const std::string& st
                                       lru_cache<std::string, FileCacheData>& cache, std::string& path,
                                       bool& stopSeen, int depth)
 {
-    if (depth > kMaxPathDepth) {
-        IMGERR(0, "Error: version-list DB path of %s is deeper than %d folders", path_.c_str(), kMaxPathDepth);
+    if (depth > MAX_PATH_DEPTH) {
+        IMGERR(0, "Error: version-list DB path of %s is deeper than %d folders", path_.c_str(), MAX_PATH_DEPTH);
         ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path_, "");
         return -1;
     }
@@ -639,102 +623,4 @@ int query_setting(sqlite3* db, const std::string& key, std::string& value)
     }
     value = found;
     return 0;
-}
-
-int ImgVersionListDb::unreachedRows(size_t limit, uint64_t& count, std::vector<UnreachedRow>& first)
-{
-    count = 0;
-    first.clear();
-    bool ok = false;
-    const ImgNameId& root = rootNameId(ok);
-    if (db_ == nullptr || !ok) {
-        IMGERR(0, "Error: db is not opened");
-        return -1;
-    }
-    // The ids of the folders reached from the root, as a walk descends only
-    // into folders; UNION stops at a loop. A row is reached when its folder is.
-    const char* name = nameColumn();
-    const char* folder = folderColumn();
-    SqliteText sql(sqlite3_mprintf(
-        "WITH RECURSIVE reached(id) AS (SELECT ?1 UNION SELECT v.%s FROM version_list AS v "
-        "JOIN reached ON v.%s = reached.id WHERE (v.mode & %d) = %d) "
-        "SELECT file_name, %s FROM version_list WHERE %s IS NULL OR %s NOT IN (SELECT id FROM reached);",
-        name, folder, kModeTypeMask, kModeFolder, name, folder, folder));
-    SqliteStmt stmt;
-    if (sql.get() == nullptr || sqlitePrepare(db_, sql.get(), stmt) != SQLITE_OK) {
-        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
-        return -1;
-    }
-    if (bindId(stmt.get(), 1, root) != SQLITE_OK) {
-        IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
-        return -1;
-    }
-    std::vector<std::string> ids;
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        if (count++ < limit) {
-            first.push_back(UnreachedRow{getColumnString(stmt.get(), 0), false});
-            ids.push_back(getColumnBlob(stmt.get(), 1));
-        }
-    }
-    if (rc != SQLITE_DONE) {
-        ImgErrorCode::setSqlError(rc, path_, "");
-        IMGERR(0, "Error: version-list DB reach query failed (%s)", sqlite3_errmsg(db_));
-        return -1;
-    }
-    for (size_t i = 0; i < first.size(); ++i) {
-        std::string path;
-        if (findFolderOf(ids[i], first[i].path, path, 0)) {
-            first[i] = UnreachedRow{path, true};
-        }
-    }
-    return 0;
-}
-
-bool ImgVersionListDb::findFolderOf(const std::string& id, const std::string& name, std::string& path, int depth)
-{
-    ParentIdCache ids;
-    auto gives = [&](const std::string& candidate) {
-        ImgNameId computed;
-        return getNameId(candidate.c_str(), computed, ids) == 0 && computed.getString(idVersion()) == id;
-    };
-    if (gives(name)) {
-        path = name;
-        return true;
-    }
-    // Only a second-generation id tells its folder: its first bytes are
-    // those the folder's own id ends with.
-    const int kFolderPart = 4;
-    const int kDigest = 16;
-    if (nameIdVer_ != NAME_ID_V2 || id.size() != static_cast<size_t>(kFolderPart + kDigest) ||
-        depth > kMaxPathDepth) {
-        return false;
-    }
-    SqliteText sql(
-        sqlite3_mprintf("SELECT %s, file_name FROM version_list WHERE (mode & %d) = %d AND "
-                        "length(%s) = %d AND substr(%s, %d, %d) = ?1;",
-                        nameColumn(), kModeTypeMask, kModeFolder, nameColumn(), kFolderPart + kDigest, nameColumn(),
-                        kFolderPart + 1, kFolderPart));
-    SqliteStmt stmt;
-    if (sql.get() == nullptr || sqlitePrepare(db_, sql.get(), stmt) != SQLITE_OK ||
-        sqlite3_bind_blob(stmt.get(), 1, id.data(), kFolderPart, SQLITE_TRANSIENT) != SQLITE_OK) {
-        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
-        return false;
-    }
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW) {
-        const std::string folderId = getColumnBlob(stmt.get(), 0);
-        const std::string folderName = getColumnString(stmt.get(), 1);
-        ImgNameId folder;
-        std::string folderPath;
-        if (folder.saveId(folderId.data(), static_cast<int>(folderId.size())) != 0) {
-            continue;
-        }
-        // The folder may be one no folder reaches either.
-        if ((queryFilePath(folder, folderPath) == 0 || findFolderOf(folderId, folderName, folderPath, depth + 1)) &&
-            gives(OVRE::Backup::Path::join(folderPath, name))) {
-            path = OVRE::Backup::Path::join(folderPath, name);
-            return true;
-        }
-    }
-    return false;
 }

@@ -177,22 +177,27 @@ int VersionBrowser::FileSelfInfoGet(const IMG_LOCAL_DB_INFO& dbInfo, std::string
     return result;
 }
 
-int VersionBrowser::UnreachedGet(const IMG_LOCAL_DB_INFO& dbInfo, uint64_t listed, size_t limit, uint64_t& count,
+int VersionBrowser::UnreachedGet(const IMG_LOCAL_DB_INFO& dbInfo, const std::string& scope, uint64_t listed,
+                                 size_t limit, const ImgVersionListDb::CancelCheck& cancelled, uint64_t& count,
                                  std::vector<ImgVersionListDb::UnreachedRow>& first)
 {
     count = 0;
     first.clear();
-    if (versionId_ < 0 || openForRequest(dbInfo, ".") != 0) {
+    if (versionId_ < 0 || openForRequest(dbInfo, scope) != 0) {
         return -1;
     }
-    const int64_t rows = db_->getCountAll();
-    if (rows < 0) {
-        return -1;
+    const std::string folder = folderPath(scope);
+    if (folder == ".") {
+        // A walk of the whole share that listed every row left none out.
+        const int64_t rows = db_->getCountAll();
+        if (rows < 0) {
+            return -1;
+        }
+        if (static_cast<uint64_t>(rows) <= listed) {
+            return 0;
+        }
     }
-    if (static_cast<uint64_t>(rows) <= listed) {
-        return 0;
-    }
-    return db_->unreachedRows(limit, count, first);
+    return db_->unreachedRows(folder, limit, cancelled, count, first);
 }
 
 int VersionBrowser::ListDamageName(const IMG_LOCAL_DB_INFO& dbInfo, const char* what)

@@ -48,11 +48,14 @@ public:
                     int64_t& total);
     // The entry itself; 0, -1, or -2 with error 8 when it does not exist.
     int FileSelfInfoGet(const IMG_LOCAL_DB_INFO& dbInfo, std::string path, BROWSE_INFO& out);
-    // The rows of the share's list that no folder reaches, when the folders a
-    // walk listed held `listed` rows in all: a count of the list first, and
-    // only when it is larger a walk of the whole list. How many, and the
-    // first `limit` of them (stored forms). 0 or -1.
-    int UnreachedGet(const IMG_LOCAL_DB_INFO& dbInfo, uint64_t listed, size_t limit, uint64_t& count,
+    // The rows of the share's list that no folder reaches and that may lie in
+    // the folder `scope` (stored path, "." for the whole share) a walk listed,
+    // its folders holding `listed` rows in all: for the whole share a count
+    // of the list first, and only when it is larger a walk of the whole
+    // list. How many, and the first `limit` of them (stored forms);
+    // `cancelled` as ImgVersionListDb::unreachedRows takes it. 0 or -1.
+    int UnreachedGet(const IMG_LOCAL_DB_INFO& dbInfo, const std::string& scope, uint64_t listed, size_t limit,
+                     const ImgVersionListDb::CancelCheck& cancelled, uint64_t& count,
                      std::vector<ImgVersionListDb::UnreachedRow>& first);
     // Records the share's list as the damaged file behind a failure, for `what`.
     int ListDamageName(const IMG_LOCAL_DB_INFO& dbInfo, const char* what);

@@ -142,12 +142,18 @@ bool LocalRestoreController::GetFileList(const IMG_LOCAL_DB_INFO& db, const std:
     return lookedUp(lookup, db, path);
 }
 
-bool LocalRestoreController::FindUnreached(const IMG_LOCAL_DB_INFO& db, uint64_t listed, uint64_t& count,
-                                           std::vector<std::string>& first)
+bool LocalRestoreController::FindUnreached(const IMG_LOCAL_DB_INFO& db, const std::string& scope, uint64_t listed,
+                                           uint64_t& count, std::vector<std::string>& first)
 {
-    const LocalVersionEntries::Lookup lookup = entries_.unreached(db, listed, LeftOutEntries::kNamesKept, count,
-                                                                  first);
-    return lookedUp(lookup, db, ".");
+    // The search may walk the whole list: a cancel must end it.
+    bool cancelled = false;
+    const auto askCancel = [&] {
+        cancelled = cancelled || pollCancel("look for entries no folder lists", GetDebugHelper().StrDBInfo(db), scope);
+        return cancelled;
+    };
+    const LocalVersionEntries::Lookup lookup = entries_.unreached(db, scope, listed, LeftOutEntries::kNamesKept,
+                                                                  askCancel, count, first);
+    return !cancelled && lookedUp(lookup, db, scope);
 }
 
 void LocalRestoreController::RecordListDamage(const IMG_LOCAL_DB_INFO& db, const std::string& path, const char* what)

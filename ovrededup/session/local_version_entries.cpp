@@ -190,12 +190,18 @@ void LocalVersionEntries::prefetch(const IMG_LOCAL_DB_INFO& db, const std::vecto
     image_.PrefetchVerDB(db, stored);
 }
 
-LocalVersionEntries::Lookup LocalVersionEntries::unreached(const IMG_LOCAL_DB_INFO& db, uint64_t listed, size_t limit,
-                                                           uint64_t& count, std::vector<std::string>& first)
+LocalVersionEntries::Lookup LocalVersionEntries::unreached(const IMG_LOCAL_DB_INFO& db, const std::string& scope,
+                                                           uint64_t listed, size_t limit,
+                                                           const std::function<bool()>& cancelled, uint64_t& count,
+                                                           std::vector<std::string>& first)
 {
+    std::string storedScope = scope;
+    if (!encryptPath(storedScope)) {
+        return Lookup::BAD_NAME;
+    }
     std::vector<ImgVersionListDb::UnreachedRow> rows;
     ImgErrorCode::clearError();
-    if (image_.GetUnreached(db, listed, limit, count, rows) < 0) {
+    if (image_.GetUnreached(db, storedScope, listed, limit, cancelled, count, rows) < 0) {
         PROTO_IMGERR("failed to look for entries no folder lists in [%s]", db.share.getName().c_str());
         return Lookup::IMAGE_ERROR;
     }

@@ -7,6 +7,7 @@
 // component, names coming out are decrypted. A lookup that fails says how;
 // the controller records it as the session's result.
 
+#include <functional>
 #include <list>
 #include <optional>
 #include <string>
@@ -53,12 +54,13 @@ public:
     // Looks up the records of entries about to be restored in one query;
     // each entry's own lookup reports what fails here.
     void prefetch(const IMG_LOCAL_DB_INFO& db, const std::vector<std::string>& paths);
-    // The rows of the share's list that the walk's listings (`listed` rows in
-    // all) did not reach and no folder can: how many, and the first `limit`
-    // by share-relative path, "…/name" when its folder cannot be told.
-    // OK, or IMAGE_ERROR.
-    Lookup unreached(const IMG_LOCAL_DB_INFO& db, uint64_t listed, size_t limit, uint64_t& count,
-                     std::vector<std::string>& first);
+    // The rows of the share's list that no folder can reach and that may lie
+    // in the folder `scope` ("." for the whole share) whose walk listed
+    // `listed` rows: how many, and the first `limit` by share-relative path,
+    // "…/name" when its folder cannot be told. OK, BAD_NAME, or IMAGE_ERROR
+    // (also when `cancelled` ended the search).
+    Lookup unreached(const IMG_LOCAL_DB_INFO& db, const std::string& scope, uint64_t listed, size_t limit,
+                     const std::function<bool()>& cancelled, uint64_t& count, std::vector<std::string>& first);
     // Records the share's list as the damaged file behind a failure, for `what`.
     void noteListDamage(const IMG_LOCAL_DB_INFO& db, const char* what);
     // The entry's full record, and its data opened for reading.

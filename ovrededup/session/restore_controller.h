@@ -142,14 +142,16 @@ public:
                                         IMG_OVERWRITE_OPT option, FILE_INFO& record, bool& skipped,
                                         tr1_restore_callback cb, bool& noTraverse) = 0;
 
-    // The rows of a share's file list that the walk's listings (`listed`
-    // rows in all) did not reach and that no folder can: how many, and the
-    // first few by share-relative path. False when that cannot be told (the
-    // result says why). None by default.
-    virtual bool FindUnreached(const IMG_LOCAL_DB_INFO& db, uint64_t listed, uint64_t& count,
-                               std::vector<std::string>& first)
+    // The rows of a share's file list that no folder can reach and that may
+    // lie in the folder `scope` (share-relative, "." for the whole share)
+    // whose walk's listings held `listed` rows: how many, and the first few
+    // by share-relative path. False when that cannot be told or the search
+    // was cancelled (the result says why). None by default.
+    virtual bool FindUnreached(const IMG_LOCAL_DB_INFO& db, const std::string& scope, uint64_t listed,
+                               uint64_t& count, std::vector<std::string>& first)
     {
         (void)db;
+        (void)scope;
         (void)listed;
         count = 0;
         first.clear();

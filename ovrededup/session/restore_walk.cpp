@@ -37,6 +37,17 @@ std::string printable(const std::string& name)
     return out;
 }
 
+// Where a share-relative path lies below the folder a walk restored to its
+// destination; a path the folder does not hold ("…/name", its folder
+// unknown) stays as it is.
+std::string pathInFolder(const std::string& folder, const std::string& path)
+{
+    if (folder == kWholeShare || path.compare(0, folder.size() + 1, folder + "/") != 0) {
+        return path;
+    }
+    return path.substr(folder.size() + 1);
+}
+
 enum TraverseProbe { PROBE_SKIP = 0, PROBE_DESCEND = 1, PROBE_ERROR = -1 };
 
 // Looks below the writer's destination, never through a link: the
@@ -130,7 +141,7 @@ bool RestoreWalk::restoreSelected(const RestorePathInfo& entry, const RestorePar
                          item.path.c_str());
             return false;
         }
-        if (wholeShare && !refuseUnreached(db, item.dest)) {
+        if (!refuseUnreached(db, item.path, item.dest)) {
             return false;
         }
     }
@@ -288,7 +299,7 @@ bool RestoreWalk::countSelected(const RestorePathInfo& entry, const RestoreParam
                      relative.c_str());
         return false;
     }
-    return relative != kWholeShare || !reportsDamage(false) || refuseUnreached(db, dest);
+    return !reportsDamage(false) || refuseUnreached(db, relative, dest);
 }
 
 bool RestoreWalk::reportsDamage(bool blDoRestore) const
@@ -309,15 +320,15 @@ bool RestoreWalk::refuseDamagedEntry(const IMG_LOCAL_DB_INFO& db, const std::str
     return true;
 }
 
-bool RestoreWalk::refuseUnreached(const IMG_LOCAL_DB_INFO& db, const std::string& dest)
+bool RestoreWalk::refuseUnreached(const IMG_LOCAL_DB_INFO& db, const std::string& folder, const std::string& dest)
 {
     uint64_t count = 0;
     std::vector<std::string> first;
-    if (!session_.FindUnreached(db, listed_, count, first)) {
+    if (!session_.FindUnreached(db, folder, listed_, count, first)) {
         return false;
     }
     for (const std::string& path : first) {
-        if (!refuseDamagedEntry(db, path, join(dest, path), "an entry that no folder lists")) {
+        if (!refuseDamagedEntry(db, path, join(dest, pathInFolder(folder, path)), "an entry that no folder lists")) {
             return false;
         }
     }

@@ -52,9 +52,10 @@ private:
     // named with the list; tolerated (left out, partial) with the partial option.
     bool refuseDamagedEntry(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
                             const char* what);
-    // After a walk of the whole share from its root to `dest`: the rows of
-    // its list that no folder reaches, each damage of the list.
-    bool refuseUnreached(const IMG_LOCAL_DB_INFO& db, const std::string& dest);
+    // After a walk of `folder` (share-relative, "." for the whole share) to
+    // `dest`: the rows of the list that no folder reaches and that it may
+    // hold, each damage of the list.
+    bool refuseUnreached(const IMG_LOCAL_DB_INFO& db, const std::string& folder, const std::string& dest);
     // Whether this walk reports damage: the restoring walk, or the counting
     // walk of a cloud restore, which restores what it schedules.
     bool reportsDamage(bool blDoRestore) const;

@@ -89,9 +89,11 @@ public:
                     const FILTER_INFO& filter, const PAGING_INFO& paging, std::list<BROWSE_INFO>& entries,
                     long long& total);
     int GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, BROWSE_INFO& info, Header_Result& result);
-    // The rows of the share's list that no folder reaches, once a walk
-    // listed `listed` rows of it (VersionBrowser::UnreachedGet); 0 or -1.
-    int GetUnreached(const IMG_LOCAL_DB_INFO& db, uint64_t listed, size_t limit, uint64_t& count,
+    // The rows of the share's list that no folder reaches and that may lie
+    // in the folder `scope` (stored path), once a walk listed `listed` rows
+    // of it (VersionBrowser::UnreachedGet); 0 or -1.
+    int GetUnreached(const IMG_LOCAL_DB_INFO& db, const std::string& scope, uint64_t listed, size_t limit,
+                     const ImgVersionListDb::CancelCheck& cancelled, uint64_t& count,
                      std::vector<ImgVersionListDb::UnreachedRow>& first);
     // Records the share's list as the damaged file behind a failure, for `what`.
     int NameListDamage(const IMG_LOCAL_DB_INFO& db, const char* what);

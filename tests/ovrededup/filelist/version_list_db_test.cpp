@@ -429,7 +429,7 @@ TEST(VersionListDb, RowsNoFolderReachesAreFoundAndNamedByTheirPath)
         ASSERT_EQ(image.open(db, "docs"), 0);
         uint64_t count = 0;
         std::vector<ImgVersionListDb::UnreachedRow> first;
-        ASSERT_EQ(db.unreachedRows(c.first.empty() ? 10 : c.first.size(), count, first), 0);
+        ASSERT_EQ(db.unreachedRows(".", c.first.empty() ? 10 : c.first.size(), nullptr, count, first), 0);
         EXPECT_EQ(count, c.count);
         if (c.first.empty()) {
             EXPECT_EQ(first.size(), std::min<uint64_t>(count, 10));
@@ -449,7 +449,7 @@ TEST(VersionListDb, RowsNoFolderReachesAreFoundAndNamedByTheirPath)
     ASSERT_EQ(old.open(db, "docs"), 0);
     uint64_t count = 0;
     std::vector<ImgVersionListDb::UnreachedRow> first;
-    ASSERT_EQ(db.unreachedRows(10, count, first), 0);
+    ASSERT_EQ(db.unreachedRows(".", 10, nullptr, count, first), 0);
     ASSERT_EQ(count, 2u);
     std::vector<std::string> paths;
     for (const ImgVersionListDb::UnreachedRow& row : first) {

@@ -459,6 +459,134 @@ TEST(VersionListDb, RowsNoFolderReachesAreFoundAndNamedByTheirPath)
     EXPECT_EQ(paths, (std::vector<std::string>{"?deep", "top"}));
 }
 
+namespace {
+
+// The unreached rows of a list for a copy of `scope`: how many, and their
+// paths sorted ("?" + name where the folder is unknown).
+std::pair<uint64_t, std::vector<std::string>> unreachedFor(const Image& image, const std::string& scope)
+{
+    ImgVersionListDb db;
+    EXPECT_EQ(image.open(db, "docs"), 0);
+    uint64_t count = 0;
+    std::vector<ImgVersionListDb::UnreachedRow> first;
+    EXPECT_EQ(db.unreachedRows(scope, 10, nullptr, count, first), 0);
+    std::vector<std::string> paths;
+    for (const ImgVersionListDb::UnreachedRow& row : first) {
+        paths.push_back((row.folderKnown ? "" : "?") + row.path);
+    }
+    std::sort(paths.begin(), paths.end());
+    return {count, paths};
+}
+
+}  // namespace
+
+TEST(VersionListDb, RowsNoFolderReachesCountForEveryFolderThatMayHoldThem)
+{
+    std::vector<EntryLayout> entries = sampleEntries();
+    entries.push_back(EntryLayout::file("dir/sub/deep", "d"));
+    entries.push_back(EntryLayout::folder("other"));
+    entries.push_back(EntryLayout::file("other/o", "o"));
+    const std::string lose = "UPDATE version_list SET pname_id_v2 = x'00' WHERE file_name = ";
+    struct Case {
+        const char* what;
+        std::string sql;
+        const char* scope;
+        uint64_t count;
+        std::vector<std::string> first;
+    };
+    const Case cases[] = {
+        {"a file two levels down, copying its top folder", lose + "'deep';", "dir", 1, {"dir/sub/deep"}},
+        {"a file, copying its own folder", lose + "'deep';", "dir/sub", 1, {"dir/sub/deep"}},
+        {"a file, copying the whole share", lose + "'deep';", ".", 1, {"dir/sub/deep"}},
+        {"a file, copying a folder beside", lose + "'deep';", "other", 0, {}},
+        {"a folder and what it holds, copying its folder", lose + "'sub';", "dir", 2, {"dir/sub", "dir/sub/deep"}},
+        {"a folder and what it holds, copying a folder beside", lose + "'sub';", "other", 0, {}},
+        {"a top-level file, copying a folder", lose + "'top';", "dir", 0, {}},
+        // Its folder is gone from the list: nothing tells where it was.
+        {"a file whose folder the list does not hold", "DELETE FROM version_list WHERE file_name = 'sub';", "other",
+         1, {"?deep"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image image(targetOf({shareWith(entries, generation(2))}));
+        alter(image.listPath("docs"), c.sql);
+        const auto found = unreachedFor(image, c.scope);
+        EXPECT_EQ(found.first, c.count);
+        EXPECT_EQ(found.second, c.first);
+    }
+
+    // A first-generation id tells no folder: a lost row counts for every
+    // folder, unless its name alone gives its id at the top.
+    Image old(targetOf({shareWith(entries, generation(1))}));
+    alter(old.listPath("docs"), "UPDATE version_list SET pname_id = x'00' WHERE file_name IN ('deep', 'top');");
+    const auto found = unreachedFor(old, "other");
+    EXPECT_EQ(found.first, 1u);
+    EXPECT_EQ(found.second, (std::vector<std::string>{"?deep"}));
+}
+
+TEST(VersionListDb, TheSearchForRowsNoFolderReachesEndsLinearlyAndACancelEndsIt)
+{
+    // Hostile shapes of `n` lost folder rows beside an intact list; %1$s is n.
+    // Each row's id is made from its rowid, 20 bytes in all.
+    const std::string copies =
+        "CREATE TEMP TABLE lost AS SELECT * FROM version_list WHERE file_name = 'sub'; "
+        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1$d) "
+        "INSERT INTO version_list SELECT lost.* FROM lost, k; "
+        "UPDATE version_list SET pname_id_v2 = x'00', file_name = 'lost' || rowid, name_id_v2 = %2$s "
+        "WHERE rowid > (SELECT max(rowid) FROM version_list) - %1$d;";
+    struct Shape {
+        const char* what;
+        const char* id;
+    };
+    const Shape shapes[] = {
+        // Each the prefix of the folder that holds every one of them.
+        {"folders of their own prefix", "x'A1B2C3D4A1B2C3D4' || zeroblob(4) || CAST(printf('%08d', rowid) AS BLOB)"},
+        {"one id shared by all", "x'A1B2C3D4A1B2C3D4' || zeroblob(12)"},
+        // Each holds the next: a chain deeper than any path.
+        {"a chain of folders",
+         "CAST(printf('%04d', rowid) AS BLOB) || CAST(printf('%04d', rowid + 1) AS BLOB) || zeroblob(12)"},
+        {"a chain that closes into a loop",
+         "CAST(printf('%04d', rowid) AS BLOB) || CAST(printf('%04d', CASE WHEN rowid = (SELECT max(rowid) FROM "
+         "version_list) THEN (SELECT max(rowid) FROM version_list) - %1$d + 1 ELSE rowid + 1 END) AS BLOB) || "
+         "zeroblob(12)"},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        // How often the search asks whether to stop grows with the work it
+        // does: four times the rows, about four times the questions.
+        std::vector<unsigned> asked;
+        for (int n : {1250, 5000}) {
+            Image image(targetOf({shareWith(sampleEntries(), generation(2))}));
+            char sql[2048];
+            const std::string id = shape.id;
+            const std::string withN = id.find("%1$d") == std::string::npos ? id : [&] {
+                char text[512];
+                snprintf(text, sizeof text, id.c_str(), n);
+                return std::string(text);
+            }();
+            snprintf(sql, sizeof sql, copies.c_str(), n, withN.c_str());
+            alter(image.listPath("docs"), sql);
+            ImgVersionListDb db;
+            ASSERT_EQ(image.open(db, "docs"), 0);
+            unsigned asks = 0;
+            uint64_t count = 0;
+            std::vector<ImgVersionListDb::UnreachedRow> first;
+            ASSERT_EQ(db.unreachedRows(".", 10, [&] { return ++asks == 0; }, count, first), 0);
+            EXPECT_EQ(count, static_cast<uint64_t>(n));
+            EXPECT_EQ(first.size(), 10u);
+            asked.push_back(asks);
+
+            // Stopped at the first question, it ends there and records nothing.
+            asks = 0;
+            ImgErrorCode::clearError();
+            EXPECT_EQ(db.unreachedRows("dir", 10, [&] { return ++asks > 0; }, count, first), -1);
+            EXPECT_EQ(asks, 1u);
+            EXPECT_EQ(ImgErrorCode::getErrno(), 0);
+        }
+        EXPECT_LE(asked[1], 6 * asked[0] + 8) << asked[0] << " then " << asked[1];
+    }
+}
+
 TEST(VersionListDb, TraversalListingNeedsGenerationTwo)
 {
     for (int g : {1, 2}) {

@@ -640,7 +640,9 @@ protected:
         std::string entry;               // the entry a failure names with the list
     };
 
-    void restoreBothWays(const TargetLayout& t, const std::string& sql, const Expected& e)
+    // The whole share, or with `folder` the copy of that folder alone.
+    void restoreBothWays(const TargetLayout& t, const std::string& sql, const Expected& e,
+                         const std::string& folder = ".")
     {
         const std::string list = "Config/@Share/docs/1.db";
         for (bool partial : {true, false}) {
@@ -650,23 +652,36 @@ protected:
             const std::string root = ImageWriter(repo).writeTarget(t);
             editDb(root + "/" + list, sql);
             Protocol::LocalRestoreController controller;
-            const Header_Result result = restoreWith(controller, t, 1, share(partial));
-            if (!partial) {
+            Protocol::RestoreParameter p = share(partial);
+            p.paths = {entry("docs", folder)};
+            const Header_Result result = restoreWith(controller, t, 1, p);
+            if (!partial && !e.entry.empty()) {
                 EXPECT_EQ(result, Header::ST_DETECT_BAD);
                 EXPECT_EQ(errPath, root + "/" + list + " (docs/" + e.entry + ")");
                 continue;
             }
-            EXPECT_EQ(result, Header::ST_PARTIAL) << errPath;
+            EXPECT_EQ(result, e.entry.empty() ? Header::ST_SUCCESS : Header::ST_PARTIAL) << errPath;
             std::vector<std::string> left = e.left;
             left.insert(left.end(), {"@eaDir", "@eaDir/thumb"});
-            expectTree(dest, entriesExcept(t, left));
+            std::vector<EntryLayout> expected = entriesExcept(t, left);
+            expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                          [&](const EntryLayout& entry) {
+                                              return folder != "." && entry.path() != folder &&
+                                                     entry.path().rfind(folder + "/", 0) != 0;
+                                          }),
+                           expected.end());
+            expectTree(dest, expected);
             const Protocol::LeftOutEntries& leftOut = controller.GetLeftOut();
             std::vector<std::string> named;
             for (const std::string& name : e.named) {
                 named.push_back(dest + "/" + name);
             }
             EXPECT_EQ(leftOut.names, named);
-            EXPECT_EQ(leftOut.firstResult, Header::ST_DETECT_BAD);
+            if (e.entry.empty()) {
+                EXPECT_EQ(leftOut.count, 0u);
+            } else {
+                EXPECT_EQ(leftOut.firstResult, Header::ST_DETECT_BAD);
+            }
         }
     }
 };
@@ -754,6 +769,67 @@ TEST_F(LocalRestoreListDamageTest, ARowNoFolderReachesIsDamageNeverASuccess)
         EXPECT_EQ(controller.GetLeftOut().count, partial ? entries.size() : 0u);
         EXPECT_TRUE(listTree(dest).empty());
     }
+}
+
+TEST_F(LocalRestoreListDamageTest, AFolderCopyThatLostAnEntryIsNeverASuccess)
+{
+    const std::vector<EntryLayout> entries = folderBesideIntactFiles("lost.bin");
+    struct Case {
+        const char* what;
+        const char* lost;  // the name whose row lost its folder id
+        bool encrypted;
+        std::vector<std::string> left;
+    };
+    const std::vector<Case> cases = {
+        {"a file in the folder", "lost.bin", false, {"in/lost.bin"}},
+        {"a file in the folder, encrypted", "lost.bin", true, {"in/lost.bin"}},
+        {"a file two levels down", "deep.txt", false, {"in/sub/deep.txt"}},
+        {"a file two levels down, encrypted", "deep.txt", true, {"in/sub/deep.txt"}},
+        {"a folder in the folder and what it holds", "sub", false, {"in/sub", "in/sub/deep.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TargetLayout t = dataTarget(entries, 1, c.encrypted);
+        const auto lost = std::find_if(entries.begin(), entries.end(), [&](const EntryLayout& e) {
+            return e.path() == c.left.front();
+        });
+        restoreBothWays(t,
+                        "UPDATE version_list SET pname_id_v2 = x'00' WHERE file_name = '" +
+                            ImageWriter::fileListStoredName(t, *lost) + "';",
+                        {c.left, c.left, c.left.front()}, "in");
+    }
+}
+
+TEST_F(LocalRestoreListDamageTest, DamageOutsideTheCopiedFolderLeavesItsCopyWhole)
+{
+    const std::vector<EntryLayout> entries = folderBesideIntactFiles("odd.bin");
+    TargetLayout t = dataTarget(entries, 1, false);
+    for (const char* lost : {"'top.txt'", "'@eaDir'", "'thumb'"}) {
+        SCOPED_TRACE(lost);
+        restoreBothWays(t, std::string("UPDATE version_list SET pname_id_v2 = x'00' WHERE file_name = ") + lost + ";",
+                        {{}, {}, ""}, "in");
+    }
+
+    // A first-generation id does not tell its folder: a lost row counts for
+    // every copy, unless it lies at the top and its name alone gives its id.
+    t.versions[0].shares[0].fileList.nameIdGeneration = 1;
+    restoreBothWays(t, "UPDATE version_list SET pname_id = x'00' WHERE file_name = 'top.txt';", {{}, {}, ""}, "in");
+    restoreBothWays(t, "UPDATE version_list SET pname_id = x'00' WHERE file_name = 'thumb';",
+                    {{}, {"in/\u2026/thumb"}, "\u2026/thumb"}, "in");
+}
+
+TEST_F(LocalRestoreListDamageTest, FoldersThatHoldThemselvesEndTheSearchAndTheRestRestores)
+{
+    // Two folder rows of one id whose first four bytes are its next four:
+    // each is the folder of both, and no folder holds either.
+    const TargetLayout t = dataTarget(folderBesideIntactFiles("odd.bin"), 1, false);
+    const std::string loop = "x'A1B2C3D4A1B2C3D40102030405060708090A0B0C'";
+    restoreBothWays(t,
+                    "CREATE TEMP TABLE lost AS SELECT * FROM version_list WHERE file_name = 'sub'; "
+                    "INSERT INTO version_list SELECT * FROM lost; INSERT INTO version_list SELECT * FROM lost; "
+                    "UPDATE version_list SET file_name = 'loop', pname_id_v2 = x'00', name_id_v2 = " +
+                        loop + " WHERE rowid > (SELECT max(rowid) FROM version_list) - 2;",
+                    {{}, {"\u2026/loop", "\u2026/loop"}, "\u2026/loop"});
 }
 
 TEST_F(LocalRestoreListDamageTest, AModeNoEntryHasIsDamageOfTheList)

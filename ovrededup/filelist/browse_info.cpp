@@ -1,13 +1,15 @@
 #include "ovrededup/filelist/browse_info.h"
 
+#include "ovrededup/filelist/entry_mode.h"
+
 int32_t BROWSE_INFO::typeFromMode(int64_t mode)
 {
-    switch (mode & 0xF000) {
-    case 0x8000:
+    switch (mode & EntryMode::kTypeMask) {
+    case EntryMode::kRegular:
         return TYPE_FILE;
-    case 0x4000:
+    case EntryMode::kFolder:
         return TYPE_DIR;
-    case 0xA000:
+    case EntryMode::kLink:
         return TYPE_LINK;
     default:
         return TYPE_OTHER;

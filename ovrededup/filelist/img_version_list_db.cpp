@@ -13,6 +13,7 @@
 #include "ovrededup/core/img_db_util.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
+#include "ovrededup/filelist/entry_mode.h"
 
 using OVRE::Backup::SqliteStmt;
 using OVRE::Backup::SqliteText;
@@ -389,7 +390,8 @@ int ImgVersionListDb::readStatRow(sqlite3_stmt* stmt, const ImgNameId& id, FILE_
 {
     const int modeColumn = kStatTimesColumn + kModeAfterTimes;
     const sqlite3_int64 mode = sqlite3_column_int64(stmt, modeColumn);
-    if (sqlite3_column_type(stmt, modeColumn) != SQLITE_INTEGER || mode < 0 || mode > kMaxMode) {
+    if (sqlite3_column_type(stmt, modeColumn) != SQLITE_INTEGER || mode < 0 || mode > kMaxMode ||
+        !EntryMode::hasEntryType(mode)) {
         IMGERR(0, "Error: the row of [%s] holds a mode no entry has", getColumnString(stmt, 1).c_str());
         nameDamage("a mode no entry has");
         return -1;

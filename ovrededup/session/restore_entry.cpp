@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "ovrededup/filelist/entry_mode.h"
 #include "ovrededup/protocol/client_helper.h"
 #include "ovrededup/protocol/img_log.h"
 #include "ovrededup/restore/file_timestamp.h"
@@ -14,10 +15,6 @@ namespace Protocol {
 
 namespace {
 
-const int32_t kModeTypeMask = 0xF000;
-const int32_t kModeRegular = 0x8000;
-const int32_t kModeFolder = 0x4000;
-const int32_t kModeLink = 0xA000;
 const unsigned kTimeMask = RESTORE_TIME_CRTIME | RESTORE_TIME_MTIME;
 const unsigned kAllTimes = kTimeMask | RESTORE_TIME_ATIME;
 
@@ -25,12 +22,12 @@ const unsigned kAllTimes = kTimeMask | RESTORE_TIME_ATIME;
 
 FileType EntryRestorer::FileTypeOf(const FILE_INFO& record)
 {
-    switch (record.mode & kModeTypeMask) {
-    case kModeRegular:
+    switch (record.mode & EntryMode::kTypeMask) {
+    case EntryMode::kRegular:
         return FILE_TYPE_REG;
-    case kModeFolder:
+    case EntryMode::kFolder:
         return FILE_TYPE_DIR;
-    case kModeLink:
+    case EntryMode::kLink:
         return FILE_TYPE_SYMLINK;
     default:
         return FILE_TYPE_NONE;
@@ -39,7 +36,7 @@ FileType EntryRestorer::FileTypeOf(const FILE_INFO& record)
 
 bool EntryRestorer::IsFolder(const FILE_INFO& record)
 {
-    return (record.mode & kModeTypeMask) == kModeFolder;
+    return (record.mode & EntryMode::kTypeMask) == EntryMode::kFolder;
 }
 
 // A full disk or an exhausted quota is not among these: every later entry

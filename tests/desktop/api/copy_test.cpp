@@ -138,16 +138,16 @@ protected:
     }
 
     // One report of a partial copy of `copied` whose first entry left out,
-    // as damaged data, was to go to dest + `leftOut` (both as the message
-    // shows them).
-    void expectPartialCopy(const SheetStandIn& sheet, const QString& copied, const QString& leftOut) const
+    // for `reason` (damaged data unless said), was to go to dest + `leftOut`
+    // (both as the message shows them).
+    void expectPartialCopy(const SheetStandIn& sheet, const QString& copied, const QString& leftOut,
+                           ErrorCode reason = ERR_TARGET_BROKEN) const
     {
         ASSERT_EQ(sheet.errors.size(), 1);
         const QString message = sheet.errors.front();
         EXPECT_TRUE(message.startsWith(QStringLiteral("Partially copied the file/folder (") + copied +
-                                       QStringLiteral(").<br>") + errorText(ERR_TARGET_BROKEN) +
-                                       QStringLiteral("<br>") + QString::fromStdString(dest) + leftOut +
-                                       QStringLiteral("<br>")))
+                                       QStringLiteral(").<br>") + errorText(reason) + QStringLiteral("<br>") +
+                                       QString::fromStdString(dest) + leftOut + QStringLiteral("<br>")))
             << message.toStdString();
         EXPECT_EQ(sheet.codes, std::vector<int>{0}) << "a partial copy is no error code";
     }
@@ -475,6 +475,44 @@ TEST_F(CopyTest, ANameListedTwiceLeavesOutThatEntryAlone)
     EXPECT_EQ(readFileBytes(dest + "/x/good.txt"), "good bytes");
     EXPECT_TRUE(readFileBytes(dest + "/x/sub/other.txt") == deterministicBytes(4, 70000));
     EXPECT_EQ(readFileBytes(dest + "/x/top.txt"), "top\n");
+}
+
+TEST_F(CopyTest, AModeOfNoEntrysTypeIsDamageNamedWhereTheEntryWasToGo)
+{
+    // A pipe is an entry no copy makes, the same as before.
+    const struct {
+        const char* what;
+        uint32_t mode;
+        ErrorCode reason;
+    } cases[] = {
+        {"no type", 0, ERR_TARGET_BROKEN},
+        {"every type bit", 0170644, ERR_TARGET_BROKEN},
+        {"a pipe", 0010644, ERR_GENERAL},
+    };
+    int written = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TargetLayout t;
+        t.id = "target" + std::to_string(++written);
+        t.data = DataLayout();
+        EntryLayout odd = EntryLayout::file("x/odd.bin", "odd\n");
+        odd.storedMode = c.mode;
+        VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
+        v.shares = {
+            ShareLayout::make("docs", {EntryLayout::folder("x"), EntryLayout::file("x/good.txt", "good bytes"), odd,
+                                       EntryLayout::file("x/top.txt", "top\n")})};
+        t.versions = {v};
+        const QString folder = QString::fromStdString(ImageWriter(repo).writeTarget(t));
+        dest = dir.path() + "/dest" + std::to_string(written);
+        makeDirs(dest);
+
+        TestBus bus;
+        SheetStandIn sheet(&bus);
+        runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("x")), dest, false, bus);
+        expectPartialCopy(sheet, QStringLiteral("docs/x"), QStringLiteral("/x/odd.bin"), c.reason);
+        EXPECT_EQ(sheet.closes, 1);
+        EXPECT_EQ(listTree(dest), (std::vector<std::string>{"x/", "x/good.txt", "x/top.txt"}));
+    }
 }
 
 TEST_F(CopyTest, CancelDuringALargeFileKeepsTheUsersFile)

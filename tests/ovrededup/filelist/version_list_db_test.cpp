@@ -368,10 +368,12 @@ TEST(VersionListDb, ANameListedTwiceIsMarkedInEveryListingAndItsRecordIsDamage)
 
 TEST(VersionListDb, AModeNoEntryHasIsDamageOfTheList)
 {
-    const char* const damaged[] = {
-        "-1", "NULL", "'text'", "x'8000'", "4294967296", "1099511627776 + 33188", "-9223372036854775808"};
+    const char* const damaged[] = {"-1", "NULL", "'text'", "x'8000'", "4294967296", "1099511627776 + 33188",
+                                   "-9223372036854775808",
+                                   // In range, with a type no entry has: none, or every type bit.
+                                   "0", "4294967295", "61440", "61440 + 420"};
     const char* const legal[] = {"4516" /* a pipe */, "49572" /* a socket */, "8612" /* a character device */,
-                                 "24996" /* a block device */, "4294967295"};
+                                 "24996" /* a block device */, "4294934948" /* a file, with bits above 16 */};
     for (bool isDamaged : {true, false}) {
         for (const char* mode : isDamaged ? std::vector<const char*>(std::begin(damaged), std::end(damaged))
                                           : std::vector<const char*>(std::begin(legal), std::end(legal))) {

@@ -834,10 +834,41 @@ TEST_F(LocalRestoreListDamageTest, FoldersThatHoldThemselvesEndTheSearchAndTheRe
 
 TEST_F(LocalRestoreListDamageTest, AModeNoEntryHasIsDamageOfTheList)
 {
-    for (const char* mode : {"-1", "NULL", "'text'", "4294967296", "1099511627776 + 33188"}) {
+    // Out of range, then in range with a type no entry has: none, or every type bit.
+    for (const char* mode :
+         {"-1", "NULL", "'text'", "4294967296", "1099511627776 + 33188", "0", "4294967295", "61440", "61440 + 420"}) {
         SCOPED_TRACE(mode);
         const TargetLayout t = dataTarget(folderBesideIntactFiles("odd.bin"), 1, false);
         restoreBothWays(t, std::string("UPDATE version_list SET mode = ") + mode + " WHERE file_name = 'odd.bin';",
                         {{"in/odd.bin"}, {"in/odd.bin"}, "in/odd.bin"});
+    }
+}
+
+TEST_F(LocalRestoreListDamageTest, APipeASocketOrADeviceIsNoDamageOfTheList)
+{
+    // The writer makes none of them: the entry fails where it was to go.
+    const std::string odd = "in/odd.bin";
+    for (const char* mode : {"4516" /* a pipe */, "49572" /* a socket */, "8612" /* a character device */,
+                             "24996" /* a block device */}) {
+        for (bool partial : {true, false}) {
+            SCOPED_TRACE(std::string(mode) + (partial ? " partial" : " whole"));
+            TempDir::removeTree(repo);
+            resetDest();
+            const TargetLayout t = dataTarget(folderBesideIntactFiles("odd.bin"), 1, false);
+            const std::string root = ImageWriter(repo).writeTarget(t);
+            editDb(root + "/Config/@Share/docs/1.db",
+                   std::string("UPDATE version_list SET mode = ") + mode + " WHERE file_name = 'odd.bin';");
+            Protocol::LocalRestoreController controller;
+            const Header_Result result = restoreWith(controller, t, 1, share(partial));
+            if (!partial) {
+                EXPECT_EQ(result, Header::ST_UNKNOWN);
+                EXPECT_EQ(errPath, dest + "/" + odd);
+                continue;
+            }
+            EXPECT_EQ(result, Header::ST_PARTIAL) << errPath;
+            expectTree(dest, entriesExcept(t, {odd, "@eaDir", "@eaDir/thumb"}));
+            EXPECT_EQ(controller.GetLeftOut().names, std::vector<std::string>{dest + "/" + odd});
+            EXPECT_EQ(controller.GetLeftOut().firstResult, Header::ST_UNKNOWN);
+        }
     }
 }

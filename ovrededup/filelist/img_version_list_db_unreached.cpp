@@ -25,6 +25,7 @@
 #include "base/db_util.h"
 #include "base/sqlite_stmt.h"
 #include "ovrededup/core/img_error_code.h"
+#include "ovrededup/filelist/entry_mode.h"
 #include "ovrededup/filelist/img_version_list_db.h"
 
 using OVRE::Backup::SqliteStmt;
@@ -33,8 +34,8 @@ using OVRE::Backup::sqlitePrepare;
 
 namespace {
 
-const int kModeTypeMask = 0xF000;
-const int kModeFolder = 0x4000;
+const int kModeTypeMask = static_cast<int>(EntryMode::kTypeMask);
+const int kModeFolder = static_cast<int>(EntryMode::kFolder);
 const size_t kV2Length = 20;
 const size_t kFolderPrefixAt = 0;
 const size_t kOwnPrefixAt = 4;

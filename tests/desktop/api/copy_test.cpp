@@ -515,6 +515,42 @@ TEST_F(CopyTest, AModeOfNoEntrysTypeIsDamageNamedWhereTheEntryWasToGo)
     }
 }
 
+TEST_F(CopyTest, AFolderCopyNamesAnEntryItsListLostAndIgnoresOneOutsideIt)
+{
+    TargetLayout t;
+    t.data = DataLayout();
+    VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
+    v.shares = {ShareLayout::make("docs", {EntryLayout::folder("x"), EntryLayout::file("x/good.txt", "good bytes"),
+                                           EntryLayout::folder("x/sub"), EntryLayout::file("x/sub/lost.txt", "l\n"),
+                                           EntryLayout::file("x/top.txt", "top\n"),
+                                           EntryLayout::file("elsewhere.txt", "e\n")})};
+    t.versions = {v};
+    const QString folder = QString::fromStdString(ImageWriter(repo).writeTarget(t));
+    WriterSqlite::Db list(folder.toStdString() + "/Config/@Share/docs/1.db", WriterSqlite::Db::Existing);
+
+    // A row outside the copied folder lost its folder id: the copy lost nothing.
+    list.exec("UPDATE version_list SET pname_id_v2 = x'00' WHERE file_name = 'elsewhere.txt';");
+    {
+        TestBus bus;
+        SheetStandIn sheet(&bus);
+        runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("x")), dest, false, bus);
+        EXPECT_TRUE(sheet.errors.isEmpty()) << sheet.errors.join("\n").toStdString();
+        EXPECT_EQ(listTree(dest), (std::vector<std::string>{"x/", "x/good.txt", "x/sub/", "x/sub/lost.txt",
+                                                            "x/top.txt"}));
+    }
+
+    // One two levels down in it: named where it would have gone, as damage.
+    list.exec("UPDATE version_list SET pname_id_v2 = x'00' WHERE file_name = 'lost.txt';");
+    TempDir::removeTree(dest);
+    makeDirs(dest);
+    TestBus bus;
+    SheetStandIn sheet(&bus);
+    runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("x")), dest, false, bus);
+    expectPartialCopy(sheet, QStringLiteral("docs/x"), QStringLiteral("/x/sub/lost.txt"));
+    EXPECT_EQ(sheet.closes, 1);
+    EXPECT_EQ(listTree(dest), (std::vector<std::string>{"x/", "x/good.txt", "x/sub/", "x/top.txt"}));
+}
+
 TEST_F(CopyTest, CancelDuringALargeFileKeepsTheUsersFile)
 {
     // Progress comes once per 10 MiB: the cancel lands after the first tenth

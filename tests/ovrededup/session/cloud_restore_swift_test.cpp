@@ -43,6 +43,7 @@
 #include "support/proc_children.h"
 #include "support/temp_dir.h"
 #include "support/tree_snapshot.h"
+#include "support/writer_sqlite.h"
 #include "transfer/swift_settings.h"
 #include "transfer/transfer_agent_vevaduvor.h"
 
@@ -123,10 +124,12 @@ std::string writeBigSource(const std::string& dir)
 using EntriesIn = std::function<std::vector<EntryLayout>(const std::string& dir)>;
 
 // One writer-made target in the store; removed with the object. Its entries
-// are made in a folder of its own; a bucket closes at `bucketSize` bytes.
+// are made in a folder of its own; a bucket closes at `bucketSize` bytes;
+// `damage`, when given, edits the written target before it is stored.
 class StoredTarget {
 public:
-    StoredTarget(const std::string& kind, bool encrypted, const EntriesIn& entries, int64_t bucketSize)
+    StoredTarget(const std::string& kind, bool encrypted, const EntriesIn& entries, int64_t bucketSize,
+                 const std::function<void(const std::string& folder)>& damage = nullptr)
         : id_("cr2-" + kind + "-" + std::to_string(getpid()))
     {
         layout_ = LocalRestoreTesting::dataTarget(entries(dir_.path()), 0, encrypted);
@@ -135,6 +138,9 @@ public:
         layout_.data->bucketSize = bucketSize;
         resolveVersions(layout_);
         folder_ = ImageWriter(dir_.path() + "/local").writeTarget(layout_, written_);
+        if (damage) {
+            damage(folder_);
+        }
         ok_ = std::system((storeEnv() + OVRE_TEST_PYTHON + " " + OVRE_SWIFT_UPLOAD + " --seq " +
                            std::to_string(kCommitted) + " --target-id " + id_ + " " + folder_ + " > /dev/null")
                               .c_str()) == 0;
@@ -217,11 +223,30 @@ std::vector<EntryLayout> modeEntries(const std::string&)
             with(EntryLayout::file("setuid.bin", deterministicBytes(53, (8 << 20) + 1)), 04755, 0)};
 }
 
+// A folder whose list lost the folder id of a file two levels down, and of
+// a file outside it.
+std::vector<EntryLayout> lostEntries(const std::string&)
+{
+    return {EntryLayout::folder("in"), EntryLayout::file("in/a.txt", deterministicBytes(61, 3000)),
+            EntryLayout::folder("in/sub"), EntryLayout::file("in/sub/deep.txt", "deep\n"),
+            EntryLayout::file("top.txt", "top\n")};
+}
+
+void loseFolderIds(const std::string& folder)
+{
+    WriterSqlite::Db(folder + "/Config/@Share/docs/1.db", WriterSqlite::Db::Existing)
+        .exec("UPDATE version_list SET pname_id_v2 = x'00' WHERE file_name IN ('deep.txt', 'top.txt');");
+}
+
 StoredTarget& storedTarget(const std::string& kind)
 {
     if (kind == "modes") {
         static StoredTarget modes("modes", false, modeEntries, 4 << 20);
         return modes;
+    }
+    if (kind == "lost") {
+        static StoredTarget lost("lost", false, lostEntries, kBucketBytes, loseFolderIds);
+        return lost;
     }
 
     static StoredTarget plain("plain", false, selectionIn, kBucketBytes);
@@ -572,6 +597,25 @@ TEST_F(CloudRestoreSwift, DISABLED_ADeletedBucketIsDamageOrAPartialRestore)
     EXPECT_EQ(fs::file_size(dest + "/big.bin"), 101ull << 20);
     EXPECT_FALSE(fs::exists(dest + "/stream.bin"));
     EXPECT_FALSE(fs::exists(dest + "/shared/three"));
+}
+
+TEST_F(CloudRestoreSwift, DISABLED_AFolderCopyThatLostAnEntryIsNeverASuccess)
+{
+    StoredTarget& target = storedTarget("lost");
+    ASSERT_TRUE(target.ok());
+    EXPECT_EQ(restoreFromCloud(target, selection({"in"})), Header::ST_DETECT_BAD);
+    const std::string named = "Config/@Share/docs/1.db (docs/in/sub/deep.txt)";
+    EXPECT_EQ(errPath.substr(errPath.size() - std::min(errPath.size(), named.size())), named) << errPath;
+    expectNoWorkerAndNoCache(target);
+
+    // With the partial option the rest arrives, as on the local road; the
+    // file outside the folder is no loss of this copy.
+    resetDest();
+    Protocol::RestoreParameter partial = selection({"in"});
+    partial.enablePartial = true;
+    EXPECT_EQ(restoreFromCloud(target, partial), Header::ST_PARTIAL);
+    expectNoWorkerAndNoCache(target);
+    EXPECT_EQ(listTree(dest), (std::vector<std::string>{"in/", "in/a.txt", "in/sub/"}));
 }
 
 // The number of items of each download request the session sent, in order,

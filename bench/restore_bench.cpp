@@ -6,16 +6,20 @@
 //                                       (100,000 files of 1 KiB in one folder);
 //                                       DIR/tree-v2/ and DIR/tree-v3/ (the tree with
 //                                       a tenth of its files changed, and a further
-//                                       tenth); only the sets missing are made
+//                                       tenth); for copies of one folder,
+//                                       DIR/copy100k/ (f/: 100,000 files of 1 KiB;
+//                                       g/: 10 files beside them) and DIR/copy5k/
+//                                       (f/: 5,000 folders of one file each); only
+//                                       the sets missing are made
 //   restore_bench target SRC REPO KIND  a target of the folder SRC in REPO:
 //                                       KIND "lz4" (plain, LZ4 buckets) or "enc"
 //                                       (encrypted, LZ4 buckets); SRC may list
 //                                       several folders joined by ":", one version
 //                                       each, oldest first
-//   restore_bench restore REPO KIND DEST [VERSION]  restores the whole share of
-//                                       VERSION (default 1) into DEST in a child
-//                                       process; prints "seconds peak_kib result
-//                                       cpu_seconds"
+//   restore_bench restore REPO KIND DEST [VERSION [FOLDER]]  restores the whole
+//                                       share of VERSION (default 1), or only its
+//                                       FOLDER, into DEST in a child process; prints
+//                                       "seconds peak_kib result cpu_seconds"
 //
 // Every chunk is verified on the way (length, decompressed length, MD5).
 
@@ -68,37 +72,76 @@ std::string treeFileBytes(int i, int version)
     return (i % 2) ? deterministicBytes(seed, size) : textLike(seed, size);
 }
 
-int makeTree(const std::string& dir, int version)
+// Writes `make(part)` into dir through dir.part, unless dir is there.
+template <typename Make>
+int makeOnce(const std::string& dir, Make make)
 {
     struct stat st;
     if (::stat(dir.c_str(), &st) == 0) {
         return 0;
     }
     const std::string part = dir + ".part";
-    for (int i = 0; i < 20000; ++i) {
-        const std::string folder = part + "/d" + std::to_string(i / 500);
-        if (i % 500 == 0) {
-            makeDirs(folder);
-        }
-        writeFileBytes(folder + "/f" + std::to_string(i), treeFileBytes(i, version));
-    }
+    makeDirs(part);
+    make(part);
     return rename(part.c_str(), dir.c_str()) == 0 ? 0 : 1;
+}
+
+int makeTree(const std::string& dir, int version)
+{
+    return makeOnce(dir, [version](const std::string& part) {
+        for (int i = 0; i < 20000; ++i) {
+            const std::string folder = part + "/d" + std::to_string(i / 500);
+            if (i % 500 == 0) {
+                makeDirs(folder);
+            }
+            writeFileBytes(folder + "/f" + std::to_string(i), treeFileBytes(i, version));
+        }
+    });
+}
+
+std::string smallFileBytes(int i)
+{
+    return (i % 2) ? deterministicBytes(static_cast<uint32_t>(i), 1024) : textLike(static_cast<uint32_t>(i), 1024);
+}
+
+// The shapes of a copy of one folder: many files, many folders, and a few
+// files in a list of many rows.
+int makeFolderCopySources(const std::string& dir)
+{
+    const int files = makeOnce(dir + "/copy100k", [](const std::string& part) {
+        makeDirs(part + "/f");
+        for (int i = 0; i < 100000; ++i) {
+            writeFileBytes(part + "/f/s" + std::to_string(i), smallFileBytes(i));
+        }
+        makeDirs(part + "/g");
+        for (int i = 0; i < 10; ++i) {
+            writeFileBytes(part + "/g/s" + std::to_string(i), smallFileBytes(i));
+        }
+    });
+    const int folders = makeOnce(dir + "/copy5k", [](const std::string& part) {
+        for (int i = 0; i < 5000; ++i) {
+            const std::string folder = part + "/f/d" + std::to_string(i);
+            makeDirs(folder);
+            writeFileBytes(folder + "/s", smallFileBytes(i));
+        }
+    });
+    return files != 0 || folders != 0 ? 1 : 0;
 }
 
 int makeSource(const std::string& dir)
 {
-    struct stat st;
-    if (::stat((dir + "/small").c_str(), &st) != 0) {
-        makeDirs(dir + "/small.part");
-        for (int i = 0; i < 100000; ++i) {
-            const std::string bytes = (i % 2) ? deterministicBytes(static_cast<uint32_t>(i), 1024)
-                                              : textLike(static_cast<uint32_t>(i), 1024);
-            writeFileBytes(dir + "/small.part/s" + std::to_string(i), bytes);
-        }
-        if (rename((dir + "/small.part").c_str(), (dir + "/small").c_str()) != 0) {
-            return 1;
-        }
+    if (makeFolderCopySources(dir) != 0) {
+        return 1;
     }
+    const int small = makeOnce(dir + "/small", [](const std::string& part) {
+        for (int i = 0; i < 100000; ++i) {
+            writeFileBytes(part + "/s" + std::to_string(i), smallFileBytes(i));
+        }
+    });
+    if (small != 0) {
+        return 1;
+    }
+    struct stat st;
     for (int version = 2; version <= 3; ++version) {
         if (makeTree(dir + "/tree-v" + std::to_string(version), version) != 0) {
             return 1;
@@ -151,7 +194,8 @@ int makeTarget(const std::string& sources, const std::string& repo, const std::s
     return 0;
 }
 
-int restoreOnce(const std::string& repo, const std::string& kind, const std::string& dest, int versionId)
+int restoreOnce(const std::string& repo, const std::string& kind, const std::string& dest, int versionId,
+                const std::string& folder)
 {
     const TargetLayout t = targetOf(kind);
     Protocol::RestoreContext ctx;
@@ -170,7 +214,7 @@ int restoreOnce(const std::string& repo, const std::string& kind, const std::str
     Protocol::RestorePathInfo entry;
     entry.path.db.type = IMG_LOCAL_DB_INFO::TYPE_SHARE;
     entry.path.db.share = OVRE::Backup::ShareInfo(kShare);
-    entry.path.relative_path = ".";
+    entry.path.relative_path = folder;
     entry.path.remotePath = std::string("/") + kShare;
     entry.destination = dest;
     entry.patterns = {"**"};
@@ -183,13 +227,14 @@ int restoreOnce(const std::string& repo, const std::string& kind, const std::str
     return static_cast<int>(controller.GetErr());
 }
 
-int timedRestore(const std::string& repo, const std::string& kind, const std::string& dest, int versionId)
+int timedRestore(const std::string& repo, const std::string& kind, const std::string& dest, int versionId,
+                 const std::string& folder)
 {
     makeDirs(dest);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        _exit(restoreOnce(repo, kind, dest, versionId));
+        _exit(restoreOnce(repo, kind, dest, versionId, folder));
     }
     int status = 0;
     struct rusage usage;
@@ -217,10 +262,11 @@ int main(int argc, char** argv)
     if (cmd == "target" && argc == 5) {
         return makeTarget(argv[2], argv[3], argv[4]);
     }
-    if (cmd == "restore" && (argc == 5 || argc == 6)) {
-        return timedRestore(argv[2], argv[3], argv[4], argc == 6 ? atoi(argv[5]) : 1);
+    if (cmd == "restore" && argc >= 5 && argc <= 7) {
+        return timedRestore(argv[2], argv[3], argv[4], argc >= 6 ? atoi(argv[5]) : 1, argc == 7 ? argv[6] : ".");
     }
-    fprintf(stderr, "usage: %s source DIR | target SRC[:SRC...] REPO lz4|enc | restore REPO lz4|enc DEST [VERSION]\n",
+    fprintf(stderr,
+            "usage: %s source DIR | target SRC[:SRC...] REPO lz4|enc | restore REPO lz4|enc DEST [VERSION [FOLDER]]\n",
             argv[0]);
     return 2;
 }

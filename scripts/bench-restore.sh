@@ -2,7 +2,10 @@
 # Restore benchmark: (a) one 1 GiB file of incompressible data, (b) 20,000
 # files of 1 to 64 KiB, (c) 100,000 files of 1 KiB in one folder and (d) the
 # tree of (b) backed up as three versions, each changing a tenth of the files,
-# the last one restored (its chunks lie in the buckets of all three). Each is
+# the last one restored (its chunks lie in the buckets of all three). Copies
+# of one folder, as the desktop makes them: (e) a folder of 100,000 files of
+# 1 KiB, (f) a folder of 10 such files beside it (so a list of 100,000 rows
+# for a copy of ten) and (g) a folder of 5,000 folders of one file. Each is
 # restored from a plain LZ4 target and from an encrypted target, against `cp -a`
 # of the source (the copy floor) and, when Debian's restic is there, `restic
 # restore` from a local restic repository of the same source (the same three
@@ -15,6 +18,7 @@
 #       -k     cold: the page cache dropped before each run (needs root);
 #              warm: the inputs read once before; both (the default)
 #       WORK_DIR  default build/bench-restore; SET: big tree small multi
+#                 folder-files folder-few folder-folders (default: all)
 #
 # Every restored tree is compared with its source: contents, modes, sizes
 # and modification times. Prints one table, a row per set, kind, cache and
@@ -47,7 +51,7 @@ done
 shift $((OPTIND - 1))
 work=${1:-$build/bench-restore}
 shift || true
-sets=${*:-big tree small multi}
+sets=${*:-big tree small multi folder-files folder-few folder-folders}
 
 # The cores this script may run on, one per line.
 allowed_cpus() {
@@ -90,30 +94,50 @@ export RESTIC_PASSWORD=bench-password
 
 mkdir -p "$work"
 src=$work/source
-if [ ! -d "$src/tree" ] || [ ! -d "$src/small" ] || [ ! -d "$src/tree-v3" ]; then
+if [ ! -d "$src/tree" ] || [ ! -d "$src/small" ] || [ ! -d "$src/tree-v3" ] || [ ! -d "$src/copy100k" ] ||
+  [ ! -d "$src/copy5k" ]; then
   echo "making the source data ..." >&2
   "$bench" source "$src"
 fi
 
 # The folders a set backs up, oldest first; the last one is restored.
 set_folders() {
-  if [ "$1" = multi ]; then
-    echo "$src/tree $src/tree-v2 $src/tree-v3"
-  else
-    echo "$src/$1"
-  fi
+  case $1 in
+    multi) echo "$src/tree $src/tree-v2 $src/tree-v3" ;;
+    folder-files|folder-few) echo "$src/copy100k" ;;
+    folder-folders) echo "$src/copy5k" ;;
+    *) echo "$src/$1" ;;
+  esac
+}
+
+# The folder of the share a set copies; "." for the whole share.
+set_path() {
+  case $1 in
+    folder-files|folder-folders) echo f ;;
+    folder-few) echo g ;;
+    *) echo . ;;
+  esac
+}
+
+# The target a set restores from: sets of one source share one.
+set_repo() {
+  case $1 in
+    folder-few) echo "$work/repo-folder-files-$2" ;;
+    *) echo "$work/repo-$1-$2" ;;
+  esac
 }
 
 prepare_set() {
   local set=$1 folders kind folder
   folders=$(set_folders "$set")
   for kind in lz4 enc; do
-    if [ ! -d "$work/repo-$set-$kind" ]; then
+    if [ ! -d "$(set_repo "$set" "$kind")" ]; then
       echo "writing the $kind target of $set ..." >&2
-      "$bench" target "${folders// /:}" "$work/repo-$set-$kind" "$kind"
+      "$bench" target "${folders// /:}" "$(set_repo "$set" "$kind")" "$kind"
     fi
   done
-  if [ "$have_restic" = 1 ] && [ ! -d "$work/restic-$set" ]; then
+  # restic restores whole snapshots here: no baseline for a folder's copy.
+  if [ "$(set_path "$set")" = . ] && [ "$have_restic" = 1 ] && [ ! -d "$work/restic-$set" ]; then
     restic init -q --repo "$work/restic-$set" >/dev/null
     for folder in $folders; do
       (cd "$folder" && restic backup -q --repo "$work/restic-$set" . >/dev/null)
@@ -194,10 +218,11 @@ timed_run() {
 }
 
 # Each tool runs cold first, which warms the cache for its warm run; with
-# warm runs alone the first run only warms.
+# warm runs alone the first run only warms. runs_of NAME OUT CHECK RESTORED
+# CMD...: with CHECK, the source that RESTORED (in OUT) must equal.
 runs_of() {
-  local name=$1 out=$2 check=$3 cache
-  shift 3
+  local name=$1 out=$2 check=$3 restored=$4 cache
+  shift 4
   if [[ $caches != *cold* ]]; then
     clear_for "$out" warm
     pinned "$@"
@@ -205,7 +230,7 @@ runs_of() {
   for cache in $caches; do
     timed_run "$cache" "$out" "$@"
     if [ -n "$check" ]; then
-      check_same "$name ($cache, $cores cores)" "$check" "$out"
+      check_same "$name ($cache, $cores cores)" "$check" "$restored"
     fi
     eval "${name}_${cache}=\"$run_s $run_kib $run_cpu $run_others\""
     echo "  $name $cache: $run_s s, $((run_kib / 1024)) MiB, $run_cpu CPU s" >&2
@@ -224,17 +249,26 @@ for cores in $core_counts; do
     last=${folders##* }
     version=1
     [ "$set" = multi ] && version=3
-    bytes=$(du -sb "$last" | cut -f1)
+    path=$(set_path "$set")
+    copied=$last
+    restored=$work/out
+    if [ "$path" != . ]; then
+      copied=$last/$path
+      restored=$work/out/$(basename "$path")
+    fi
+    bytes=$(du -sb "$copied" | cut -f1)
     echo "$set on $cores cores ($pin) ..." >&2
     # Only our restores are compared with the source: the baselines are
     # taken as they come.
-    runs_of cp "$work/cp-$set" "" cp -a "$last" "$work/cp-$set"
-    if [ "$have_restic" = 1 ]; then
-      runs_of restic "$work/out-restic" "" \
+    runs_of cp "$work/cp-$set" "" "" cp -a "$copied" "$work/cp-$set"
+    restic_cold="" restic_warm=""
+    if [ "$path" = . ] && [ "$have_restic" = 1 ]; then
+      runs_of restic "$work/out-restic" "" "" \
         restic restore latest -q --repo "$work/restic-$set" --target "$work/out-restic"
     fi
     for kind in lz4 enc; do
-      runs_of "ours_$kind" "$work/out" "$last" "$bench" restore "$work/repo-$set-$kind" "$kind" "$work/out" "$version"
+      runs_of "ours_$kind" "$work/out" "$copied" "$restored" "$bench" restore "$(set_repo "$set" "$kind")" "$kind" "$work/out" \
+        "$version" "$path"
       for cache in $caches; do
         eval "ours=\$ours_${kind}_$cache; base_cp=\$cp_$cache; base_restic=\${restic_$cache:-}"
         read -r s kib cpu others <<< "$ours"

@@ -28,9 +28,9 @@
 #include "ovrededup/filelist/entry_mode.h"
 #include "ovrededup/filelist/img_version_list_db.h"
 
+using OVRE::Backup::sqlitePrepare;
 using OVRE::Backup::SqliteStmt;
 using OVRE::Backup::SqliteText;
-using OVRE::Backup::sqlitePrepare;
 
 namespace {
 
@@ -70,7 +70,7 @@ enum class Place : uint8_t { UNKNOWN, INSIDE, OUTSIDE };
 struct Row {
     Prefix folder = 0;
     Prefix own = 0;
-    bool placeable = false;    // a generation-2 id of 20 bytes
+    bool placeable = false;  // a generation-2 id of 20 bytes
     bool isFolder = false;
     bool anchoredIn = false;   // a reached folder inside the scope has its folder prefix
     bool anchoredOut = false;  // one outside the scope has it
@@ -439,8 +439,8 @@ int ImgVersionListDb::scanFoldersOfPrefixes(UnreachedSearch& s)
     const char* name = nameColumn();
     SqliteText sql(sqlite3_mprintf("SELECT %s FROM version_list WHERE (mode & %d) = %d AND length(%s) = %d;", name,
                                    kModeTypeMask, kModeFolder, name, static_cast<int>(kV2Length)));
-    SqliteText up(sqlite3_mprintf("SELECT file_name, %s FROM version_list WHERE %s = ?1 LIMIT 1;", folderColumn(),
-                                  name));
+    SqliteText up(
+        sqlite3_mprintf("SELECT file_name, %s FROM version_list WHERE %s = ?1 LIMIT 1;", folderColumn(), name));
     SqliteStmt stmt;
     if (sql.get() == nullptr || up.get() == nullptr || sqlitePrepare(db_, sql.get(), stmt) != SQLITE_OK ||
         sqlitePrepare(db_, up.get(), s.stepUp) != SQLITE_OK) {
@@ -453,8 +453,8 @@ int ImgVersionListDb::scanFoldersOfPrefixes(UnreachedSearch& s)
         const std::string id = getColumnBlob(stmt.get(), 0);
         const Prefix own = prefixAt(id, kOwnPrefixAt);
         std::string path;
-        if (s.wanted.count(own) != 0 && s.folderPaths[own].size() < kPathsPerPrefix &&
-            folderPathUp(s, id, path) && gives(s, path, id)) {
+        if (s.wanted.count(own) != 0 && s.folderPaths[own].size() < kPathsPerPrefix && folderPathUp(s, id, path) &&
+            gives(s, path, id)) {
             addFolderPath(s, own, path);
         }
     }

@@ -148,7 +148,8 @@ bool LocalRestoreController::FindUnreached(const IMG_LOCAL_DB_INFO& db, const st
     // The search may walk the whole list: a cancel must end it.
     bool cancelled = false;
     const auto askCancel = [&] {
-        cancelled = cancelled || pollCancel("look for entries no folder lists", GetDebugHelper().StrDBInfo(db), scope);
+        cancelled = cancelled ||
+                    pollCancel("look for entries no folder lists", GetDebugHelper().StrDBInfo(db), scope);
         return cancelled;
     };
     const LocalVersionEntries::Lookup lookup = entries_.unreached(db, scope, listed, LeftOutEntries::kNamesKept,

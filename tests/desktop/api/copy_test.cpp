@@ -535,8 +535,8 @@ TEST_F(CopyTest, AFolderCopyNamesAnEntryItsListLostAndIgnoresOneOutsideIt)
         SheetStandIn sheet(&bus);
         runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("x")), dest, false, bus);
         EXPECT_TRUE(sheet.errors.isEmpty()) << sheet.errors.join("\n").toStdString();
-        EXPECT_EQ(listTree(dest), (std::vector<std::string>{"x/", "x/good.txt", "x/sub/", "x/sub/lost.txt",
-                                                            "x/top.txt"}));
+        EXPECT_EQ(listTree(dest),
+                  (std::vector<std::string>{"x/", "x/good.txt", "x/sub/", "x/sub/lost.txt", "x/top.txt"}));
     }
 
     // One two levels down in it: named where it would have gone, as damage.

@@ -505,8 +505,11 @@ TEST(VersionListDb, RowsNoFolderReachesCountForEveryFolderThatMayHoldThem)
         {"a folder and what it holds, copying a folder beside", lose + "'sub';", "other", 0, {}},
         {"a top-level file, copying a folder", lose + "'top';", "dir", 0, {}},
         // Its folder is gone from the list: nothing tells where it was.
-        {"a file whose folder the list does not hold", "DELETE FROM version_list WHERE file_name = 'sub';", "other",
-         1, {"?deep"}},
+        {"a file whose folder the list does not hold",
+         "DELETE FROM version_list WHERE file_name = 'sub';",
+         "other",
+         1,
+         {"?deep"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -573,7 +576,9 @@ TEST(VersionListDb, TheSearchForRowsNoFolderReachesEndsLinearlyAndACancelEndsIt)
             unsigned asks = 0;
             uint64_t count = 0;
             std::vector<ImgVersionListDb::UnreachedRow> first;
-            ASSERT_EQ(db.unreachedRows(".", 10, [&] { return ++asks == 0; }, count, first), 0);
+            ASSERT_EQ(db.unreachedRows(
+                          ".", 10, [&] { return ++asks == 0; }, count, first),
+                      0);
             EXPECT_EQ(count, static_cast<uint64_t>(n));
             EXPECT_EQ(first.size(), 10u);
             asked.push_back(asks);
@@ -581,7 +586,9 @@ TEST(VersionListDb, TheSearchForRowsNoFolderReachesEndsLinearlyAndACancelEndsIt)
             // Stopped at the first question, it ends there and records nothing.
             asks = 0;
             ImgErrorCode::clearError();
-            EXPECT_EQ(db.unreachedRows("dir", 10, [&] { return ++asks > 0; }, count, first), -1);
+            EXPECT_EQ(db.unreachedRows(
+                          "dir", 10, [&] { return ++asks > 0; }, count, first),
+                      -1);
             EXPECT_EQ(asks, 1u);
             EXPECT_EQ(ImgErrorCode::getErrno(), 0);
         }

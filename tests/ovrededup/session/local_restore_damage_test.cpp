@@ -790,9 +790,8 @@ TEST_F(LocalRestoreListDamageTest, AFolderCopyThatLostAnEntryIsNeverASuccess)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const TargetLayout t = dataTarget(entries, 1, c.encrypted);
-        const auto lost = std::find_if(entries.begin(), entries.end(), [&](const EntryLayout& e) {
-            return e.path() == c.left.front();
-        });
+        const auto lost = std::find_if(entries.begin(), entries.end(),
+                                       [&](const EntryLayout& e) { return e.path() == c.left.front(); });
         restoreBothWays(t,
                         "UPDATE version_list SET pname_id_v2 = x'00' WHERE file_name = '" +
                             ImageWriter::fileListStoredName(t, *lost) + "';",

@@ -294,6 +294,9 @@ private:
     // The steps of unreachedRows.
     int findUnreached(UnreachedSearch& search);
     int scanFoldersOfPrefixes(UnreachedSearch& search);
+    // Steps a query of the search to its end, `each` for every row, while a
+    // cancel may end it; 0 or -1 (logged as the `what` query unless cancelled).
+    int stepEachRow(UnreachedSearch& search, sqlite3_stmt* stmt, const char* what, const std::function<void()>& each);
     // The stored path of a folder of the list, up its chain of folder ids to
     // the root; false, quietly, where the chain breaks or goes round.
     bool folderPathUp(UnreachedSearch& search, const std::string& id, std::string& path);

@@ -400,9 +400,7 @@ int ImgVersionListDb::findUnreached(UnreachedSearch& s)
         return -1;
     }
     const bool v2 = nameIdVer_ == NAME_ID_V2;
-    QueryCancel cancel(db_, s.poll);
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW && !s.poll.tick()) {
+    return stepEachRow(s, stmt.get(), "reach", [&] {
         const std::string id = getColumnBlob(stmt.get(), 1);
         Row row;
         row.placeable = v2 && id.size() == kV2Length;
@@ -419,16 +417,7 @@ int ImgVersionListDb::findUnreached(UnreachedSearch& s)
             s.ids.push_back(id);
         }
         s.rows.push_back(row);
-    }
-    if (s.poll.stopped()) {
-        return -1;
-    }
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        ImgErrorCode::setSqlError(rc, path_, "");
-        IMGERR(0, "Error: version-list DB reach query failed (%s)", sqlite3_errmsg(db_));
-        return -1;
-    }
-    return 0;
+    });
 }
 
 int ImgVersionListDb::scanFoldersOfPrefixes(UnreachedSearch& s)
@@ -447,9 +436,7 @@ int ImgVersionListDb::scanFoldersOfPrefixes(UnreachedSearch& s)
         IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
         return -1;
     }
-    QueryCancel cancel(db_, s.poll);
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW && !s.poll.tick()) {
+    return stepEachRow(s, stmt.get(), "folder", [&] {
         const std::string id = getColumnBlob(stmt.get(), 0);
         const Prefix own = prefixAt(id, kOwnPrefixAt);
         std::string path;
@@ -457,13 +444,23 @@ int ImgVersionListDb::scanFoldersOfPrefixes(UnreachedSearch& s)
             gives(s, path, id)) {
             addFolderPath(s, own, path);
         }
+    });
+}
+
+int ImgVersionListDb::stepEachRow(UnreachedSearch& s, sqlite3_stmt* stmt, const char* what,
+                                  const std::function<void()>& each)
+{
+    QueryCancel cancel(db_, s.poll);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW && !s.poll.tick()) {
+        each();
     }
     if (s.poll.stopped()) {
         return -1;
     }
-    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+    if (rc != SQLITE_DONE) {
         ImgErrorCode::setSqlError(rc, path_, "");
-        IMGERR(0, "Error: version-list DB folder query failed (%s)", sqlite3_errmsg(db_));
+        IMGERR(0, "Error: version-list DB %s query failed (%s)", what, sqlite3_errmsg(db_));
         return -1;
     }
     return 0;

@@ -167,6 +167,21 @@ namespace {
 
 using Search = ImgVersionListDb::UnreachedSearch;
 
+// Takes prefixes from `queue` until it is empty or a cancel came, each once:
+// `expand(p)` may add more.
+template <typename Expand>
+void eachPrefixOnce(Search& s, std::vector<Prefix>& queue, Expand expand)
+{
+    std::unordered_set<Prefix> expanded;
+    while (!queue.empty() && !s.poll.tick()) {
+        const Prefix p = queue.back();
+        queue.pop_back();
+        if (expanded.insert(p).second) {
+            expand(p);
+        }
+    }
+}
+
 // Gives every unknown row that `seed` picks, and all a row so placed holds
 // through lost folders of any depth, the place `place`. Each prefix is
 // looked up once.
@@ -185,19 +200,13 @@ void spread(Search& s, const PrefixIndex& byFolder, Place place, bool (*seed)(co
             mark(i);
         }
     }
-    std::unordered_set<Prefix> expanded;
-    while (!queue.empty() && !s.poll.tick()) {
-        const Prefix p = queue.back();
-        queue.pop_back();
-        if (!expanded.insert(p).second) {
-            continue;
-        }
+    eachPrefixOnce(s, queue, [&](Prefix p) {
         byFolder.forEach(p, [&](uint32_t i) {
             if (s.rows[i].place == Place::UNKNOWN) {
                 mark(i);
             }
         });
-    }
+    });
 }
 
 // Inside the scope wins over outside; a row neither way stays unknown.
@@ -238,14 +247,10 @@ void collectWanted(Search& s, const std::vector<uint32_t>& chosen, const PrefixI
             queue.push_back(s.rows[i].folder);
         }
     }
-    while (!queue.empty() && !s.poll.tick()) {
-        const Prefix p = queue.back();
-        queue.pop_back();
-        if (!s.wanted.insert(p).second) {
-            continue;
-        }
+    eachPrefixOnce(s, queue, [&](Prefix p) {
+        s.wanted.insert(p);
         byOwn.forEach(p, [&](uint32_t f) { queue.push_back(s.rows[f].folder); });
-    }
+    });
 }
 
 // Down from the folders whose paths are known: each kept lost folder gets
@@ -257,13 +262,8 @@ std::vector<std::string> resolveLostFolders(Search& s, const PrefixIndex& lostBy
     for (const auto& known : s.folderPaths) {
         queue.push_back(known.first);
     }
-    std::unordered_set<Prefix> expanded;
-    while (!queue.empty() && !s.poll.tick()) {
-        const Prefix p = queue.back();
-        queue.pop_back();
-        if (!expanded.insert(p).second) {
-            continue;
-        }
+    eachPrefixOnce(s, queue, [&](Prefix p) {
+        // A copy: adding a path may move the map's entries.
         const std::vector<std::string> folders = s.folderPaths[p];
         lostByFolder.forEach(p, [&](uint32_t f) {
             for (const std::string& folder : folders) {
@@ -275,7 +275,7 @@ std::vector<std::string> resolveLostFolders(Search& s, const PrefixIndex& lostBy
                 }
             }
         });
-    }
+    });
     return resolved;
 }
 

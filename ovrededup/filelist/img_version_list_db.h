@@ -294,6 +294,9 @@ private:
     // The steps of unreachedRows.
     int findUnreached(UnreachedSearch& search);
     int scanFoldersOfPrefixes(UnreachedSearch& search);
+    // The stored paths of the `chosen` rows where the list tells them, ""
+    // where it does not; 0, or -1 when cancelled or a query failed.
+    int nameUnreached(UnreachedSearch& search, const std::vector<uint32_t>& chosen, std::vector<std::string>& paths);
     // Steps a query of the search to its end, `each` for every row, while a
     // cancel may end it; 0 or -1 (logged as the `what` query unless cancelled).
     int stepEachRow(UnreachedSearch& search, sqlite3_stmt* stmt, const char* what, const std::function<void()>& each);

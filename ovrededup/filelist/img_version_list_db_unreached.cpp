@@ -316,48 +316,8 @@ int ImgVersionListDb::unreachedRows(const std::string& scope, size_t limit, cons
             }
         }
     }
-    std::vector<std::string> paths(chosen.size());
-    if (nameIdVer_ == NAME_ID_V2 && !chosen.empty()) {
-        PrefixIndex byOwn;
-        PrefixIndex lostByFolder;
-        for (uint32_t i = 0; i < s.names.size(); ++i) {
-            if (s.rows[i].placeable && s.rows[i].isFolder) {
-                byOwn.add(s.rows[i].own, i);
-                lostByFolder.add(s.rows[i].folder, i);
-            }
-        }
-        byOwn.seal();
-        lostByFolder.seal();
-        collectWanted(s, chosen, byOwn);
-        if (scanFoldersOfPrefixes(s) != 0) {
-            return -1;
-        }
-        addFolderPath(s, prefixAt(s.root.getString(NAME_ID_V2), kOwnPrefixAt), "");
-        const std::vector<std::string> resolved = resolveLostFolders(s, lostByFolder);
-        for (size_t k = 0; k < chosen.size(); ++k) {
-            const uint32_t i = chosen[k];
-            paths[k] = resolved[i];
-            if (!paths[k].empty() || !s.rows[i].placeable) {
-                continue;
-            }
-            for (const std::string& folder : s.folderPaths[s.rows[i].folder]) {
-                if (gives(s, below(folder, s.names[i]), s.ids[i])) {
-                    paths[k] = below(folder, s.names[i]);
-                    break;
-                }
-            }
-        }
-    } else {
-        for (size_t k = 0; k < chosen.size(); ++k) {
-            ImgNameId computed;
-            const uint32_t i = chosen[k];
-            if (getNameId(s.names[i].c_str(), computed, s.idCache) == 0 &&
-                computed.getString(idVersion()) == s.ids[i]) {
-                paths[k] = s.names[i];
-            }
-        }
-    }
-    if (s.poll.stopped()) {
+    std::vector<std::string> paths;
+    if (nameUnreached(s, chosen, paths) != 0) {
         return -1;
     }
     for (size_t k = 0; k < chosen.size(); ++k) {
@@ -371,6 +331,57 @@ int ImgVersionListDb::unreachedRows(const std::string& scope, size_t limit, cons
         }
     }
     return 0;
+}
+
+int ImgVersionListDb::nameUnreached(UnreachedSearch& s, const std::vector<uint32_t>& chosen,
+                                    std::vector<std::string>& paths)
+{
+    paths.assign(chosen.size(), std::string());
+    if (nameIdVer_ != NAME_ID_V2) {
+        // Only a name at the top gives its whole id without its folder.
+        for (size_t k = 0; k < chosen.size(); ++k) {
+            ImgNameId computed;
+            const uint32_t i = chosen[k];
+            if (getNameId(s.names[i].c_str(), computed, s.idCache) == 0 &&
+                computed.getString(idVersion()) == s.ids[i]) {
+                paths[k] = s.names[i];
+            }
+        }
+        return 0;
+    }
+    if (chosen.empty()) {
+        return 0;
+    }
+    PrefixIndex byOwn;
+    PrefixIndex lostByFolder;
+    for (uint32_t i = 0; i < s.names.size(); ++i) {
+        if (s.rows[i].placeable && s.rows[i].isFolder) {
+            byOwn.add(s.rows[i].own, i);
+            lostByFolder.add(s.rows[i].folder, i);
+        }
+    }
+    byOwn.seal();
+    lostByFolder.seal();
+    collectWanted(s, chosen, byOwn);
+    if (scanFoldersOfPrefixes(s) != 0) {
+        return -1;
+    }
+    addFolderPath(s, prefixAt(s.root.getString(NAME_ID_V2), kOwnPrefixAt), "");
+    const std::vector<std::string> resolved = resolveLostFolders(s, lostByFolder);
+    for (size_t k = 0; k < chosen.size(); ++k) {
+        const uint32_t i = chosen[k];
+        paths[k] = resolved[i];
+        if (!paths[k].empty() || !s.rows[i].placeable) {
+            continue;
+        }
+        for (const std::string& folder : s.folderPaths[s.rows[i].folder]) {
+            if (gives(s, below(folder, s.names[i]), s.ids[i])) {
+                paths[k] = below(folder, s.names[i]);
+                break;
+            }
+        }
+    }
+    return s.poll.stopped() ? -1 : 0;
 }
 
 int ImgVersionListDb::findUnreached(UnreachedSearch& s)

@@ -201,6 +201,17 @@ protected:
 
     bool waitSheetShown() const { return window->waitSheet()->isVisible(); }
 
+    // A line of a message that names a file or folder, as the sheet holds it.
+    static QString line(const QString& text) { return QStringLiteral("<br>") + text.toHtmlEscaped(); }
+
+    // Whether a sheet's text holds `text` whole, as one line of its rich-text
+    // paragraph.
+    static bool shows(const QString& told, const QString& text)
+    {
+        return told.contains(QStringLiteral(">") + text + QStringLiteral("</p>")) ||
+               told.contains(QStringLiteral(">") + text + QStringLiteral("<br>"));
+    }
+
     TestSupport::TempDir dir;
     std::unique_ptr<ControllerThreadManager> manager;
     std::unique_ptr<MainWidget> window;

@@ -397,6 +397,54 @@ TEST_F(BrowseTest, ADamagedChunkNamesTheFile)
     EXPECT_EQ(page(), 1);
 }
 
+// Damage met while browsing is told in the message sheet, in the interface
+// language, by what is damaged: a folder the listing marks damaged (one
+// named "..") by its path in the share, and an older version whose share's
+// file list is gone by that list. The window stays where it was.
+TEST_F(BrowseTest, DamageMetWhileBrowsingIsNamedInTheInterfaceLanguage)
+{
+    TargetLayout t = browseTarget();
+    t.versions[2].shares[0].entries.push_back(EntryLayout::named(EntryKind::Folder, "sub", ".."));
+    t.versions[1].shares[0].fileList.file = DbFile::Missing;  // version 2
+    const QString file = writeTarget(t);
+    const QStringList inSub = {"..", "deeper", "inner.txt"};
+    for (const QString code : {"enu", "deu", "jpn"}) {
+        SCOPED_TRACE(code.toStdString());
+        TearDown();
+        InterfaceLanguage language(code);
+        ASSERT_TRUE(language.catalogueLoaded());
+        SetUp();
+        const QString damaged = StrTable::LoadStr(kStrErrTargetBroken);
+        openByDialog(file);
+        ASSERT_EQ(page(), 1);
+        doubleClickRow("docs");
+        doubleClickRow("sub");
+        ASSERT_EQ(sorted(tableNames()), inSub);
+
+        QStringList told;
+        {
+            auto ok = answerSheet(QMessageBox::Ok, &told, "open_damaged_folder_" + code);
+            doubleClickRow("..");
+        }
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(shows(told.front(), damaged + line("docs/sub/.."))) << told.front().toStdString();
+        EXPECT_EQ(sorted(tableNames()), inSub);
+
+        told.clear();
+        {
+            auto ok = answerSheet(QMessageBox::Ok, &told, "version_file_list_missing_" + code);
+            click(browser()->versionBar()->findChild<QToolButton*>("prevVersionBtn"));
+        }
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(shows(told.front(), damaged + line(QString::fromStdString(folder + "/Config/@Share/docs/2.db"))))
+            << told.front().toStdString();
+        EXPECT_EQ(versionLabel(), versionText(3));
+        EXPECT_EQ(sorted(tableNames()), inSub);
+        EXPECT_EQ(page(), 1);
+        EXPECT_FALSE(waitSheetShown());
+    }
+}
+
 TEST_F(BrowseTest, AnEncryptedTargetAsksForItsPassword)
 {
     const QString file = writeTarget(browseTarget(true));

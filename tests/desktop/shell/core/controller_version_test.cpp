@@ -7,8 +7,10 @@
 
 #include "controller_fixture.h"
 #include "desktop/shell/core/error_messages.h"
+#include "support_qt/print_qstring.h"
 
 using namespace ControllerTest;
+using namespace OVRE::Backup;
 using namespace TestSupport;
 
 namespace {
@@ -261,34 +263,63 @@ TEST_F(VersionWindowTest, ADamagedFileListKeepsTheVersionShown)
     EXPECT_EQ(only("sigPathChanged").entry.versionTime, versionTime(6));
 }
 
-TEST_F(VersionWindowTest, AMissingFileListShowsTheFolderAsMissing)
+// A share the version lists whose file list is gone: damage of the target,
+// named by the list, and the version shown stays, as with a damaged list. At
+// the root the version shows its shares; opening that share names the list.
+// A share the version does not list is only missing from it.
+TEST_F(VersionWindowTest, AMissingFileListOfAListedShareIsNamedAsDamage)
 {
     TargetLayout t = daily("missing", 3);
     t.versions[1].shares[0].fileList.file = DbFile::Missing;  // version 2
-    open(write(t));
+    t.versions[2].shares.push_back(ShareLayout::make("extra", {EntryLayout::folder("x")}));  // version 3 only
+    const QString folder = write(t);
+    open(folder);
+    const QString lost = getErrorString(ERR_TARGET_BROKEN) + "<br>" +
+                         (folder + "/Config/@Share/docs/2.db").toHtmlEscaped();
+
     updatePath(QStringLiteral("docs/a"));
     goPrevious();
+    EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigRaiseError"}));
+    EXPECT_EQ(lastErrors(), QStringList{lost});
+    pickDate(versionTime(2).date());
+    EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigRaiseError"}));
+    EXPECT_EQ(lastErrors(), QStringList{lost});
+    updatePath(QStringLiteral("docs/a"));
+    EXPECT_EQ(only("sigPathChanged").entry.versionTime, versionTime(3));
+
+    updatePath(QString());
+    goPrevious();
+    EXPECT_EQ(shownVersion(), versionTime(2));
+    EXPECT_EQ(names(only("sigVersionChanged").entry.fileResult), std::vector<std::string>{"docs"});
+    updatePath(QStringLiteral("docs"));
+    EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigRaiseError"}));
+    EXPECT_EQ(lastErrors(), QStringList{lost});
+
+    goNext();
+    updatePath(QStringLiteral("extra/x"));
+    goPrevious();
+    EXPECT_TRUE(lastErrors().isEmpty()) << lastErrors().join("\n").toStdString();
     const Answer a = only("sigVersionChanged");
     EXPECT_EQ(a.entry.versionTime, versionTime(2));
     EXPECT_FALSE(a.entry.fileResult.exists);
     EXPECT_TRUE(a.entry.fileResult.files.isEmpty());
 }
 
-// The damage seen by one step must not change how a later step's missing
-// file list reads.
-TEST_F(VersionWindowTest, AMissingFileListAfterADamagedOneStillShowsTheFolderAsMissing)
+// The damage seen by one step must not change what a later step's missing
+// file list names.
+TEST_F(VersionWindowTest, AMissingFileListAfterADamagedOneNamesItsOwnList)
 {
     TargetLayout t = daily("both", 4);
     t.versions[2].shares[0].fileList.file = DbFile::Garbage;  // version 3
     t.versions[0].shares[0].fileList.file = DbFile::Missing;  // version 1
-    open(write(t));
+    const QString folder = write(t);
+    open(folder);
     updatePath(QStringLiteral("docs/a"));
     goPrevious();
     EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigRaiseError"}));
 
     pickDate(versionTime(1).date());
-    const Answer a = only("sigVersionChanged");
-    EXPECT_EQ(a.entry.versionTime, versionTime(1));
-    EXPECT_FALSE(a.entry.fileResult.exists);
-    EXPECT_TRUE(a.entry.fileResult.files.isEmpty());
+    EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigRaiseError"}));
+    EXPECT_EQ(lastErrors(), QStringList{getErrorString(ERR_TARGET_BROKEN) + "<br>" +
+                                        (folder + "/Config/@Share/docs/1.db").toHtmlEscaped()});
 }

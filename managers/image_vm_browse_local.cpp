@@ -16,14 +16,12 @@ namespace {
 // without one, the destination as a whole could not be reached.
 void setLoadError()
 {
-    ImgErrorCode::ErrorInfo record;
-    ImgErrorCode::getError(record);
-    ErrorCode code = static_cast<ErrorCode>(
-        getErrorCodeByHeader(getHeaderResultByImgErrorCode(record.code, false), false));
+    std::string unreadable;
+    ErrorCode code = static_cast<ErrorCode>(getTargetErrorByImgRecord(unreadable));
     if (code == ERR_NONE || code == ERR_GENERAL) {
         code = ERR_DEST_OFFLINE;
     }
-    setError(code, "target not loadable", record.opt1);
+    setError(code, "target not loadable", unreadable);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "managers/image_vm_browse_local.h"
 #include "ovrededup/core/convert.h"
 #include "ovrededup/core/img_layout.h"
+#include "ovrededup/restore/client_restore.h"
 
 using namespace OVRE::Backup;
 
@@ -41,6 +42,15 @@ std::string shareOf(const std::string& path)
 {
     const std::string::size_type slash = path.find('/');
     return slash == std::string::npos ? path : path.substr(0, slash);
+}
+
+// Paths are built from listed names: a name that no entry can be found by
+// ("..") is one the listing marked damaged, told by its path in the share.
+bool refuseDamagedEntry(const std::string& path)
+{
+    API_LOG(kUnit, "damaged entry [%s] cannot be opened", printable(path).c_str());
+    setError(ERR_TARGET_BROKEN, "damaged entry", path);
+    return false;
 }
 
 }  // namespace
@@ -185,12 +195,8 @@ bool BackupVersionImpl::listRoot(ListFileResult& out)
 bool BackupVersionImpl::listFolder(const ListFileFilter& filter, ListFileResult& out)
 {
     const std::string path = filter.path.toStdString();
-    // Paths are built from listed names: one that no folder can be opened by
-    // ("..") is an entry the listing marked damaged.
     if (!isValidRelativePath(path, false)) {
-        API_LOG(kUnit, "damaged entry [%s] cannot be opened", printable(path).c_str());
-        setError(ERR_TARGET_BROKEN, "damaged entry", path);
-        return false;
+        return refuseDamagedEntry(path);
     }
     const std::unique_ptr<FileManagerImage> fm = fileManager();
     if (!fm->isValid()) {
@@ -281,9 +287,16 @@ bool BackupVersionImpl::getFile(const QString& folderPath, const QString& name, 
     }
     const std::string rpath = Path::join(folderPath.toStdString(), name.toStdString());
     API_LOG(kUnit, "rpath %s", printable(rpath).c_str());
+    if (!isSafeRestoreName(name.toStdString())) {
+        return refuseDamagedEntry(rpath);
+    }
     FileInfo info;
     if (!fm->stat(rpath, info)) {
         API_LOG(kUnit, "stat %s failed", printable(rpath).c_str());
+        const ErrorCode code = getError();
+        if (code == ERR_NOT_EXIST && !fileListLost(*fm, shareOf(rpath))) {
+            setError(code);  // the entry itself is what the version lacks
+        }
         return false;
     }
     API_LOG(kUnit, "get file: %s", printable(name.toStdString()).c_str());

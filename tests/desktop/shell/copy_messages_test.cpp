@@ -53,15 +53,6 @@ protected:
         doubleClickRow("docs");
     }
 
-    // Copies `name` into `to` and gives back what the window told.
-    QStringList copyAndListen(const QString& name, const std::string& to, const QString& shot)
-    {
-        QStringList told;
-        auto ok = answerSheet(QMessageBox::Ok, &told, shot);
-        copyTo(name, to);
-        return told;
-    }
-
     // Copies `name` over the entry of that name in `to`, answering the
     // question with Overwrite, and gives back what the window told after it.
     QStringList copyOverAndListen(const QString& name, const std::string& to, const QString& shot)

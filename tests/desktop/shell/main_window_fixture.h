@@ -199,6 +199,16 @@ protected:
                                            });
     }
 
+    // Copies `name` into `to`, answering the message sheet, and gives back
+    // what the window told.
+    QStringList copyAndListen(const QString& name, const std::string& to, const QString& shot)
+    {
+        QStringList told;
+        auto ok = answerSheet(QMessageBox::Ok, &told, shot);
+        copyTo(name, to);
+        return told;
+    }
+
     bool waitSheetShown() const { return window->waitSheet()->isVisible(); }
 
     // A line of a message that names a file or folder, as the sheet holds it.

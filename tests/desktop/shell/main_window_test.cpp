@@ -445,6 +445,64 @@ TEST_F(BrowseTest, DamageMetWhileBrowsingIsNamedInTheInterfaceLanguage)
     }
 }
 
+// Damage met by a version step or a copy is told the same way, in the
+// interface language: an older version whose share's file list is no
+// database by that list, a copy of an entry the listing marks damaged (one
+// named "..") by its path in the share, and a copy out of a folder whose
+// file list went after it was shown by that list. Nothing is copied, and the
+// window stays where it was.
+TEST_F(BrowseTest, DamageMetByAStepOrACopyIsNamedInTheInterfaceLanguage)
+{
+    TargetLayout t = browseTarget();
+    t.versions[2].shares[0].entries.push_back(EntryLayout::named(EntryKind::Folder, "sub", ".."));
+    t.versions[1].shares[0].fileList.file = DbFile::Garbage;  // version 2
+    const QString file = writeTarget(t);
+    const std::string garbage = folder + "/Config/@Share/docs/2.db";
+    const std::string list = folder + "/Config/@Share/docs/3.db";
+    const std::string to = dir.path() + "/out";
+    makeDirs(to);
+    const QStringList inSub = {"..", "deeper", "inner.txt"};
+    for (const QString code : {"enu", "deu", "rus"}) {
+        SCOPED_TRACE(code.toStdString());
+        TearDown();
+        InterfaceLanguage language(code);
+        ASSERT_TRUE(language.catalogueLoaded());
+        SetUp();
+        const QString damaged = StrTable::LoadStr(kStrErrTargetBroken);
+        openByDialog(file);
+        ASSERT_EQ(page(), 1);
+        doubleClickRow("docs");
+        doubleClickRow("sub");
+        ASSERT_EQ(sorted(tableNames()), inSub);
+
+        QStringList told;
+        {
+            auto ok = answerSheet(QMessageBox::Ok, &told, "version_file_list_damaged_" + code);
+            click(browser()->versionBar()->findChild<QToolButton*>("prevVersionBtn"));
+        }
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(shows(told.front(), damaged + line(QString::fromStdString(garbage))))
+            << told.front().toStdString();
+        EXPECT_EQ(versionLabel(), versionText(3));
+
+        told = copyAndListen("..", to, "copy_damaged_entry_" + code);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(shows(told.front(), damaged + line("docs/sub/.."))) << told.front().toStdString();
+
+        ASSERT_EQ(rename(list.c_str(), (list + ".away").c_str()), 0);
+        told = copyAndListen("inner.txt", to, "copy_file_list_missing_" + code);
+        ASSERT_EQ(rename((list + ".away").c_str(), list.c_str()), 0);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(shows(told.front(), damaged + line(QString::fromStdString(list)))) << told.front().toStdString();
+
+        EXPECT_TRUE(listTree(to).empty());
+        EXPECT_EQ(versionLabel(), versionText(3));
+        EXPECT_EQ(sorted(tableNames()), inSub);
+        EXPECT_EQ(page(), 1);
+        EXPECT_FALSE(waitSheetShown());
+    }
+}
+
 TEST_F(BrowseTest, AnEncryptedTargetAsksForItsPassword)
 {
     const QString file = writeTarget(browseTarget(true));

@@ -236,6 +236,20 @@ bool BackupVersionImpl::listFolder(const ListFileFilter& filter, ListFileResult&
 
 bool BackupVersionImpl::fileListLost(FileManagerImage& fm, const std::string& share)
 {
+    // Asked after a lookup found nothing: unless the list is what is gone,
+    // that lookup's error stands.
+    const ErrorCode code = getError();
+    const std::string message = getErrorMsg();
+    const std::string path = getErrorPath();
+    if (listOfListedShareGone(fm, share)) {
+        return true;
+    }
+    setError(code, message, path);
+    return false;
+}
+
+bool BackupVersionImpl::listOfListedShareGone(FileManagerImage& fm, const std::string& share)
+{
     // A cloud target's lists are the portal's: it says what is missing.
     if (repo.isVevaDuvorRepo()) {
         return false;
@@ -293,9 +307,10 @@ bool BackupVersionImpl::getFile(const QString& folderPath, const QString& name, 
     FileInfo info;
     if (!fm->stat(rpath, info)) {
         API_LOG(kUnit, "stat %s failed", printable(rpath).c_str());
-        const ErrorCode code = getError();
-        if (code == ERR_NOT_EXIST && !fileListLost(*fm, shareOf(rpath))) {
-            setError(code);  // the entry itself is what the version lacks
+        // An entry of a share whose list is gone is named by that list;
+        // otherwise the version lacks the entry itself.
+        if (getError() == ERR_NOT_EXIST) {
+            fileListLost(*fm, shareOf(rpath));
         }
         return false;
     }

@@ -56,8 +56,11 @@ private:
     bool listFolder(const ListFileFilter& filter, ListFileResult& out);
     // Whether the file list of `share`, which this version lists, is gone: a
     // folder of it is then damage of the target, not missing from the
-    // version, and the last error names the list.
+    // version, and the last error names the list. Otherwise the last error
+    // stays as it was.
     bool fileListLost(OVRE::Backup::FileManagerImage& fm, const std::string& share);
+    // The test of fileListLost; its steps leave their own last error.
+    bool listOfListedShareGone(OVRE::Backup::FileManagerImage& fm, const std::string& share);
     // The shares the version's catalogue lists; false with the last error set.
     bool listShares(std::list<OVRE::Backup::ShareInfo>& shares) const;
     QString hostName() const;

@@ -110,10 +110,20 @@ void markUnrestorableNames(std::list<FileInfo>& entries)
     }
 }
 
+// A database failure on a file the engine named (a file list that is no
+// database, one the user may not read) is told by that file, with the reason
+// the engine found; the browser's own errors (no such folder, not a folder)
+// stand as they are.
 void browserFailed(const VersionBrowser& browser)
 {
-    setError(static_cast<ErrorCode>(getErrorCodeByVersionError(browser.getError(), false)));
     IMGERR(0, "Error: list folder failed, version error = %d", static_cast<int>(browser.getError()));
+    std::string unreadable;
+    const int recorded = getTargetErrorByImgRecord(unreadable);
+    if (browser.getError() == Version::VERSION_ERR_GENERAL && recorded != ERR_NONE && !unreadable.empty()) {
+        setError(static_cast<ErrorCode>(recorded), "list folder failed", unreadable);
+        return;
+    }
+    setError(static_cast<ErrorCode>(getErrorCodeByVersionError(browser.getError(), false)));
 }
 
 // The whole folder, decrypted, in the order of the plain names, then the

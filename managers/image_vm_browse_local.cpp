@@ -4,9 +4,27 @@
 #include "ovrededup/cloud/manage_target.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/image/img_target.h"
+#include "ovrededup/session/error_conversion.h"
 
 namespace OVRE {
 namespace Backup {
+
+namespace {
+
+// A target that does not load names the file or folder the engine could not
+// read, with the reason the engine found (not there, not readable, damaged);
+// without one, the destination as a whole could not be reached.
+void setLoadError()
+{
+    std::string unreadable;
+    ErrorCode code = static_cast<ErrorCode>(getTargetErrorByImgRecord(unreadable));
+    if (code == ERR_NONE || code == ERR_GENERAL) {
+        code = ERR_DEST_OFFLINE;
+    }
+    setError(code, "target not loadable", unreadable);
+}
+
+}  // namespace
 
 VersionManagerImageBrowseLocal::VersionManagerImageBrowseLocal(const Repository& repo, const std::string& target)
     : VersionManagerImageLocal(repo, target)
@@ -66,8 +84,10 @@ bool VersionManagerImageBrowseLocal::loadImgTarget(Repository& repo, const std::
     if (inLocal && bindSeqId) {
         target.setSeqIdQueryFunc(repoPath, id);
     }
+    // The engine keeps the first error it records: this load's failure only.
+    ImgErrorCode::clearError();
     if (target.Load(repoPath, id, restoreOnly) < 0) {
-        setError(ERR_DEST_OFFLINE);
+        setLoadError();
         IMGERR(0, "Error: load target [%s:%s] failed", repoPath.c_str(), id.c_str());
         return false;
     }

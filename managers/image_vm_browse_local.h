@@ -23,7 +23,9 @@ public:
     bool removeVersion(const std::list<VersionId>& ids, unsigned int flags) override;
     bool rotateVersion() override;
     std::string getRepoPath() const override;
-    // A failure sets ERR_GENERAL (the cloud probe) or ERR_DEST_OFFLINE (the load).
+    // A failure sets ERR_GENERAL (the cloud probe); a failed load names the
+    // file or folder that could not be read, with its reason (ERR_PERMISSION,
+    // ERR_DEST_FILE_NOT_EXIST, ERR_TARGET_BROKEN), else ERR_DEST_OFFLINE.
     bool loadImgTarget(Repository& repository, const std::string& targetId, ImgTarget& target, bool bindSeqId,
                        bool restoreOnly) override;
 };

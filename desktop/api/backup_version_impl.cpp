@@ -2,6 +2,7 @@
 
 #include <json/json.h>
 
+#include <algorithm>
 #include <list>
 #include <memory>
 
@@ -15,6 +16,9 @@
 #include "desktop/api/image_vm_browse_ovre_cloud.h"
 #include "managers/image_fm_local.h"
 #include "managers/image_vm_browse_local.h"
+#include "ovrededup/core/convert.h"
+#include "ovrededup/core/img_layout.h"
+#include "ovrededup/restore/client_restore.h"
 
 using namespace OVRE::Backup;
 
@@ -38,6 +42,15 @@ std::string shareOf(const std::string& path)
 {
     const std::string::size_type slash = path.find('/');
     return slash == std::string::npos ? path : path.substr(0, slash);
+}
+
+// Paths are built from listed names: a name that no entry can be found by
+// ("..") is one the listing marked damaged, told by its path in the share.
+bool refuseDamagedEntry(const std::string& path)
+{
+    API_LOG(kUnit, "damaged entry [%s] cannot be opened", printable(path).c_str());
+    setError(ERR_TARGET_BROKEN, "damaged entry", path);
+    return false;
 }
 
 }  // namespace
@@ -181,6 +194,10 @@ bool BackupVersionImpl::listRoot(ListFileResult& out)
 
 bool BackupVersionImpl::listFolder(const ListFileFilter& filter, ListFileResult& out)
 {
+    const std::string path = filter.path.toStdString();
+    if (!isValidRelativePath(path, false)) {
+        return refuseDamagedEntry(path);
+    }
     const std::unique_ptr<FileManagerImage> fm = fileManager();
     if (!fm->isValid()) {
         API_LOG(kUnit, "fm is invalid");
@@ -189,11 +206,14 @@ bool BackupVersionImpl::listFolder(const ListFileFilter& filter, ListFileResult&
     applyEncryption(*fm);
     FileManager::ListOptions options;
     listOptionsOf(filter, options);
-    const std::string path = filter.path.toStdString();
     std::list<FileInfo> entries;
     long long total = 0;
     if (!fm->listDirEx(path, options, entries, total)) {
-        if (getError() == ERR_NOT_DIR || getError() == ERR_NOT_EXIST) {
+        const ErrorCode code = getError();
+        if (code == ERR_NOT_EXIST && fileListLost(*fm, shareOf(path))) {
+            return false;
+        }
+        if (code == ERR_NOT_DIR || code == ERR_NOT_EXIST) {
             out.exists = false;
             return true;
         }
@@ -214,6 +234,58 @@ bool BackupVersionImpl::listFolder(const ListFileFilter& filter, ListFileResult&
     return true;
 }
 
+bool BackupVersionImpl::fileListLost(FileManagerImage& fm, const std::string& share)
+{
+    // Asked after a lookup found nothing: unless the list is what is gone,
+    // that lookup's error stands.
+    const ErrorCode code = getError();
+    const std::string message = getErrorMsg();
+    const std::string path = getErrorPath();
+    if (listOfListedShareGone(fm, share)) {
+        return true;
+    }
+    setError(code, message, path);
+    return false;
+}
+
+bool BackupVersionImpl::listOfListedShareGone(FileManagerImage& fm, const std::string& share)
+{
+    // A cloud target's lists are the portal's: it says what is missing.
+    if (repo.isVevaDuvorRepo()) {
+        return false;
+    }
+    // The share's own root is in every file list: when it cannot be found
+    // either, the list is what is missing.
+    FileManager::ListOptions first;
+    first.setLimit(1);
+    std::list<FileInfo> entries;
+    long long total = 0;
+    if (fm.listDirEx(share, first, entries, total) || getError() != ERR_NOT_EXIST) {
+        return false;
+    }
+    // A share this version does not list is only missing from it.
+    std::list<ShareInfo> shares;
+    if (!listShares(shares) ||
+        std::none_of(shares.begin(), shares.end(), [&share](const ShareInfo& s) { return s.getName() == share; })) {
+        return false;
+    }
+    const std::string list = VersionListDbPath(fm.getRepoPath(), targetId, share, StrToInt(versionInfo.id.id));
+    API_LOG(kUnit, "file list [%s] of a listed share is missing", printable(list).c_str());
+    setError(ERR_TARGET_BROKEN, "file list missing", list);
+    return true;
+}
+
+bool BackupVersionImpl::listShares(std::list<ShareInfo>& shares) const
+{
+    const std::unique_ptr<VersionManager> vm = versionManager();
+    bool hasMeta = false;
+    if (!vm->listShare(versionInfo.id, shares, hasMeta)) {
+        API_LOG(kUnit, "vm list share failed");
+        return false;
+    }
+    return true;
+}
+
 bool BackupVersionImpl::getFile(const QString& folderPath, const QString& name, BackupFile& out)
 {
     const std::unique_ptr<FileManagerImage> fm = fileManager();
@@ -229,9 +301,17 @@ bool BackupVersionImpl::getFile(const QString& folderPath, const QString& name, 
     }
     const std::string rpath = Path::join(folderPath.toStdString(), name.toStdString());
     API_LOG(kUnit, "rpath %s", printable(rpath).c_str());
+    if (!isSafeRestoreName(name.toStdString())) {
+        return refuseDamagedEntry(rpath);
+    }
     FileInfo info;
     if (!fm->stat(rpath, info)) {
         API_LOG(kUnit, "stat %s failed", printable(rpath).c_str());
+        // An entry of a share whose list is gone is named by that list;
+        // otherwise the version lacks the entry itself.
+        if (getError() == ERR_NOT_EXIST) {
+            fileListLost(*fm, shareOf(rpath));
+        }
         return false;
     }
     API_LOG(kUnit, "get file: %s", printable(name.toStdString()).c_str());
@@ -245,11 +325,8 @@ bool BackupVersionImpl::getFile(const QString& folderPath, const QString& name, 
 
 bool BackupVersionImpl::getBadShare(std::set<std::string>& out)
 {
-    const std::unique_ptr<VersionManager> vm = versionManager();
     std::list<ShareInfo> shares;
-    bool hasMeta = false;
-    if (!vm->listShare(versionInfo.id, shares, hasMeta)) {
-        API_LOG(kUnit, "vm list share failed");
+    if (!listShares(shares)) {
         return false;
     }
     out.clear();

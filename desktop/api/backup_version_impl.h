@@ -4,6 +4,7 @@
 // entry by folder and name, the damaged shares. Each operation builds the
 // manager it needs, uses it once and drops it.
 
+#include <list>
 #include <memory>
 #include <set>
 #include <string>
@@ -22,6 +23,7 @@
 namespace OVRE {
 namespace Backup {
 class FileManagerImage;
+class ShareInfo;
 class VersionManager;
 }  // namespace Backup
 }  // namespace OVRE
@@ -52,6 +54,15 @@ private:
     std::unique_ptr<OVRE::Backup::FileManagerImage> fileManager() const;
     bool listRoot(ListFileResult& out);
     bool listFolder(const ListFileFilter& filter, ListFileResult& out);
+    // Whether the file list of `share`, which this version lists, is gone: a
+    // folder of it is then damage of the target, not missing from the
+    // version, and the last error names the list. Otherwise the last error
+    // stays as it was.
+    bool fileListLost(OVRE::Backup::FileManagerImage& fm, const std::string& share);
+    // The test of fileListLost; its steps leave their own last error.
+    bool listOfListedShareGone(OVRE::Backup::FileManagerImage& fm, const std::string& share);
+    // The shares the version's catalogue lists; false with the last error set.
+    bool listShares(std::list<OVRE::Backup::ShareInfo>& shares) const;
     QString hostName() const;
     // A file handle with this version's context.
     BackupFile fileWithContext() const;

@@ -116,22 +116,27 @@ bool ImgTarget::requiredFilesPresent()
     const std::string versionDbPath = VersionInfoDbPath(repoPath_, targetId_);
     const std::string targetVerPath = TargetDbVerPath(repoPath_, targetId_);
     std::string statPath;
+    std::string unreadable;
     if (ImgOpenManager::accessFile(seqIdFunc_, versionDbPath, F_OK) != 0) {
-        ImgErrorCode::setError(versionDbPath, "");
+        unreadable = versionDbPath;
+        ImgErrorCode::setError(unreadable, "");
     } else if (!IsImageTarget(seqIdFunc_, repoPath_, targetId_, statPath)) {
         if (statPath.empty()) {
             // There but empty: a damaged catalogue, not a stale errno.
-            ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, TargetInfoDbPath(repoPath_, targetId_), "");
+            unreadable = TargetInfoDbPath(repoPath_, targetId_);
+            ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, unreadable, "");
         } else {
-            ImgErrorCode::setError(statPath, "");
+            unreadable = statPath;
+            ImgErrorCode::setError(unreadable, "");
         }
     } else if (ImgOpenManager::accessFile(seqIdFunc_, targetVerPath, F_OK) != 0) {
-        ImgErrorCode::setError(targetVerPath, "");
+        unreadable = targetVerPath;
+        ImgErrorCode::setError(unreadable, "");
     } else {
         return true;
     }
-    IMGERR(0, "Error: repository %s.%s is unloadable, has _pFuncSeqId[%d]", repoPath_.c_str(), targetId_.c_str(),
-           seqIdFunc_ ? 1 : 0);
+    IMGERR(0, "Error: repository %s is unloadable, has _pFuncSeqId[%d]: cannot read %s",
+           RepoTargetPath(repoPath_, targetId_).c_str(), seqIdFunc_ ? 1 : 0, unreadable.c_str());
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/error_code.h"
+#include "ovrededup/core/img_error_code.h"
 #include "ovrededup/protocol/img_log.h"
 
 using namespace OVRE::Backup;
@@ -243,6 +244,14 @@ int getErrorCodeByImgErrorCode()
     ImgErrInfo info;
     getImgErrPath(result, info);
     return getErrorCodeByHeader(result, true);
+}
+
+int getTargetErrorByImgRecord(std::string& item)
+{
+    ImgErrorCode::ErrorInfo record;
+    ImgErrorCode::getError(record);
+    item = record.opt1;
+    return getErrorCodeByHeader(getHeaderResultByImgErrorCode(record.code, false), false);
 }
 
 Header_Result getHeaderResultbyErrno(int errnum)

@@ -51,6 +51,10 @@ int getErrorCodeByImgErrorCode();
 // The same as a result; `info` gets the record's text as its path (empty in
 // this program) and nothing else.
 void getImgErrPath(Header_Result& result, ImgErrInfo& info);
+// The recorded error through the same row, as a failure of a file or folder
+// of the target (the destination's side); `item` gets the file or folder the
+// record names, empty when none.
+int getTargetErrorByImgRecord(std::string& item);
 Header_Result getHeaderResultbyErrno(int errnum);
 
 // The engine-error table: the engine's recorded code (ImgErrorCode::Error) to

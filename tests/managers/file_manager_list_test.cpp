@@ -3,6 +3,8 @@
 // names (exact-name filters, in-memory order and paging, the SQL page of very
 // large folders), version loading failures and the refused operations.
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,9 @@
 #include "manager_fixture.h"
 #include "managers/fm_util.h"
 #include "managers/image_fm_local.h"
+#include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/log_tail.h"
+#include "support/as_nobody.h"
 #include "support/file_util.h"
 #include "support/key_writer.h"
 
@@ -287,6 +291,57 @@ TEST_F(FileManagerListTest, EntryOfAnUnknownKind)
     std::list<FileInfo> entries;
     EXPECT_FALSE(fm.listDir("docs", entries));
     EXPECT_EQ(getError(), ERR_GENERAL);
+}
+
+// A file list that is there but cannot be read is named, with the reason the
+// engine found, by the listing and the stat alike: one that is no database
+// is damaged, one the user may not read is denied. A record left by an
+// earlier failure names neither; a list that is gone stays a missing entry.
+TEST_F(FileManagerListTest, AFileListThatCannotBeReadIsNamed)
+{
+    struct Case {
+        const char* what;
+        DbFile file;
+        bool asNobody;
+        ErrorCode code;
+        bool named;
+    };
+    const Case cases[] = {
+        {"no database", DbFile::Garbage, false, ERR_TARGET_BROKEN, true},
+        {"not readable", DbFile::Normal, true, ERR_PERMISSION, true},
+        {"gone", DbFile::Missing, false, ERR_NOT_EXIST, false},
+    };
+    openScratchToAll();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TargetLayout t = docsTarget(false);
+        t.id = "t" + std::to_string(n++);
+        t.versions[0].shares[0].fileList.file = c.file;
+        const std::string root = write(t);
+        ASSERT_EQ(chmod(repo.c_str(), 0755), 0);
+        const std::string list = root + "/Config/@Share/docs/1.db";
+        if (c.asNobody) {
+            ASSERT_EQ(chmod(list.c_str(), 0600), 0);
+        }
+        const std::string named = c.named ? list : std::string();
+        const auto listAndStat = [&]() -> std::string {
+            FileManagerImageBrowseLocal fm = manager("1", t.id);
+            std::list<FileInfo> entries;
+            FileInfo info;
+            for (const char* way : {"list", "stat"}) {
+                ImgErrorCode::setError(ImgErrorCode::IMG_ERR_IO, "/stale", "");
+                setError(ERR_NONE);
+                const bool done = std::string(way) == "list" ? fm.listDir("docs/sub", entries)
+                                                             : fm.stat("docs/a.txt", info);
+                if (done || getError() != c.code || getErrorPath() != named) {
+                    return std::string(way) + ": error " + std::to_string(getError()) + " [" + getErrorPath() + "]";
+                }
+            }
+            return std::string();
+        };
+        EXPECT_EQ(c.asNobody ? runAsNobody(listAndStat) : listAndStat(), "");
+    }
 }
 
 TEST_F(FileManagerListTest, VersionLoadFailuresMapByForm)

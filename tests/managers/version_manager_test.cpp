@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "managers/image_vm_browse_local.h"
 #include "managers/image_vm_local.h"
 #include "ovrededup/core/log_tail.h"
+#include "support/as_nobody.h"
 
 using namespace OVRE::Backup;
 using namespace TestSupport;
@@ -283,7 +285,8 @@ TEST_F(VersionManagerTest, MissingTargetAndInvalidRepositories)
     std::list<VersionInfo> versions;
     int total = 0;
     EXPECT_FALSE(absent.listVersion(ListOption(), &versions, total));
-    EXPECT_EQ(getError(), ERR_DEST_OFFLINE);
+    EXPECT_EQ(getError(), ERR_DEST_FILE_NOT_EXIST);
+    EXPECT_EQ(getErrorPath(), repo + "/absent/Config/version_info.db");
     EXPECT_TRUE(tail.contains("Error: loading target absent failed"));
     VersionSummary summary;
     EXPECT_FALSE(absent.getSummary(summary));
@@ -366,5 +369,67 @@ TEST_F(VersionManagerTest, CapabilitiesOfEveryRepository)
         EXPECT_FALSE(supported);
         EXPECT_TRUE(m->checkCapabilities(1ULL << 40, supported));
         EXPECT_FALSE(supported);
+    }
+}
+
+// A target that does not load names what could not be read, with its reason:
+// a catalogue file that is gone, one that is damaged, a Config folder the
+// user may not enter. A refused format names no file and stays a failure to
+// reach the destination.
+TEST_F(VersionManagerTest, ATargetThatDoesNotLoadNamesWhatCouldNotBeRead)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TargetLayout&)> change;
+        std::function<void(const std::string&)> damage;  // of the written target folder
+        bool asNobody;
+        ErrorCode code;
+        std::string named;  // below the target folder; empty: no path
+    };
+    const std::vector<Case> cases = {
+        {"version catalogue gone", [](TargetLayout& t) { t.versionDb = DbFile::Missing; }, nullptr, false,
+         ERR_DEST_FILE_NOT_EXIST, "Config/version_info.db"},
+        {"format file gone", [](TargetLayout& t) { t.dbVersion = VersionFileLayout::missing(); }, nullptr, false,
+         ERR_DEST_FILE_NOT_EXIST, "Config/target_ver.json"},
+        {"target catalogue empty", [](TargetLayout& t) { t.targetDb = DbFile::Empty; }, nullptr, false,
+         ERR_TARGET_BROKEN, "Config/target_info.db"},
+        {"Config not readable", nullptr,
+         [](const std::string& root) { ASSERT_EQ(chmod((root + "/Config").c_str(), 0700), 0); }, true, ERR_PERMISSION,
+         "Config/version_info.db"},
+        {"version catalogue not readable", nullptr,
+         [](const std::string& root) { ASSERT_EQ(chmod((root + "/Config/version_info.db").c_str(), 0600), 0); }, true,
+         ERR_PERMISSION, "Config/version_info.db"},
+        {"a newer format", [](TargetLayout& t) { t.dbVersion = VersionFileLayout::of(0, 4, 0); }, nullptr, false,
+         ERR_DEST_OFFLINE, ""},
+    };
+    openScratchToAll();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TargetLayout t;
+        t.id = "t" + std::to_string(n++);
+        if (c.change) {
+            c.change(t);
+        }
+        const std::string root = write(t);
+        ASSERT_EQ(chmod(repo.c_str(), 0755), 0);
+        if (c.damage) {
+            c.damage(root);
+        }
+        const std::string named = c.named.empty() ? std::string() : root + "/" + c.named;
+        const auto listAndName = [&]() -> std::string {
+            // A stale record of an earlier failure must not name this one.
+            ImgErrorCode::setError(ImgErrorCode::IMG_ERR_IO, "/stale", "");
+            std::list<VersionInfo> versions;
+            int total = 0;
+            if (manager(t.id).listVersion(ListOption(), &versions, total)) {
+                return "listed";
+            }
+            if (getError() != c.code || getErrorPath() != named) {
+                return "error " + std::to_string(getError()) + " [" + getErrorPath() + "]";
+            }
+            return std::string();
+        };
+        EXPECT_EQ(c.asNobody ? runAsNobody(listAndName) : listAndName(), "");
     }
 }

@@ -12,6 +12,7 @@
 #include "desktop/shell/core/controller.h"
 #include "desktop/shell/core/handle_call.h"
 #include "desktop/widgets/kit/strtable.h"
+#include "ovrededup/restore/client_restore.h"
 
 using namespace OVRE::Backup;
 
@@ -27,13 +28,6 @@ qint64 sizeLimitBytes(const QString& kilobytes)
     }
     constexpr qulonglong kMaxKilobytes = static_cast<qulonglong>(std::numeric_limits<qint64>::max()) / 1024;
     return static_cast<qint64>(std::min(value, kMaxKilobytes) * 1024);
-}
-
-// One name that stays inside the folder it is joined to.
-bool isSingleName(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/'));
 }
 
 }  // namespace
@@ -156,16 +150,20 @@ void Controller::slotCopyTo(QStringList files_name, QString save_path)
         return;
     }
     const QString name = files_name.front();
-    if (!isSingleName(name)) {
-        OVRE_LOG_ERR("copy of [%s] refused: not one name", name.toStdString().c_str());
-        reportError(ERR_INVALID_PATH);
-        return;
-    }
     BackupFile file;
     BackupVersion& version = versions[currentIndex];
+    // A listed name that no entry can be found by ("..") is a damaged entry:
+    // the lookup tells it by its path in the share.
     const ErrorCode code = handleCallFailure([&] { return version.getFile(fileFilter.path, name, file); });
     if (code != ERR_NONE) {
         reportError(code);
+        return;
+    }
+    // Whatever the lookup found, only one name that stays inside the
+    // destination is ever copied.
+    if (!isSafeRestoreName(name.toStdString())) {
+        OVRE_LOG_ERR("copy of [%s] refused: not one name", name.toStdString().c_str());
+        reportError(ERR_INVALID_PATH);
         return;
     }
     const std::string destination = Path::join(destinationFolder, name.toStdString());

@@ -53,15 +53,6 @@ protected:
         doubleClickRow("docs");
     }
 
-    // Copies `name` into `to` and gives back what the window told.
-    QStringList copyAndListen(const QString& name, const std::string& to, const QString& shot)
-    {
-        QStringList told;
-        auto ok = answerSheet(QMessageBox::Ok, &told, shot);
-        copyTo(name, to);
-        return told;
-    }
-
     // Copies `name` over the entry of that name in `to`, answering the
     // question with Overwrite, and gives back what the window told after it.
     QStringList copyOverAndListen(const QString& name, const std::string& to, const QString& shot)
@@ -101,8 +92,6 @@ protected:
         ASSERT_EQ(truncate(bucket.c_str(), chunk.bucketOffset + 10), 0);
     }
 
-    static QString line(const QString& text) { return QStringLiteral("<br>") + text.toHtmlEscaped(); }
-
     // Copies a file into a folder the user may not write to, and over
     // another user's file, and checks the message, in `language`.
     void checkNothingCopiedInto(const QString& language);
@@ -115,13 +104,6 @@ protected:
     std::string folder;
     WrittenData written;
 };
-
-// The sheet holds its text as one rich-text paragraph.
-bool shows(const QString& told, const QString& text)
-{
-    return told.contains(QStringLiteral(">") + text + QStringLiteral("</p>")) ||
-           told.contains(QStringLiteral(">") + text + QStringLiteral("<br>"));
-}
 
 }  // namespace
 
@@ -339,8 +321,10 @@ TEST_F(CopyMessagesTest, ATruncatedBucketFailsAFileAndLeavesOutOfAFolder)
 // What the user opened is named with what it is: a text file, a folder
 // holding only a junk file with the target's extension, or a plain folder is
 // no target; a path that is not there does not exist; a target folder the
-// user may not read is denied to them; a target whose store is damaged is
-// still said to be damaged.
+// user may not read is denied to them, and so is a target whose Config
+// folder they may not read, by the file that could not be read; a target
+// without its version catalogue names it as missing; a target whose store is
+// damaged is still said to be damaged.
 void CopyMessagesTest::checkOpenMessages(const QString& language)
 {
     const std::string text = dir.path() + "/notes.txt";
@@ -354,12 +338,18 @@ void CopyMessagesTest::checkOpenMessages(const QString& language)
     ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
     ASSERT_EQ(chmod((dir.path() + "/closed").c_str(), 0755), 0);
     ASSERT_EQ(chmod(closed.c_str(), 0700), 0);
+    const std::string configClosed = ImageWriter(dir.path() + "/config").writeTarget(copyTarget(), written);
+    ASSERT_EQ(chmod((dir.path() + "/config").c_str(), 0755), 0);
+    ASSERT_EQ(chmod((configClosed + "/Config").c_str(), 0700), 0);
+    TargetLayout uncatalogued = copyTarget();
+    uncatalogued.versionDb = DbFile::Missing;
+    const std::string noCatalogue = ImageWriter(dir.path() + "/nocatalogue").writeTarget(uncatalogued, written);
 
     const struct {
         std::string chosen;  // a .bkpi file goes through the dialog, anything else as on the command line
         bool asNobody;
         StrEntry entry;
-        std::string named;  // empty: no path asked for
+        std::string named;  // empty: no path asked for; ending in "/": a file in that folder
         const char* shot;
     } cases[] = {
         {text, false, kStrErrNotATarget, text, "open_text_file"},
@@ -368,6 +358,12 @@ void CopyMessagesTest::checkOpenMessages(const QString& language)
         {dir.path() + "/photos", false, kStrErrNotATarget, dir.path() + "/photos", "open_plain_folder"},
         {dir.path() + "/gone", false, kStrErrTargetNotExist, dir.path() + "/gone", "open_missing_path"},
         {closed + "/plain.bkpi", true, kStrErrPermissionDenied, closed, "open_target_denied"},
+        // The first catalogue file that could not be read: which one depends
+        // on whether the real or the effective user is asked.
+        {configClosed + "/plain.bkpi", true, kStrErrPermissionDenied, configClosed + "/Config/",
+         "open_config_denied"},
+        {noCatalogue + "/plain.bkpi", false, kStrErrBackupFilesMissing, noCatalogue + "/Config/version_info.db",
+         "open_version_catalogue_missing"},
         {damaged + "/plain.bkpi", false, kStrErrTargetBroken, "", "open_damaged_target_store"},
     };
     for (const auto& c : cases) {
@@ -390,7 +386,11 @@ void CopyMessagesTest::checkOpenMessages(const QString& language)
         ASSERT_EQ(told.size(), 1);
         const QString shown = StrTable::LoadStr(c.entry) +
                               (c.named.empty() ? QString() : line(QString::fromStdString(c.named)));
-        EXPECT_TRUE(shows(told.front(), shown)) << told.front().toStdString();
+        if (c.named.empty() || c.named.back() != '/') {
+            EXPECT_TRUE(shows(told.front(), shown)) << told.front().toStdString();
+        } else {
+            EXPECT_TRUE(told.front().contains(">" + shown)) << told.front().toStdString();
+        }
         EXPECT_FALSE(told.front().contains(StrTable::LoadStr(kStrErrNoTargetPermission)));
         EXPECT_EQ(page(), 0);
         EXPECT_FALSE(waitSheetShown());

@@ -199,7 +199,28 @@ protected:
                                            });
     }
 
+    // Copies `name` into `to`, answering the message sheet, and gives back
+    // what the window told.
+    QStringList copyAndListen(const QString& name, const std::string& to, const QString& shot)
+    {
+        QStringList told;
+        auto ok = answerSheet(QMessageBox::Ok, &told, shot);
+        copyTo(name, to);
+        return told;
+    }
+
     bool waitSheetShown() const { return window->waitSheet()->isVisible(); }
+
+    // A line of a message that names a file or folder, as the sheet holds it.
+    static QString line(const QString& text) { return QStringLiteral("<br>") + text.toHtmlEscaped(); }
+
+    // Whether a sheet's text holds `text` whole, as one line of its rich-text
+    // paragraph.
+    static bool shows(const QString& told, const QString& text)
+    {
+        return told.contains(QStringLiteral(">") + text + QStringLiteral("</p>")) ||
+               told.contains(QStringLiteral(">") + text + QStringLiteral("<br>"));
+    }
 
     TestSupport::TempDir dir;
     std::unique_ptr<ControllerThreadManager> manager;

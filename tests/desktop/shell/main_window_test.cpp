@@ -16,6 +16,7 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <functional>
 #include <type_traits>
 
 #include "base/error_code.h"
@@ -119,6 +120,47 @@ protected:
     }
 
     QString versionLabel() const { return browser()->versionBar()->findChild<QLabel*>("versionLabel")->text(); }
+    // browseTarget with a folder named ".." in docs/sub of the newest version,
+    // and the file list of docs in version 2 as `olderList`.
+    static TargetLayout withDamage(DbFile olderList)
+    {
+        TargetLayout t = browseTarget();
+        t.versions[2].shares[0].entries.push_back(EntryLayout::named(EntryKind::Folder, "sub", ".."));
+        t.versions[1].shares[0].fileList.file = olderList;
+        return t;
+    }
+
+    // Steps to the previous version and gives back what the window told.
+    QStringList stepBackAndListen(const QString& shot)
+    {
+        QStringList told;
+        auto ok = answerSheet(QMessageBox::Ok, &told, shot);
+        click(browser()->versionBar()->findChild<QToolButton*>("prevVersionBtn"));
+        return told;
+    }
+
+    // What docs/sub of withDamage's newest version holds.
+    static QStringList damagedSub() { return {"..", "deeper", "inner.txt"}; }
+
+    // Runs `body` once for each interface language of `codes`, on a window
+    // started in that language that shows docs/sub of withDamage's `file`.
+    void inDamagedSubInEach(const QString& file, const QStringList& codes,
+                            const std::function<void(const QString& code)>& body)
+    {
+        for (const QString& code : codes) {
+            SCOPED_TRACE(code.toStdString());
+            TearDown();
+            InterfaceLanguage language(code);
+            ASSERT_TRUE(language.catalogueLoaded());
+            SetUp();
+            openByDialog(file);
+            ASSERT_EQ(page(), 1);
+            doubleClickRow("docs");
+            doubleClickRow("sub");
+            ASSERT_EQ(sorted(tableNames()), damagedSub());
+            body(code);
+        }
+    }
     QAbstractButton* namedButton(const char* name) const
     {
         return browser()->findChild<QAbstractButton*>(QString::fromLatin1(name));
@@ -395,6 +437,76 @@ TEST_F(BrowseTest, ADamagedChunkNamesTheFile)
     EXPECT_TRUE(told.front().contains("other.bin")) << told.front().toStdString();
     EXPECT_TRUE(listTree(to).empty());
     EXPECT_EQ(page(), 1);
+}
+
+// Damage met while browsing is told in the message sheet, in the interface
+// language, by what is damaged: a folder the listing marks damaged (one
+// named "..") by its path in the share, and an older version whose share's
+// file list is gone by that list. The window stays where it was.
+TEST_F(BrowseTest, DamageMetWhileBrowsingIsNamedInTheInterfaceLanguage)
+{
+    const QString file = writeTarget(withDamage(DbFile::Missing));
+    inDamagedSubInEach(file, {"enu", "deu", "jpn"}, [&](const QString& code) {
+        const QString damaged = StrTable::LoadStr(kStrErrTargetBroken);
+
+        QStringList told;
+        {
+            auto ok = answerSheet(QMessageBox::Ok, &told, "open_damaged_folder_" + code);
+            doubleClickRow("..");
+        }
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(shows(told.front(), damaged + line("docs/sub/.."))) << told.front().toStdString();
+        EXPECT_EQ(sorted(tableNames()), damagedSub());
+
+        told = stepBackAndListen("version_file_list_missing_" + code);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(shows(told.front(), damaged + line(QString::fromStdString(folder + "/Config/@Share/docs/2.db"))))
+            << told.front().toStdString();
+        EXPECT_EQ(versionLabel(), versionText(3));
+        EXPECT_EQ(sorted(tableNames()), damagedSub());
+        EXPECT_EQ(page(), 1);
+        EXPECT_FALSE(waitSheetShown());
+    });
+}
+
+// Damage met by a version step or a copy is told the same way, in the
+// interface language: an older version whose share's file list is no
+// database by that list, a copy of an entry the listing marks damaged (one
+// named "..") by its path in the share, and a copy out of a folder whose
+// file list went after it was shown by that list. Nothing is copied, and the
+// window stays where it was.
+TEST_F(BrowseTest, DamageMetByAStepOrACopyIsNamedInTheInterfaceLanguage)
+{
+    const QString file = writeTarget(withDamage(DbFile::Garbage));
+    const std::string garbage = folder + "/Config/@Share/docs/2.db";
+    const std::string list = folder + "/Config/@Share/docs/3.db";
+    const std::string to = dir.path() + "/out";
+    makeDirs(to);
+    inDamagedSubInEach(file, {"enu", "deu", "rus"}, [&](const QString& code) {
+        const QString damaged = StrTable::LoadStr(kStrErrTargetBroken);
+
+        QStringList told = stepBackAndListen("version_file_list_damaged_" + code);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(shows(told.front(), damaged + line(QString::fromStdString(garbage))))
+            << told.front().toStdString();
+        EXPECT_EQ(versionLabel(), versionText(3));
+
+        told = copyAndListen("..", to, "copy_damaged_entry_" + code);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(shows(told.front(), damaged + line("docs/sub/.."))) << told.front().toStdString();
+
+        ASSERT_EQ(rename(list.c_str(), (list + ".away").c_str()), 0);
+        told = copyAndListen("inner.txt", to, "copy_file_list_missing_" + code);
+        ASSERT_EQ(rename((list + ".away").c_str(), list.c_str()), 0);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(shows(told.front(), damaged + line(QString::fromStdString(list)))) << told.front().toStdString();
+
+        EXPECT_TRUE(listTree(to).empty());
+        EXPECT_EQ(versionLabel(), versionText(3));
+        EXPECT_EQ(sorted(tableNames()), damagedSub());
+        EXPECT_EQ(page(), 1);
+        EXPECT_FALSE(waitSheetShown());
+    });
 }
 
 TEST_F(BrowseTest, AnEncryptedTargetAsksForItsPassword)

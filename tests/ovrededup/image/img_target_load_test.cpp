@@ -124,6 +124,12 @@ TEST_F(TargetLoadTest, ResultsAcrossVersionFilesAndCatalogueFiles)
         if (*c.logLine) {
             EXPECT_TRUE(log.has(c.logLine)) << log.mine();
         }
+        if (c.result == -2) {
+            // The target folder and the file it lacks, as paths.
+            EXPECT_TRUE(log.has("repository " + root + " is unloadable, has _pFuncSeqId[0]: cannot read " + root +
+                                "/" + c.file))
+                << log.mine();
+        }
         if (c.result == 0) {
             EXPECT_EQ(target.TargetIDGet(), "target1");
         } else {

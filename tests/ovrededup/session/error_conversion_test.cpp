@@ -404,6 +404,36 @@ TEST(ErrorConversion, EngineErrorTable)
     EXPECT_EQ(getHeaderResultByImgErrorCode(ImgErrorCode::IMG_ERR_NONE, false), Header::ST_UNKNOWN);
 }
 
+// The record read as a failure of the target: its item comes along, and a
+// code that has two sides gives the target's, where the plain reading gives
+// this machine's.
+TEST(ErrorConversion, TheRecordAsTheTargetsFailureNamesItsItem)
+{
+    struct Case {
+        ImgErrorCode::Error code;
+        const char* item;
+        int target;
+    };
+    const Case cases[] = {
+        {ImgErrorCode::IMG_ERR_BAD_FILE, "/t/Config/@Share/docs/1.db", ERR_TARGET_BROKEN},
+        {ImgErrorCode::IMG_ERR_PERMISSION, "/t/Config", ERR_PERMISSION},
+        {ImgErrorCode::IMG_ERR_NO_SPACE, "", ERR_NO_SPACE},
+        {ImgErrorCode::IMG_ERR_NONE, "", ERR_GENERAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ImgErrorCode::clearError();
+        if (c.code != ImgErrorCode::IMG_ERR_NONE) {
+            ImgErrorCode::setError(c.code, c.item, "");
+        }
+        std::string item = "left over";
+        EXPECT_EQ(getTargetErrorByImgRecord(item), c.target);
+        EXPECT_EQ(item, c.item);
+    }
+    EXPECT_EQ(engineAsErrorCode(ImgErrorCode::IMG_ERR_NO_SPACE), ERR_LOCAL_NO_SPACE);
+    ImgErrorCode::clearError();
+}
+
 // A transfer code that the cloud tables name comes back from the restore road
 // as itself, except where the road has no finer result: the losses are these.
 TEST(ErrorConversion, TransferCodesRoundTripThroughTheRestoreRoad)

@@ -72,10 +72,6 @@ protected:
     {
         request([path](GlobalConnector* bus) { emit bus->sigRequestSubFolderList(path); });
     }
-    void copyTo(const QStringList& names, const QString& destination)
-    {
-        request([names, destination](GlobalConnector* bus) { emit bus->sigCopyTo(names, destination); });
-    }
     ListFileResult pathAnswer() { return only("sigPathChanged").entry.fileResult; }
 };
 
@@ -226,11 +222,18 @@ TEST_F(BrowseTest, TheCopyCheckTable)
         {"two selected", {"small.txt", "exact.txt"}, destination, "sigRaiseError", getErrorString(ERR_INVALID_PARAM)},
         {"no destination", {"small.txt"}, QString(), "sigRaiseError", getErrorString(ERR_INVALID_PARAM)},
         {"an entry not in the folder", {"gone.txt"}, destination, "sigRaiseError", QString()},
+        // Names the listing marks damaged: told as damaged entries, by their
+        // path in the share, and never copied.
         {"a name that leaves the folder",
          {"../a.txt"},
          destination,
          "sigRaiseError",
-         getErrorString(ERR_INVALID_PATH)},
+         getErrorString(ERR_TARGET_BROKEN) + "<br>home/docs/../a.txt"},
+        {"a name of the folder above",
+         {".."},
+         destination,
+         "sigRaiseError",
+         getErrorString(ERR_TARGET_BROKEN) + "<br>home/docs/.."},
         {"a free name", {"small.txt"}, destination, "sigCopyFile", QString()},
         {"a damaged entry", {"torn.txt"}, destination, "sigCopyFile", QString()},
         {"a taken name", {"exact.txt"}, destination, "sigQuestionOverWrite", QString()},

@@ -95,6 +95,11 @@ protected:
     {
         request([path](GlobalConnector* bus) { emit bus->sigUpdatePath(path); });
     }
+    // Asks to copy `names` of the current folder into `destination`.
+    void copyTo(const QStringList& names, const QString& destination)
+    {
+        request([names, destination](GlobalConnector* bus) { emit bus->sigCopyTo(names, destination); });
+    }
     // The version time of the last sigVersionChanged.
     QDateTime shownVersion() const;
 

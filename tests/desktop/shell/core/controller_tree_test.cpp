@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "base/error_code.h"
 #include "controller_fixture.h"
 #include "desktop/shell/core/error_messages.h"
+#include "support_qt/print_qstring.h"
 
 using namespace ControllerTest;
 using namespace OVRE::Backup;
@@ -150,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(PlainAndEncrypted, TreeCostTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& run) { return run.param ? "Encrypted" : "Plain"; });
 
 // A folder named ".." cannot be listed; its parent still expands, and the
-// version changes while the parent is shown. Only the folder itself fails.
+// version changes while the parent is shown. Only the folder itself fails,
+// as a damaged entry named by its path, whichever way it is opened.
 TEST_F(TreeFolderTest, ASubFolderThatCannotBeListedLeavesItsParentAlone)
 {
     TargetLayout t;
@@ -184,6 +187,25 @@ TEST_F(TreeFolderTest, ASubFolderThatCannotBeListedLeavesItsParentAlone)
     EXPECT_EQ(shownVersion(), timeOf(kTimeBase + 2 * kVersionTimeStep));
 
     // The folder's own listing is where its trouble shows.
-    request([](GlobalConnector* bus) { emit bus->sigRequestSubFolderList(QStringLiteral("docs/odd/..")); });
-    EXPECT_EQ(lastSignals(), std::vector<std::string>{"sigRaiseError"});
+    const QString damaged = getErrorString(ERR_TARGET_BROKEN) + "<br>docs/odd/..";
+    const struct {
+        const char* way;
+        std::function<void(GlobalConnector*)> send;
+    } ways[] = {
+        {"expanded in the tree",
+         [](GlobalConnector* bus) { emit bus->sigRequestSubFolderList(QStringLiteral("docs/odd/..")); }},
+        {"chosen in the tree", [](GlobalConnector* bus) { emit bus->sigUpdatePath(QStringLiteral("docs/odd/..")); }},
+        {"opened from the table",
+         [](GlobalConnector* bus) { emit bus->sigUpdatePathFromTable(QStringLiteral("..")); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        request(w.send);
+        EXPECT_EQ(lastSignals(), std::vector<std::string>{"sigRaiseError"});
+        EXPECT_EQ(lastErrors(), QStringList{damaged});
+        EXPECT_EQ(only("sigRaiseError").index, static_cast<int>(ERR_TARGET_BROKEN));
+    }
+    // The folder shown is still its parent.
+    request([](GlobalConnector* bus) { emit bus->sigUpdatePage(0, 1000); });
+    EXPECT_EQ(only("sigPageChanged").entry.fileResult.path, QStringLiteral("docs/odd"));
 }

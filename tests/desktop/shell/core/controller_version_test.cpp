@@ -1,14 +1,18 @@
 // The version window on a real controller thread: targets of 1, 7 and 30
 // versions, previous and next steps across the window's edges, date picks
 // (a day of three versions, a day without any), the calendar's months, and
-// versions whose file list is missing or damaged.
+// versions whose file list is missing or damaged, stepped to or copied from.
+
+#include <unistd.h>
 
 #include <QTime>
 
 #include "controller_fixture.h"
 #include "desktop/shell/core/error_messages.h"
+#include "support_qt/print_qstring.h"
 
 using namespace ControllerTest;
+using namespace OVRE::Backup;
 using namespace TestSupport;
 
 namespace {
@@ -231,20 +235,24 @@ TEST_F(VersionWindowTest, CalendarMonthsListEachDayOnce)
     EXPECT_EQ(only("sigSetCalendarPage").date, QDate(2001, 2, 1));
 }
 
-// A version whose file list cannot be read: the step fails with a message and
-// the controller keeps serving the version the user sees.
+// A version whose file list is no database: the step fails with a message
+// that names the list as damaged, and the controller keeps serving the
+// version the user sees.
 TEST_F(VersionWindowTest, ADamagedFileListKeepsTheVersionShown)
 {
     TargetLayout t = daily("damaged", 7);
     t.versions[3].shares[0].fileList.file = DbFile::Garbage;  // version 4
-    open(write(t));
+    const QString folder = write(t);
+    open(folder);
+    const QString damaged = getErrorString(ERR_TARGET_BROKEN) + "<br>" +
+                            (folder + "/Config/@Share/docs/4.db").toHtmlEscaped();
     updatePath(QStringLiteral("docs/a/b"));
     EXPECT_EQ(step(true).time, versionTime(6));
     EXPECT_EQ(step(true).time, versionTime(5));
 
     goPrevious();
     EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigRaiseError"}));
-    EXPECT_FALSE(lastErrors().front().isEmpty());
+    EXPECT_EQ(lastErrors(), QStringList{damaged});
 
     // Still version 5: its folder lists, and its neighbours are one step away.
     updatePath(QStringLiteral("docs/a/b"));
@@ -256,39 +264,82 @@ TEST_F(VersionWindowTest, ADamagedFileListKeepsTheVersionShown)
     // A date pick onto the damaged version fails the same way.
     pickDate(versionTime(4).date());
     EXPECT_EQ(last("sigVersionChanged").size(), 0u);
-    EXPECT_EQ(lastErrors().size(), 1);
+    EXPECT_EQ(lastErrors(), QStringList{damaged});
     updatePath(QStringLiteral("docs"));
     EXPECT_EQ(only("sigPathChanged").entry.versionTime, versionTime(6));
 }
 
-TEST_F(VersionWindowTest, AMissingFileListShowsTheFolderAsMissing)
+// A share the version lists whose file list is gone: damage of the target,
+// named by the list, and the version shown stays, as with a damaged list. At
+// the root the version shows its shares; opening that share names the list,
+// and so does a copy out of a folder whose list went after it was shown. A
+// share the version does not list is only missing from it, for a copy too.
+TEST_F(VersionWindowTest, AMissingFileListOfAListedShareIsNamedAsDamage)
 {
     TargetLayout t = daily("missing", 3);
     t.versions[1].shares[0].fileList.file = DbFile::Missing;  // version 2
-    open(write(t));
+    t.versions[2].shares.push_back(ShareLayout::make("extra", {EntryLayout::folder("x")}));  // version 3 only
+    const QString folder = write(t);
+    open(folder);
+    const QString lost = getErrorString(ERR_TARGET_BROKEN) + "<br>" +
+                         (folder + "/Config/@Share/docs/2.db").toHtmlEscaped();
+
     updatePath(QStringLiteral("docs/a"));
     goPrevious();
+    EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigRaiseError"}));
+    EXPECT_EQ(lastErrors(), QStringList{lost});
+    pickDate(versionTime(2).date());
+    EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigRaiseError"}));
+    EXPECT_EQ(lastErrors(), QStringList{lost});
+    updatePath(QStringLiteral("docs/a"));
+    EXPECT_EQ(only("sigPathChanged").entry.versionTime, versionTime(3));
+
+    updatePath(QString());
+    goPrevious();
+    EXPECT_EQ(shownVersion(), versionTime(2));
+    EXPECT_EQ(names(only("sigVersionChanged").entry.fileResult), std::vector<std::string>{"docs"});
+    updatePath(QStringLiteral("docs"));
+    EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigRaiseError"}));
+    EXPECT_EQ(lastErrors(), QStringList{lost});
+
+    goNext();
+    updatePath(QStringLiteral("extra/x"));
+    goPrevious();
+    EXPECT_TRUE(lastErrors().isEmpty()) << lastErrors().join("\n").toStdString();
     const Answer a = only("sigVersionChanged");
     EXPECT_EQ(a.entry.versionTime, versionTime(2));
     EXPECT_FALSE(a.entry.fileResult.exists);
     EXPECT_TRUE(a.entry.fileResult.files.isEmpty());
+    const QString destination = QString::fromStdString(dir.path());
+    copyTo({QStringLiteral("y.txt")}, destination);
+    EXPECT_EQ(lastErrors(), QStringList{getErrorString(ERR_NOT_EXIST)});
+
+    goNext();
+    updatePath(QStringLiteral("docs/a/b"));
+    const QString list = folder + "/Config/@Share/docs/3.db";
+    ASSERT_EQ(unlink(list.toStdString().c_str()), 0);
+    copyTo({QStringLiteral("v3.txt")}, destination);
+    EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigRaiseError"}));
+    EXPECT_EQ(lastErrors(), QStringList{getErrorString(ERR_TARGET_BROKEN) + "<br>" + list.toHtmlEscaped()});
 }
 
-// The damage seen by one step must not change how a later step's missing
-// file list reads.
-TEST_F(VersionWindowTest, AMissingFileListAfterADamagedOneStillShowsTheFolderAsMissing)
+// The damage seen by one step must not change what a later step's missing
+// file list names.
+TEST_F(VersionWindowTest, AMissingFileListAfterADamagedOneNamesItsOwnList)
 {
     TargetLayout t = daily("both", 4);
     t.versions[2].shares[0].fileList.file = DbFile::Garbage;  // version 3
     t.versions[0].shares[0].fileList.file = DbFile::Missing;  // version 1
-    open(write(t));
+    const QString folder = write(t);
+    open(folder);
     updatePath(QStringLiteral("docs/a"));
     goPrevious();
     EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigRaiseError"}));
+    EXPECT_EQ(lastErrors(), QStringList{getErrorString(ERR_TARGET_BROKEN) + "<br>" +
+                                        (folder + "/Config/@Share/docs/3.db").toHtmlEscaped()});
 
     pickDate(versionTime(1).date());
-    const Answer a = only("sigVersionChanged");
-    EXPECT_EQ(a.entry.versionTime, versionTime(1));
-    EXPECT_FALSE(a.entry.fileResult.exists);
-    EXPECT_TRUE(a.entry.fileResult.files.isEmpty());
+    EXPECT_EQ(lastSignals(), (std::vector<std::string>{"sigRaiseError"}));
+    EXPECT_EQ(lastErrors(), QStringList{getErrorString(ERR_TARGET_BROKEN) + "<br>" +
+                                        (folder + "/Config/@Share/docs/1.db").toHtmlEscaped()});
 }

@@ -2,9 +2,10 @@
 // entries, the first page of 1000 sorted by name, by size, and filtered by a
 // keyword, each timed from opening the version's database to the listed page.
 //
-// Baseline, measured in the same run on the same file: the same SELECT and
-// COUNT run by the sqlite3 command (its own ".timer" figure, and the whole
-// process). Peak memory is the high-water resident size (VmHWM) of a freshly
+// Baseline, measured in the same run on the same file: the page's SELECT and
+// the COUNT run by the sqlite3 command (its own ".timer" figure, and the whole
+// process); the browser's own work beyond them, such as marking a name listed
+// twice, counts against it. Peak memory is the high-water resident size (VmHWM) of a freshly
 // executed process that only browses, for the big folder and for a folder of
 // 1,000 entries.
 //
@@ -42,6 +43,7 @@ struct Query {
     const char* name;
     ORDER_INFO order;
     FILTER_INFO filter;
+    double goal;  // the most the first page may take, in sqlite3 statement times
 };
 
 std::vector<Query> queries()
@@ -50,13 +52,16 @@ std::vector<Query> queries()
     out[0].name = "by name";
     out[0].order.setFieldName(ORDER_INFO::FIELD_NAME);
     out[0].order.setAscendingOrder(true);
+    out[0].goal = 1.5;
     out[1].name = "by size";
     out[1].order.setFieldName(ORDER_INFO::FIELD_SIZE);
     out[1].order.setAscendingOrder(false);
+    out[1].goal = 1.5;
     out[2].name = "keyword";
     out[2].order.setFieldName(ORDER_INFO::FIELD_NAME);
     out[2].order.setAscendingOrder(true);
     out[2].filter.setNameIncludePatternList({kKeyword});
+    out[2].goal = 3.0;
     return out;
 }
 
@@ -258,6 +263,7 @@ int main(int argc, char** argv)
     printf("%-9s %10s %14s %14s %10s %14s  %s\n", "query", "browser", "sqlite3 stmt", "sqlite3 proc", "x stmt",
            "x proc", "rows|total");
     bool timeOk = true;
+    std::string timeGoal;
     const std::vector<Query> qs = queries();
     for (size_t i = 0; i < qs.size(); ++i) {
         const std::string sqlFile = dir.path() + "/query" + std::to_string(i) + ".sql";
@@ -266,7 +272,10 @@ int main(int argc, char** argv)
         double processMs = 0;
         sqliteFloor(bigDb, sqlFile, statementMs, processMs);
         const double ratio = ours.ms[i] / statementMs;
-        timeOk = timeOk && ratio <= 3.0;
+        timeOk = timeOk && ratio <= qs[i].goal;
+        char goal[64];
+        snprintf(goal, sizeof(goal), "%s%s within %.1fx", timeGoal.empty() ? "" : ", ", qs[i].name, qs[i].goal);
+        timeGoal += goal;
         printf("%-9s %10.2f %14.2f %14.2f %10.2f %14.2f  %s\n", qs[i].name, ours.ms[i], statementMs, processMs,
                ratio, ours.ms[i] / processMs, ours.detail[i].c_str());
     }
@@ -274,7 +283,7 @@ int main(int argc, char** argv)
     printf("\npeak resident memory of the browsing process: %ld KiB (%d entries), %ld KiB (1000 entries), "
            "difference %ld KiB\n",
            ours.maxRssKiB, entries, baseline.maxRssKiB, diffKiB);
-    printf("goal, first page within 3x the sqlite3 statement time: %s\n", timeOk ? "met" : "MISSED");
+    printf("goal, first page %s the sqlite3 statement time: %s\n", timeGoal.c_str(), timeOk ? "met" : "MISSED");
     printf("goal, peak memory within 10 MiB of the 1000-entry folder: %s\n", diffKiB <= 10240 ? "met" : "MISSED");
     return 0;
 }

@@ -30,8 +30,8 @@ const int kStatTimesColumn = 2;
 const int kModeAfterTimes = 3;
 // A stored mode is a 32-bit mode_t.
 const sqlite3_int64 kMaxMode = 0xFFFFFFFFLL;
-// Where a paged listing counts the rows of the name.
-const int kListedCountColumn = 7;
+// Where a paged listing selects each row's name id, after the listed columns.
+const int kListedIdColumn = 7;
 // The entries statMany asks for in one query.
 const int kStatBatch = 64;
 
@@ -227,16 +227,18 @@ int ImgVersionListDb::prepareReadStmt()
         prepareStmt(STMT_TRAVERSE_LIST,
                     sqlite3_mprintf("SELECT file_name, %s, off_virtual_file, mode FROM version_list WHERE %s=?1;",
                                     name, folder)) != 0 ||
-        prepareStmt(STMT_VF_OFFSET_QUERY,
-                    sqlite3_mprintf("SELECT off_virtual_file %s FROM version_list WHERE %s=?1;",
-                                    _blHasDiskEntryTagNlink ? ",fs_id" : "", name)) != 0 ||
+        prepareStmt(STMT_VF_OFFSET_QUERY, sqlite3_mprintf("SELECT off_virtual_file %s FROM version_list WHERE %s=?1;",
+                                                          _blHasDiskEntryTagNlink ? ",fs_id" : "", name)) != 0 ||
         prepareStmt(STMT_PATH_STEP_QUERY,
                     sqlite3_mprintf("SELECT file_name, %s FROM version_list WHERE %s=?1;", folder, name)) != 0 ||
         prepareStmt(STMT_MIDDLE_QUERY,
                     sqlite3_mprintf("SELECT %s, mtime_sec, mtime_nsec, size, ctime_sec, ctime_nsec, "
                                     "off_virtual_file, mode, status %s%s FROM version_list WHERE version_id=%d;",
                                     name, _blHasInodeTag ? ",inode,tag,cr_time" : "",
-                                    hasMiddlePath_ ? ",middle_file_path" : "", MIDDLE_FILE_VERSION_ID)) != 0) {
+                                    hasMiddlePath_ ? ",middle_file_path" : "", MIDDLE_FILE_VERSION_ID)) != 0 ||
+        // Answered by the name-id index alone: a row only when the id has two.
+        prepareStmt(STMT_SECOND_ROW_QUERY,
+                    sqlite3_mprintf("SELECT 1 FROM version_list WHERE %s=?1 LIMIT 1 OFFSET 1;", name)) != 0) {
         return -1;
     }
     if (_blHasDiskEntryTagNlink &&
@@ -531,7 +533,8 @@ int ImgVersionListDb::stat(const ImgNameId& id, BROWSE_INFO& out)
     return result;
 }
 
-int step_borwse_stmt(sqlite3_stmt* stmt, std::list<BROWSE_INFO>& out)
+int step_borwse_stmt(sqlite3_stmt* stmt, std::list<BROWSE_INFO>& out,
+                     const std::function<int(sqlite3_stmt*, BROWSE_INFO&)>& eachRow)
 {
     out.clear();
     int rc;
@@ -540,9 +543,8 @@ int step_borwse_stmt(sqlite3_stmt* stmt, std::list<BROWSE_INFO>& out)
         BROWSE_INFO& info = out.back();
         info.name = getColumnString(stmt, 0);
         fillBrowseInfo(stmt, 1, info);
-        // A paged listing counts the rows of each name, as no page can tell.
-        if (sqlite3_column_count(stmt) > kListedCountColumn) {
-            info.listedTwice = sqlite3_column_int64(stmt, kListedCountColumn) > 1;
+        if (eachRow && eachRow(stmt, info) != 0) {
+            return -1;
         }
     }
     if (rc != SQLITE_DONE) {
@@ -652,19 +654,45 @@ int ImgVersionListDb::listDir(const ImgNameId& folder, const std::string& condit
     if (!prepareFolderStmt(
             folder,
             sqlite3_mprintf("SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, ctime_nsec, "
-                            "COUNT(*) OVER (PARTITION BY file_name) "
-                            "FROM version_list WHERE %s = ?1 AND %s  %q LIMIT %lld OFFSET %lld;",
-                            folderColumn(), condition.c_str(), order.c_str(), static_cast<long long>(limit),
-                            static_cast<long long>(offset)),
+                            "%s FROM version_list WHERE %s = ?1 AND %s  %q LIMIT %lld OFFSET %lld;",
+                            nameColumn(), folderColumn(), condition.c_str(), order.c_str(),
+                            static_cast<long long>(limit), static_cast<long long>(offset)),
             stmt)) {
         return -1;
     }
-    if (step_borwse_stmt(stmt.get(), out) != 0) {
+    // Each row is looked up while the page's statement still reads: the
+    // look-ups share its read of the file instead of taking one each.
+    if (step_borwse_stmt(stmt.get(), out,
+                         [this](sqlite3_stmt* page, BROWSE_INFO& row) { return markListedTwice(page, row); }) != 0) {
         ImgErrorCode::addOpt(path_);
         IMGERR(0, "Error: step failed %s", path_.c_str());
         return -1;
     }
     return 0;
+}
+
+int ImgVersionListDb::markListedTwice(sqlite3_stmt* page, BROWSE_INFO& row)
+{
+    sqlite3_stmt* stmt = preparedStmt(STMT_SECOND_ROW_QUERY);
+    if (stmt == nullptr) {
+        return -1;
+    }
+    // The page's column stays valid until the page steps on, after this
+    // look-up; a NULL id binds NULL, which no row matches.
+    const void* id = sqlite3_column_blob(page, kListedIdColumn);
+    if (sqlite3_bind_blob(stmt, 1, id, sqlite3_column_bytes(page, kListedIdColumn), SQLITE_STATIC) != SQLITE_OK) {
+        IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        ImgErrorCode::setSqlError(rc, path_, "");
+        IMGERR(0, "Error: version-list DB name-id query failed (%s)", sqlite3_errmsg(db_));
+        sqlite3_reset(stmt);
+        return -1;
+    }
+    row.listedTwice = rc == SQLITE_ROW;
+    return resetStmt(stmt);
 }
 
 int ImgVersionListDb::listDir(const ImgNameId& folder, std::list<TraverseInfo>& out)

@@ -16,6 +16,9 @@
 //   disk_entry_tag, nlink, fs_id  optional group 2, all three or none, only with group 1
 //   middle_file_path            text   optional
 //
+// Indexes name_id_index on the name id and pname_id_index on the folder id;
+// none on file_name, so a name is found in a folder only by reading the folder.
+//
 // Table file_system_list (with group 2): fs_id, version_id, device, fs_uuid.
 // Table setting: key, value.
 //
@@ -239,6 +242,7 @@ private:
         STMT_FS_UPDATE,
         STMT_FS_ID_QUERY,
         STMT_FS_DEV_QUERY,
+        STMT_SECOND_ROW_QUERY,
         STMT_COUNT,
     };
 
@@ -262,6 +266,10 @@ private:
     // A statement of one call over a folder's rows, from sqlite3_mprintf text
     // (freed here), its id bound as ?1; false (logged) on failure.
     bool prepareFolderStmt(const ImgNameId& folder, char* text, OVRE::Backup::SqliteStmt& stmt);
+    // Marks the page's current row when another row of the list, in any
+    // folder, holds its name id: the path a stat meets twice. One look-up
+    // through the name-id index; 0 or -1.
+    int markListedTwice(sqlite3_stmt* page, BROWSE_INFO& row);
     // The count a COUNT(*) statement answers; -1 (logged) on failure.
     int64_t stepCount(sqlite3_stmt* stmt);
     // The one row a prepared statement answers; bind gives SQLite's code.
@@ -302,8 +310,10 @@ private:
     bool hasXattrTable_ = false;
 };
 
-// Steps a child-list statement to its end into out (emptied first); 0 or -1.
-int step_borwse_stmt(sqlite3_stmt* stmt, std::list<BROWSE_INFO>& out);
+// Steps a child-list statement to its end into out (emptied first), handing
+// each row to eachRow, when given, while the statement is on it. 0 or -1.
+int step_borwse_stmt(sqlite3_stmt* stmt, std::list<BROWSE_INFO>& out,
+                     const std::function<int(sqlite3_stmt*, BROWSE_INFO&)>& eachRow = {});
 
 // The full id of the folder whose generation-1 id is given (generation-1
 // databases store only the 16-byte ids); 0 or -1.

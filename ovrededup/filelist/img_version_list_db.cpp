@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/db_util.h"
 #include "base/sqlite_stmt.h"
@@ -14,10 +15,11 @@
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 
-using OVRE::Backup::SqliteStmt;
-using OVRE::Backup::SqliteText;
 using OVRE::Backup::sqliteFinalize;
 using OVRE::Backup::sqlitePrepare;
+using OVRE::Backup::SqliteReadTransaction;
+using OVRE::Backup::SqliteStmt;
+using OVRE::Backup::SqliteText;
 
 namespace {
 
@@ -533,18 +535,20 @@ int ImgVersionListDb::stat(const ImgNameId& id, BROWSE_INFO& out)
     return result;
 }
 
-int step_borwse_stmt(sqlite3_stmt* stmt, std::list<BROWSE_INFO>& out,
-                     const std::function<int(sqlite3_stmt*, BROWSE_INFO&)>& eachRow)
+int step_borwse_stmt(sqlite3_stmt* stmt, std::list<BROWSE_INFO>& out, std::vector<std::string>* ids)
 {
     out.clear();
+    if (ids != nullptr) {
+        ids->clear();
+    }
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         out.emplace_back();
         BROWSE_INFO& info = out.back();
         info.name = getColumnString(stmt, 0);
         fillBrowseInfo(stmt, 1, info);
-        if (eachRow && eachRow(stmt, info) != 0) {
-            return -1;
+        if (ids != nullptr) {
+            ids->push_back(getColumnBlob(stmt, kListedIdColumn));
         }
     }
     if (rc != SQLITE_DONE) {
@@ -648,6 +652,8 @@ bool ImgVersionListDb::prepareFolderStmt(const ImgNameId& folder, char* text, Sq
 int ImgVersionListDb::listDir(const ImgNameId& folder, const std::string& condition, const std::string& order,
                               int64_t offset, int64_t limit, std::list<BROWSE_INFO>& out)
 {
+    // One read of the file for the page and the look-ups of its names.
+    const SqliteReadTransaction read(db_);
     // The condition is SQL that FILTER_INFO built with every user value quoted;
     // the ordering clause is quoted once more on its way in.
     SqliteStmt stmt;
@@ -660,27 +666,41 @@ int ImgVersionListDb::listDir(const ImgNameId& folder, const std::string& condit
             stmt)) {
         return -1;
     }
-    // Each row is looked up while the page's statement still reads: the
-    // look-ups share its read of the file instead of taking one each.
-    if (step_borwse_stmt(stmt.get(), out,
-                         [this](sqlite3_stmt* page, BROWSE_INFO& row) { return markListedTwice(page, row); }) != 0) {
+    std::vector<std::string> ids;
+    if (step_borwse_stmt(stmt.get(), out, &ids) != 0) {
         ImgErrorCode::addOpt(path_);
         IMGERR(0, "Error: step failed %s", path_.c_str());
         return -1;
     }
+    return markListedTwice(out, ids);
+}
+
+int ImgVersionListDb::markListedTwice(std::list<BROWSE_INFO>& rows, const std::vector<std::string>& ids)
+{
+    std::vector<std::pair<const std::string*, BROWSE_INFO*>> byId;
+    byId.reserve(rows.size());
+    auto id = ids.begin();
+    for (BROWSE_INFO& row : rows) {
+        byId.emplace_back(&*id++, &row);
+    }
+    // In id order the look-ups read each page of the index once, not once each.
+    std::sort(byId.begin(), byId.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    for (const auto& entry : byId) {
+        // An empty id names no path.
+        if (!entry.first->empty() && holdsTwice(*entry.first, entry.second->listedTwice) != 0) {
+            return -1;
+        }
+    }
     return 0;
 }
 
-int ImgVersionListDb::markListedTwice(sqlite3_stmt* page, BROWSE_INFO& row)
+int ImgVersionListDb::holdsTwice(const std::string& id, bool& twice)
 {
     sqlite3_stmt* stmt = preparedStmt(STMT_SECOND_ROW_QUERY);
     if (stmt == nullptr) {
         return -1;
     }
-    // The page's column stays valid until the page steps on, after this
-    // look-up; a NULL id binds NULL, which no row matches.
-    const void* id = sqlite3_column_blob(page, kListedIdColumn);
-    if (sqlite3_bind_blob(stmt, 1, id, sqlite3_column_bytes(page, kListedIdColumn), SQLITE_STATIC) != SQLITE_OK) {
+    if (sqlite3_bind_blob(stmt, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC) != SQLITE_OK) {
         IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
         return -1;
     }
@@ -691,7 +711,7 @@ int ImgVersionListDb::markListedTwice(sqlite3_stmt* page, BROWSE_INFO& row)
         sqlite3_reset(stmt);
         return -1;
     }
-    row.listedTwice = rc == SQLITE_ROW;
+    twice = rc == SQLITE_ROW;
     return resetStmt(stmt);
 }
 

@@ -266,10 +266,12 @@ private:
     // A statement of one call over a folder's rows, from sqlite3_mprintf text
     // (freed here), its id bound as ?1; false (logged) on failure.
     bool prepareFolderStmt(const ImgNameId& folder, char* text, OVRE::Backup::SqliteStmt& stmt);
-    // Marks the page's current row when another row of the list, in any
-    // folder, holds its name id: the path a stat meets twice. One look-up
-    // through the name-id index; 0 or -1.
-    int markListedTwice(sqlite3_stmt* page, BROWSE_INFO& row);
+    // Marks each row whose name id (ids[i] for the i-th row) another row of
+    // the list, in any folder, holds too: the path a stat meets twice. One
+    // look-up through the name-id index a row; 0 or -1.
+    int markListedTwice(std::list<BROWSE_INFO>& rows, const std::vector<std::string>& ids);
+    // Whether two rows or more hold the name id `id`; 0 or -1.
+    int holdsTwice(const std::string& id, bool& twice);
     // The count a COUNT(*) statement answers; -1 (logged) on failure.
     int64_t stepCount(sqlite3_stmt* stmt);
     // The one row a prepared statement answers; bind gives SQLite's code.
@@ -310,10 +312,10 @@ private:
     bool hasXattrTable_ = false;
 };
 
-// Steps a child-list statement to its end into out (emptied first), handing
-// each row to eachRow, when given, while the statement is on it. 0 or -1.
-int step_borwse_stmt(sqlite3_stmt* stmt, std::list<BROWSE_INFO>& out,
-                     const std::function<int(sqlite3_stmt*, BROWSE_INFO&)>& eachRow = {});
+// Steps a child-list statement to its end into out (emptied first); with ids,
+// each row's name id too, which the statement selects after the listed columns.
+// 0 or -1.
+int step_borwse_stmt(sqlite3_stmt* stmt, std::list<BROWSE_INFO>& out, std::vector<std::string>* ids = nullptr);
 
 // The full id of the folder whose generation-1 id is given (generation-1
 // databases store only the 16-byte ids); 0 or -1.

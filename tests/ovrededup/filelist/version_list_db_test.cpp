@@ -453,6 +453,23 @@ TEST(VersionListDb, APageMarksARowWhoseNameIdAnotherFolderHoldsAsTheStatDoes)
     }
 }
 
+TEST(VersionListDb, APageLeavesTheListFreeForItsWriter)
+{
+    // The page and its look-ups read the list as one: that read ends with
+    // the call, whether it listed the page or failed on a row.
+    Image image(targetOf({shareWith(sampleEntries())}));
+    ImgVersionListDb db;
+    ASSERT_EQ(image.open(db, "docs"), 0);
+    const std::string overflows = "abs(-9223372036854775807 - size - 1) > 0";
+    for (const std::string& condition : {std::string("1"), overflows}) {
+        SCOPED_TRACE(condition);
+        std::list<BROWSE_INFO> rows;
+        EXPECT_EQ(db.listDir(idOf("dir"), condition, "ORDER BY file_name ASC", 0, -1, rows),
+                  condition == "1" ? 0 : -1);
+        EXPECT_NO_THROW(alter(image.listPath("docs"), "BEGIN EXCLUSIVE; COMMIT;"));
+    }
+}
+
 TEST(VersionListDb, AModeNoEntryHasIsDamageOfTheList)
 {
     const char* const damaged[] = {

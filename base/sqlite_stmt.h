@@ -38,10 +38,10 @@ inline int sqliteFinalize(SqliteStmt& stmt)
     return sqlite3_finalize(stmt.release());
 }
 
-// One read of the database for the statements run while it lives: outside a
-// transaction each statement takes and drops the file's lock and checks the
-// file's header again. Inside a transaction already open it adds nothing; when
-// it cannot begin, the statements run each on its own, as without it.
+// One read of the database for all the statements run while it lives, which
+// on their own would each take and drop the file's lock and check its header
+// again. Inside a transaction already open it does nothing; when it cannot
+// begin, the statements run on their own.
 class SqliteReadTransaction {
 public:
     explicit SqliteReadTransaction(sqlite3* db)

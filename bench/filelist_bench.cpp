@@ -2,12 +2,12 @@
 // entries, the first page of 1000 sorted by name, by size, and filtered by a
 // keyword, each timed from opening the version's database to the listed page.
 //
-// Baseline, measured in the same run on the same file: the page's SELECT and
-// the COUNT run by the sqlite3 command (its own ".timer" figure, and the whole
-// process); the browser's own work beyond them, such as marking a name listed
-// twice, counts against it. Peak memory is the high-water resident size (VmHWM) of a freshly
-// executed process that only browses, for the big folder and for a folder of
-// 1,000 entries.
+// Baseline, measured in the same run on the same file: the page's plain
+// SELECT and the COUNT run by the sqlite3 command (its own ".timer" figure,
+// and the whole process); what the browser does beyond them, such as marking
+// a name listed twice, counts against it. Peak memory is the high-water
+// resident size (VmHWM) of a freshly executed process that only browses, for
+// the big folder and for a folder of 1,000 entries.
 //
 //   filelist_bench [entries]            run everything, print the report
 //   filelist_bench --child REPO TARGET  (internal) browse and print timings

@@ -21,8 +21,9 @@ struct BROWSE_INFO {
     int64_t size = 0;
     int32_t type = TYPE_OTHER;  // from mode & 0xF000
     bool inconsistent = false;  // the row's mtime_nsec was -777
-    // Another row stands for the same path: the unpaged listing tells it by
-    // a name its folder holds twice, a page and a stat by a name id two rows hold.
+    // Another row stands for the same path: a listing of a whole folder tells
+    // it by a name it holds twice, a page, a filtered listing and a stat by a
+    // name id two rows hold.
     bool listedTwice = false;
 
     // What a listing marks as damaged.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 #include "base/db_util.h"
@@ -32,6 +33,8 @@ const int kStatTimesColumn = 2;
 const int kModeAfterTimes = 3;
 // A stored mode is a 32-bit mode_t.
 const sqlite3_int64 kMaxMode = 0xFFFFFFFFLL;
+// The condition FILTER_INFO gives when nothing is filtered.
+const char* const kNoCondition = "1";
 // Where a paged listing selects each row's name id, after the listed columns.
 const int kListedIdColumn = 7;
 // The entries statMany asks for in one query.
@@ -652,6 +655,10 @@ bool ImgVersionListDb::prepareFolderStmt(const ImgNameId& folder, char* text, Sq
 int ImgVersionListDb::listDir(const ImgNameId& folder, const std::string& condition, const std::string& order,
                               int64_t offset, int64_t limit, std::list<BROWSE_INFO>& out)
 {
+    // A listing of a whole folder holds every row of each name it shows and
+    // counts them itself; a page, or a filter, may hide one: their names are
+    // looked up by their ids.
+    const bool whole = limit < 0 && condition == kNoCondition;
     // One read of the file for the page and the look-ups of its names.
     const SqliteReadTransaction read(db_);
     // The condition is SQL that FILTER_INFO built with every user value quoted;
@@ -659,20 +666,36 @@ int ImgVersionListDb::listDir(const ImgNameId& folder, const std::string& condit
     SqliteStmt stmt;
     if (!prepareFolderStmt(
             folder,
-            sqlite3_mprintf("SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, ctime_nsec, "
-                            "%s FROM version_list WHERE %s = ?1 AND %s  %q LIMIT %lld OFFSET %lld;",
-                            nameColumn(), folderColumn(), condition.c_str(), order.c_str(),
-                            static_cast<long long>(limit), static_cast<long long>(offset)),
+            sqlite3_mprintf("SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, ctime_nsec "
+                            "%s%s FROM version_list WHERE %s = ?1 AND %s  %q LIMIT %lld OFFSET %lld;",
+                            whole ? "" : ", ", whole ? "" : nameColumn(), folderColumn(), condition.c_str(),
+                            order.c_str(), static_cast<long long>(limit), static_cast<long long>(offset)),
             stmt)) {
         return -1;
     }
     std::vector<std::string> ids;
-    if (step_borwse_stmt(stmt.get(), out, &ids) != 0) {
+    if (step_borwse_stmt(stmt.get(), out, whole ? nullptr : &ids) != 0) {
         ImgErrorCode::addOpt(path_);
         IMGERR(0, "Error: step failed %s", path_.c_str());
         return -1;
     }
+    if (whole) {
+        markNamesListedTwice(out);
+        return 0;
+    }
     return markListedTwice(out, ids);
+}
+
+void ImgVersionListDb::markNamesListedTwice(std::list<BROWSE_INFO>& rows)
+{
+    std::unordered_map<std::string, int> times;
+    times.reserve(rows.size());
+    for (const BROWSE_INFO& row : rows) {
+        ++times[row.name];
+    }
+    for (BROWSE_INFO& row : rows) {
+        row.listedTwice = times[row.name] > 1;
+    }
 }
 
 int ImgVersionListDb::markListedTwice(std::list<BROWSE_INFO>& rows, const std::vector<std::string>& ids)

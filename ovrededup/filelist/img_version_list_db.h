@@ -272,6 +272,9 @@ private:
     int markListedTwice(std::list<BROWSE_INFO>& rows, const std::vector<std::string>& ids);
     // Whether two rows or more hold the name id `id`; 0 or -1.
     int holdsTwice(const std::string& id, bool& twice);
+    // Marks each row whose name another row of the same listing has: for a
+    // listing of a whole folder, which holds them all.
+    static void markNamesListedTwice(std::list<BROWSE_INFO>& rows);
     // The count a COUNT(*) statement answers; -1 (logged) on failure.
     int64_t stepCount(sqlite3_stmt* stmt);
     // The one row a prepared statement answers; bind gives SQLite's code.

@@ -446,10 +446,14 @@ TEST(VersionListDb, APageMarksARowWhoseNameIdAnotherFolderHoldsAsTheStatDoes)
         EXPECT_TRUE(info.listedTwice);
 
         std::list<BROWSE_INFO> rows;
-        ASSERT_EQ(db.listDir(idOf("dir"), "1", "ORDER BY file_name ASC", 0, -1, rows), 0);
+        ASSERT_EQ(db.listDir(idOf("dir"), "1", "ORDER BY file_name ASC", 0, 10, rows), 0);
         EXPECT_EQ(marked(rows), (std::vector<std::string>{"bad!", "file*!", "link", "pipe", "sub"}));
-        ASSERT_EQ(db.listDir(idOf("dir/sub"), "1", "ORDER BY file_name ASC", 0, -1, rows), 0);
+        ASSERT_EQ(db.listDir(idOf("dir/sub"), "1", "ORDER BY file_name ASC", 0, 10, rows), 0);
         EXPECT_EQ(marked(rows), (std::vector<std::string>{"file*!"}));
+        // The listing of the whole folder, which holds one row of the name
+        // there, knows only its own rows.
+        ASSERT_EQ(db.listDir(idOf("dir/sub"), "1", "ORDER BY file_name ASC", 0, -1, rows), 0);
+        EXPECT_EQ(marked(rows), (std::vector<std::string>{"file"}));
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The one owner of a prepared SQLite statement, finalized on every path, and
-// of a text from sqlite3_mprintf, freed on every path.
+// The one owner of a prepared SQLite statement, finalized on every path, of a
+// text from sqlite3_mprintf, freed on every path, and of a read transaction,
+// ended on every path.
 
 #include <sqlite3.h>
 
@@ -36,6 +37,33 @@ inline int sqliteFinalize(SqliteStmt& stmt)
 {
     return sqlite3_finalize(stmt.release());
 }
+
+// One read of the database for all the statements run while it lives, which
+// on their own would each take and drop the file's lock and check its header
+// again. Inside a transaction already open it does nothing; when it cannot
+// begin, the statements run on their own.
+class SqliteReadTransaction {
+public:
+    explicit SqliteReadTransaction(sqlite3* db)
+        : db_(db != nullptr && sqlite3_get_autocommit(db) != 0 &&
+                      sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr) == SQLITE_OK
+                  ? db
+                  : nullptr)
+    {
+    }
+    ~SqliteReadTransaction()
+    {
+        // A read-only transaction writes nothing: ending it only lets go.
+        if (db_ != nullptr && sqlite3_exec(db_, "COMMIT;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            sqlite3_exec(db_, "ROLLBACK;", nullptr, nullptr, nullptr);
+        }
+    }
+    SqliteReadTransaction(const SqliteReadTransaction&) = delete;
+    SqliteReadTransaction& operator=(const SqliteReadTransaction&) = delete;
+
+private:
+    sqlite3* db_;
+};
 
 }  // namespace Backup
 }  // namespace OVRE

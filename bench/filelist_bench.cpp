@@ -1,11 +1,15 @@
 // Browsing a big folder: a writer-made version whose folder holds 100,000
 // entries, the first page of 1000 sorted by name, by size, and filtered by a
-// keyword, each timed from opening the version's database to the listed page.
+// keyword, and the whole folder by name (what each page of an encrypted
+// target lists, to sort it by the plain names), each timed from opening the
+// version's database to the listed page.
 //
-// Baseline, measured in the same run on the same file: the same SELECT and
-// COUNT run by the sqlite3 command (its own ".timer" figure, and the whole
-// process). Peak memory is the high-water resident size (VmHWM) of a freshly
-// executed process that only browses, for the big folder and for a folder of
+// Baseline, measured in the same run on the same file: the page's plain
+// SELECT and the COUNT run by the sqlite3 command (its own ".timer" figure,
+// its rows printed nowhere, and the whole process); what the browser does
+// beyond them, such as marking a name listed twice, counts against it. Peak
+// memory is the high-water resident size (VmHWM) of a freshly executed
+// process that only browses pages, for the big folder and for a folder of
 // 1,000 entries.
 //
 //   filelist_bench [entries]            run everything, print the report
@@ -42,26 +46,49 @@ struct Query {
     const char* name;
     ORDER_INFO order;
     FILTER_INFO filter;
+    double goal;  // the most the first page may take, in sqlite3 statement times
+    int64_t limit = kPage;
 };
 
 std::vector<Query> queries()
 {
-    std::vector<Query> out(3);
+    std::vector<Query> out(4);
     out[0].name = "by name";
     out[0].order.setFieldName(ORDER_INFO::FIELD_NAME);
     out[0].order.setAscendingOrder(true);
+    out[0].goal = 1.5;
     out[1].name = "by size";
     out[1].order.setFieldName(ORDER_INFO::FIELD_SIZE);
     out[1].order.setAscendingOrder(false);
+    out[1].goal = 1.5;
     out[2].name = "keyword";
     out[2].order.setFieldName(ORDER_INFO::FIELD_NAME);
     out[2].order.setAscendingOrder(true);
     out[2].filter.setNameIncludePatternList({kKeyword});
+    out[2].goal = 3.0;
+    out[3].name = "whole";
+    out[3].order.setFieldName(ORDER_INFO::FIELD_NAME);
+    out[3].order.setAscendingOrder(true);
+    out[3].limit = -1;
+    out[3].goal = 1.5;
     return out;
 }
 
 using bench::median;
 using bench::nowMs;
+
+// The peak of this process's own memory so far: exec started it afresh,
+// while the rusage of a child would still count the writer's pages at fork.
+void printPeak()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.compare(0, 6, "VmHWM:") == 0) {
+            printf("peak|%ld|\n", atol(line.c_str() + 6));
+        }
+    }
+}
 
 // The child: browse only, so that its peak memory is the browser's.
 int runChild(const std::string& repo, const std::string& target)
@@ -69,9 +96,13 @@ int runChild(const std::string& repo, const std::string& target)
     IMG_LOCAL_DB_INFO db;
     db.type = IMG_LOCAL_DB_INFO::TYPE_SHARE;
     db.share = OVRE::Backup::ShareInfo(kShare);
-    PAGING_INFO paging;
-    paging.setLimit(kPage);
     for (const Query& q : queries()) {
+        // The memory goal is a page's: the whole folder's rows come after.
+        if (q.limit < 0) {
+            printPeak();
+        }
+        PAGING_INFO paging;
+        paging.setLimit(q.limit);
         std::vector<double> times;
         int64_t total = 0;
         size_t rows = 0;
@@ -88,15 +119,6 @@ int runChild(const std::string& repo, const std::string& target)
             rows = page.size();
         }
         printf("%s|%.3f|%zu|%lld\n", q.name, median(times), rows, static_cast<long long>(total));
-    }
-    // The peak of this process's own memory: exec started it afresh, while
-    // the rusage of a child would still count the writer's pages at fork.
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.compare(0, 6, "VmHWM:") == 0) {
-            printf("peak|%ld|\n", atol(line.c_str() + 6));
-        }
     }
     return 0;
 }
@@ -169,7 +191,7 @@ std::string sqlFor(const Query& q)
     const std::string condition = FILTER_INFO::getSqlite3Condition(q.filter);
     return "SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, ctime_nsec FROM version_list WHERE " +
            folder + " AND " + condition + "  " + ORDER_INFO::getSqlite3Condition(q.order) + " LIMIT " +
-           std::to_string(kPage) + " OFFSET 0;\nSELECT COUNT(*) FROM version_list WHERE " + folder + " AND " +
+           std::to_string(q.limit) + " OFFSET 0;\nSELECT COUNT(*) FROM version_list WHERE " + folder + " AND " +
            condition + ";\n";
 }
 
@@ -258,15 +280,20 @@ int main(int argc, char** argv)
     printf("%-9s %10s %14s %14s %10s %14s  %s\n", "query", "browser", "sqlite3 stmt", "sqlite3 proc", "x stmt",
            "x proc", "rows|total");
     bool timeOk = true;
+    std::string timeGoal;
     const std::vector<Query> qs = queries();
     for (size_t i = 0; i < qs.size(); ++i) {
         const std::string sqlFile = dir.path() + "/query" + std::to_string(i) + ".sql";
-        TestSupport::writeFileBytes(sqlFile, ".timer on\n" + sqlFor(qs[i]));
+        // The rows go nowhere: printing them is no part of the statement.
+        TestSupport::writeFileBytes(sqlFile, ".timer on\n.output /dev/null\n" + sqlFor(qs[i]));
         double statementMs = 0;
         double processMs = 0;
         sqliteFloor(bigDb, sqlFile, statementMs, processMs);
         const double ratio = ours.ms[i] / statementMs;
-        timeOk = timeOk && ratio <= 3.0;
+        timeOk = timeOk && ratio <= qs[i].goal;
+        char goal[64];
+        snprintf(goal, sizeof(goal), "%s%s within %.1fx", timeGoal.empty() ? "" : ", ", qs[i].name, qs[i].goal);
+        timeGoal += goal;
         printf("%-9s %10.2f %14.2f %14.2f %10.2f %14.2f  %s\n", qs[i].name, ours.ms[i], statementMs, processMs,
                ratio, ours.ms[i] / processMs, ours.detail[i].c_str());
     }
@@ -274,7 +301,7 @@ int main(int argc, char** argv)
     printf("\npeak resident memory of the browsing process: %ld KiB (%d entries), %ld KiB (1000 entries), "
            "difference %ld KiB\n",
            ours.maxRssKiB, entries, baseline.maxRssKiB, diffKiB);
-    printf("goal, first page within 3x the sqlite3 statement time: %s\n", timeOk ? "met" : "MISSED");
+    printf("goal, first page %s the sqlite3 statement time: %s\n", timeGoal.c_str(), timeOk ? "met" : "MISSED");
     printf("goal, peak memory within 10 MiB of the 1000-entry folder: %s\n", diffKiB <= 10240 ? "met" : "MISSED");
     return 0;
 }

@@ -21,7 +21,10 @@ struct BROWSE_INFO {
     int64_t size = 0;
     int32_t type = TYPE_OTHER;  // from mode & 0xF000
     bool inconsistent = false;  // the row's mtime_nsec was -777
-    bool listedTwice = false;   // its folder holds another row of the same name
+    // Another row stands for the same path: a listing of a whole folder tells
+    // it by a name it holds twice, a page, a filtered listing and a stat by a
+    // name id two rows hold.
+    bool listedTwice = false;
 
     // What a listing marks as damaged.
     bool damaged() const { return inconsistent || listedTwice; }

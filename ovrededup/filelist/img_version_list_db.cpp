@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
 
 #include "base/db_util.h"
 #include "base/sqlite_stmt.h"
@@ -15,10 +17,11 @@
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/filelist/entry_mode.h"
 
-using OVRE::Backup::SqliteStmt;
-using OVRE::Backup::SqliteText;
 using OVRE::Backup::sqliteFinalize;
 using OVRE::Backup::sqlitePrepare;
+using OVRE::Backup::SqliteReadTransaction;
+using OVRE::Backup::SqliteStmt;
+using OVRE::Backup::SqliteText;
 
 namespace {
 
@@ -31,8 +34,10 @@ const int kStatTimesColumn = 2;
 const int kModeAfterTimes = 3;
 // A stored mode is a 32-bit mode_t.
 const sqlite3_int64 kMaxMode = 0xFFFFFFFFLL;
-// Where a paged listing counts the rows of the name.
-const int kListedCountColumn = 7;
+// The condition FILTER_INFO gives when nothing is filtered.
+const char* const kNoCondition = "1";
+// Where a paged listing selects each row's name id, after the listed columns.
+const int kListedIdColumn = 7;
 // The entries statMany asks for in one query.
 const int kStatBatch = 64;
 
@@ -228,16 +233,18 @@ int ImgVersionListDb::prepareReadStmt()
         prepareStmt(STMT_TRAVERSE_LIST,
                     sqlite3_mprintf("SELECT file_name, %s, off_virtual_file, mode FROM version_list WHERE %s=?1;",
                                     name, folder)) != 0 ||
-        prepareStmt(STMT_VF_OFFSET_QUERY,
-                    sqlite3_mprintf("SELECT off_virtual_file %s FROM version_list WHERE %s=?1;",
-                                    _blHasDiskEntryTagNlink ? ",fs_id" : "", name)) != 0 ||
+        prepareStmt(STMT_VF_OFFSET_QUERY, sqlite3_mprintf("SELECT off_virtual_file %s FROM version_list WHERE %s=?1;",
+                                                          _blHasDiskEntryTagNlink ? ",fs_id" : "", name)) != 0 ||
         prepareStmt(STMT_PATH_STEP_QUERY,
                     sqlite3_mprintf("SELECT file_name, %s FROM version_list WHERE %s=?1;", folder, name)) != 0 ||
         prepareStmt(STMT_MIDDLE_QUERY,
                     sqlite3_mprintf("SELECT %s, mtime_sec, mtime_nsec, size, ctime_sec, ctime_nsec, "
                                     "off_virtual_file, mode, status %s%s FROM version_list WHERE version_id=%d;",
                                     name, _blHasInodeTag ? ",inode,tag,cr_time" : "",
-                                    hasMiddlePath_ ? ",middle_file_path" : "", MIDDLE_FILE_VERSION_ID)) != 0) {
+                                    hasMiddlePath_ ? ",middle_file_path" : "", MIDDLE_FILE_VERSION_ID)) != 0 ||
+        // Answered by the name-id index alone: a row only when the id has two.
+        prepareStmt(STMT_SECOND_ROW_QUERY,
+                    sqlite3_mprintf("SELECT 1 FROM version_list WHERE %s=?1 LIMIT 1 OFFSET 1;", name)) != 0) {
         return -1;
     }
     if (_blHasDiskEntryTagNlink &&
@@ -533,18 +540,20 @@ int ImgVersionListDb::stat(const ImgNameId& id, BROWSE_INFO& out)
     return result;
 }
 
-int step_borwse_stmt(sqlite3_stmt* stmt, std::list<BROWSE_INFO>& out)
+int step_borwse_stmt(sqlite3_stmt* stmt, std::list<BROWSE_INFO>& out, std::vector<std::string>* ids)
 {
     out.clear();
+    if (ids != nullptr) {
+        ids->clear();
+    }
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         out.emplace_back();
         BROWSE_INFO& info = out.back();
         info.name = getColumnString(stmt, 0);
         fillBrowseInfo(stmt, 1, info);
-        // A paged listing counts the rows of each name, as no page can tell.
-        if (sqlite3_column_count(stmt) > kListedCountColumn) {
-            info.listedTwice = sqlite3_column_int64(stmt, kListedCountColumn) > 1;
+        if (ids != nullptr) {
+            ids->push_back(getColumnBlob(stmt, kListedIdColumn));
         }
     }
     if (rc != SQLITE_DONE) {
@@ -648,25 +657,87 @@ bool ImgVersionListDb::prepareFolderStmt(const ImgNameId& folder, char* text, Sq
 int ImgVersionListDb::listDir(const ImgNameId& folder, const std::string& condition, const std::string& order,
                               int64_t offset, int64_t limit, std::list<BROWSE_INFO>& out)
 {
+    // A listing of a whole folder holds every row of each name it shows and
+    // counts them itself; a page, or a filter, may hide one: their names are
+    // looked up by their ids.
+    const bool whole = limit < 0 && condition == kNoCondition;
+    // One read of the file for the page and the look-ups of its names.
+    const SqliteReadTransaction read(db_);
     // The condition is SQL that FILTER_INFO built with every user value quoted;
     // the ordering clause is quoted once more on its way in.
     SqliteStmt stmt;
     if (!prepareFolderStmt(
             folder,
-            sqlite3_mprintf("SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, ctime_nsec, "
-                            "COUNT(*) OVER (PARTITION BY file_name) "
-                            "FROM version_list WHERE %s = ?1 AND %s  %q LIMIT %lld OFFSET %lld;",
-                            folderColumn(), condition.c_str(), order.c_str(), static_cast<long long>(limit),
-                            static_cast<long long>(offset)),
+            sqlite3_mprintf("SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, ctime_nsec "
+                            "%s%s FROM version_list WHERE %s = ?1 AND %s  %q LIMIT %lld OFFSET %lld;",
+                            whole ? "" : ", ", whole ? "" : nameColumn(), folderColumn(), condition.c_str(),
+                            order.c_str(), static_cast<long long>(limit), static_cast<long long>(offset)),
             stmt)) {
         return -1;
     }
-    if (step_borwse_stmt(stmt.get(), out) != 0) {
+    std::vector<std::string> ids;
+    if (step_borwse_stmt(stmt.get(), out, whole ? nullptr : &ids) != 0) {
         ImgErrorCode::addOpt(path_);
         IMGERR(0, "Error: step failed %s", path_.c_str());
         return -1;
     }
+    if (whole) {
+        markNamesListedTwice(out);
+        return 0;
+    }
+    return markListedTwice(out, ids);
+}
+
+void ImgVersionListDb::markNamesListedTwice(std::list<BROWSE_INFO>& rows)
+{
+    std::unordered_map<std::string, int> times;
+    times.reserve(rows.size());
+    for (const BROWSE_INFO& row : rows) {
+        ++times[row.name];
+    }
+    for (BROWSE_INFO& row : rows) {
+        row.listedTwice = times[row.name] > 1;
+    }
+}
+
+int ImgVersionListDb::markListedTwice(std::list<BROWSE_INFO>& rows, const std::vector<std::string>& ids)
+{
+    std::vector<std::pair<const std::string*, BROWSE_INFO*>> byId;
+    byId.reserve(rows.size());
+    auto id = ids.begin();
+    for (BROWSE_INFO& row : rows) {
+        byId.emplace_back(&*id++, &row);
+    }
+    // In id order the look-ups read each page of the index once, not once each.
+    std::sort(byId.begin(), byId.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    for (const auto& entry : byId) {
+        // An empty id names no path.
+        if (!entry.first->empty() && holdsTwice(*entry.first, entry.second->listedTwice) != 0) {
+            return -1;
+        }
+    }
     return 0;
+}
+
+int ImgVersionListDb::holdsTwice(const std::string& id, bool& twice)
+{
+    sqlite3_stmt* stmt = preparedStmt(STMT_SECOND_ROW_QUERY);
+    if (stmt == nullptr) {
+        return -1;
+    }
+    if (sqlite3_bind_blob(stmt, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC) != SQLITE_OK) {
+        IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    const int rc = sqlite3_step(stmt);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        ImgErrorCode::setSqlError(rc, path_, "");
+        IMGERR(0, "Error: version-list DB name-id query failed (%s)", sqlite3_errmsg(db_));
+        sqlite3_reset(stmt);
+        return -1;
+    }
+    twice = rc == SQLITE_ROW;
+    return resetStmt(stmt);
 }
 
 int ImgVersionListDb::listDir(const ImgNameId& folder, std::list<TraverseInfo>& out)

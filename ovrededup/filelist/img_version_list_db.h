@@ -16,6 +16,9 @@
 //   disk_entry_tag, nlink, fs_id  optional group 2, all three or none, only with group 1
 //   middle_file_path            text   optional
 //
+// Indexes name_id_index on the name id and pname_id_index on the folder id;
+// none on file_name, so a name is found in a folder only by reading the folder.
+//
 // Table file_system_list (with group 2): fs_id, version_id, device, fs_uuid.
 // Table setting: key, value.
 //
@@ -252,6 +255,7 @@ private:
         STMT_FS_UPDATE,
         STMT_FS_ID_QUERY,
         STMT_FS_DEV_QUERY,
+        STMT_SECOND_ROW_QUERY,
         STMT_COUNT,
     };
 
@@ -275,6 +279,15 @@ private:
     // A statement of one call over a folder's rows, from sqlite3_mprintf text
     // (freed here), its id bound as ?1; false (logged) on failure.
     bool prepareFolderStmt(const ImgNameId& folder, char* text, OVRE::Backup::SqliteStmt& stmt);
+    // Marks each row whose name id (ids[i] for the i-th row) another row of
+    // the list, in any folder, holds too: the path a stat meets twice. One
+    // look-up through the name-id index a row; 0 or -1.
+    int markListedTwice(std::list<BROWSE_INFO>& rows, const std::vector<std::string>& ids);
+    // Whether two rows or more hold the name id `id`; 0 or -1.
+    int holdsTwice(const std::string& id, bool& twice);
+    // Marks each row whose name another row of the same listing has: for a
+    // listing of a whole folder, which holds them all.
+    static void markNamesListedTwice(std::list<BROWSE_INFO>& rows);
     // The count a COUNT(*) statement answers; -1 (logged) on failure.
     int64_t stepCount(sqlite3_stmt* stmt);
     // The one row a prepared statement answers; bind gives SQLite's code.
@@ -324,8 +337,10 @@ private:
     bool hasXattrTable_ = false;
 };
 
-// Steps a child-list statement to its end into out (emptied first); 0 or -1.
-int step_borwse_stmt(sqlite3_stmt* stmt, std::list<BROWSE_INFO>& out);
+// Steps a child-list statement to its end into out (emptied first); with ids,
+// each row's name id too, which the statement selects after the listed columns.
+// 0 or -1.
+int step_borwse_stmt(sqlite3_stmt* stmt, std::list<BROWSE_INFO>& out, std::vector<std::string>* ids = nullptr);
 
 // The full id of the folder whose generation-1 id is given (generation-1
 // databases store only the 16-byte ids); 0 or -1.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/sqlite_stmt.h"
+#include "support/temp_dir.h"
 
 using namespace OVRE::Backup;
 
@@ -87,4 +88,50 @@ TEST_F(SqliteStmtTest, TextGuardFreesTheText)
         EXPECT_GE(sqlite3_memory_used(), before + 100000);
     }
     EXPECT_EQ(sqlite3_memory_used(), before);
+}
+
+TEST(SqliteReadTransaction, HoldsOneReadAcrossStatementsAndLetsGoAtItsEnd)
+{
+    TestSupport::TempDir dir;
+    const std::string path = dir.path() + "/list.db";
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &writer, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "CREATE TABLE t(a); INSERT INTO t VALUES(1);", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    auto readOnce = [reader]() {
+        SqliteStmt stmt;
+        return sqlitePrepare(reader, "SELECT a FROM t;", stmt) == SQLITE_OK && sqlite3_step(stmt.get()) == SQLITE_ROW;
+    };
+    // Whether another connection may write now; it waits for no one.
+    auto writable = [writer]() {
+        const int rc = sqlite3_exec(writer, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr);
+        return rc == SQLITE_OK && sqlite3_exec(writer, "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK;
+    };
+
+    {
+        const SqliteReadTransaction read(reader);
+        EXPECT_TRUE(writable()) << "nothing read yet";
+        ASSERT_TRUE(readOnce());
+        EXPECT_FALSE(writable()) << "the read goes on after its first statement";
+        ASSERT_TRUE(readOnce());
+    }
+    EXPECT_NE(sqlite3_get_autocommit(reader), 0);
+    EXPECT_TRUE(writable());
+
+    // Inside a transaction the caller began, the caller ends it.
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN;", nullptr, nullptr, nullptr), SQLITE_OK);
+    {
+        const SqliteReadTransaction read(reader);
+        ASSERT_TRUE(readOnce());
+    }
+    EXPECT_EQ(sqlite3_get_autocommit(reader), 0);
+    EXPECT_FALSE(writable());
+    ASSERT_EQ(sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_TRUE(writable());
+
+    const SqliteReadTransaction none(nullptr);
+    EXPECT_EQ(sqlite3_close(reader), SQLITE_OK);
+    EXPECT_EQ(sqlite3_close(writer), SQLITE_OK);
 }

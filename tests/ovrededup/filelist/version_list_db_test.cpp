@@ -10,6 +10,8 @@
 
 #include "file_list_fixture.h"
 #include "ovrededup/core/log_tail.h"
+#include "ovrededup/filelist/filter_info.h"
+#include "ovrededup/filelist/order_info.h"
 #include "support/writer_sqlite.h"
 
 using namespace TestSupport;
@@ -44,6 +46,23 @@ std::vector<std::string> names(const std::list<BROWSE_INFO>& rows)
         out.push_back(r.name);
     }
     return out;
+}
+
+// Each row's name, "*" when listed twice, "!" when damaged.
+std::vector<std::string> marked(const std::list<BROWSE_INFO>& rows)
+{
+    std::vector<std::string> out;
+    for (const BROWSE_INFO& r : rows) {
+        out.push_back(r.name + (r.listedTwice ? "*" : "") + (r.damaged() ? "!" : ""));
+    }
+    return out;
+}
+
+// A copy of the row named `name`, the last row of the list, which `change` then edits.
+std::string copyRow(const std::string& name, const std::string& change)
+{
+    return "INSERT INTO version_list SELECT * FROM version_list WHERE file_name = '" + name +
+           "'; UPDATE version_list SET " + change + " WHERE rowid = (SELECT MAX(rowid) FROM version_list);";
 }
 
 EntryLayout withMode(EntryLayout e, uint32_t mode)
@@ -326,13 +345,6 @@ TEST(VersionListDb, ANameListedTwiceIsMarkedInEveryListingAndItsRecordIsDamage)
               "INSERT INTO version_list SELECT * FROM version_list WHERE file_name = 'file';");
         ImgVersionListDb db;
         ASSERT_EQ(image.open(db, "docs"), 0);
-        auto marked = [](const std::list<BROWSE_INFO>& rows) {
-            std::vector<std::string> out;
-            for (const BROWSE_INFO& r : rows) {
-                out.push_back(r.name + (r.listedTwice ? "*" : "") + (r.damaged() ? "!" : ""));
-            }
-            return out;
-        };
 
         // The folder stays readable, every row of the name marked.
         std::list<BROWSE_INFO> rows;
@@ -363,6 +375,102 @@ TEST(VersionListDb, ANameListedTwiceIsMarkedInEveryListingAndItsRecordIsDamage)
         ASSERT_EQ(db.statMany({idOf("dir/file"), idOf("dir/link"), idOf("dir/file")}, many, found), 0);
         EXPECT_EQ(found, (std::vector<bool>{false, true, false}));
         ASSERT_EQ(db.stat(idOf("dir/link"), full), 0);
+    }
+}
+
+TEST(VersionListDb, ANameListedTwiceIsMarkedOnEveryPageWhateverTheFilterOrOrder)
+{
+    // The copy of file's row holds another size: a filter can keep either row alone.
+    ORDER_INFO byName;
+    byName.setFieldName(ORDER_INFO::FIELD_NAME);
+    byName.setAscendingOrder(true);
+    ORDER_INFO bySize;
+    bySize.setFieldName(ORDER_INFO::FIELD_SIZE);
+    bySize.setAscendingOrder(false);
+    FILTER_INFO all;
+    FILTER_INFO small;
+    small.setSizeMax(100);
+    FILTER_INFO big;
+    big.setSizeMin(1000);
+    FILTER_INFO keyword;
+    keyword.setNameIncludePatternList({"fil"});
+    struct Case {
+        const char* what;
+        const ORDER_INFO& order;
+        const FILTER_INFO& filter;
+        int64_t offset;
+        int64_t limit;
+        std::vector<std::string> marked;
+    };
+    // Folders come first, then files, then links; both orders split the pair.
+    const Case cases[] = {
+        {"by name, the page with the first row", byName, all, 2, 2, {"bad!", "file*!"}},
+        {"by name, the page with the second row", byName, all, 4, 2, {"file*!", "link"}},
+        {"by size, the page with the copy", bySize, all, 0, 3, {"pipe", "sub", "file*!"}},
+        {"by size, the page with the original", bySize, all, 3, 3, {"file*!", "bad!", "link"}},
+        {"the original filtered alone", byName, small, 2, 2, {"bad!", "file*!"}},
+        {"the copy filtered alone", byName, big, 0, -1, {"file*!"}},
+        {"a keyword, one row a page", bySize, keyword, 1, 1, {"file*!"}},
+    };
+    for (int g : {1, 2}) {
+        Image image(targetOf({shareWith(sampleEntries(), generation(g))}));
+        alter(image.listPath("docs"), copyRow("file", "size = 99999"));
+        ImgVersionListDb db;
+        ASSERT_EQ(image.open(db, "docs"), 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", generation " + std::to_string(g));
+            std::list<BROWSE_INFO> rows;
+            ASSERT_EQ(db.listDir(idOf("dir"), FILTER_INFO::getSqlite3Condition(c.filter),
+                                 ORDER_INFO::getSqlite3Condition(c.order), c.offset, c.limit, rows),
+                      0);
+            EXPECT_EQ(marked(rows), c.marked);
+        }
+    }
+}
+
+TEST(VersionListDb, APageMarksARowWhoseNameIdAnotherFolderHoldsAsTheStatDoes)
+{
+    // A copy of dir/file's row that a damaged folder id put into dir/sub: a
+    // stat of dir/file meets two rows, and each folder's page marks its row.
+    for (int g : {1, 2}) {
+        SCOPED_TRACE(g);
+        const std::string folder = g == 2 ? "pname_id_v2" : "pname_id";
+        const std::string name = g == 2 ? "name_id_v2" : "name_id";
+        Image image(targetOf({shareWith(sampleEntries(), generation(g))}));
+        alter(image.listPath("docs"),
+              copyRow("file", folder + " = (SELECT " + name + " FROM version_list WHERE file_name = 'sub')"));
+        ImgVersionListDb db;
+        ASSERT_EQ(image.open(db, "docs"), 0);
+        BROWSE_INFO info;
+        ASSERT_EQ(db.stat(idOf("dir/file"), info), 0);
+        EXPECT_TRUE(info.listedTwice);
+
+        std::list<BROWSE_INFO> rows;
+        ASSERT_EQ(db.listDir(idOf("dir"), "1", "ORDER BY file_name ASC", 0, 10, rows), 0);
+        EXPECT_EQ(marked(rows), (std::vector<std::string>{"bad!", "file*!", "link", "pipe", "sub"}));
+        ASSERT_EQ(db.listDir(idOf("dir/sub"), "1", "ORDER BY file_name ASC", 0, 10, rows), 0);
+        EXPECT_EQ(marked(rows), (std::vector<std::string>{"file*!"}));
+        // The listing of the whole folder, which holds one row of the name
+        // there, knows only its own rows.
+        ASSERT_EQ(db.listDir(idOf("dir/sub"), "1", "ORDER BY file_name ASC", 0, -1, rows), 0);
+        EXPECT_EQ(marked(rows), (std::vector<std::string>{"file"}));
+    }
+}
+
+TEST(VersionListDb, APageLeavesTheListFreeForItsWriter)
+{
+    // The page and its look-ups read the list as one: that read ends with
+    // the call, whether it listed the page or failed on a row.
+    Image image(targetOf({shareWith(sampleEntries())}));
+    ImgVersionListDb db;
+    ASSERT_EQ(image.open(db, "docs"), 0);
+    const std::string overflows = "abs(-9223372036854775807 - size - 1) > 0";
+    for (const std::string& condition : {std::string("1"), overflows}) {
+        SCOPED_TRACE(condition);
+        std::list<BROWSE_INFO> rows;
+        EXPECT_EQ(db.listDir(idOf("dir"), condition, "ORDER BY file_name ASC", 0, -1, rows),
+                  condition == "1" ? 0 : -1);
+        EXPECT_NO_THROW(alter(image.listPath("docs"), "BEGIN EXCLUSIVE; COMMIT;"));
     }
 }
 

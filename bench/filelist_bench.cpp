@@ -189,10 +189,11 @@ std::string sqlFor(const Query& q)
     getNameId(kFolder, id, cache);
     const std::string folder = "pname_id_v2 = X'" + hex(id.getString(NAME_ID_V2)) + "'";
     const std::string condition = FILTER_INFO::getSqlite3Condition(q.filter);
+    // The whole folder, as its listing asks for it, without a LIMIT.
+    const std::string range = q.limit < 0 ? "" : " LIMIT " + std::to_string(q.limit) + " OFFSET 0";
     return "SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, ctime_nsec FROM version_list WHERE " +
-           folder + " AND " + condition + "  " + ORDER_INFO::getSqlite3Condition(q.order) + " LIMIT " +
-           std::to_string(q.limit) + " OFFSET 0;\nSELECT COUNT(*) FROM version_list WHERE " + folder + " AND " +
-           condition + ";\n";
+           folder + " AND " + condition + "  " + ORDER_INFO::getSqlite3Condition(q.order) + range +
+           ";\nSELECT COUNT(*) FROM version_list WHERE " + folder + " AND " + condition + ";\n";
 }
 
 // sqlite3's own statement times (".timer") and the wall time of the process.

@@ -7,7 +7,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "base/db_util.h"
@@ -665,14 +666,20 @@ int ImgVersionListDb::listDir(const ImgNameId& folder, const std::string& condit
     const SqliteReadTransaction read(db_);
     // The condition is SQL that FILTER_INFO built with every user value quoted;
     // the ordering clause is quoted once more on its way in.
+    // Every row from the first needs no LIMIT, which would sort them one by
+    // one into a bounded tree instead of in runs.
+    SqliteText range(limit < 0 && offset <= 0
+                         ? sqlite3_mprintf("")
+                         : sqlite3_mprintf(" LIMIT %lld OFFSET %lld", static_cast<long long>(limit),
+                                           static_cast<long long>(offset)));
     SqliteStmt stmt;
-    if (!prepareFolderStmt(
-            folder,
-            sqlite3_mprintf("SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, ctime_nsec "
-                            "%s%s FROM version_list WHERE %s = ?1 AND %s  %q LIMIT %lld OFFSET %lld;",
-                            whole ? "" : ", ", whole ? "" : nameColumn(), folderColumn(), condition.c_str(),
-                            order.c_str(), static_cast<long long>(limit), static_cast<long long>(offset)),
-            stmt)) {
+    if (range.get() == nullptr ||
+        !prepareFolderStmt(folder,
+                           sqlite3_mprintf("SELECT file_name, mtime_sec, mtime_nsec, size, mode, ctime_sec, "
+                                           "ctime_nsec %s%s FROM version_list WHERE %s = ?1 AND %s  %q%s;",
+                                           whole ? "" : ", ", whole ? "" : nameColumn(), folderColumn(),
+                                           condition.c_str(), order.c_str(), range.get()),
+                           stmt)) {
         return -1;
     }
     std::vector<std::string> ids;
@@ -690,13 +697,20 @@ int ImgVersionListDb::listDir(const ImgNameId& folder, const std::string& condit
 
 void ImgVersionListDb::markNamesListedTwice(std::list<BROWSE_INFO>& rows)
 {
-    std::unordered_map<std::string, int> times;
-    times.reserve(rows.size());
+    // The names stay in place in the list while they are counted.
+    std::unordered_set<std::string_view> seen;
+    std::unordered_set<std::string_view> twice;
+    seen.reserve(rows.size());
     for (const BROWSE_INFO& row : rows) {
-        ++times[row.name];
+        if (!seen.insert(row.name).second) {
+            twice.insert(row.name);
+        }
+    }
+    if (twice.empty()) {
+        return;
     }
     for (BROWSE_INFO& row : rows) {
-        row.listedTwice = times[row.name] > 1;
+        row.listedTwice = twice.count(row.name) != 0;
     }
 }
 

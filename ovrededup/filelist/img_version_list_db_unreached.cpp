@@ -23,6 +23,7 @@
 #include <unordered_set>
 
 #include "base/db_util.h"
+#include "base/path/path_util.h"
 #include "base/sqlite_stmt.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/filelist/entry_mode.h"
@@ -159,7 +160,8 @@ struct ImgVersionListDb::UnreachedSearch {
     std::unordered_set<Prefix> wanted;
     std::unordered_map<Prefix, std::vector<std::string>> folderPaths;
     std::unordered_map<std::string, std::optional<std::string>> pathOfId;
-    SqliteStmt stepUp;
+    // The path lookup's own step: a row's name and its folder's id.
+    sqlite3_stmt* stepUp = nullptr;
     ParentIdCache idCache;
 };
 
@@ -281,9 +283,7 @@ std::vector<std::string> resolveLostFolders(Search& s, const PrefixIndex& lostBy
 
 bool underScope(const Search& s, const std::string& path)
 {
-    return s.scopePath == "." ||
-           (path.size() > s.scopePath.size() && path.compare(0, s.scopePath.size(), s.scopePath) == 0 &&
-            path[s.scopePath.size()] == '/');
+    return s.scopePath == "." || !OVRE::Backup::Path::relative(path, s.scopePath).empty();
 }
 
 }  // namespace
@@ -439,11 +439,12 @@ int ImgVersionListDb::scanFoldersOfPrefixes(UnreachedSearch& s)
     const char* name = nameColumn();
     SqliteText sql(sqlite3_mprintf("SELECT %s FROM version_list WHERE (mode & %d) = %d AND length(%s) = %d;", name,
                                    kModeTypeMask, kModeFolder, name, static_cast<int>(kV2Length)));
-    SqliteText up(
-        sqlite3_mprintf("SELECT file_name, %s FROM version_list WHERE %s = ?1 LIMIT 1;", folderColumn(), name));
+    s.stepUp = preparedStmt(STMT_PATH_STEP_QUERY);
+    if (s.stepUp == nullptr) {
+        return -1;
+    }
     SqliteStmt stmt;
-    if (sql.get() == nullptr || up.get() == nullptr || sqlitePrepare(db_, sql.get(), stmt) != SQLITE_OK ||
-        sqlitePrepare(db_, up.get(), s.stepUp) != SQLITE_OK) {
+    if (sql.get() == nullptr || sqlitePrepare(db_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
         return -1;
     }
@@ -480,7 +481,7 @@ int ImgVersionListDb::stepEachRow(UnreachedSearch& s, sqlite3_stmt* stmt, const 
 bool ImgVersionListDb::folderPathUp(UnreachedSearch& s, const std::string& id, std::string& path)
 {
     const std::string& root = s.root.getString(NAME_ID_V2);
-    sqlite3_stmt* stmt = s.stepUp.get();
+    sqlite3_stmt* stmt = s.stepUp;
     // The ids from the folder up, with their names, until the root or a
     // folder whose path is known.
     std::vector<std::pair<std::string, std::string>> chain;

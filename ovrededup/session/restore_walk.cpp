@@ -42,10 +42,8 @@ std::string printable(const std::string& name)
 // unknown) stays as it is.
 std::string pathInFolder(const std::string& folder, const std::string& path)
 {
-    if (folder == kWholeShare || path.compare(0, folder.size() + 1, folder + "/") != 0) {
-        return path;
-    }
-    return path.substr(folder.size() + 1);
+    const std::string inside = folder == kWholeShare ? std::string() : OVRE::Backup::Path::relative(path, folder);
+    return inside.empty() ? path : inside;
 }
 
 enum TraverseProbe { PROBE_SKIP = 0, PROBE_DESCEND = 1, PROBE_ERROR = -1 };

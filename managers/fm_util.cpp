@@ -292,6 +292,12 @@ bool browser_to_file_info(const BROWSE_INFO& row, FileInfo& info)
         info.setRegType();
         break;
     default:
+        if (row.noEntryMode) {
+            // Damage of the list, not a kind of entry: one damaged entry,
+            // the rest of its folder stays browsable.
+            info.setRegType();
+            break;
+        }
         setError(ERR_GENERAL);
         IMGERR(0, "bad file type");
         return false;

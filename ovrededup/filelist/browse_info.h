@@ -25,9 +25,12 @@ struct BROWSE_INFO {
     // it by a name it holds twice, a page, a filtered listing and a stat by a
     // name id two rows hold.
     bool listedTwice = false;
+    // The row's mode is none an entry has (out of range, or a type no file
+    // system gives): listed as a damaged entry of its folder.
+    bool noEntryMode = false;
 
     // What a listing marks as damaged.
-    bool damaged() const { return inconsistent || listedTwice; }
+    bool damaged() const { return inconsistent || listedTwice || noEntryMode; }
 
     // 0x8000 a regular file, 0x4000 a folder, 0xA000 a link, anything else other.
     static int32_t typeFromMode(int64_t mode);

@@ -59,9 +59,19 @@ bool readTimesAndSize(sqlite3_stmt* stmt, int first, Info& out)
     return true;
 }
 
+// Whether the stored mode in `column` is one no entry has: no 32-bit
+// integer, or a file type no file system gives.
+bool noEntryMode(sqlite3_stmt* stmt, int column)
+{
+    const sqlite3_int64 mode = sqlite3_column_int64(stmt, column);
+    return sqlite3_column_type(stmt, column) != SQLITE_INTEGER || mode < 0 || mode > kMaxMode ||
+           !EntryMode::hasEntryType(mode);
+}
+
 void fillBrowseInfo(sqlite3_stmt* stmt, int first, BROWSE_INFO& out)
 {
     out.type = BROWSE_INFO::typeFromMode(sqlite3_column_int64(stmt, first + kModeAfterTimes));
+    out.noEntryMode = noEntryMode(stmt, first + kModeAfterTimes);
     if (readTimesAndSize(stmt, first, out)) {
         out.inconsistent = true;
     }
@@ -397,15 +407,13 @@ int ImgVersionListDb::stat(const ImgNameId& id, FILE_INFO& info)
 int ImgVersionListDb::readStatRow(sqlite3_stmt* stmt, const ImgNameId& id, FILE_INFO& info)
 {
     const int modeColumn = kStatTimesColumn + kModeAfterTimes;
-    const sqlite3_int64 mode = sqlite3_column_int64(stmt, modeColumn);
-    if (sqlite3_column_type(stmt, modeColumn) != SQLITE_INTEGER || mode < 0 || mode > kMaxMode ||
-        !EntryMode::hasEntryType(mode)) {
+    if (noEntryMode(stmt, modeColumn)) {
         IMGERR(0, "Error: the row of [%s] holds a mode no entry has", getColumnString(stmt, 1).c_str());
         nameDamage("a mode no entry has");
         return -1;
     }
     int result = 0;
-    info.mode = static_cast<int32_t>(mode & 0xFFFF);
+    info.mode = static_cast<int32_t>(sqlite3_column_int64(stmt, modeColumn) & 0xFFFF);
     if (readTimesAndSize(stmt, kStatTimesColumn, info)) {
         info.is_bad = true;
     }

@@ -293,6 +293,40 @@ TEST_F(FileManagerListTest, EntryOfAnUnknownKind)
     EXPECT_EQ(getError(), ERR_GENERAL);
 }
 
+// A row whose mode no entry has is damage of the list: its folder still lists,
+// with that row as one damaged entry, whole or by pages, plain or encrypted,
+// and its own stat says the same.
+TEST_F(FileManagerListTest, AModeNoEntryHasIsOneDamagedEntryOfAFolderThatStillLists)
+{
+    for (const uint32_t mode : {0u, 0170644u}) {
+        for (const bool encrypted : {false, true}) {
+            SCOPED_TRACE(std::to_string(mode) + (encrypted ? " encrypted" : " plain"));
+            TargetLayout t = docsTarget(encrypted);
+            t.id = "modes" + std::to_string(mode) + (encrypted ? "e" : "p");
+            EntryLayout odd = EntryLayout::file("odd.bin", "odd");
+            odd.storedMode = mode;
+            t.versions[0].shares[0].entries.push_back(odd);
+            write(t);
+            std::unique_ptr<FileManagerImageBrowseLocal> fm =
+                encrypted
+                    ? encryptedManager(t)
+                    : std::make_unique<FileManagerImageBrowseLocal>(ManagerTest::browseLocalRepo(repo), t.id, "1");
+            for (const ListOptions& options : {ListOptions(), paged(0, 4), paged(4, 100)}) {
+                std::list<FileInfo> entries;
+                long long total = 0;
+                ASSERT_TRUE(fm->listDirEx("docs", options, entries, total));
+                EXPECT_EQ(total, 8);
+                for (const FileInfo& e : entries) {
+                    EXPECT_EQ(e.isBad(), e.getRpath() == "odd.bin" || e.getRpath() == "bad.bin") << e.getRpath();
+                }
+            }
+            FileInfo info;
+            ASSERT_TRUE(fm->stat("docs/odd.bin", info));
+            EXPECT_TRUE(info.isBad());
+        }
+    }
+}
+
 // A file list that is there but cannot be read is named, with the reason the
 // engine found, by the listing and the stat alike: one that is no database
 // is damaged, one the user may not read is denied. A record left by an

@@ -36,6 +36,23 @@ void checkWired(const QMetaObject::Connection& connection, const char* signal)
     }
 }
 
+// A version query takes in both its bounds, and version times are whole
+// seconds: a window that leaves out the versions at `end` stops one second
+// before it.
+QDateTime lastSecondBefore(const QDateTime& end)
+{
+    return end.addSecs(-1);
+}
+
+// Bounds a query to the local days from `first` up to, not including, `end`.
+// A day runs from its midnight to the next, which need not be 24 hours later;
+// a version taken at exactly `end`'s midnight is `end`'s.
+void boundDays(ListVersionFilter& filter, const QDate& first, const QDate& end)
+{
+    filter.timeFrom = first.startOfDay();
+    filter.timeTo = lastSecondBefore(end.startOfDay());
+}
+
 ListVersionFilter batchFilter(const QDateTime& from, const QDateTime& to, int order)
 {
     ListVersionFilter filter;
@@ -315,7 +332,8 @@ Controller::ErrorCode Controller::queryVersions(const ListVersionFilter& filter,
 Controller::ErrorCode Controller::extendOlder(QList<BackupVersion>& window)
 {
     QList<BackupVersion> older;
-    const ErrorCode code = queryVersions(batchFilter(QDateTime(), window.back().getDateTime().addSecs(-1), 0), older);
+    const QDateTime before = lastSecondBefore(window.back().getDateTime());
+    const ErrorCode code = queryVersions(batchFilter(QDateTime(), before, 0), older);
     if (code == ERR_NONE) {
         window.append(older);
     }
@@ -379,8 +397,7 @@ void Controller::slotUpdateDate(QDate date)
         return;
     }
     ListVersionFilter probe = versionFilter;
-    probe.timeFrom = date.startOfDay();
-    probe.timeTo = probe.timeFrom.addDays(1);
+    boundDays(probe, date, date.addDays(1));
     probe.count = 1;
     probe.offset = 0;
     probe.order = 0;
@@ -465,8 +482,8 @@ void Controller::slotGoNextVersion()
 Controller::ErrorCode Controller::calendarDays(BackupTarget& handle, int year, int month, QList<QDate>& days)
 {
     ListVersionFilter filter;
-    filter.timeFrom = QDate(year, month, 1).startOfDay();
-    filter.timeTo = filter.timeFrom.addMonths(1);
+    const QDate first(year, month, 1);
+    boundDays(filter, first, first.addMonths(1));
     filter.count = -1;
     filter.offset = 0;
     filter.order = 0;

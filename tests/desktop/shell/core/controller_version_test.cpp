@@ -1,7 +1,8 @@
 // The version window on a real controller thread: targets of 1, 7 and 30
 // versions, previous and next steps across the window's edges, date picks
-// (a day of three versions, a day without any), the calendar's months, and
-// versions whose file list is missing or damaged, stepped to or copied from.
+// (a day of three versions, a day without any, versions at midnight), the
+// calendar's months, and versions whose file list is missing or damaged,
+// stepped to or copied from.
 
 #include <unistd.h>
 
@@ -38,6 +39,21 @@ TargetLayout daily(const std::string& id, int count)
 QDateTime versionTime(int id)
 {
     return timeOf(kTimeBase + id * kDay);
+}
+
+// Times and days as text, for failures that show them.
+std::string iso(const QDateTime& time)
+{
+    return time.toString(Qt::ISODate).toStdString();
+}
+
+std::vector<std::string> iso(const QList<QDate>& days)
+{
+    std::vector<std::string> out;
+    for (const QDate& day : days) {
+        out.push_back(day.toString(Qt::ISODate).toStdString());
+    }
+    return out;
 }
 
 class VersionWindowTest : public ControllerTestBase {
@@ -233,6 +249,63 @@ TEST_F(VersionWindowTest, CalendarMonthsListEachDayOnce)
     request([](GlobalConnector* bus) { emit bus->sigCalendarPageChange(2001, 2); });
     EXPECT_TRUE(only("sigSetCalendarPage").dates.isEmpty());
     EXPECT_EQ(only("sigSetCalendarPage").date, QDate(2001, 2, 1));
+}
+
+// Nightly schedules take versions at exactly midnight. A day is its own
+// midnight up to the last second before the next one; a month likewise.
+TEST_F(VersionWindowTest, AVersionAtMidnightBelongsToItsOwnDayAndMonth)
+{
+    const QDate apr28(2021, 4, 28), apr29(2021, 4, 29), apr30(2021, 4, 30), may1(2021, 5, 1);
+    // Local times: 28 April 23:59:59, 29 and 30 April 00:00:00, 30 April
+    // 23:59:59, 1 May 00:00:00.
+    std::vector<QDateTime> times;
+    TargetLayout t;
+    t.id = "midnight";
+    for (const QDateTime& at :
+         {apr28.endOfDay(), apr29.startOfDay(), apr30.startOfDay(), apr30.endOfDay(), may1.startOfDay()}) {
+        times.push_back(timeOf(at.toSecsSinceEpoch()));
+        VersionLayout v = VersionLayout::make(0, "Complete", at.toSecsSinceEpoch());
+        v.shares = {ShareLayout::make("docs", {EntryLayout::file("top.txt", "t")})};
+        t.versions.push_back(v);
+    }
+    open(write(t));
+
+    // Each pick shows the newest version of that day, then steps back to the
+    // version before it.
+    const struct {
+        QDate day;
+        QDateTime shown;
+        QDateTime previous;  // invalid: the oldest version
+    } picks[] = {
+        {apr28, times[0], QDateTime()},
+        {apr29, times[1], times[0]},
+        {apr30, times[3], times[2]},
+        {may1, times[4], times[3]},
+    };
+    for (const auto& pick : picks) {
+        SCOPED_TRACE(pick.day.toString(Qt::ISODate).toStdString());
+        pickDate(pick.day);
+        ASSERT_TRUE(only("sigDateSelectValid").first);
+        const Answer shown = only("sigVersionChanged");
+        EXPECT_EQ(iso(shown.entry.versionTime), iso(pick.shown));
+        EXPECT_EQ(shown.entry.hasPreviousVersion, pick.previous.isValid());
+        if (pick.previous.isValid()) {
+            EXPECT_EQ(iso(step(true).time), iso(pick.previous));
+        }
+    }
+
+    const struct {
+        int month;
+        QList<QDate> days;
+    } pages[] = {
+        {4, {apr30, apr29, apr28}},
+        {5, {may1}},
+    };
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.month);
+        request([&page](GlobalConnector* bus) { emit bus->sigCalendarPageChange(2021, page.month); });
+        EXPECT_EQ(iso(only("sigSetCalendarPage").dates), iso(page.days));
+    }
 }
 
 // A version whose file list is no database: the step fails with a message

@@ -107,6 +107,7 @@ bool SeqIDMappingGenerator::startSchedule(int versionId)
 bool SeqIDMappingGenerator::startSchedule(int versionId, bool encrypted, const BrowseKey& key)
 {
     missing_ = false;
+    firstMissing_.clear();
     if (versionId > 0) {
         if (!version_ || version_->load(repoPath_, targetId_, versionId, encrypted) < 0) {
             CLOUD_ERR("Error: failed to load version db [%s], [%s], ver_id:[%d]", repoPath_.c_str(),
@@ -270,7 +271,10 @@ bool SeqIDMappingGenerator::resolveFolder(const std::string& folder, int committ
         return false;
     }
     std::list<OVRE::Backup::FileInfo> listing;
-    if (!transfer_.listDir(remote, listing)) {
+    const Result listed = transfer_.listDir(remote, listing);
+    // A folder the cloud holds nothing in lists as not found: what is wanted
+    // there is missing.
+    if (!listed && !listed.remoteNotFound()) {
         CLOUD_ERR("failed to list files under dir [%s]", remote.c_str());
         return false;
     }
@@ -296,7 +300,11 @@ bool SeqIDMappingGenerator::resolveFolder(const std::string& folder, int committ
         if (best.empty()) {
             CLOUD_ERR("BUG: file [%s]'s pattern is not correct or not found on the cloud", wanted.c_str());
             // The image names a file the cloud does not hold: damaged data.
-            ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, OVRE::Backup::Path::join(folder, wanted));
+            const std::string file = OVRE::Backup::Path::join(folder, wanted);
+            ImgErrorCode::nameDamagedFile(ImgErrorCode::IMG_ERR_BAD_FILE, file);
+            if (!missing_) {
+                firstMissing_ = file;
+            }
             missing_ = true;
             continue;
         }

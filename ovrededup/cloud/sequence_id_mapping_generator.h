@@ -94,9 +94,12 @@ private:
     // A wanted file that has no committed copy on the cloud: named as damaged,
     // the rest is still resolved and endSchedule fails with the set given.
     bool missing_ = false;
+    // The first of them, target-relative.
+    std::string firstMissing_;
 
 public:
     bool missingOnCloud() const { return missing_; }
+    const std::string& firstMissing() const { return firstMissing_; }
 
 private:
     bool addRelativePaths(const std::list<std::string>& paths);

@@ -47,6 +47,15 @@ Result localFailure(Result::RESULT code, const std::string& path)
     return r;
 }
 
+// A file of the image that the cloud does not hold, named by its place in
+// the cache image: the same whether it is not listed or listed but gone.
+Result missingOnCloud(const std::string& localPath)
+{
+    Result r = resultOf(Result::RESULT_NOT_FOUND);
+    r.setErrorPath(localPath);
+    return r;
+}
+
 Control::ControlInfo freshInfo()
 {
     Control::ControlInfo info;
@@ -692,6 +701,9 @@ Result Relink::mapLackFiles(int commitSeqId, const std::set<std::string>& files)
     }
     VirtualDir* vdir = nullptr;
     if (!generator_.endSchedule(commitSeqId, mapping_, &vdir)) {
+        if (generator_.missingOnCloud()) {
+            return missingOnCloud(path_.getLocalPath(generator_.firstMissing()));
+        }
         CLOUD_ERR("failed to get seq-id-mapping from scheduling: [%d]", commitSeqId);
         return resultOf(Result::RESULT_ERROR);
     }
@@ -760,6 +772,9 @@ Result Relink::downloadLackFile(int commitSeqId, const std::set<std::string>& fi
                 return resultOf(Result::RESULT_ERROR);
             }
             Result one = robustDownload(rel, "", "", "", nullptr, Progress());
+            if (one.remoteNotFound()) {
+                return missingOnCloud(file);
+            }
             if (!one) {
                 CLOUD_ERR("Failed to download [%s]", rel.c_str());
                 return one;
@@ -1010,7 +1025,7 @@ bool downloadBrowseFiles(std::shared_ptr<OVRE::Backup::TransferAgent> agent, con
     }
     Result r = relink.downloadForListShare();
     if (!r) {
-        OVRE::Backup::setError(r.getErrorCode(), "", "");
+        OVRE::Backup::setError(r.getErrorCode(), "", r.getErrorPath());
         CLOUD_ERR("Error: failed to download for version browsing. ret:[%d], ErrCode: [%d]", r.get(),
                   static_cast<int>(r.getErrorCode()));
         return false;
@@ -1033,7 +1048,7 @@ bool downloadBrowseDirFiles(const IMG_LOCAL_DB_INFO& entry, std::shared_ptr<OVRE
     }
     Result r = relink.downloadForVersionBrowsing(entry);
     if (!r) {
-        OVRE::Backup::setError(r.getErrorCode(), "", "");
+        OVRE::Backup::setError(r.getErrorCode(), "", r.getErrorPath());
         CLOUD_ERR("Error: failed to download for version browsing: ret[%d]", r.get());
         return false;
     }

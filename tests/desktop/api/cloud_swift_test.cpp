@@ -5,7 +5,8 @@
 // What a copy fetches into the cloud cache before it restores: the share
 // databases always, the key files only for encrypted data, and only when the
 // cache lacks them; a wrong password restores nothing. A folder and a file
-// are copied through vantry byte for byte with their times.
+// are copied through vantry byte for byte with their times. A copy from a
+// share whose file list the store lacks names that list.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "cloud_fixture.h"
@@ -26,6 +28,7 @@
 #include "managers/restore_tree.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support_qt/print_qstring.h"
 #include "transfer/swift_settings.h"
 
 using namespace OVRE::Backup;
@@ -130,12 +133,17 @@ protected:
         CloudTest::TearDown();
     }
 
+    // Through requests, which does not raise: an object that is listed but
+    // whose data is gone answers 404, and the rest must still go.
     static int removeFromStore(const std::string& id)
     {
         return runWithStore(std::string(OVRE_TEST_PYTHON) +
-                            " -c \"from swiftclient import client as c; import os; "
+                            " -c \"from swiftclient import client as c; import os, requests; "
+                            "from urllib.parse import quote; "
                             "k = c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
-                            "key=os.environ['ST_KEY']); [k.delete_object('_BACKUP_CONTAINER', o['name']) for o in "
+                            "key=os.environ['ST_KEY']); u, t = k.get_auth(); "
+                            "[requests.delete(u + '/_BACKUP_CONTAINER/' + quote(o['name']), "
+                            "headers={'X-Auth-Token': t}) for o in "
                             "k.get_container('_BACKUP_CONTAINER', prefix='" +
                             id + "/', full_listing=True)[1]]\"");
     }
@@ -410,6 +418,48 @@ TEST_F(CloudSwift, DISABLED_ARestoreCacheFolderGoneIsALocalErrorNamedInTheMessag
     EXPECT_TRUE(sink.errors.front().startsWith(named)) << sink.errors.front().toStdString();
     EXPECT_EQ(sink.codes, std::vector<ErrorCode>{ERR_NOT_EXIST}) << "a local failure, never damaged data";
     EXPECT_TRUE(listTree(dest).empty());
+}
+
+// The store lacks the share's file list, or lists it and answers 404: the
+// copy names the list it could not fetch.
+TEST_F(CloudSwift, DISABLED_ACopyFromAShareWhoseListTheStoreLacksNamesTheList)
+{
+    const std::string list = "Config/@Share/docs/1.db";
+    const struct {
+        const char* kind;
+        const char* how;
+        std::function<int(const std::string& object)> lose;
+    } ways[] = {
+        {"nolist-404", "listed but answering 404",
+         [](const std::string& object) {
+             return runWithStore(std::string(OVRE_TEST_PYTHON) + " " + OVRE_SWIFT_LOSE_DATA + " '" + object + "'");
+         }},
+        {"nolist-gone", "gone from the store",
+         [](const std::string& object) {
+             return runWithStore(std::string(OVRE_TEST_PYTHON) +
+                                 " -c \"from swiftclient import client as c; import os; "
+                                 "c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
+                                 "key=os.environ['ST_KEY']).delete_object('_BACKUP_CONTAINER', '" +
+                                 object + "')\"");
+         }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        const std::string id = storeTarget(way.kind, false);
+        ASSERT_EQ(way.lose(id + "/" + list + "." + std::to_string(kCommitted)), 0);
+        BackupTarget target;
+        BackupVersion version = openedVersion(target, id, QString());
+        for (const char* name : {"report.txt", "sub"}) {
+            SCOPED_TRACE(name);
+            Sink sink;
+            entry(version, QStringLiteral("docs"), name).copy(QString::fromStdString(dest), false, &sink);
+            EXPECT_EQ(sink.errors, QStringList{errorText(ERR_NOT_EXIST) + "<br>" +
+                                               QString::fromStdString(cacheTarget(id) + "/" + list)});
+            EXPECT_EQ(sink.codes, std::vector<ErrorCode>{ERR_NOT_EXIST});
+            EXPECT_EQ(sink.closes, 0);
+            EXPECT_TRUE(listTree(dest).empty());
+        }
+    }
 }
 
 }  // namespace

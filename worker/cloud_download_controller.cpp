@@ -7,6 +7,7 @@
 
 #include "ovrededup/cloud/utils.h"
 #include "ovrededup/core/convert.h"
+#include "ovrededup/core/img_error_code.h"
 #include "ovrededup/protocol/img_log.h"
 #include "ovrededup/restore/pool.h"
 #include "ovrededup/session/error_conversion.h"
@@ -528,12 +529,26 @@ void CloudDownloadController::changeErrnoIfKeepAliveErr(Control& control, Header
 
 Header_Result CloudDownloadController::fileIndexFailure(const Result& result, ImgErrInfo& detail)
 {
-    if (result.get() != Result::RESULT_VERSION_NOT_SUPPORT) {
+    if (result.get() == Result::RESULT_VERSION_NOT_SUPPORT) {
+        detail.Clear();
+        SetErr(Header::ST_CLIENT_VERSION_NOT_SUPPORT);
+        return Header::ST_CLIENT_VERSION_NOT_SUPPORT;
+    }
+    // The image's own failures are answered as a local image answers them,
+    // naming the file of the cache image: one the cloud does not hold is not
+    // there; one the engine found fault with (a damaged row of a file list)
+    // is the engine's record.
+    Header_Result headerResult = Header::ST_UNKNOWN;
+    bool fromServer = true;
+    const Result::RESULT code = result.get(fromServer);
+    if (result.remoteNotFound() && !result.getErrorPath().empty()) {
+        headerResult = getHeaderResultByImgErrorCode(ImgErrorCode::IMG_ERR_NOT_EXIST, false);
+        detail = getImageFailureDetail(result.getErrorPath());
+    } else if (code != Result::RESULT_ERROR || !fromServer || !getImgErrInfoByRecord(headerResult, detail)) {
         return recordCloudFailure(result, detail);
     }
-    detail.Clear();
-    SetErr(Header::ST_CLIENT_VERSION_NOT_SUPPORT);
-    return Header::ST_CLIENT_VERSION_NOT_SUPPORT;
+    SetErrDetail(headerResult, detail, false, true);
+    return headerResult;
 }
 
 int CloudDownloadController::DownloadFileIndexCB(CloudDownloadHeader* header, DownloadFileIndexRequest* request,
@@ -573,6 +588,8 @@ int CloudDownloadController::DownloadFileIndexCB(CloudDownloadHeader* header, Do
             wholeEntries.push_back(entry);
             continue;
         }
+        // The engine's record then tells only what this fetch found.
+        ImgErrorCode::clearError();
         const Result result = _relink.downloadFileIndex(entry, item.relative_file_path(), item.is_traverse(),
                                                         encrypted, _remoteCommitSeqId);
         if (!result) {
@@ -584,6 +601,7 @@ int CloudDownloadController::DownloadFileIndexCB(CloudDownloadHeader* header, Do
     }
     Header_Result headerResult = Header::ST_SUCCESS;
     if (!wholeEntries.empty()) {
+        ImgErrorCode::clearError();
         const Result result = _relink.downloadFileIndex(wholeEntries, encrypted, _remoteCommitSeqId);
         if (!result) {
             PROTO_IMGERR("failed to relink file index, retInt[%d]", static_cast<int>(result.get()));

@@ -72,7 +72,9 @@ private:
     Header_Result recordCloudFailure(const OVRE::Dedup::Cloud::Result& result, ImgErrInfo& detail);
     OVRE::Dedup::Cloud::SeqIDMapping* mapping() { return _restoreFromOther ? nullptr : &_seqMapping; }
     void handlePacketFailure();
-    // The answer to a failed file-index fetch.
+    // The answer to a failed file-index fetch, recorded: the image's own
+    // failure (a file the cloud lacks, damage the engine recorded) names its
+    // file in the cache image; any other is the cloud step's.
     Header_Result fileIndexFailure(const OVRE::Dedup::Cloud::Result& result, ImgErrInfo& detail);
 
     ProtocolCloudDownloader _protocol;

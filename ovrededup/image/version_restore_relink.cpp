@@ -162,8 +162,9 @@ int Version::collectShareOffsets(const std::string& share)
         }
         FILE_INFO info;
         if (db.stat(nameId, info) != 0) {
+            // The list's reader recorded why (a damaged row names the list).
             IMGERR(0, "Error: failed to stat root [%s]", relinkPath_.c_str());
-            return failRoot();
+            return -1;
         }
         if (info.virtual_idx_offset == 0) {
             IMGERR(0, "Warning: restore file [%s] has zeor virtual-file offset", relinkPath_.c_str());

@@ -19,6 +19,7 @@
 #include "ovrededup/restore/pool.h"
 #include "ovrededup/session/cloud_restore_session.h"
 #include "ovrededup/session/error_conversion.h"
+#include "ovrededup/session/local_version_entries.h"
 #include "ovrededup/session/restore_controller.h"
 
 namespace Protocol {
@@ -118,19 +119,47 @@ CloudRestoreSchedule::CloudRestoreSchedule(RestoreController& session, CloudRest
 
 CloudRestoreSchedule::~CloudRestoreSchedule() = default;
 
-bool CloudRestoreSchedule::Run(const RestoreParameter& param)
+bool CloudRestoreSchedule::fetchIndexes(const RestoreParameter& param, RestoreParameter& fetched)
 {
-    const RestoreContext& context = session_.Context();
-    if (cloud_.restoreFromOther) {
-        std::list<CloudDownloadFileIndexInfo> selected;
-        for (const RestorePathInfo& entry : param.paths) {
-            selected.push_back({true, entry.path.db, entry.path.relative_path});
+    fetched.paths.clear();
+    for (const RestorePathInfo& entry : param.paths) {
+        const IMG_LOCAL_DB_INFO& db = entry.path.db;
+        const std::string& path = entry.path.relative_path;
+        if (worker_.DownloadFileIndex({{true, db, path}})) {
+            fetched.paths.push_back(entry);
+            continue;
         }
-        if (!worker_.DownloadFileIndex(selected)) {
-            PROTO_IMGERR("failed to download file index");
-            session_.SetErr(Header::ST_UNKNOWN);
+        const Header_Result result = session_.GetErr();
+        if (result == Header::ST_DETECT_BAD && !session_.GetErrPath().empty()) {
+            // The worker named the damaged file; the entry is ours to name.
+            ImgErrInfo info;
+            info.set_path(NameDamageAt(session_.GetErrPath(), EntryName(db, path)));
+            info.set_resumable_status(NOT_RESUMABLE);
+            session_.SetErrDetail(result, info, true, session_.IsErrFromServer());
+        }
+        // As on the local road, an entry whose own lookup fails is what is
+        // left out; a share whose list is missing fails its whole copy.
+        const bool entryOfTheImage = path != "." &&
+                                     (result == Header::ST_DETECT_BAD || result == Header::ST_FILE_NOT_EXIST);
+        if (!entryOfTheImage || !session_.TolerateFailure(session_.SelectedDestination(entry, param.parentCreate))) {
             return false;
         }
+    }
+    return true;
+}
+
+bool CloudRestoreSchedule::Run(const RestoreParameter& selected)
+{
+    const RestoreContext& context = session_.Context();
+    RestoreParameter param = selected;
+    if (cloud_.restoreFromOther && !fetchIndexes(selected, param)) {
+        PROTO_IMGERR("failed to download file index");
+        session_.SetErr(Header::ST_UNKNOWN);
+        return false;
+    }
+    if (param.paths.empty()) {
+        // Every selected entry was left out: nothing to schedule.
+        return true;
     }
     OVRE::Dedup::Cloud::SCHEDULE_CONTEXT ctx;
     ctx.repoPath = context.repoInfo.getPath();

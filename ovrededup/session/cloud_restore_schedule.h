@@ -39,7 +39,7 @@ public:
 
     // The cloud branch of the session's Start: file indexes, the schedule
     // written by the count walk, then executed.
-    bool Run(const RestoreParameter& param);
+    bool Run(const RestoreParameter& selected);
 
     // Writing, while the count walk runs.
     bool StartWriting();
@@ -73,6 +73,13 @@ public:
     bool AwaitBucket(int id, BucketUse use);
 
 private:
+    // The index files of each selected entry, one request each, so that the
+    // image's failure at an entry names it; with the partial option an entry
+    // below its share that the image lacks a file for or holds damaged is
+    // left out, as the local road leaves it out. `fetched` gets the entries
+    // to restore.
+    bool fetchIndexes(const RestoreParameter& param, RestoreParameter& fetched);
+
     struct Action;
     struct Group;
     struct Stream;

@@ -246,6 +246,27 @@ int getErrorCodeByImgErrorCode()
     return getErrorCodeByHeader(result, true);
 }
 
+ImgErrInfo getImageFailureDetail(const std::string& item)
+{
+    ImgErrInfo info;
+    info.set_path(item);
+    info.set_from_server(true);
+    info.set_resumable_status(NOT_RESUMABLE);
+    return info;
+}
+
+bool getImgErrInfoByRecord(Header_Result& result, ImgErrInfo& info)
+{
+    ImgErrorCode::ErrorInfo record;
+    ImgErrorCode::getError(record);
+    if (record.code == ImgErrorCode::IMG_ERR_NONE) {
+        return false;
+    }
+    result = getHeaderResultByImgErrorCode(record.code, false);
+    info = getImageFailureDetail(record.opt1);
+    return true;
+}
+
 int getTargetErrorByImgRecord(std::string& item)
 {
     ImgErrorCode::ErrorInfo record;

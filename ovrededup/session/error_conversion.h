@@ -51,6 +51,13 @@ int getErrorCodeByImgErrorCode();
 // The same as a result; `info` gets the record's text as its path (empty in
 // this program) and nothing else.
 void getImgErrPath(Header_Result& result, ImgErrInfo& info);
+// The detail of a failure of the image at `item`, a file or folder of the
+// target: on the image's side, not resumable.
+ImgErrInfo getImageFailureDetail(const std::string& item);
+// The recorded error as the image side's answer: the full row's result, and
+// the detail of a failure at the file or folder the record names (empty
+// when none). False, with nothing set, when nothing is recorded.
+bool getImgErrInfoByRecord(Header_Result& result, ImgErrInfo& info);
 // The recorded error through the same row, as a failure of a file or folder
 // of the target (the destination's side); `item` gets the file or folder the
 // record names, empty when none.

@@ -24,6 +24,18 @@ SoftVersion currentSoftVersion()
 
 }  // namespace
 
+std::string EntryName(const IMG_LOCAL_DB_INFO& db, const std::string& path)
+{
+    std::string entry;
+    getLocalDBShareName(db, entry);
+    return path.empty() || path == "." ? entry : entry + "/" + path;
+}
+
+std::string NameDamageAt(const std::string& item, const std::string& entry)
+{
+    return item == entry ? item : item + " (" + entry + ")";
+}
+
 bool PrepareToRestore(ServerHelper& image, const std::string& repoPath, const std::string& targetId, int versionId,
                       Header_Result& result)
 {
@@ -271,16 +283,7 @@ Header_Result LocalVersionEntries::imageError(const IMG_LOCAL_DB_INFO* db, const
         info.set_path(record.opt1);
     }
     if (db && record.code == ImgErrorCode::IMG_ERR_BAD_FILE && !info.path().empty()) {
-        std::string entry = selected;
-        if (entry.empty()) {
-            getLocalDBShareName(*db, entry);
-            if (!path.empty() && path != ".") {
-                entry += "/" + path;
-            }
-        }
-        if (info.path() != entry) {
-            info.set_path(info.path() + " (" + entry + ")");
-        }
+        info.set_path(NameDamageAt(info.path(), selected.empty() ? EntryName(*db, path) : selected));
     }
     return result;
 }
@@ -292,10 +295,8 @@ bool LocalVersionEntries::damageRecorded()
 
 void LocalVersionEntries::noteDamage(const IMG_LOCAL_DB_INFO& db, const std::string& path)
 {
-    std::string shareFolder;
-    getLocalDBShareName(db, shareFolder);
     ImgErrorCode::clearError();
-    ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, path == "." ? shareFolder : shareFolder + "/" + path, "");
+    ImgErrorCode::setError(ImgErrorCode::IMG_ERR_BAD_FILE, EntryName(db, path), "");
 }
 
 }  // namespace Protocol

@@ -101,6 +101,13 @@ private:
     std::string lastPath_;
 };
 
+// The entry at `path` ("." for the whole share) of db, as results name it:
+// the share's folder and the path.
+std::string EntryName(const IMG_LOCAL_DB_INFO& db, const std::string& path);
+// Damage of `item`, a file of the target, found at `entry`: "item (entry)",
+// or the entry alone when it is the item itself.
+std::string NameDamageAt(const std::string& item, const std::string& entry);
+
 // Loads target and version for a restore: ST_DB_NOT_PREPARED when the target
 // does not load, ST_VERSION_NOT_COMPLETE for a version whose backup did not
 // complete, otherwise the version load's own result.

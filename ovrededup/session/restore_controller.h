@@ -217,6 +217,11 @@ public:
     {
         foldersWithoutAttributes.add(where, notSet);
     }
+    // Where a selected entry below its share is restored to.
+    std::string SelectedDestination(const RestorePathInfo& entry, bool parentCreate) const
+    {
+        return walk_.entryDestination(entry, parentCreate);
+    }
     // The first selected path of a cloud restore, which its progress names.
     void NoteFirstCloudPath(const std::string& relative)
     {

@@ -37,10 +37,10 @@ public:
     // Whether the walk descends into the folder restored at dest. A probe
     // that fails makes the restore partial: the subtree is left out.
     bool CheckTraverseByDest(const std::string& dest, IMG_OVERWRITE_OPT overwrite);
-
-private:
     // The destination of a selected entry whose relative path is not ".".
     std::string entryDestination(const RestorePathInfo& entry, bool parentCreate) const;
+
+private:
     bool restoreSelected(const RestorePathInfo& entry, const RestoreParameter& param);
     bool countSelected(const RestorePathInfo& entry, const RestoreParameter& param);
     // A child name from the image that cannot be a destination name is

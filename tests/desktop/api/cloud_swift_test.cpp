@@ -5,7 +5,8 @@
 // What a copy fetches into the cloud cache before it restores: the share
 // databases always, the key files only for encrypted data, and only when the
 // cache lacks them; a wrong password restores nothing. A folder and a file
-// are copied through vantry byte for byte with their times. A copy from a
+// are copied through vantry byte for byte with their times. A file whose row
+// of the share's list is damage reads as a local copy reads it; a copy from a
 // share whose file list the store lacks names that list.
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include "managers/restore_tree.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/writer_sqlite.h"
 #include "support_qt/print_qstring.h"
 #include "transfer/swift_settings.h"
 
@@ -197,6 +199,24 @@ protected:
         targets.insert(QString::fromStdString(id), description);
         state.insert("cloud_targets", targets);
         writeState();
+        return id;
+    }
+
+    // A described target in the store and in the stand-in, `edit` applied to
+    // the written folder (which the local road opens) before it is stored.
+    std::string storeLayout(const std::string& kind, TargetLayout t,
+                            const std::function<void(const std::string& folder)>& edit)
+    {
+        const std::string id = "cm-" + kind + "-" + std::to_string(getpid());
+        t.id = id;
+        t.name = id;
+        const std::string folder = ImageWriter(home.path() + "/repo").writeTarget(t);
+        edit(folder);
+        EXPECT_EQ(runWithStore(std::string(OVRE_TEST_PYTHON) + " " + OVRE_SWIFT_UPLOAD + " --seq " +
+                               std::to_string(kCommitted) + " --target-id " + id + " " + folder + " > /dev/null"),
+                  0);
+        stored.push_back(id);
+        addTarget(t);
         return id;
     }
 
@@ -418,6 +438,56 @@ TEST_F(CloudSwift, DISABLED_ARestoreCacheFolderGoneIsALocalErrorNamedInTheMessag
     EXPECT_TRUE(sink.errors.front().startsWith(named)) << sink.errors.front().toStdString();
     EXPECT_EQ(sink.codes, std::vector<ErrorCode>{ERR_NOT_EXIST}) << "a local failure, never damaged data";
     EXPECT_TRUE(listTree(dest).empty());
+}
+
+// A share whose rows name a file of no entry type and a file twice.
+TargetLayout damagedRows()
+{
+    EntryLayout typeless = EntryLayout::file("x/typeless.txt", "typeless\n");
+    typeless.storedMode = 0;
+    EntryLayout everyType = EntryLayout::file("x/everytype.txt", "every type\n");
+    everyType.storedMode = 0170644;
+    TargetLayout t;
+    t.data = DataLayout();
+    VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
+    v.shares = {ShareLayout::make("docs", {EntryLayout::folder("x"), EntryLayout::file("x/good.txt", "good bytes"),
+                                           typeless, everyType, EntryLayout::file("x/twice.txt", "twice\n")})};
+    t.versions = {v};
+    return t;
+}
+
+// The same target copied from the disk and from the cloud, one damaged file
+// at a time: the same message and code.
+TEST_F(CloudSwift, DISABLED_AFileWhoseRowIsDamageIsNamedAsALocalCopyNamesIt)
+{
+    const std::string id = storeLayout("rows", damagedRows(), [](const std::string& folder) {
+        WriterSqlite::Db(folder + "/Config/@Share/docs/1.db", WriterSqlite::Db::Existing)
+            .exec("INSERT INTO version_list SELECT * FROM version_list WHERE file_name = 'twice.txt';");
+    });
+    BackupTarget local;
+    ASSERT_TRUE(local.open(QString::fromStdString(home.path() + "/repo/" + id)));
+    QList<BackupVersion> localVersions;
+    ASSERT_TRUE(local.listVersionList(ListVersionFilter(), localVersions));
+    ASSERT_FALSE(localVersions.isEmpty());
+    BackupTarget cloud;
+    BackupVersion cloudVersion = openedVersion(cloud, id, QString());
+    for (const char* name : {"typeless.txt", "everytype.txt", "twice.txt"}) {
+        SCOPED_TRACE(name);
+        Sink sinks[2];
+        for (int road = 0; road < 2; ++road) {
+            const std::string to = dest + "/" + name + (road == 0 ? ".local" : ".cloud");
+            makeDirs(to);
+            BackupFile file = road == 0 ? entry(localVersions.front(), QStringLiteral("docs/x"), name)
+                                        : entry(cloudVersion, QStringLiteral("docs/x"), name);
+            file.copy(QString::fromStdString(to), false, &sinks[road]);
+            EXPECT_TRUE(listTree(to).empty()) << "nothing under a final or temporary name";
+        }
+        // Nothing was copied: the damage and the entry, never "partially copied".
+        EXPECT_EQ(sinks[0].errors, QStringList{errorText(ERR_TARGET_BROKEN) + "<br>docs/x/" + name});
+        EXPECT_EQ(sinks[1].errors, sinks[0].errors);
+        EXPECT_EQ(sinks[1].codes, sinks[0].codes);
+        EXPECT_EQ(sinks[1].closes, 0);
+    }
 }
 
 // The store lacks the share's file list, or lists it and answers 404: the

@@ -2,7 +2,8 @@
 // test Swift on loopback (the swift-labelled CTest fixture starts it; the
 // cases are disabled in the plain run), the restore session starts the real
 // vantry beside this program, which downloads into the restore cache while
-// the session restores. The destination is compared with the description.
+// the session restores. The destination is compared with the description;
+// a damaged target's restore with the local road's restore of it.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -123,13 +124,16 @@ std::string writeBigSource(const std::string& dir)
 
 using EntriesIn = std::function<std::vector<EntryLayout>(const std::string& dir)>;
 
+// Edits a written target (its folder, as described) before it is stored.
+using Damage = std::function<void(const std::string& folder, const TargetLayout& layout)>;
+
 // One writer-made target in the store; removed with the object. Its entries
 // are made in a folder of its own; a bucket closes at `bucketSize` bytes;
 // `damage`, when given, edits the written target before it is stored.
 class StoredTarget {
 public:
     StoredTarget(const std::string& kind, bool encrypted, const EntriesIn& entries, int64_t bucketSize,
-                 const std::function<void(const std::string& folder)>& damage = nullptr)
+                 const Damage& damage = nullptr)
         : id_("cr2-" + kind + "-" + std::to_string(getpid()))
     {
         layout_ = LocalRestoreTesting::dataTarget(entries(dir_.path()), 0, encrypted);
@@ -139,7 +143,7 @@ public:
         resolveVersions(layout_);
         folder_ = ImageWriter(dir_.path() + "/local").writeTarget(layout_, written_);
         if (damage) {
-            damage(folder_);
+            damage(folder_, layout_);
         }
         ok_ = std::system((storeEnv() + OVRE_TEST_PYTHON + " " + OVRE_SWIFT_UPLOAD + " --seq " +
                            std::to_string(kCommitted) + " --target-id " + id_ + " " + folder_ + " > /dev/null")
@@ -147,9 +151,12 @@ public:
     }
     ~StoredTarget()
     {
+        // Through requests, which does not raise: an object that is listed
+        // but whose data is gone answers 404, and the rest must still go.
         runPython(
-            "[k.delete_object('_BACKUP_CONTAINER', o['name']) for o in "
-            "k.get_container('_BACKUP_CONTAINER', prefix='" +
+            "import requests; from urllib.parse import quote; u, t = k.get_auth(); "
+            "[requests.delete(u + '/_BACKUP_CONTAINER/' + quote(o['name']), headers={'X-Auth-Token': t}) "
+            "for o in k.get_container('_BACKUP_CONTAINER', prefix='" +
             id_ + "/', full_listing=True)[1]]");
     }
     bool ok() const { return ok_; }
@@ -167,13 +174,29 @@ public:
         return ids;
     }
     // Removes the remote object of one bucket's data.
-    bool deleteBucket(int id) const
+    bool deleteBucket(int id) const { return deleteObject(written_.bucketDataPath(id)); }
+    // Removes the remote object of a file of the target (a path below its folder).
+    bool deleteObject(const std::string& path) const
     {
-        const std::string name = id_ + "/" + written_.bucketDataPath(id) + "." + std::to_string(kCommitted);
-        return runPython("k.delete_object('_BACKUP_CONTAINER', '" + name + "')") == 0;
+        return runPython("k.delete_object('_BACKUP_CONTAINER', '" + objectName(path) + "')") == 0;
     }
+    // Removes the data of a file's remote object: the container still lists
+    // it, and a download answers 404.
+    bool loseObjectData(const std::string& path) const
+    {
+        return std::system(
+                   (storeEnv() + OVRE_TEST_PYTHON + " " + OVRE_SWIFT_LOSE_DATA + " '" + objectName(path) + "'")
+                       .c_str()) == 0;
+    }
+    // The target as written, which the local road restores from.
+    std::string folder() const { return folder_; }
 
 private:
+    std::string objectName(const std::string& path) const
+    {
+        return id_ + "/" + path + "." + std::to_string(kCommitted);
+    }
+
     TempDir dir_;
     std::string id_;
     std::string folder_;
@@ -232,14 +255,47 @@ std::vector<EntryLayout> lostEntries(const std::string&)
             EntryLayout::file("top.txt", "top\n")};
 }
 
-void loseFolderIds(const std::string& folder)
+void loseFolderIds(const std::string& folder, const TargetLayout&)
 {
     WriterSqlite::Db(folder + "/Config/@Share/docs/1.db", WriterSqlite::Db::Existing)
         .exec("UPDATE version_list SET pname_id_v2 = x'00' WHERE file_name IN ('deep.txt', 'top.txt');");
 }
 
+// A folder whose list holds a damaged row for each file but one: a mode of
+// no entry type (no type bits, every type bit) and a name listed twice.
+std::vector<EntryLayout> rowDamageEntries(const std::string&)
+{
+    EntryLayout typeless = EntryLayout::file("in/typeless.txt", "typeless\n");
+    typeless.storedMode = 0;
+    EntryLayout everyType = EntryLayout::file("in/everytype.txt", "every type\n");
+    everyType.storedMode = 0170644;
+    return {EntryLayout::folder("in"), EntryLayout::file("in/a.txt", deterministicBytes(62, 3000)), typeless,
+            everyType, EntryLayout::file("in/twice.txt", "twice\n")};
+}
+
+void listTwice(const std::string& folder, const TargetLayout& layout)
+{
+    for (const EntryLayout& e : layout.versions[0].shares[0].entries) {
+        if (e.path() == "in/twice.txt") {
+            WriterSqlite::Db(folder + "/Config/@Share/docs/1.db", WriterSqlite::Db::Existing)
+                .exec("INSERT INTO version_list SELECT * FROM version_list WHERE file_name = '" +
+                      ImageWriter::fileListStoredName(layout, e) + "';");
+        }
+    }
+}
+
 StoredTarget& storedTarget(const std::string& kind)
 {
+    if (kind == "rows" || kind == "rows-enc") {
+        static StoredTarget rows("rows", false, rowDamageEntries, kBucketBytes, listTwice);
+        static StoredTarget rowsEnc("rows-enc", true, rowDamageEntries, kBucketBytes, listTwice);
+        return kind == "rows" ? rows : rowsEnc;
+    }
+    if (kind == "nolist-404" || kind == "nolist-gone") {
+        static StoredTarget listed("nolist-404", false, lostEntries, kBucketBytes);
+        static StoredTarget gone("nolist-gone", false, lostEntries, kBucketBytes);
+        return kind == "nolist-404" ? listed : gone;
+    }
     if (kind == "modes") {
         static StoredTarget modes("modes", false, modeEntries, 4 << 20);
         return modes;
@@ -409,6 +465,61 @@ protected:
             }
             return false;
         };
+    }
+
+    // The outcome of the restore through one road, all that a copy's message
+    // is made of: the result and the item it names (the target's folder as
+    // "<target>": the roads read it at different places), what was left out
+    // and the folders that lack attributes.
+    std::string restoreBy(bool cloud, const StoredTarget& target, const Protocol::RestoreParameter& param)
+    {
+        std::ostringstream out;
+        {
+            Protocol::LocalRestoreController controller;
+            const Protocol::RestoreContext ctx = cloud ? cloudContext(target) : context(target.layout(), 1);
+            if (controller.PreRestore(ctx, nullptr)) {
+                controller.Start(param);
+            }
+            controller.PostRestore();
+            std::string named = controller.GetErrPath();
+            const std::string root = cloud ? cache + "/" + target.id() : target.folder();
+            if (named.rfind(root + "/", 0) == 0) {
+                named = "<target>" + named.substr(root.size());
+            }
+            out << "result " << controller.GetErr() << " [" << named << "]\n";
+            for (const std::string& name : controller.GetLeftOut().names) {
+                out << "left out " << name << "\n";
+            }
+            for (const auto& folder : controller.GetFoldersWithoutAttributes().folders) {
+                out << "not set " << folder.notSet << " " << folder.where << "\n";
+            }
+            workerPid = controller.WorkerPid();
+        }
+        return out.str();
+    }
+
+    // A copy of one entry as the desktop program makes it (the entry alone,
+    // into the destination, with or without the partial option) through the
+    // local road and then through the cloud, each into an empty destination
+    // (the cloud from an empty cache image). Both outcomes are expected to be
+    // the same; the local one is given back.
+    std::string copyByBothRoads(const StoredTarget& target, const std::string& copied, bool partial)
+    {
+        Protocol::RestoreParameter param = selection({copied});
+        param.parentCreate = false;
+        param.parentMeta = false;
+        param.enablePartial = partial;
+        repo = target.localRepo();
+        std::string roads[2];
+        for (bool cloud : {false, true}) {
+            resetDest();
+            TempDir::removeTree(cache + "/" + target.id());
+            makeDirs(cache + "/" + target.id());
+            roads[cloud] = restoreBy(cloud, target, param) + "in dest " + ::testing::PrintToString(listTree(dest));
+        }
+        EXPECT_EQ(roads[1], roads[0]) << "the cloud road, then the local road";
+        expectNoWorkerAndNoCache(target);
+        return roads[0];
     }
 
     std::string cache;
@@ -618,6 +729,63 @@ TEST_F(CloudRestoreSwift, DISABLED_AFolderCopyThatLostAnEntryIsNeverASuccess)
     EXPECT_EQ(listTree(dest), (std::vector<std::string>{"in/", "in/a.txt", "in/sub/"}));
 }
 
+// A copy of one entry whose row is damage, as the desktop program makes it:
+// without the partial option the result names the list and the entry, with
+// it the entry is left out where it was to go, and nothing arrives.
+TEST_F(CloudRestoreSwift, DISABLED_ARowOfAnEntryCopiedAloneIsDamageNamedAsTheLocalRoadNamesIt)
+{
+    const struct {
+        const char* kind;
+        const char* copied;
+    } cases[] = {
+        {"rows", "in/typeless.txt"},     {"rows", "in/everytype.txt"}, {"rows", "in/twice.txt"},
+        {"rows-enc", "in/typeless.txt"}, {"rows-enc", "in/twice.txt"},
+    };
+    for (const auto& c : cases) {
+        StoredTarget& target = storedTarget(c.kind);
+        ASSERT_TRUE(target.ok());
+        const std::string name = OVRE::Backup::Path::basename(c.copied);
+        for (bool partial : {false, true}) {
+            SCOPED_TRACE(std::string(c.kind) + " " + c.copied + (partial ? ", partial" : ""));
+            const std::string outcome = partial ? "result 55 []\nleft out " + dest + "/" + name + "\n"
+                                                : "result 56 [<target>/Config/@Share/docs/1.db (docs/" +
+                                                      std::string(c.copied) + ")]\n";
+            EXPECT_EQ(copyByBothRoads(target, c.copied, partial), outcome + "in dest {}");
+        }
+    }
+}
+
+// The share's file list is missing: a file or a folder copied from it ends
+// as the local road ends it, naming the list; with the partial option the
+// entry is left out.
+TEST_F(CloudRestoreSwift, DISABLED_AShareWhoseListIsMissingNamesItAsTheLocalRoadDoes)
+{
+    const std::string list = "Config/@Share/docs/1.db";
+    const struct {
+        const char* kind;
+        const char* how;
+        bool (StoredTarget::*lose)(const std::string&) const;
+    } ways[] = {
+        {"nolist-404", "listed but answering 404", &StoredTarget::loseObjectData},
+        {"nolist-gone", "gone from the store", &StoredTarget::deleteObject},
+    };
+    for (const auto& way : ways) {
+        StoredTarget& target = storedTarget(way.kind);
+        ASSERT_TRUE(target.ok());
+        ASSERT_TRUE((target.*way.lose)(list)) << way.how;
+        ASSERT_EQ(unlink((target.folder() + "/" + list).c_str()), 0);
+        for (const char* copied : {"in/a.txt", "in"}) {
+            for (bool partial : {false, true}) {
+                SCOPED_TRACE(std::string(way.how) + ", " + copied + (partial ? ", partial" : ""));
+                const std::string outcome = partial ? "result 55 []\nleft out " + dest + "/" +
+                                                          OVRE::Backup::Path::basename(copied) + "\n"
+                                                    : "result 50 [<target>/" + list + "]\n";
+                EXPECT_EQ(copyByBothRoads(target, copied, partial), outcome + "in dest {}");
+            }
+        }
+    }
+}
+
 // The number of items of each download request the session sent, in order,
 // as its debug lines name them.
 std::vector<size_t> downloadRequests(const std::string& log)
@@ -810,28 +978,6 @@ std::vector<EntryLayout> attributeEntries(const std::string&)
 // same outcome, which is all the copy's message is made of.
 class CloudRestoreAttributes : public CloudRestoreSwift {
 protected:
-    // The result, what was left out and the folders that lack attributes.
-    std::string restoreBy(bool cloud, const StoredTarget& target, const Protocol::RestoreParameter& param)
-    {
-        std::ostringstream out;
-        {
-            Protocol::LocalRestoreController controller;
-            const Protocol::RestoreContext ctx = cloud ? cloudContext(target) : context(target.layout(), 1);
-            if (controller.PreRestore(ctx, nullptr)) {
-                controller.Start(param);
-            }
-            controller.PostRestore();
-            out << "result " << controller.GetErr() << " [" << controller.GetErrPath() << "]\n";
-            for (const std::string& name : controller.GetLeftOut().names) {
-                out << "left out " << name << "\n";
-            }
-            for (const auto& folder : controller.GetFoldersWithoutAttributes().folders) {
-                out << "not set " << folder.notSet << " " << folder.where << "\n";
-            }
-        }
-        return out.str();
-    }
-
     std::string describeDest() const
     {
         std::ostringstream out;

@@ -1,9 +1,11 @@
 #include "base/checksum.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <openssl/evp.h>
+#include <openssl/md5.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -102,6 +104,32 @@ bool getFileMD5(const std::string& path, std::string& out)
     out.assign(reinterpret_cast<const char*>(digest), kMd5Size);
     return true;
 }
+
+// The one use of the legacy MD5 calls: their state is a plain struct, which
+// a stream copies without the allocation an EVP context copy makes.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+Md5Stream::Md5Stream()
+{
+    static_assert(sizeof(MD5_CTX) <= kStateSize && alignof(MD5_CTX) <= 8, "the MD5 state does not fit");
+    MD5_Init(reinterpret_cast<MD5_CTX*>(state_));
+}
+
+Md5Stream& Md5Stream::update(const void* data, size_t length)
+{
+    MD5_Update(reinterpret_cast<MD5_CTX*>(state_), data, length);
+    return *this;
+}
+
+void Md5Stream::digest(unsigned char (&out)[kSize]) const
+{
+    MD5_CTX last;
+    memcpy(&last, state_, sizeof last);
+    MD5_Final(out, &last);
+}
+
+#pragma GCC diagnostic pop
 
 }  // namespace Backup
 }  // namespace OVRE

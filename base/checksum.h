@@ -22,6 +22,25 @@ bool getMD5Hex(const std::string& input, std::string& out);
 // out = the 16-byte digest of the whole file, read in 4096-byte blocks.
 bool getFileMD5(const std::string& path, std::string& out);
 
+// An MD5 sum fed piece by piece. A copy goes on from the bytes fed so far, so
+// the sums of many texts that share a beginning cost the beginning once; a
+// copy is a plain copy of the state, with nothing to allocate.
+class Md5Stream {
+public:
+    static constexpr size_t kSize = 16;
+
+    Md5Stream();
+    Md5Stream& update(const void* data, size_t length);
+    Md5Stream& update(const std::string& bytes) { return update(bytes.data(), bytes.size()); }
+    // The digest of everything fed so far; the stream itself goes on.
+    void digest(unsigned char (&out)[kSize]) const;
+
+private:
+    // The state of OpenSSL's MD5, whose type only checksum.cpp names.
+    static constexpr size_t kStateSize = 96;
+    alignas(8) unsigned char state_[kStateSize];
+};
+
 }  // namespace Backup
 }  // namespace OVRE
 

@@ -21,6 +21,8 @@ const size_t kMaxFolders = 4;
 const size_t kMaxSelfLookups = 8;
 const int64_t kPageLimit = 3;
 const size_t kMaxUnreached = 4;
+// The longest stored path of a plain list, as a restore gives it.
+const size_t kLongestPath = 4095;
 
 std::string childPath(const std::string& folder, const std::string& name)
 {
@@ -119,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const char* scope : {".", "docs"}) {
         uint64_t unreached = 0;
         std::vector<ImgVersionListDb::UnreachedRow> first;
-        if (browser.UnreachedGet(Fuzz::sampleShare(), scope, listed, kMaxUnreached, nullptr, unreached, first) == 0 &&
+        if (browser.UnreachedGet(Fuzz::sampleShare(), scope, listed, kMaxUnreached, kLongestPath, nullptr, unreached,
+                                 first) == 0 &&
             first.size() > std::min<uint64_t>(unreached, kMaxUnreached)) {
             Fuzz::fail("more rows named than no folder reaches");
         }

@@ -172,16 +172,19 @@ public:
     int queryFileXattr(const ImgNameId& id, FILE_INFO& info);
     int getMagicString(std::string& out);
     // The rows no chain of folders links to the root (a folder id that
-    // matches no row, a loop of folders) that may lie in the folder `scope`
-    // (stored path; "." for the whole list): how many, and the first
-    // `limit` of them. A row whose generation-2 id shows a folder outside
-    // the scope is not one of them; a row whose id cannot tell (generation
-    // 1, a folder the list does not hold) is. One query over the whole list,
-    // and one over its folders when a row is to be named; `cancelled`, when
-    // given, is asked as the search goes and ends it with -1 once it says
-    // so. 0 or -1 (img_version_list_db_unreached.cpp).
-    int unreachedRows(const std::string& scope, size_t limit, const CancelCheck& cancelled, uint64_t& count,
-                      std::vector<UnreachedRow>& first);
+    // matches no row, a loop of folders, a folder whose own row is damaged
+    // or gone) that may lie in the folder `scope` (stored path; "." for the
+    // whole list; an entry of another type holds them when rows name it as
+    // their folder): how many, and the first `limit` of them. A row whose
+    // generation-2 id shows a folder outside the scope is not one of them; a
+    // row whose id cannot tell (generation 1, a folder the list does not
+    // hold) is. A stored path longer than `longestPath` is named by its last
+    // name alone. One query over the whole list, and one walk of the rows it
+    // reaches when a row may be placed or named; `cancelled`, when given, is
+    // asked as the search goes and ends it with -1 once it says so. 0 or -1
+    // (img_version_list_db_unreached.cpp).
+    int unreachedRows(const std::string& scope, size_t limit, size_t longestPath, const CancelCheck& cancelled,
+                      uint64_t& count, std::vector<UnreachedRow>& first);
     // Records this list as the damaged file behind a failure, for `what`.
     void nameDamage(const char* what) const;
 
@@ -305,17 +308,20 @@ private:
     // id, by the path-step statement; 0, or -1 (logged).
     int queryPathStep(sqlite3_stmt* stmt, const ImgNameId& id, std::string& name, ImgNameId& folder);
     // The steps of unreachedRows.
+    // False in `mayHold` for a scope whose row is no folder and holds no
+    // row; 0, or -1 when a query failed.
+    int scopeMayHold(UnreachedSearch& search, bool& mayHold);
     int findUnreached(UnreachedSearch& search);
-    int scanFoldersOfPrefixes(UnreachedSearch& search);
+    // Walks the rows the list reaches, by the traversal listing: their paths
+    // place the unreached rows and name them. 0, or -1 when cancelled or a
+    // query failed.
+    int walkReached(UnreachedSearch& search);
     // The stored paths of the `chosen` rows where the list tells them, ""
     // where it does not; 0, or -1 when cancelled or a query failed.
     int nameUnreached(UnreachedSearch& search, const std::vector<uint32_t>& chosen, std::vector<std::string>& paths);
     // Steps a query of the search to its end, `each` for every row, while a
     // cancel may end it; 0 or -1 (logged as the `what` query unless cancelled).
     int stepEachRow(UnreachedSearch& search, sqlite3_stmt* stmt, const char* what, const std::function<void()>& each);
-    // The stored path of a folder of the list, up its chain of folder ids to
-    // the root; false, quietly, where the chain breaks or goes round.
-    bool folderPathUp(UnreachedSearch& search, const std::string& id, std::string& path);
     // The scan's SELECT of prepareSelectAll for a shape, as sqlite3_mprintf
     // text for the caller to free.
     char* selectAllSql(SelectAllType shape, const char* condition) const;

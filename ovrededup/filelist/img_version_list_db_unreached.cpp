@@ -1,8 +1,9 @@
 // The rows of a file list that no chain of folders links to the root (a lost
-// folder id, a loop of folders): found by one walk of the whole list, placed
-// inside or outside the folder a restore walked, and named by their path
-// where the list still tells it. A list is input: every step is linear in
-// it, each folder is looked at once, and a cancel ends the search.
+// folder id, a loop of folders, a folder whose own row is damaged or gone):
+// found by one walk of the whole list, placed inside or outside the folder a
+// restore walked, and named by their path where the list still tells it. A
+// list is input: every step is linear in it, each folder is looked at once,
+// no path longer than a legal one is built, and a cancel ends the search.
 //
 // A generation-2 name id (img_name_id.h) still links a row to the folders
 // that may hold it when its stored folder id is lost:
@@ -12,16 +13,18 @@
 //   4       4      the row's own prefix, what its children begin with
 //   4       16     MD5(p), the generation-1 id
 //
-// A prefix is only four bytes: a real list of many folders shares one now
-// and then, so a prefix may stand for several folders, and a path found
-// through one is checked against the row's whole id.
+// The prefixes of the reached rows are computed from their paths, not read
+// from their stored ids: a folder whose own id or mode is damaged still
+// places what it held. A prefix is only four bytes: a real list of many
+// folders shares one now and then, so a prefix may stand for several
+// folders, and a path found through one is checked against the row's id.
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/checksum.h"
 #include "base/db_util.h"
 #include "base/path/path_util.h"
 #include "base/sqlite_stmt.h"
@@ -29,6 +32,7 @@
 #include "ovrededup/filelist/entry_mode.h"
 #include "ovrededup/filelist/img_version_list_db.h"
 
+using OVRE::Backup::Md5Stream;
 using OVRE::Backup::sqlitePrepare;
 using OVRE::Backup::SqliteStmt;
 using OVRE::Backup::SqliteText;
@@ -42,13 +46,19 @@ const size_t kFolderPrefixAt = 0;
 const size_t kOwnPrefixAt = 4;
 // Rows whose name and id are kept for naming; those after are only counted.
 const size_t kRowsKept = 65536;
-// Folder paths one prefix may stand for: the bound keeps a list crafted to
+// Known paths one prefix may stand for: the bound keeps a list crafted to
 // share one prefix from making the search quadratic.
 const size_t kPathsPerPrefix = 16;
 // Rows or steps between two questions to the cancel check, and SQLite's
 // program steps between two while a query runs.
 const unsigned kCancelEvery = 256;
 const int kOpsBetweenChecks = 20000;
+// Columns of the traversal listing: file_name, name id, off_virtual_file, mode.
+const int kChildName = 0;
+const int kChildId = 1;
+const int kChildMode = 3;
+// The mode column of the stat query.
+const int kStatMode = 5;
 
 using Prefix = uint32_t;
 
@@ -59,10 +69,17 @@ Prefix prefixAt(const std::string& id, size_t at)
     return p;
 }
 
-// A stored path below a folder's stored path ("" for the root).
-std::string below(const std::string& folder, const std::string& name)
+bool isFolderMode(sqlite3_stmt* stmt, int column)
 {
-    return folder.empty() ? name : folder + "/" + name;
+    return sqlite3_column_type(stmt, column) == SQLITE_INTEGER &&
+           (sqlite3_column_int64(stmt, column) & kModeTypeMask) == kModeFolder;
+}
+
+// A name that can be one component of a path; any other stands for no path.
+bool isPathComponent(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
 }
 
 enum class Place : uint8_t { UNKNOWN, INSIDE, OUTSIDE };
@@ -73,8 +90,6 @@ struct Row {
     Prefix own = 0;
     bool placeable = false;  // a generation-2 id of 20 bytes
     bool isFolder = false;
-    bool anchoredIn = false;   // a reached folder inside the scope has its folder prefix
-    bool anchoredOut = false;  // one outside the scope has it
     Place place = Place::UNKNOWN;
 };
 
@@ -142,27 +157,41 @@ private:
     sqlite3* db_;
 };
 
+// An entry whose stored path is known, kept as its name below the node above
+// it: a deep chain costs each node its own name, never its whole path. The
+// MD5 stream has been fed the path, ready for "/" and a child's name.
+struct PathNode {
+    static constexpr int32_t kNone = -1;
+    int32_t up = kNone;
+    std::string name;   // the path itself for a node with none above
+    size_t length = 0;  // of the stored path; 0 for the root
+    bool inside = false;
+    Md5Stream stream;
+};
+
 }  // namespace
 
 struct ImgVersionListDb::UnreachedSearch {
-    explicit UnreachedSearch(const CancelCheck& check) : poll(check) {}
+    UnreachedSearch(const CancelCheck& check, size_t longest) : poll(check), longestPath(longest) {}
 
     CancelPoll poll;
+    size_t longestPath;
     ImgNameId root;
     ImgNameId scope;
     std::string scopePath;  // stored; "." for the whole list
+    // The scope is a folder the restore walked from its own id, or the root.
+    bool scopeWalked = true;
     std::vector<Row> rows;
     // Of the first kRowsKept rows: the stored name and the whole id.
     std::vector<std::string> names;
     std::vector<std::string> ids;
-    // The naming: the prefixes whose folders it needs, the stored paths of
-    // folders by their own prefix, and what the walk up found for an id.
-    std::unordered_set<Prefix> wanted;
-    std::unordered_map<Prefix, std::vector<std::string>> folderPaths;
-    std::unordered_map<std::string, std::optional<std::string>> pathOfId;
-    // The path lookup's own step: a row's name and its folder's id.
-    sqlite3_stmt* stepUp = nullptr;
-    ParentIdCache idCache;
+    // The folder prefixes of the placeable rows, and whether a reached row
+    // inside or outside the scope has each as its own.
+    std::unordered_map<Prefix, std::pair<bool, bool>> anchors;
+    // The known paths: reached rows that may hold a lost one, with the nodes
+    // above them, and the lost folders found below those; by own prefix.
+    std::vector<PathNode> nodes;
+    std::unordered_map<Prefix, std::vector<int32_t>> nodesOf;
 };
 
 namespace {
@@ -187,7 +216,8 @@ void eachPrefixOnce(Search& s, std::vector<Prefix>& queue, Expand expand)
 // Gives every unknown row that `seed` picks, and all a row so placed holds
 // through lost folders of any depth, the place `place`. Each prefix is
 // looked up once.
-void spread(Search& s, const PrefixIndex& byFolder, Place place, bool (*seed)(const Row&))
+template <typename Seed>
+void spread(Search& s, const PrefixIndex& byFolder, Place place, Seed seed)
 {
     std::vector<Prefix> queue;
     auto mark = [&](uint32_t i) {
@@ -221,64 +251,278 @@ void placeRows(Search& s)
         }
     }
     byFolder.seal();
-    spread(s, byFolder, Place::INSIDE, [](const Row& row) { return row.anchoredIn; });
-    spread(s, byFolder, Place::OUTSIDE, [](const Row& row) { return row.anchoredOut; });
-}
-
-bool gives(Search& s, const std::string& path, const std::string& id)
-{
-    ImgNameId computed;
-    return getNameId(path.c_str(), computed, s.idCache) == 0 && computed.getString(NAME_ID_V2) == id;
-}
-
-void addFolderPath(Search& s, Prefix own, const std::string& path)
-{
-    std::vector<std::string>& paths = s.folderPaths[own];
-    if (paths.size() < kPathsPerPrefix) {
-        paths.push_back(path);
-    }
-}
-
-// The prefixes on the way up from the rows to name, through the kept lost
-// folders that may hold them.
-void collectWanted(Search& s, const std::vector<uint32_t>& chosen, const PrefixIndex& byOwn)
-{
-    std::vector<Prefix> queue;
-    for (uint32_t i : chosen) {
-        if (s.rows[i].placeable) {
-            queue.push_back(s.rows[i].folder);
+    const auto anchored = [&](const Row& row, bool inside) {
+        if (!row.placeable) {
+            return false;
         }
-    }
-    eachPrefixOnce(s, queue, [&](Prefix p) {
-        s.wanted.insert(p);
-        byOwn.forEach(p, [&](uint32_t f) { queue.push_back(s.rows[f].folder); });
-    });
+        const auto found = s.anchors.find(row.folder);
+        return found != s.anchors.end() && (inside ? found->second.first : found->second.second);
+    };
+    spread(s, byFolder, Place::INSIDE, [&](const Row& row) { return anchored(row, true); });
+    spread(s, byFolder, Place::OUTSIDE, [&](const Row& row) { return anchored(row, false); });
 }
 
-// Down from the folders whose paths are known: each kept lost folder gets
-// the first path its id confirms, and passes it on to what it holds.
-std::vector<std::string> resolveLostFolders(Search& s, const PrefixIndex& lostByFolder)
+// The stored length of a child's path, or 0 when it would be longer than a
+// legal path (which is damage of its own) or the name is no component.
+size_t childLength(const Search& s, const PathNode& parent, const std::string& name)
 {
-    std::vector<std::string> resolved(s.names.size());
+    if (!isPathComponent(name)) {
+        return 0;
+    }
+    const size_t length = parent.length == 0 ? name.size() : parent.length + 1 + name.size();
+    return length <= s.longestPath ? length : 0;
+}
+
+// The stream of a child's path; the root's children begin without "/".
+Md5Stream childStream(const PathNode& parent, const std::string& name)
+{
+    Md5Stream child(parent.stream);
+    if (parent.length != 0) {
+        child.update("/", 1);
+    }
+    child.update(name);
+    return child;
+}
+
+Prefix prefixOf(const Md5Stream& stream)
+{
+    unsigned char digest[Md5Stream::kSize];
+    stream.digest(digest);
+    Prefix prefix = 0;
+    memcpy(&prefix, digest, sizeof prefix);
+    return prefix;
+}
+
+// Whether `id` is the generation-2 id of the child `name` of a node whose
+// own prefix is `folder`; the child's stream when it is.
+bool childGives(const PathNode& parent, Prefix folder, const std::string& name, const std::string& id,
+                Md5Stream& stream)
+{
+    if (id.size() != kV2Length || prefixAt(id, kFolderPrefixAt) != folder) {
+        return false;
+    }
+    stream = childStream(parent, name);
+    unsigned char digest[Md5Stream::kSize];
+    stream.digest(digest);
+    return memcmp(digest, id.data() + kOwnPrefixAt, Md5Stream::kSize) == 0;
+}
+
+int32_t addNode(Search& s, PathNode node)
+{
+    s.nodes.push_back(std::move(node));
+    return static_cast<int32_t>(s.nodes.size() - 1);
+}
+
+void offerNode(Search& s, Prefix own, int32_t node)
+{
+    std::vector<int32_t>& known = s.nodesOf[own];
+    if (known.size() < kPathsPerPrefix) {
+        known.push_back(node);
+    }
+}
+
+std::string pathOf(const Search& s, int32_t node)
+{
+    std::vector<const std::string*> parts;
+    for (int32_t at = node; at != PathNode::kNone; at = s.nodes[at].up) {
+        parts.push_back(&s.nodes[at].name);
+    }
+    std::string path;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        if (!path.empty() && !(*it)->empty()) {
+            path += '/';
+        }
+        path += **it;
+    }
+    return path;
+}
+
+// One folder of the walk over the reached rows: where it lies, and the
+// folders it holds that are still to be walked.
+struct Frame {
+    std::string id;
+    PathNode at;
+    Prefix own = 0;
+    bool towardScope = false;        // its path is the scope's or one above it
+    int32_t node = PathNode::kNone;  // once kept
+    std::vector<Frame> folders;
+    size_t next = 0;
+};
+
+// Keeps the frame at `depth` of the walk as a known path, with the frames
+// above it that are not kept yet.
+int32_t keepFrame(Search& s, std::vector<Frame>& stack, size_t depth)
+{
+    if (stack[depth].node != PathNode::kNone) {
+        return stack[depth].node;
+    }
+    size_t top = depth;
+    while (top > 0 && stack[top - 1].node == PathNode::kNone) {
+        --top;
+    }
+    for (size_t d = top; d <= depth; ++d) {
+        PathNode node = stack[d].at;
+        node.up = d == 0 ? node.up : stack[d - 1].node;
+        stack[d].node = addNode(s, std::move(node));
+    }
+    return stack[depth].node;
+}
+
+// Down from the known paths: each kept lost folder gets the first path its
+// id confirms, and passes it on to what it holds. Returns the node of each
+// kept row, kNone where none was found.
+std::vector<int32_t> resolveLostFolders(Search& s, const PrefixIndex& lostByFolder)
+{
+    std::vector<int32_t> resolved(s.names.size(), PathNode::kNone);
     std::vector<Prefix> queue;
-    for (const auto& known : s.folderPaths) {
+    for (const auto& known : s.nodesOf) {
         queue.push_back(known.first);
     }
     eachPrefixOnce(s, queue, [&](Prefix p) {
-        // A copy: adding a path may move the map's entries.
-        const std::vector<std::string> folders = s.folderPaths[p];
+        // A copy: a folder that holds itself adds to this very list.
+        const std::vector<int32_t> folders = s.nodesOf[p];
         lostByFolder.forEach(p, [&](uint32_t f) {
-            for (const std::string& folder : folders) {
-                const std::string path = below(folder, s.names[f]);
-                if (resolved[f].empty() && gives(s, path, s.ids[f])) {
-                    resolved[f] = path;
-                    addFolderPath(s, s.rows[f].own, path);
-                    queue.push_back(s.rows[f].own);
+            for (size_t k = 0; k < folders.size() && resolved[f] == PathNode::kNone; ++k) {
+                const PathNode& parent = s.nodes[folders[k]];
+                const size_t length = childLength(s, parent, s.names[f]);
+                Md5Stream stream;
+                if (length == 0 || !childGives(parent, p, s.names[f], s.ids[f], stream)) {
+                    continue;
                 }
+                PathNode node;
+                node.up = folders[k];
+                node.name = s.names[f];
+                node.length = length;
+                node.stream = std::move(stream);
+                resolved[f] = addNode(s, std::move(node));
+                offerNode(s, s.rows[f].own, resolved[f]);
+                queue.push_back(s.rows[f].own);
             }
         });
     });
     return resolved;
+}
+
+// Lists the rows a folder id holds, `each` for every row; 0, or -1 when the
+// query failed or a cancel came.
+using ListChildren = std::function<int(const std::string& id, const std::function<void(sqlite3_stmt*)>& each)>;
+
+// A reached row's own prefix marks its anchor, inside the scope or outside;
+// true when a lost row has that anchor, so the row's path is to be kept.
+bool markAnchor(Search& s, const Frame& row)
+{
+    const auto found = s.anchors.find(row.own);
+    if (found == s.anchors.end()) {
+        return false;
+    }
+    (row.at.inside ? found->second.first : found->second.second) = true;
+    return true;
+}
+
+// Where a child of a frame toward the scope lies: inside when it is the
+// scope, and toward it when the scope is it or below it.
+void placeTowardScope(const Search& s, const Frame& parent, Frame& child)
+{
+    if (!parent.towardScope) {
+        return;
+    }
+    const std::string path = parent.at.length == 0 ? child.at.name
+                                                   : s.scopePath.substr(0, parent.at.length) + "/" + child.at.name;
+    const bool isScope = path == s.scopePath;
+    child.at.inside = child.at.inside || isScope;
+    child.towardScope = isScope || (s.scopePath.size() > path.size() && s.scopePath[path.size()] == '/' &&
+                                    s.scopePath.compare(0, path.size(), path) == 0);
+}
+
+// Notes every row the folder at the top of the stack holds, and keeps its
+// folders to be walked.
+int listFolder(Search& s, const ListChildren& children, std::vector<Frame>& stack)
+{
+    const size_t depth = stack.size() - 1;
+    return children(stack[depth].id, [&](sqlite3_stmt* stmt) {
+        Frame& parent = stack[depth];
+        Frame child;
+        child.at.name = getColumnString(stmt, kChildName);
+        child.at.length = childLength(s, parent.at, child.at.name);
+        if (child.at.length == 0) {
+            // No path leads there: the restore names such a name itself.
+            return;
+        }
+        child.id = getColumnBlob(stmt, kChildId);
+        child.at.stream = childStream(parent.at, child.at.name);
+        child.own = prefixOf(child.at.stream);
+        child.at.inside = parent.at.inside;
+        placeTowardScope(s, parent, child);
+        if (markAnchor(s, child) && s.nodesOf[child.own].size() < kPathsPerPrefix) {
+            PathNode node = child.at;
+            node.up = keepFrame(s, stack, depth);
+            child.node = addNode(s, std::move(node));
+            offerNode(s, child.own, child.node);
+        }
+        if (isFolderMode(stmt, kChildMode)) {
+            stack[depth].folders.push_back(std::move(child));
+        }
+    });
+}
+
+// Depth first from `start`, each folder id once: the stack holds one path,
+// and the folders still to walk hold each row of the list once at most.
+int walkFrom(Search& s, const ListChildren& children, Frame start, std::unordered_set<std::string>& walked)
+{
+    std::vector<Frame> stack;
+    walked.insert(start.id);
+    stack.push_back(std::move(start));
+    if (markAnchor(s, stack[0])) {
+        offerNode(s, stack[0].own, keepFrame(s, stack, 0));
+    }
+    if (listFolder(s, children, stack) != 0) {
+        return -1;
+    }
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.folders.size()) {
+            stack.pop_back();
+            continue;
+        }
+        Frame child = std::move(top.folders[top.next++]);
+        if (!walked.insert(child.id).second) {
+            continue;
+        }
+        stack.push_back(std::move(child));
+        if (listFolder(s, children, stack) != 0) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
+// The rows reached from the root, then from the scope where the root's walk
+// did not come by it (the restore walked it from its own id): each marks
+// the anchor of its own prefix, and those that anchor a lost row are kept
+// as known paths.
+int walkReachedRows(Search& s, const ListChildren& children)
+{
+    std::unordered_set<std::string> walked;
+    Frame root;
+    root.id = s.root.getString(NAME_ID_V2);
+    root.own = prefixAt(root.id, kOwnPrefixAt);
+    root.at.inside = s.scopePath == ".";
+    root.towardScope = true;
+    if (walkFrom(s, children, std::move(root), walked) != 0) {
+        return -1;
+    }
+    const std::string& scopeId = s.scope.getString(NAME_ID_V2);
+    if (!s.scopeWalked || s.scopePath == "." || walked.count(scopeId) != 0) {
+        return 0;
+    }
+    Frame scope;
+    scope.id = scopeId;
+    scope.own = prefixAt(scopeId, kOwnPrefixAt);
+    scope.at.name = s.scopePath;
+    scope.at.length = s.scopePath.size();
+    scope.at.inside = true;
+    scope.at.stream.update(s.scopePath);
+    return walkFrom(s, children, std::move(scope), walked);
 }
 
 bool underScope(const Search& s, const std::string& path)
@@ -288,12 +532,12 @@ bool underScope(const Search& s, const std::string& path)
 
 }  // namespace
 
-int ImgVersionListDb::unreachedRows(const std::string& scope, size_t limit, const CancelCheck& cancelled,
-                                    uint64_t& count, std::vector<UnreachedRow>& first)
+int ImgVersionListDb::unreachedRows(const std::string& scope, size_t limit, size_t longestPath,
+                                    const CancelCheck& cancelled, uint64_t& count, std::vector<UnreachedRow>& first)
 {
     count = 0;
     first.clear();
-    UnreachedSearch s(cancelled);
+    UnreachedSearch s(cancelled, longestPath);
     bool ok = false;
     s.root = rootNameId(ok);
     if (db_ == nullptr || !ok) {
@@ -301,10 +545,21 @@ int ImgVersionListDb::unreachedRows(const std::string& scope, size_t limit, cons
         return -1;
     }
     s.scopePath = scope;
-    if (getNameId(scope.c_str(), s.scope, s.idCache) != 0 || findUnreached(s) != 0) {
+    ParentIdCache idCache;
+    bool mayHold = true;
+    if (getNameId(scope.c_str(), s.scope, idCache) != 0 || scopeMayHold(s, mayHold) != 0) {
         return -1;
     }
-    if (nameIdVer_ == NAME_ID_V2) {
+    if (!mayHold) {
+        return 0;
+    }
+    if (findUnreached(s) != 0) {
+        return -1;
+    }
+    if (!s.anchors.empty()) {
+        if (walkReached(s) != 0) {
+            return -1;
+        }
         placeRows(s);
     }
     std::vector<uint32_t> chosen;
@@ -339,10 +594,11 @@ int ImgVersionListDb::nameUnreached(UnreachedSearch& s, const std::vector<uint32
     paths.assign(chosen.size(), std::string());
     if (nameIdVer_ != NAME_ID_V2) {
         // Only a name at the top gives its whole id without its folder.
+        ParentIdCache idCache;
         for (size_t k = 0; k < chosen.size(); ++k) {
             ImgNameId computed;
             const uint32_t i = chosen[k];
-            if (getNameId(s.names[i].c_str(), computed, s.idCache) == 0 &&
+            if (getNameId(s.names[i].c_str(), computed, idCache) == 0 &&
                 computed.getString(idVersion()) == s.ids[i]) {
                 paths[k] = s.names[i];
             }
@@ -352,31 +608,33 @@ int ImgVersionListDb::nameUnreached(UnreachedSearch& s, const std::vector<uint32
     if (chosen.empty()) {
         return 0;
     }
-    PrefixIndex byOwn;
     PrefixIndex lostByFolder;
     for (uint32_t i = 0; i < s.names.size(); ++i) {
         if (s.rows[i].placeable && s.rows[i].isFolder) {
-            byOwn.add(s.rows[i].own, i);
             lostByFolder.add(s.rows[i].folder, i);
         }
     }
-    byOwn.seal();
     lostByFolder.seal();
-    collectWanted(s, chosen, byOwn);
-    if (scanFoldersOfPrefixes(s) != 0) {
-        return -1;
-    }
-    addFolderPath(s, prefixAt(s.root.getString(NAME_ID_V2), kOwnPrefixAt), "");
-    const std::vector<std::string> resolved = resolveLostFolders(s, lostByFolder);
-    for (size_t k = 0; k < chosen.size(); ++k) {
+    const std::vector<int32_t> resolved = resolveLostFolders(s, lostByFolder);
+    for (size_t k = 0; k < chosen.size() && !s.poll.stopped(); ++k) {
         const uint32_t i = chosen[k];
-        paths[k] = resolved[i];
-        if (!paths[k].empty() || !s.rows[i].placeable) {
+        if (resolved[i] != PathNode::kNone) {
+            paths[k] = pathOf(s, resolved[i]);
             continue;
         }
-        for (const std::string& folder : s.folderPaths[s.rows[i].folder]) {
-            if (gives(s, below(folder, s.names[i]), s.ids[i])) {
-                paths[k] = below(folder, s.names[i]);
+        if (!s.rows[i].placeable) {
+            continue;
+        }
+        const auto known = s.nodesOf.find(s.rows[i].folder);
+        if (known == s.nodesOf.end()) {
+            continue;
+        }
+        for (int32_t node : known->second) {
+            Md5Stream ignored;
+            if (childLength(s, s.nodes[node], s.names[i]) != 0 &&
+                childGives(s.nodes[node], s.rows[i].folder, s.names[i], s.ids[i], ignored)) {
+                const std::string folder = pathOf(s, node);
+                paths[k] = folder.empty() ? s.names[i] : folder + "/" + s.names[i];
                 break;
             }
         }
@@ -384,29 +642,63 @@ int ImgVersionListDb::nameUnreached(UnreachedSearch& s, const std::vector<uint32
     return s.poll.stopped() ? -1 : 0;
 }
 
+int ImgVersionListDb::scopeMayHold(UnreachedSearch& s, bool& mayHold)
+{
+    // A file or link holds nothing unless a row names it as its folder, which
+    // two lookups tell: a copy of one file pays no walk of the list.
+    mayHold = true;
+    if (s.scopePath == ".") {
+        return 0;
+    }
+    sqlite3_stmt* stat = lookupStmt(STMT_STAT_QUERY, s.scope);
+    sqlite3_stmt* list = preparedStmt(STMT_TRAVERSE_LIST);
+    if (stat == nullptr || list == nullptr) {
+        return -1;
+    }
+    if (bindId(stat, 1, s.scope) != SQLITE_OK) {
+        IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    int rc = sqlite3_step(stat);
+    const bool noFolder = rc == SQLITE_ROW && !isFolderMode(stat, kStatMode);
+    s.scopeWalked = rc == SQLITE_ROW && !noFolder;
+    sqlite3_reset(stat);
+    if (rc == SQLITE_ROW && noFolder) {
+        if (bindId(list, 1, s.scope) != SQLITE_OK) {
+            IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
+            return -1;
+        }
+        rc = sqlite3_step(list);
+        mayHold = rc == SQLITE_ROW;
+        sqlite3_reset(list);
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+        ImgErrorCode::setSqlError(rc, path_, "");
+        IMGERR(0, "Error: version-list DB stat query failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    return 0;
+}
+
 int ImgVersionListDb::findUnreached(UnreachedSearch& s)
 {
-    // The folders reached from the root by their stored ids, each marked
-    // whether it lies in the scope; UNION stops at a loop. A row is reached
-    // when its folder is; one that is not says which reached folders have its
-    // folder's prefix, inside the scope or outside.
+    // The folders reached by their stored ids from the root, and from a
+    // scope the restore walked from its own id; UNION stops at a loop. A row
+    // is reached when its folder is.
     const char* name = nameColumn();
     const char* folder = folderColumn();
     SqliteText sql(sqlite3_mprintf(
-        "WITH RECURSIVE reached(id, inside) AS (SELECT ?1, ?1 = ?2 UNION "
-        "SELECT v.%s, reached.inside OR v.%s = ?2 FROM version_list AS v JOIN reached ON v.%s = reached.id "
-        "WHERE (v.mode & %d) = %d) "
-        "SELECT file_name, %s, mode, "
-        "substr(%s, 1, 4) IN (SELECT substr(id, 5, 4) FROM reached WHERE inside), "
-        "substr(%s, 1, 4) IN (SELECT substr(id, 5, 4) FROM reached WHERE NOT inside) "
-        "FROM version_list WHERE %s IS NULL OR %s NOT IN (SELECT id FROM reached);",
-        name, name, folder, kModeTypeMask, kModeFolder, name, name, name, folder, folder));
+        "WITH RECURSIVE reached(id) AS (VALUES (?1), (?2) UNION "
+        "SELECT v.%s FROM version_list AS v JOIN reached ON v.%s = reached.id WHERE (v.mode & %d) = %d) "
+        "SELECT file_name, %s, mode FROM version_list WHERE %s IS NULL OR %s NOT IN (SELECT id FROM reached);",
+        name, folder, kModeTypeMask, kModeFolder, name, folder, folder));
     SqliteStmt stmt;
     if (sql.get() == nullptr || sqlitePrepare(db_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
         return -1;
     }
-    if (bindId(stmt.get(), 1, s.root) != SQLITE_OK || bindId(stmt.get(), 2, s.scope) != SQLITE_OK) {
+    if (bindId(stmt.get(), 1, s.root) != SQLITE_OK ||
+        bindId(stmt.get(), 2, s.scopeWalked ? s.scope : s.root) != SQLITE_OK) {
         IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
         return -1;
     }
@@ -415,13 +707,11 @@ int ImgVersionListDb::findUnreached(UnreachedSearch& s)
         const std::string id = getColumnBlob(stmt.get(), 1);
         Row row;
         row.placeable = v2 && id.size() == kV2Length;
-        row.isFolder = sqlite3_column_type(stmt.get(), 2) == SQLITE_INTEGER &&
-                       (sqlite3_column_int64(stmt.get(), 2) & kModeTypeMask) == kModeFolder;
+        row.isFolder = isFolderMode(stmt.get(), 2);
         if (row.placeable) {
             row.folder = prefixAt(id, kFolderPrefixAt);
             row.own = prefixAt(id, kOwnPrefixAt);
-            row.anchoredIn = sqlite3_column_int(stmt.get(), 3) != 0;
-            row.anchoredOut = sqlite3_column_int(stmt.get(), 4) != 0;
+            s.anchors.emplace(row.folder, std::make_pair(false, false));
         }
         if (s.names.size() < kRowsKept) {
             s.names.push_back(getColumnString(stmt.get(), 0));
@@ -431,32 +721,34 @@ int ImgVersionListDb::findUnreached(UnreachedSearch& s)
     });
 }
 
-int ImgVersionListDb::scanFoldersOfPrefixes(UnreachedSearch& s)
+int ImgVersionListDb::walkReached(UnreachedSearch& s)
 {
-    if (s.wanted.empty()) {
-        return 0;
-    }
-    const char* name = nameColumn();
-    SqliteText sql(sqlite3_mprintf("SELECT %s FROM version_list WHERE (mode & %d) = %d AND length(%s) = %d;", name,
-                                   kModeTypeMask, kModeFolder, name, static_cast<int>(kV2Length)));
-    s.stepUp = preparedStmt(STMT_PATH_STEP_QUERY);
-    if (s.stepUp == nullptr) {
+    sqlite3_stmt* list = preparedStmt(STMT_TRAVERSE_LIST);
+    if (list == nullptr) {
         return -1;
     }
-    SqliteStmt stmt;
-    if (sql.get() == nullptr || sqlitePrepare(db_, sql.get(), stmt) != SQLITE_OK) {
-        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
-        return -1;
-    }
-    return stepEachRow(s, stmt.get(), "folder", [&] {
-        const std::string id = getColumnBlob(stmt.get(), 0);
-        const Prefix own = prefixAt(id, kOwnPrefixAt);
-        std::string path;
-        if (s.wanted.count(own) != 0 && s.folderPaths[own].size() < kPathsPerPrefix && folderPathUp(s, id, path) &&
-            gives(s, path, id)) {
-            addFolderPath(s, own, path);
+    QueryCancel cancel(db_, s.poll);
+    const ListChildren children = [&](const std::string& id, const std::function<void(sqlite3_stmt*)>& each) {
+        if (sqlite3_bind_blob(list, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+            IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
+            return -1;
         }
-    });
+        int rc;
+        while ((rc = sqlite3_step(list)) == SQLITE_ROW && !s.poll.tick()) {
+            each(list);
+        }
+        sqlite3_reset(list);
+        if (s.poll.stopped()) {
+            return -1;
+        }
+        if (rc != SQLITE_DONE) {
+            ImgErrorCode::setSqlError(rc, path_, "");
+            IMGERR(0, "Error: version-list DB folder query failed (%s)", sqlite3_errmsg(db_));
+            return -1;
+        }
+        return 0;
+    };
+    return walkReachedRows(s, children);
 }
 
 int ImgVersionListDb::stepEachRow(UnreachedSearch& s, sqlite3_stmt* stmt, const char* what,
@@ -476,52 +768,4 @@ int ImgVersionListDb::stepEachRow(UnreachedSearch& s, sqlite3_stmt* stmt, const 
         return -1;
     }
     return 0;
-}
-
-bool ImgVersionListDb::folderPathUp(UnreachedSearch& s, const std::string& id, std::string& path)
-{
-    const std::string& root = s.root.getString(NAME_ID_V2);
-    sqlite3_stmt* stmt = s.stepUp;
-    // The ids from the folder up, with their names, until the root or a
-    // folder whose path is known.
-    std::vector<std::pair<std::string, std::string>> chain;
-    std::unordered_set<std::string> seen;
-    std::string current = id;
-    std::optional<std::string> base;
-    for (int depth = 0; depth <= MAX_PATH_DEPTH && !s.poll.tick(); ++depth) {
-        if (current == root) {
-            base = std::string();
-            break;
-        }
-        const auto known = s.pathOfId.find(current);
-        if (known != s.pathOfId.end()) {
-            base = known->second;
-            break;
-        }
-        if (!seen.insert(current).second ||
-            sqlite3_bind_blob(stmt, 1, current.data(), static_cast<int>(current.size()), SQLITE_TRANSIENT) !=
-                SQLITE_OK) {
-            break;
-        }
-        const bool found = sqlite3_step(stmt) == SQLITE_ROW;
-        std::string name = found ? getColumnString(stmt, 0) : std::string();
-        std::string next = found ? getColumnBlob(stmt, 1) : std::string();
-        sqlite3_reset(stmt);
-        if (!found) {
-            break;
-        }
-        chain.emplace_back(current, name);
-        current = next;
-    }
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        if (base) {
-            base = below(*base, it->second);
-        }
-        s.pathOfId[it->first] = base;
-    }
-    if (!base) {
-        return false;
-    }
-    path = *base;
-    return true;
 }

@@ -178,8 +178,8 @@ int VersionBrowser::FileSelfInfoGet(const IMG_LOCAL_DB_INFO& dbInfo, std::string
 }
 
 int VersionBrowser::UnreachedGet(const IMG_LOCAL_DB_INFO& dbInfo, const std::string& scope, uint64_t listed,
-                                 size_t limit, const ImgVersionListDb::CancelCheck& cancelled, uint64_t& count,
-                                 std::vector<ImgVersionListDb::UnreachedRow>& first)
+                                 size_t limit, size_t longestPath, const ImgVersionListDb::CancelCheck& cancelled,
+                                 uint64_t& count, std::vector<ImgVersionListDb::UnreachedRow>& first)
 {
     count = 0;
     first.clear();
@@ -197,7 +197,7 @@ int VersionBrowser::UnreachedGet(const IMG_LOCAL_DB_INFO& dbInfo, const std::str
             return 0;
         }
     }
-    return db_->unreachedRows(folder, limit, cancelled, count, first);
+    return db_->unreachedRows(folder, limit, longestPath, cancelled, count, first);
 }
 
 int VersionBrowser::ListDamageName(const IMG_LOCAL_DB_INFO& dbInfo, const char* what)

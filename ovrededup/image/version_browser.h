@@ -53,9 +53,10 @@ public:
     // its folders holding `listed` rows in all: for the whole share a count
     // of the list first, and only when it is larger a walk of the whole
     // list. How many, and the first `limit` of them (stored forms);
-    // `cancelled` as ImgVersionListDb::unreachedRows takes it. 0 or -1.
+    // `longestPath` and `cancelled` as ImgVersionListDb::unreachedRows takes
+    // them. 0 or -1.
     int UnreachedGet(const IMG_LOCAL_DB_INFO& dbInfo, const std::string& scope, uint64_t listed, size_t limit,
-                     const ImgVersionListDb::CancelCheck& cancelled, uint64_t& count,
+                     size_t longestPath, const ImgVersionListDb::CancelCheck& cancelled, uint64_t& count,
                      std::vector<ImgVersionListDb::UnreachedRow>& first);
     // Records the share's list as the damaged file behind a failure, for `what`.
     int ListDamageName(const IMG_LOCAL_DB_INFO& dbInfo, const char* what);

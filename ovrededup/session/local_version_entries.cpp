@@ -2,6 +2,9 @@
 
 #include "soft_version.pb.h"
 
+#include <climits>
+
+#include "base/crypt.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
 #include "ovrededup/protocol/debug_helper.h"
@@ -20,6 +23,20 @@ SoftVersion currentSoftVersion()
     version.set_version_minor(0);
     version.set_version_sub_minor(0);
     return version;
+}
+
+// The longest stored form of a path the system allows: a plain path of
+// PATH_MAX - 1 bytes, or its encrypted form, each name the Base64 text of its
+// AES blocks, longest for names of one byte ("a/a/…/a").
+size_t longestStoredPath(bool encrypted)
+{
+    const size_t plain = PATH_MAX - 1;
+    if (!encrypted) {
+        return plain;
+    }
+    const size_t aesBlock = 16;
+    const size_t oneByteName = static_cast<size_t>(OVRE::Backup::Crypt::base64Length(aesBlock)) - 2;
+    return (plain + 1) / 2 * (oneByteName + 1) - 1;
 }
 
 }  // namespace
@@ -213,7 +230,8 @@ LocalVersionEntries::Lookup LocalVersionEntries::unreached(const IMG_LOCAL_DB_IN
     }
     std::vector<ImgVersionListDb::UnreachedRow> rows;
     ImgErrorCode::clearError();
-    if (image_.GetUnreached(db, storedScope, listed, limit, cancelled, count, rows) < 0) {
+    if (image_.GetUnreached(db, storedScope, listed, limit, longestStoredPath(encrypted()), cancelled, count, rows) <
+        0) {
         PROTO_IMGERR("failed to look for entries no folder lists in [%s]", db.share.getName().c_str());
         return Lookup::IMAGE_ERROR;
     }

@@ -10,6 +10,7 @@
 #include "base/path/path_util.h"
 #include "ovrededup/core/file_io.h"
 #include "ovrededup/core/img_error_code.h"
+#include "ovrededup/filelist/entry_mode.h"
 #include "ovrededup/protocol/client_helper.h"
 #include "ovrededup/protocol/img_log.h"
 #include "ovrededup/session/restore_controller.h"
@@ -37,9 +38,17 @@ std::string printable(const std::string& name)
     return out;
 }
 
+// How the search for rows no folder reaches gives a row whose folder the
+// list cannot tell: by its name alone.
+const char kFolderUnknown[] = "\u2026/";
+
+bool folderUnknown(const std::string& path)
+{
+    return path.compare(0, sizeof kFolderUnknown - 1, kFolderUnknown) == 0;
+}
+
 // Where a share-relative path lies below the folder a walk restored to its
-// destination; a path the folder does not hold ("…/name", its folder
-// unknown) stays as it is.
+// destination.
 std::string pathInFolder(const std::string& folder, const std::string& path)
 {
     const std::string inside = folder == kWholeShare ? std::string() : OVRE::Backup::Path::relative(path, folder);
@@ -142,6 +151,11 @@ bool RestoreWalk::restoreSelected(const RestorePathInfo& entry, const RestorePar
         if (!refuseUnreached(db, item.path, item.dest)) {
             return false;
         }
+    } else if (!wholeShare && !item.folder && EntryMode::hasEntryType(item.record.mode) &&
+               !refuseUnreached(db, item.path, item.dest)) {
+        // A file or link that the list names as the folder of other rows:
+        // those were lost with it. An entry left out unread is named alone.
+        return false;
     }
     // Everything below must be written before the entry's own times are set,
     // and the share's result must include every entry.
@@ -313,8 +327,9 @@ bool RestoreWalk::refuseDamagedEntry(const IMG_LOCAL_DB_INFO& db, const std::str
     if (!session_.PartialAllowed()) {
         return false;
     }
+    const std::string where = dest.empty() ? session_.GetErrPath() : dest;
     session_.ClearErr();
-    session_.LeaveOut(dest, Header::ST_DETECT_BAD);
+    session_.LeaveOut(where, Header::ST_DETECT_BAD);
     return true;
 }
 
@@ -326,7 +341,10 @@ bool RestoreWalk::refuseUnreached(const IMG_LOCAL_DB_INFO& db, const std::string
         return false;
     }
     for (const std::string& path : first) {
-        if (!refuseDamagedEntry(db, path, join(dest, pathInFolder(folder, path)), "an entry that no folder lists")) {
+        // A row the list cannot place never stands in the copied folder as if
+        // it had been there.
+        const std::string where = folderUnknown(path) ? std::string() : join(dest, pathInFolder(folder, path));
+        if (!refuseDamagedEntry(db, path, where, "an entry that no folder lists")) {
             return false;
         }
     }

@@ -49,7 +49,9 @@ private:
                          bool blDoRestore, bool& skip);
 
     // Damage of the share's file list at the entry `path`, bound for `dest`:
-    // named with the list; tolerated (left out, partial) with the partial option.
+    // named with the list; tolerated (left out, partial) with the partial
+    // option, and then named where it was to go, or with the list when `dest`
+    // is empty (no place is known for it).
     bool refuseDamagedEntry(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
                             const char* what);
     // After a walk of `folder` (share-relative, "." for the whole share) to

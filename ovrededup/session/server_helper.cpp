@@ -242,13 +242,13 @@ int ServerHelper::GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& pa
 }
 
 int ServerHelper::GetUnreached(const IMG_LOCAL_DB_INFO& db, const std::string& scope, uint64_t listed, size_t limit,
-                               const ImgVersionListDb::CancelCheck& cancelled, uint64_t& count,
+                               size_t longestPath, const ImgVersionListDb::CancelCheck& cancelled, uint64_t& count,
                                std::vector<ImgVersionListDb::UnreachedRow>& first)
 {
     if (!ready(STATE_VERSION)) {
         return -1;
     }
-    return browser_.UnreachedGet(db, scope, listed, limit, cancelled, count, first);
+    return browser_.UnreachedGet(db, scope, listed, limit, longestPath, cancelled, count, first);
 }
 
 int ServerHelper::NameListDamage(const IMG_LOCAL_DB_INFO& db, const char* what)

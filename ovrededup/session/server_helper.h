@@ -93,7 +93,7 @@ public:
     // in the folder `scope` (stored path), once a walk listed `listed` rows
     // of it (VersionBrowser::UnreachedGet); 0 or -1.
     int GetUnreached(const IMG_LOCAL_DB_INFO& db, const std::string& scope, uint64_t listed, size_t limit,
-                     const ImgVersionListDb::CancelCheck& cancelled, uint64_t& count,
+                     size_t longestPath, const ImgVersionListDb::CancelCheck& cancelled, uint64_t& count,
                      std::vector<ImgVersionListDb::UnreachedRow>& first);
     // Records the share's list as the damaged file behind a failure, for `what`.
     int NameListDamage(const IMG_LOCAL_DB_INFO& db, const char* what);

@@ -551,6 +551,56 @@ TEST_F(CopyTest, AFolderCopyNamesAnEntryItsListLostAndIgnoresOneOutsideIt)
     EXPECT_EQ(listTree(dest), (std::vector<std::string>{"x/", "x/good.txt", "x/sub/", "x/top.txt"}));
 }
 
+TEST_F(CopyTest, DamageToAnotherFoldersOwnRowLeavesTheCopyWholeAndARowNoIdPlacesIsNamedWithTheList)
+{
+    TargetLayout t;
+    t.data = DataLayout();
+    VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
+    v.shares = {ShareLayout::make("docs", {EntryLayout::folder("x"), EntryLayout::file("x/good.txt", "good bytes"),
+                                           EntryLayout::folder("x/sub"), EntryLayout::file("x/sub/in.txt", "in\n"),
+                                           EntryLayout::folder("out"), EntryLayout::file("out/o.txt", "o\n")})};
+    t.versions = {v};
+    const QString folder = QString::fromStdString(ImageWriter(repo).writeTarget(t));
+    const std::string list = folder.toStdString() + "/Config/@Share/docs/1.db";
+    const std::string intact = readFileBytes(list);
+    const std::vector<std::string> copied = {"x/", "x/good.txt", "x/sub/", "x/sub/in.txt"};
+
+    // The row of the folder beside the copied one: what it held is lost, but
+    // its id tells that none of it was the copied folder's.
+    for (const char* damage :
+         {"mode = 0", "mode = 33188", "name_id_v2 = substr(name_id_v2, 1, 1)", "name_id_v2 = zeroblob(20)"}) {
+        SCOPED_TRACE(damage);
+        writeFileBytes(list, intact);
+        WriterSqlite::Db(list, WriterSqlite::Db::Existing)
+            .exec(std::string("UPDATE version_list SET ") + damage + " WHERE file_name = 'out';");
+        TempDir::removeTree(dest);
+        makeDirs(dest);
+        TestBus bus;
+        SheetStandIn sheet(&bus);
+        runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("x")), dest, false, bus);
+        EXPECT_TRUE(sheet.errors.isEmpty()) << sheet.errors.join("\n").toStdString();
+        EXPECT_EQ(sheet.closes, 1);
+        EXPECT_EQ(listTree(dest), copied);
+    }
+
+    // Its row gone, nothing tells where o.txt was: it counts, and it is
+    // named with the list, never as if it had been in the copied folder.
+    writeFileBytes(list, intact);
+    WriterSqlite::Db(list, WriterSqlite::Db::Existing).exec("DELETE FROM version_list WHERE file_name = 'out';");
+    TempDir::removeTree(dest);
+    makeDirs(dest);
+    TestBus bus;
+    SheetStandIn sheet(&bus);
+    runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("x")), dest, false, bus);
+    ASSERT_EQ(sheet.errors.size(), 1);
+    const QString message = sheet.errors.front();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Partially copied the file/folder (docs/x).<br>") +
+                                   errorText(ERR_TARGET_BROKEN) + QStringLiteral("<br>") +
+                                   QString::fromStdString(list) + QStringLiteral(" (docs/\u2026/o.txt)<br>")))
+        << message.toStdString();
+    EXPECT_EQ(listTree(dest), copied);
+}
+
 TEST_F(CopyTest, CancelDuringALargeFileKeepsTheUsersFile)
 {
     // Progress comes once per 10 MiB: the cancel lands after the first tenth

@@ -18,6 +18,7 @@
 #include "main_window_fixture.h"
 #include "support/as_nobody.h"
 #include "support/file_util.h"
+#include "support/writer_sqlite.h"
 #include "support_qt/print_qstring.h"
 #include "support_qt/screenshot.h"
 
@@ -45,9 +46,14 @@ TargetLayout copyTarget()
 
 class CopyMessagesTest : public MainWindowTest {
 protected:
-    void openTarget()
+    // Writes the target, runs `damage` on its share's list when given, and
+    // opens the share.
+    void openTarget(const std::string& damage = std::string())
     {
         folder = ImageWriter(dir.path() + "/repo").writeTarget(copyTarget(), written);
+        if (!damage.empty()) {
+            WriterSqlite::Db(folder + "/Config/@Share/docs/1.db", WriterSqlite::Db::Existing).exec(damage);
+        }
         openByDialog(QString::fromStdString(folder + "/plain.bkpi"));
         ASSERT_EQ(page(), 1);
         doubleClickRow("docs");
@@ -100,6 +106,8 @@ protected:
     void checkCopyOverForeignFolder(const QString& language);
     // Opens what a user may choose and checks the message, in `language`.
     void checkOpenMessages(const QString& language);
+    // Copies a folder of a list that holds a row no id places, in `language`.
+    void checkUnplacedRowNamedWithTheList(const QString& language);
 
     std::string folder;
     WrittenData written;
@@ -316,6 +324,51 @@ TEST_F(CopyMessagesTest, ATruncatedBucketFailsAFileAndLeavesOutOfAFolder)
     EXPECT_EQ(listTree(to), (std::vector<std::string>{"sub/", "sub/good.txt"}));
     EXPECT_EQ(readFileBytes(to + "/sub/good.txt"), "good");
     EXPECT_EQ(page(), 1);
+}
+
+// A row the list lost whose id tells nothing of where it was: a copy of a
+// folder counts it, the rest arrives, and it is named with the list, never as
+// if it had been in the copied folder.
+void CopyMessagesTest::checkUnplacedRowNamedWithTheList(const QString& language)
+{
+    openTarget(
+        "INSERT INTO version_list SELECT * FROM version_list WHERE file_name = 'report.txt'; "
+        "UPDATE version_list SET file_name = 'stray.txt', name_id_v2 = x'00', pname_id_v2 = x'00' "
+        "WHERE rowid = (SELECT max(rowid) FROM version_list);");
+    const std::string to = dir.path() + "/copies";
+    makeDirs(to);
+    const QStringList told = copyAndListen("sub", to, "copy_unplaced_row_" + language);
+    ASSERT_EQ(told.size(), 1);
+    const QString list = QString::fromStdString(folder + "/Config/@Share/docs/1.db");
+    EXPECT_TRUE(told.front().contains(StrTable::LoadStr(kStrCopyPartial).arg("docs/sub") +
+                                      line(StrTable::LoadStr(kStrErrTargetBroken)) +
+                                      line(list + QString::fromUtf8(" (docs/\u2026/stray.txt)")) + "<br>"))
+        << told.front().toStdString();
+    EXPECT_FALSE(told.front().contains(QString::fromStdString(to + "/sub/\u2026"))) << told.front().toStdString();
+    EXPECT_EQ(listTree(to), (std::vector<std::string>{"sub/", "sub/bad.bin", "sub/good.txt"}));
+}
+
+TEST_F(CopyMessagesTest, ARowNoIdPlacesIsNamedWithTheList)
+{
+    checkUnplacedRowNamedWithTheList("enu");
+}
+
+TEST_F(CopyMessagesTest, ARowNoIdPlacesIsNamedWithTheListInGerman)
+{
+    TearDown();
+    InterfaceLanguage german("deu");
+    ASSERT_TRUE(german.catalogueLoaded());
+    SetUp();
+    checkUnplacedRowNamedWithTheList("deu");
+}
+
+TEST_F(CopyMessagesTest, ARowNoIdPlacesIsNamedWithTheListInJapanese)
+{
+    TearDown();
+    InterfaceLanguage japanese("jpn");
+    ASSERT_TRUE(japanese.catalogueLoaded());
+    SetUp();
+    checkUnplacedRowNamedWithTheList("jpn");
 }
 
 // What the user opened is named with what it is: a text file, a folder

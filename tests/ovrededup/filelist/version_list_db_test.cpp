@@ -12,12 +12,16 @@
 #include "ovrededup/core/log_tail.h"
 #include "ovrededup/filelist/filter_info.h"
 #include "ovrededup/filelist/order_info.h"
+#include "support/lost_folder_chain.h"
 #include "support/writer_sqlite.h"
 
 using namespace TestSupport;
 using namespace FileListTest;
 
 namespace {
+
+// The longest stored path of a plain list, as the restore gives it.
+const size_t kLongestPath = 4095;
 
 FileListLayout generation(int g)
 {
@@ -539,7 +543,8 @@ TEST(VersionListDb, RowsNoFolderReachesAreFoundAndNamedByTheirPath)
         ASSERT_EQ(image.open(db, "docs"), 0);
         uint64_t count = 0;
         std::vector<ImgVersionListDb::UnreachedRow> first;
-        ASSERT_EQ(db.unreachedRows(".", c.first.empty() ? 10 : c.first.size(), nullptr, count, first), 0);
+        ASSERT_EQ(db.unreachedRows(".", c.first.empty() ? 10 : c.first.size(), kLongestPath, nullptr, count, first),
+                  0);
         EXPECT_EQ(count, c.count);
         if (c.first.empty()) {
             EXPECT_EQ(first.size(), std::min<uint64_t>(count, 10));
@@ -559,7 +564,7 @@ TEST(VersionListDb, RowsNoFolderReachesAreFoundAndNamedByTheirPath)
     ASSERT_EQ(old.open(db, "docs"), 0);
     uint64_t count = 0;
     std::vector<ImgVersionListDb::UnreachedRow> first;
-    ASSERT_EQ(db.unreachedRows(".", 10, nullptr, count, first), 0);
+    ASSERT_EQ(db.unreachedRows(".", 10, kLongestPath, nullptr, count, first), 0);
     ASSERT_EQ(count, 2u);
     std::vector<std::string> paths;
     for (const ImgVersionListDb::UnreachedRow& row : first) {
@@ -579,7 +584,7 @@ std::pair<uint64_t, std::vector<std::string>> unreachedFor(const Image& image, c
     EXPECT_EQ(image.open(db, "docs"), 0);
     uint64_t count = 0;
     std::vector<ImgVersionListDb::UnreachedRow> first;
-    EXPECT_EQ(db.unreachedRows(scope, 10, nullptr, count, first), 0);
+    EXPECT_EQ(db.unreachedRows(scope, 10, kLongestPath, nullptr, count, first), 0);
     std::vector<std::string> paths;
     for (const ImgVersionListDb::UnreachedRow& row : first) {
         paths.push_back((row.folderKnown ? "" : "?") + row.path);
@@ -612,6 +617,35 @@ TEST(VersionListDb, RowsNoFolderReachesCountForEveryFolderThatMayHoldThem)
         {"a folder and what it holds, copying its folder", lose + "'sub';", "dir", 2, {"dir/sub", "dir/sub/deep"}},
         {"a folder and what it holds, copying a folder beside", lose + "'sub';", "other", 0, {}},
         {"a top-level file, copying a folder", lose + "'top';", "dir", 0, {}},
+        // A folder whose own row is damaged loses what it holds, and still
+        // places it by its path.
+        {"what a folder beside held, its mode a file's",
+         "UPDATE version_list SET mode = 33188 WHERE file_name = 'other';",
+         "dir",
+         0,
+         {}},
+        {"what a folder beside held, its own id cut",
+         "UPDATE version_list SET name_id_v2 = substr(name_id_v2, 1, 1) WHERE file_name = 'other';",
+         "dir",
+         0,
+         {}},
+        {"what a folder in the copied one held, its mode none",
+         "UPDATE version_list SET mode = 0 WHERE file_name = 'sub';",
+         "dir",
+         1,
+         {"dir/sub/deep"}},
+        {"what a folder in the copied one held, its own id zeroed",
+         "UPDATE version_list SET name_id_v2 = zeroblob(20) WHERE file_name = 'sub';",
+         "dir",
+         1,
+         {"dir/sub/deep"}},
+        // An entry of another type copied alone holds what it lost.
+        {"what the copied entry held, its mode a file's",
+         "UPDATE version_list SET mode = 33188 WHERE file_name = 'other';",
+         "other",
+         1,
+         {"other/o"}},
+        {"a copied file that holds nothing", lose + "'deep';", "other/o", 0, {}},
         // Its folder is gone from the list: nothing tells where it was.
         {"a file whose folder the list does not hold",
          "DELETE FROM version_list WHERE file_name = 'sub';",
@@ -636,6 +670,36 @@ TEST(VersionListDb, RowsNoFolderReachesCountForEveryFolderThatMayHoldThem)
     EXPECT_EQ(found.first, 1u);
     EXPECT_EQ(found.second, (std::vector<std::string>{"?deep"}));
 }
+
+namespace {
+
+// A search of `scope` that is never stopped; how often it asked whether to
+// stop, which grows with the work it does.
+unsigned questionsOfASearch(ImgVersionListDb& db, const std::string& scope, uint64_t& count,
+                            std::vector<ImgVersionListDb::UnreachedRow>& first)
+{
+    unsigned asks = 0;
+    EXPECT_EQ(db.unreachedRows(
+                  scope, 10, kLongestPath, [&] { return ++asks == 0; }, count, first),
+              0);
+    return asks;
+}
+
+// Stopped at the first question, a search ends there and records nothing.
+void expectACancelEndsTheSearchAtOnce(ImgVersionListDb& db)
+{
+    unsigned asks = 0;
+    uint64_t count = 0;
+    std::vector<ImgVersionListDb::UnreachedRow> first;
+    ImgErrorCode::clearError();
+    EXPECT_EQ(db.unreachedRows(
+                  "dir", 10, kLongestPath, [&] { return ++asks > 0; }, count, first),
+              -1);
+    EXPECT_EQ(asks, 1u);
+    EXPECT_EQ(ImgErrorCode::getErrno(), 0);
+}
+
+}  // namespace
 
 TEST(VersionListDb, TheSearchForRowsNoFolderReachesEndsLinearlyAndACancelEndsIt)
 {
@@ -681,24 +745,68 @@ TEST(VersionListDb, TheSearchForRowsNoFolderReachesEndsLinearlyAndACancelEndsIt)
             alter(image.listPath("docs"), sql);
             ImgVersionListDb db;
             ASSERT_EQ(image.open(db, "docs"), 0);
-            unsigned asks = 0;
             uint64_t count = 0;
             std::vector<ImgVersionListDb::UnreachedRow> first;
-            ASSERT_EQ(db.unreachedRows(
-                          ".", 10, [&] { return ++asks == 0; }, count, first),
-                      0);
+            asked.push_back(questionsOfASearch(db, ".", count, first));
             EXPECT_EQ(count, static_cast<uint64_t>(n));
             EXPECT_EQ(first.size(), 10u);
-            asked.push_back(asks);
+            expectACancelEndsTheSearchAtOnce(db);
+        }
+        EXPECT_LE(asked[1], 6 * asked[0] + 8) << asked[0] << " then " << asked[1];
+    }
+}
 
-            // Stopped at the first question, it ends there and records nothing.
-            asks = 0;
-            ImgErrorCode::clearError();
-            EXPECT_EQ(db.unreachedRows(
-                          "dir", 10, [&] { return ++asks > 0; }, count, first),
-                      -1);
-            EXPECT_EQ(asks, 1u);
-            EXPECT_EQ(ImgErrorCode::getErrno(), 0);
+TEST(VersionListDb, ADeepChainOfLostFoldersIsNamedNoDeeperThanALegalPath)
+{
+    // Each chain twice as long as a legal path allows: the rows within it
+    // are named by their paths, those beyond by their names alone, and the
+    // work grows with the rows, never with the square of the depth.
+    struct Shape {
+        const char* what;
+        std::string name;
+        bool onlyTopLost;
+        int rows;  // then four times as many
+    };
+    const Shape shapes[] = {
+        {"names of one byte", "n", false, 1250},
+        {"names of one byte, only the top one lost", "n", true, 1250},
+        {"names of 200 bytes", std::string(200, 'm'), false, 100},
+        {"names of 200 bytes, only the top one lost", std::string(200, 'm'), true, 100},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        std::vector<unsigned> asked;
+        for (int n : {shape.rows, 4 * shape.rows}) {
+            Image image(targetOf({shareWith(sampleEntries(), generation(2))}));
+            LostFolderChain chain;
+            chain.top = "dir/sub";
+            chain.rows = n;
+            chain.name = shape.name;
+            chain.onlyTopLost = shape.onlyTopLost;
+            // The rows a search names first are the deepest.
+            chain.deepestFirst = true;
+            addLostFolderChain(image.listPath("docs"), chain);
+            ImgVersionListDb db;
+            ASSERT_EQ(image.open(db, "docs"), 0);
+            uint64_t count = 0;
+            std::vector<ImgVersionListDb::UnreachedRow> first;
+            asked.push_back(questionsOfASearch(db, "dir", count, first));
+            EXPECT_EQ(count, static_cast<uint64_t>(n));
+            ASSERT_EQ(first.size(), 10u);
+            // The deepest row first: k levels below dir/sub.
+            const size_t deepest = 7 + static_cast<size_t>(n) * (shape.name.size() + 1);
+            for (size_t i = 0; i < first.size(); ++i) {
+                const size_t length = deepest - i * (shape.name.size() + 1);
+                if (length <= kLongestPath) {
+                    EXPECT_TRUE(first[i].folderKnown) << i;
+                    EXPECT_EQ(first[i].path.size(), length) << i;
+                    EXPECT_EQ(first[i].path.rfind("dir/sub/" + shape.name, 0), 0u) << i;
+                } else {
+                    EXPECT_FALSE(first[i].folderKnown) << i;
+                    EXPECT_EQ(first[i].path, shape.name) << i;
+                }
+            }
+            expectACancelEndsTheSearchAtOnce(db);
         }
         EXPECT_LE(asked[1], 6 * asked[0] + 8) << asked[0] << " then " << asked[1];
     }

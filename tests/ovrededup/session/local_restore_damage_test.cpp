@@ -636,7 +636,7 @@ class LocalRestoreListDamageTest : public LocalRestoreDamageTest {
 protected:
     struct Expected {
         std::vector<std::string> left;   // entries of the description left out
-        std::vector<std::string> named;  // destinations a partial restore names, below dest
+        std::vector<std::string> named;  // destinations a partial restore names, below dest ("…/name": the list)
         std::string entry;               // the entry a failure names with the list
     };
 
@@ -674,7 +674,9 @@ protected:
             const Protocol::LeftOutEntries& leftOut = controller.GetLeftOut();
             std::vector<std::string> named;
             for (const std::string& name : e.named) {
-                named.push_back(dest + "/" + name);
+                // A row whose folder the list cannot tell is named with the list.
+                named.push_back(name.rfind("\u2026/", 0) == 0 ? root + "/" + list + " (docs/" + name + ")"
+                                                              : dest + "/" + name);
             }
             EXPECT_EQ(leftOut.names, named);
             if (e.entry.empty()) {
@@ -814,7 +816,7 @@ TEST_F(LocalRestoreListDamageTest, DamageOutsideTheCopiedFolderLeavesItsCopyWhol
     t.versions[0].shares[0].fileList.nameIdGeneration = 1;
     restoreBothWays(t, "UPDATE version_list SET pname_id = x'00' WHERE file_name = 'top.txt';", {{}, {}, ""}, "in");
     restoreBothWays(t, "UPDATE version_list SET pname_id = x'00' WHERE file_name = 'thumb';",
-                    {{}, {"in/\u2026/thumb"}, "\u2026/thumb"}, "in");
+                    {{}, {"\u2026/thumb"}, "\u2026/thumb"}, "in");
 }
 
 TEST_F(LocalRestoreListDamageTest, FoldersThatHoldThemselvesEndTheSearchAndTheRestRestores)
@@ -868,6 +870,136 @@ TEST_F(LocalRestoreListDamageTest, APipeASocketOrADeviceIsNoDamageOfTheList)
             expectTree(dest, entriesExcept(t, {odd, "@eaDir", "@eaDir/thumb"}));
             EXPECT_EQ(controller.GetLeftOut().names, std::vector<std::string>{dest + "/" + odd});
             EXPECT_EQ(controller.GetLeftOut().firstResult, Header::ST_UNKNOWN);
+        }
+    }
+}
+
+TEST_F(LocalRestoreListDamageTest, DamageToAFoldersOwnRowCountsOnlyWhereItLies)
+{
+    // The copy is of a/in; the damaged row is a folder's own: the copied
+    // folder's, one in it, one beside it, or one at the top of the share.
+    const std::vector<EntryLayout> entries = {EntryLayout::folder("a"),
+                                              EntryLayout::folder("a/in"),
+                                              EntryLayout::file("a/in/f.txt", "f\n"),
+                                              EntryLayout::folder("a/in/sub"),
+                                              EntryLayout::file("a/in/sub/s.txt", "s\n"),
+                                              EntryLayout::folder("a/out"),
+                                              EntryLayout::file("a/out/x.txt", "x\n"),
+                                              EntryLayout::folder("top"),
+                                              EntryLayout::file("top/t.txt", "t\n")};
+    enum Kind { FOLDER_ID, ID_CUT, ID_ZEROED, MODE_NONE, MODE_FILE, MODE_LINK, DELETED };
+    const std::pair<Kind, const char*> kinds[] = {
+        {FOLDER_ID, "UPDATE version_list SET pname_id_v2 = x'00'"},
+        {ID_CUT, "UPDATE version_list SET name_id_v2 = substr(name_id_v2, 1, 1)"},
+        {ID_ZEROED, "UPDATE version_list SET name_id_v2 = zeroblob(20)"},
+        {MODE_NONE, "UPDATE version_list SET mode = 0"},
+        {MODE_FILE, "UPDATE version_list SET mode = 33188"},
+        {MODE_LINK, "UPDATE version_list SET mode = 41471"},
+        {DELETED, "DELETE FROM version_list"},
+    };
+    // What a user of the copy sees: the entries that arrive, those a partial
+    // copy names as left out ("…/name": named with the list, its folder
+    // unknown) and why the first was, and what a copy without the partial
+    // option names: the list and the entry, or only the entry where its
+    // data failed.
+    struct Seen {
+        std::vector<std::string> tree;
+        std::vector<std::string> named;
+        std::string entry;
+        Header_Result first = Header::ST_DETECT_BAD;
+        bool withList = true;
+    };
+    const std::vector<std::string> whole = {"a/", "a/in/", "a/in/f.txt", "a/in/sub/", "a/in/sub/s.txt"};
+    const auto seen = [&](const std::string& place, Kind kind) -> Seen {
+        if (place == "a/in" || place == "a/in/sub") {
+            const std::string up = place == "a/in" ? "a/" : "a/in/";
+            std::vector<std::string> tree = place == "a/in" ? std::vector<std::string>{"a/"}
+                                                            : std::vector<std::string>{"a/", "a/in/", "a/in/f.txt"};
+            switch (kind) {
+            case FOLDER_ID:
+                if (place == "a/in") {
+                    // The copy walked it from its own id: nothing is lost.
+                    return {whole, {}, ""};
+                }
+                break;
+            case MODE_FILE:
+                // The row says a file: so it arrives, and what it held is lost.
+                tree.push_back(place);
+                return place == "a/in" ? Seen{tree, {"a/in/f.txt", "a/in/sub", "a/in/sub/s.txt"}, "a/in/f.txt"}
+                                       : Seen{tree, {"a/in/sub/s.txt"}, "a/in/sub/s.txt"};
+            case MODE_LINK:
+                // Its data holds no link, and what it held is lost.
+                return place == "a/in"
+                           ? Seen{tree,
+                                  {"a/in", "a/in/f.txt", "a/in/sub", "a/in/sub/s.txt"},
+                                  "a/in",
+                                  Header::ST_NOT_COMPLETE,
+                                  false}
+                           : Seen{tree, {"a/in/sub", "a/in/sub/s.txt"}, "a/in/sub", Header::ST_NOT_COMPLETE, false};
+            case DELETED:
+                // No id tells where s.txt was: it counts, named with the list.
+                return {tree, {"\u2026/s.txt"}, "\u2026/s.txt"};
+            default:
+                break;
+            }
+            if (place == "a/in") {
+                return {tree, {"a/in"}, "a/in"};
+            }
+            return {tree, {"a/in/sub", "a/in/sub/s.txt"}, "a/in/sub"};
+        }
+        if (kind != DELETED) {
+            return {whole, {}, ""};
+        }
+        const std::string lost = place == "top" ? "\u2026/t.txt" : "\u2026/x.txt";
+        return {whole, {lost}, lost};
+    };
+    for (bool encrypted : {false, true}) {
+        TempDir::removeTree(repo);
+        const TargetLayout t = dataTarget(entries, 1, encrypted);
+        const std::string root = ImageWriter(repo).writeTarget(t);
+        const std::string list = root + "/Config/@Share/docs/1.db";
+        const std::string intact = readFileBytes(list);
+        for (const char* place : {"a/in", "a/in/sub", "a/out", "top"}) {
+            const auto row = std::find_if(entries.begin(), entries.end(),
+                                          [&](const EntryLayout& e) { return e.path() == place; });
+            for (const auto& kind : kinds) {
+                if (kind.first == DELETED && row->path() == "a/in") {
+                    // A copy of what the version does not hold: not found.
+                    continue;
+                }
+                for (bool partial : {true, false}) {
+                    SCOPED_TRACE(std::string(place) + " " + kind.second + (encrypted ? " encrypted" : "") +
+                                 (partial ? " partial" : ""));
+                    resetDest();
+                    writeFileBytes(list, intact);
+                    editDb(list, std::string(kind.second) + " WHERE file_name = '" +
+                                     ImageWriter::fileListStoredName(t, *row) + "';");
+                    Protocol::LocalRestoreController controller;
+                    Protocol::RestoreParameter p = share(partial);
+                    p.paths = {entry("docs", "a/in")};
+                    const Header_Result result = restoreWith(controller, t, 1, p);
+                    const Seen e = seen(place, kind.first);
+                    if (e.entry.empty()) {
+                        EXPECT_EQ(result, Header::ST_SUCCESS) << errPath;
+                        EXPECT_EQ(listTree(dest), e.tree);
+                        continue;
+                    }
+                    if (!partial) {
+                        EXPECT_EQ(result, Header::ST_DETECT_BAD);
+                        EXPECT_EQ(errPath, e.withList ? list + " (docs/" + e.entry + ")" : "docs/" + e.entry);
+                        continue;
+                    }
+                    EXPECT_EQ(result, Header::ST_PARTIAL) << errPath;
+                    EXPECT_EQ(listTree(dest), e.tree);
+                    std::vector<std::string> named;
+                    for (const std::string& name : e.named) {
+                        named.push_back(name.rfind("\u2026/", 0) == 0 ? list + " (docs/" + name + ")"
+                                                                      : dest + "/" + name);
+                    }
+                    EXPECT_EQ(controller.GetLeftOut().names, named);
+                    EXPECT_EQ(controller.GetLeftOut().firstResult, e.first);
+                }
+            }
         }
     }
 }

@@ -1,0 +1,92 @@
+#include "support/lost_folder_chain.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "support/image_writer.h"
+#include "support/writer_sqlite.h"
+
+namespace TestSupport {
+
+namespace {
+
+struct CtxFree {
+    void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+};
+using Ctx = std::unique_ptr<EVP_MD_CTX, CtxFree>;
+
+// The MD5 of what `ctx` was fed, leaving it as it is.
+std::string digestOf(const EVP_MD_CTX* ctx)
+{
+    Ctx copy(EVP_MD_CTX_new());
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!copy || EVP_MD_CTX_copy_ex(copy.get(), ctx) != 1 || EVP_DigestFinal_ex(copy.get(), digest, &length) != 1) {
+        throw std::runtime_error("MD5 failed");
+    }
+    return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+void feed(EVP_MD_CTX* ctx, const std::string& bytes)
+{
+    if (EVP_DigestUpdate(ctx, bytes.data(), bytes.size()) != 1) {
+        throw std::runtime_error("MD5 failed");
+    }
+}
+
+// (name, id, folder id) of each folder, top first. The digest of the path
+// is fed as the chain goes down, each level once: a deep chain costs no more
+// than its names.
+std::vector<std::vector<WriterSqlite::Value>> chainRows(const LostFolderChain& chain)
+{
+    Ctx path(EVP_MD_CTX_new());
+    if (!path || EVP_DigestInit_ex(path.get(), EVP_md5(), nullptr) != 1) {
+        throw std::runtime_error("MD5 failed");
+    }
+    feed(path.get(), chain.top);
+    std::string folderDigest = digestOf(path.get());
+    std::string folderId = ImageWriter::fileListNameId(chain.top, 2);
+    std::vector<std::vector<WriterSqlite::Value>> rows;
+    for (int k = 1; k <= chain.rows; ++k) {
+        feed(path.get(), "/" + chain.name);
+        const std::string digest = digestOf(path.get());
+        const std::string id = folderDigest.substr(0, 4) + digest;
+        const bool lost = k == 1 || !chain.onlyTopLost;
+        rows.push_back({WriterSqlite::Value::text(chain.name), WriterSqlite::Value::blob(id),
+                        WriterSqlite::Value::blob(lost ? std::string(1, '\0') : folderId)});
+        folderDigest = digest;
+        folderId = id;
+    }
+    return rows;
+}
+
+}  // namespace
+
+void addLostFolderChain(const std::string& listPath, const LostFolderChain& chain)
+{
+    std::vector<std::vector<WriterSqlite::Value>> rows = chainRows(chain);
+    if (chain.deepestFirst) {
+        std::reverse(rows.begin(), rows.end());
+    }
+    const std::string topName = chain.top.substr(chain.top.rfind('/') + 1);
+    WriterSqlite::Db list(listPath, WriterSqlite::Db::Existing);
+    list.run("CREATE TEMP TABLE chain AS SELECT * FROM version_list WHERE file_name = ?1 LIMIT 1;",
+             {WriterSqlite::Value::text(topName)});
+    list.exec("CREATE TEMP TABLE ids (name TEXT, id BLOB, folder BLOB);");
+    list.runMany("INSERT INTO ids VALUES (?1, ?2, ?3);", rows);
+    // Copies of the top's row after the last row, then each given its own.
+    list.exec("CREATE TEMP TABLE base AS SELECT max(rowid) AS last FROM version_list; "
+              "INSERT INTO version_list SELECT chain.* FROM chain, ids ORDER BY ids.rowid; "
+              "UPDATE version_list SET "
+              "file_name = (SELECT name FROM ids WHERE ids.rowid = version_list.rowid - (SELECT last FROM base)), "
+              "name_id_v2 = (SELECT id FROM ids WHERE ids.rowid = version_list.rowid - (SELECT last FROM base)), "
+              "pname_id_v2 = (SELECT folder FROM ids WHERE ids.rowid = version_list.rowid - (SELECT last FROM base)) "
+              "WHERE rowid > (SELECT last FROM base); "
+              "DROP TABLE chain; DROP TABLE ids; DROP TABLE base;");
+}
+
+}  // namespace TestSupport

@@ -284,8 +284,39 @@ void listTwice(const std::string& folder, const TargetLayout& layout)
     }
 }
 
+// A folder beside folders whose own rows are damaged (a mode of no entry
+// type, an id cut short) and one whose row is gone.
+std::vector<EntryLayout> besideEntries(const std::string&)
+{
+    return {EntryLayout::folder("in"),     EntryLayout::file("in/a.txt", deterministicBytes(63, 3000)),
+            EntryLayout::folder("in/sub"), EntryLayout::file("in/sub/deep.txt", "deep\n"),
+            EntryLayout::folder("out"),    EntryLayout::file("out/x.txt", "x\n"),
+            EntryLayout::folder("cut"),    EntryLayout::file("cut/y.txt", "y\n"),
+            EntryLayout::folder("gone"),   EntryLayout::file("gone/z.txt", "z\n")};
+}
+
+void damageBeside(const std::string& folder, const TargetLayout& layout)
+{
+    WriterSqlite::Db list(folder + "/Config/@Share/docs/1.db", WriterSqlite::Db::Existing);
+    for (const EntryLayout& e : layout.versions[0].shares[0].entries) {
+        const std::string row = " WHERE file_name = '" + ImageWriter::fileListStoredName(layout, e) + "';";
+        if (e.path() == "out") {
+            list.exec("UPDATE version_list SET mode = 0" + row);
+        } else if (e.path() == "cut") {
+            list.exec("UPDATE version_list SET name_id_v2 = substr(name_id_v2, 1, 1)" + row);
+        } else if (e.path() == "gone") {
+            list.exec("DELETE FROM version_list" + row);
+        }
+    }
+}
+
 StoredTarget& storedTarget(const std::string& kind)
 {
+    if (kind == "beside" || kind == "beside-enc") {
+        static StoredTarget beside("beside", false, besideEntries, kBucketBytes, damageBeside);
+        static StoredTarget besideEnc("beside-enc", true, besideEntries, kBucketBytes, damageBeside);
+        return kind == "beside" ? beside : besideEnc;
+    }
     if (kind == "rows" || kind == "rows-enc") {
         static StoredTarget rows("rows", false, rowDamageEntries, kBucketBytes, listTwice);
         static StoredTarget rowsEnc("rows-enc", true, rowDamageEntries, kBucketBytes, listTwice);
@@ -481,14 +512,13 @@ protected:
                 controller.Start(param);
             }
             controller.PostRestore();
-            std::string named = controller.GetErrPath();
             const std::string root = cloud ? cache + "/" + target.id() : target.folder();
-            if (named.rfind(root + "/", 0) == 0) {
-                named = "<target>" + named.substr(root.size());
-            }
-            out << "result " << controller.GetErr() << " [" << named << "]\n";
+            const auto inTarget = [&](const std::string& named) {
+                return named.rfind(root + "/", 0) == 0 ? "<target>" + named.substr(root.size()) : named;
+            };
+            out << "result " << controller.GetErr() << " [" << inTarget(controller.GetErrPath()) << "]\n";
             for (const std::string& name : controller.GetLeftOut().names) {
-                out << "left out " << name << "\n";
+                out << "left out " << inTarget(name) << "\n";
             }
             for (const auto& folder : controller.GetFoldersWithoutAttributes().folders) {
                 out << "not set " << folder.notSet << " " << folder.where << "\n";
@@ -515,7 +545,9 @@ protected:
             resetDest();
             TempDir::removeTree(cache + "/" + target.id());
             makeDirs(cache + "/" + target.id());
-            roads[cloud] = restoreBy(cloud, target, param) + "in dest " + ::testing::PrintToString(listTree(dest));
+            // The restore first, then what it left in dest.
+            roads[cloud] = restoreBy(cloud, target, param);
+            roads[cloud] += "in dest " + ::testing::PrintToString(listTree(dest));
         }
         EXPECT_EQ(roads[1], roads[0]) << "the cloud road, then the local road";
         expectNoWorkerAndNoCache(target);
@@ -751,6 +783,39 @@ TEST_F(CloudRestoreSwift, DISABLED_ARowOfAnEntryCopiedAloneIsDamageNamedAsTheLoc
                                                 : "result 56 [<target>/Config/@Share/docs/1.db (docs/" +
                                                       std::string(c.copied) + ")]\n";
             EXPECT_EQ(copyByBothRoads(target, c.copied, partial), outcome + "in dest {}");
+        }
+    }
+}
+
+// Damage to the rows of folders beside the copied one counts only where it
+// lies, on both roads: what they held is no loss of this copy, and the one
+// row no id places counts, named with the list, never inside the copy.
+TEST_F(CloudRestoreSwift, DISABLED_DamageBesideTheCopiedFolderCountsOnlyWhereItLies)
+{
+    for (const char* kind : {"beside", "beside-enc"}) {
+        StoredTarget& target = storedTarget(kind);
+        ASSERT_TRUE(target.ok());
+        for (const char* copied : {"in", "in/sub"}) {
+            SCOPED_TRACE(std::string(kind) + " " + copied);
+            const std::string named = "<target>/Config/@Share/docs/1.db (docs/\u2026/z.txt)";
+            const std::string tree = std::string(copied) == "in"
+                                         ? "{ \"in/\", \"in/a.txt\", \"in/sub/\", \"in/sub/deep.txt\" }"
+                                         : "{ \"sub/\", \"sub/deep.txt\" }";
+            EXPECT_EQ(copyByBothRoads(target, copied, true), "result 55 []\nleft out " + named + "\nin dest " + tree);
+
+            // Without the partial option both end on it.
+            Protocol::RestoreParameter param = selection({copied});
+            param.parentCreate = false;
+            param.parentMeta = false;
+            repo = target.localRepo();
+            for (bool cloud : {false, true}) {
+                resetDest();
+                TempDir::removeTree(cache + "/" + target.id());
+                makeDirs(cache + "/" + target.id());
+                const std::string outcome = restoreBy(cloud, target, param);
+                EXPECT_EQ(outcome.substr(0, outcome.find('\n')), "result 56 [" + named + "]") << cloud;
+            }
+            expectNoWorkerAndNoCache(target);
         }
     }
 }

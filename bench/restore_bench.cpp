@@ -16,6 +16,10 @@
 //                                       (encrypted, LZ4 buckets); SRC may list
 //                                       several folders joined by ":", one version
 //                                       each, oldest first
+//   restore_bench lost SHAPE ROWS REPO  a plain target whose list holds ROWS
+//                                       rows no folder reaches in SHAPE
+//                                       (lost_rows_target.h), for a copy of
+//                                       the folder dir/sub
 //   restore_bench restore REPO KIND DEST [VERSION [FOLDER]]  restores the whole
 //                                       share of VERSION (default 1), or only its
 //                                       FOLDER, into DEST in a child process; prints
@@ -34,6 +38,7 @@
 #include <cstring>
 #include <string>
 
+#include "lost_rows_target.h"
 #include "ovrededup/session/local_restore_controller.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
@@ -262,11 +267,16 @@ int main(int argc, char** argv)
     if (cmd == "target" && argc == 5) {
         return makeTarget(argv[2], argv[3], argv[4]);
     }
+    if (cmd == "lost" && argc == 5) {
+        return bench::makeLostRowsTarget(argv[2], atoi(argv[3]), argv[4]);
+    }
     if (cmd == "restore" && argc >= 5 && argc <= 7) {
         return timedRestore(argv[2], argv[3], argv[4], argc >= 6 ? atoi(argv[5]) : 1, argc == 7 ? argv[6] : ".");
     }
-    fprintf(stderr,
-            "usage: %s source DIR | target SRC[:SRC...] REPO lz4|enc | restore REPO lz4|enc DEST [VERSION [FOLDER]]\n",
-            argv[0]);
+    fprintf(
+        stderr,
+        "usage: %s source DIR | target SRC[:SRC...] REPO lz4|enc | lost SHAPE ROWS REPO | restore REPO lz4|enc DEST "
+        "[VERSION [FOLDER]]\n",
+        argv[0]);
     return 2;
 }

@@ -53,26 +53,9 @@ work=${1:-$build/bench-restore}
 shift || true
 sets=${*:-big tree small multi folder-files folder-few folder-folders}
 
-# The cores this script may run on, one per line.
-allowed_cpus() {
-  local list range
-  list=$(taskset -pc $$ | sed 's/.*: //')
-  for range in ${list//,/ }; do
-    if [[ $range == *-* ]]; then
-      seq "${range%-*}" "${range#*-}"
-    else
-      echo "$range"
-    fi
-  done
-}
-mapfile -t cpus < <(allowed_cpus)
-core_counts=${core_counts:-${#cpus[@]}}
-for n in $core_counts; do
-  if ! [[ $n =~ ^[0-9]+$ ]] || [ "$n" -lt 1 ] || [ "$n" -gt "${#cpus[@]}" ]; then
-    echo "cannot use $n cores: this script may run on ${#cpus[@]} (${cpus[*]})" >&2
-    exit 2
-  fi
-done
+# shellcheck source=bench-cores.sh
+source "$top/scripts/bench-cores.sh"
+choose_cores
 if [[ $caches == *cold* ]] && [ "$(id -u)" != 0 ]; then
   echo "a cold cache needs root (to drop the page cache); use -k warm" >&2
   exit 2

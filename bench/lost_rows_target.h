@@ -1,0 +1,22 @@
+#pragma once
+// Targets whose file list holds rows no folder reaches, in the shapes a
+// hostile or damaged list can take, for the restore benchmark to time a copy
+// of the folder share/dir/sub that must look for them.
+
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// The shapes, each of `rows` rows: "intact" (as many folders in dir/sub, no
+// damage: the baseline), "own-prefix", "shared-id", "prefix-chain",
+// "prefix-loop" (lost folders linked by their prefixes only, never to a
+// path), "chain-1", "chain-200" (a chain of nested folders below dir/sub
+// with names of 1 or 200 bytes, true ids and every folder id lost) and
+// "chain-1-top" (the same with only the top one's folder id lost).
+const std::vector<std::string>& lostRowShapes();
+
+// Writes the plain target of `shape` into repo; 0, or 1 for an unknown shape.
+int makeLostRowsTarget(const std::string& shape, int rows, const std::string& repo);
+
+}  // namespace bench

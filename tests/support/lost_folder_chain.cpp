@@ -79,14 +79,15 @@ void addLostFolderChain(const std::string& listPath, const LostFolderChain& chai
     list.exec("CREATE TEMP TABLE ids (name TEXT, id BLOB, folder BLOB);");
     list.runMany("INSERT INTO ids VALUES (?1, ?2, ?3);", rows);
     // Copies of the top's row after the last row, then each given its own.
-    list.exec("CREATE TEMP TABLE base AS SELECT max(rowid) AS last FROM version_list; "
-              "INSERT INTO version_list SELECT chain.* FROM chain, ids ORDER BY ids.rowid; "
-              "UPDATE version_list SET "
-              "file_name = (SELECT name FROM ids WHERE ids.rowid = version_list.rowid - (SELECT last FROM base)), "
-              "name_id_v2 = (SELECT id FROM ids WHERE ids.rowid = version_list.rowid - (SELECT last FROM base)), "
-              "pname_id_v2 = (SELECT folder FROM ids WHERE ids.rowid = version_list.rowid - (SELECT last FROM base)) "
-              "WHERE rowid > (SELECT last FROM base); "
-              "DROP TABLE chain; DROP TABLE ids; DROP TABLE base;");
+    list.exec(
+        "CREATE TEMP TABLE base AS SELECT max(rowid) AS last FROM version_list; "
+        "INSERT INTO version_list SELECT chain.* FROM chain, ids ORDER BY ids.rowid; "
+        "UPDATE version_list SET "
+        "file_name = (SELECT name FROM ids WHERE ids.rowid = version_list.rowid - (SELECT last FROM base)), "
+        "name_id_v2 = (SELECT id FROM ids WHERE ids.rowid = version_list.rowid - (SELECT last FROM base)), "
+        "pname_id_v2 = (SELECT folder FROM ids WHERE ids.rowid = version_list.rowid - (SELECT last FROM base)) "
+        "WHERE rowid > (SELECT last FROM base); "
+        "DROP TABLE chain; DROP TABLE ids; DROP TABLE base;");
 }
 
 }  // namespace TestSupport

@@ -10,9 +10,9 @@
 namespace TestSupport {
 
 struct LostFolderChain {
-    std::string top;         // the chain's folder, a folder row of the list ("dir/sub")
-    int rows = 0;            // folders in the chain
-    std::string name;        // each folder's name
+    std::string top;   // the chain's folder, a folder row of the list ("dir/sub")
+    int rows = 0;      // folders in the chain
+    std::string name;  // each folder's name
     bool onlyTopLost = false;
     bool deepestFirst = false;  // else written top first, as a backup writes
 };

@@ -254,6 +254,51 @@ TEST_F(BrowseTest, VersionsByTheBarAndTheCalendar)
     EXPECT_FALSE(waitSheetShown());
 }
 
+// A nightly schedule's versions, taken at exactly midnight: April's page
+// stays on April with its days marked, and a day picked shows that day's
+// version.
+TEST_F(BrowseTest, VersionsTakenAtMidnightShowUnderTheirOwnDay)
+{
+    const QDate apr29(2021, 4, 29), apr30(2021, 4, 30), may1(2021, 5, 1);
+    TargetLayout t;
+    t.id = "nightly";
+    int id = 0;
+    for (const QDate& day : {apr29, apr30, may1}) {
+        VersionLayout v = VersionLayout::make(++id, "Complete", day.startOfDay().toSecsSinceEpoch());
+        v.shares = {ShareLayout::make("docs", {EntryLayout::file(day.toString(Qt::ISODate).toStdString(), "n")})};
+        t.versions.push_back(v);
+    }
+    openByDialog(writeTarget(t));
+    ASSERT_EQ(page(), 1);
+    doubleClickRow("docs");
+
+    OvreCalanderView* view = browser()->calendarButton()->view();
+    QCalendarWidget* calendar = view->calendarWidget();
+    calendar->setCurrentPage(2021, 4);
+    settle();
+    EXPECT_EQ(calendar->monthShown(), 4);
+    for (const QDate& day : {apr29, apr30, may1}) {
+        EXPECT_EQ(calendar->dateTextFormat(day).foreground().color(), QColor(Qt::red))
+            << day.toString(Qt::ISODate).toStdString();
+    }
+    shots.emplace_back("calendar_midnight_versions_april", view->grab());
+
+    for (const QDate& day : {apr29, apr30, may1}) {
+        SCOPED_TRACE(day.toString(Qt::ISODate).toStdString());
+        calendar->setSelectedDate(day);
+        QMetaObject::invokeMethod(calendar, "clicked", Q_ARG(QDate, day));
+        settle();
+        EXPECT_EQ(versionLabel(), day.startOfDay().toString("yyyy-MM-dd hh:mm:ss"));
+        EXPECT_EQ(tableNames(), QStringList({day.toString(Qt::ISODate)}));
+    }
+    calendar->setCurrentPage(2021, 4);
+    QMetaObject::invokeMethod(calendar, "clicked", Q_ARG(QDate, apr29));
+    settle();
+    shots.emplace_back("calendar_midnight_version_picked", window->grab());
+    EXPECT_EQ(versionLabel(), apr29.startOfDay().toString("yyyy-MM-dd hh:mm:ss"));
+    EXPECT_FALSE(waitSheetShown());
+}
+
 TEST_F(BrowseTest, KeywordFilter)
 {
     openPlain();

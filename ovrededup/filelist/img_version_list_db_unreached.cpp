@@ -727,26 +727,14 @@ int ImgVersionListDb::walkReached(UnreachedSearch& s)
     if (list == nullptr) {
         return -1;
     }
-    QueryCancel cancel(db_, s.poll);
     const ListChildren children = [&](const std::string& id, const std::function<void(sqlite3_stmt*)>& each) {
         if (sqlite3_bind_blob(list, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
             IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
             return -1;
         }
-        int rc;
-        while ((rc = sqlite3_step(list)) == SQLITE_ROW && !s.poll.tick()) {
-            each(list);
-        }
+        const int result = stepEachRow(s, list, "folder", [&] { each(list); });
         sqlite3_reset(list);
-        if (s.poll.stopped()) {
-            return -1;
-        }
-        if (rc != SQLITE_DONE) {
-            ImgErrorCode::setSqlError(rc, path_, "");
-            IMGERR(0, "Error: version-list DB folder query failed (%s)", sqlite3_errmsg(db_));
-            return -1;
-        }
-        return 0;
+        return result;
     };
     return walkReachedRows(s, children);
 }

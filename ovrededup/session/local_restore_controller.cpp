@@ -143,7 +143,7 @@ bool LocalRestoreController::GetFileList(const IMG_LOCAL_DB_INFO& db, const std:
 }
 
 bool LocalRestoreController::FindUnreached(const IMG_LOCAL_DB_INFO& db, const std::string& scope, uint64_t listed,
-                                           uint64_t& count, std::vector<std::string>& first)
+                                           uint64_t& count, std::vector<ImgVersionListDb::UnreachedRow>& first)
 {
     // The search may walk the whole list: a cancel must end it.
     bool cancelled = false;

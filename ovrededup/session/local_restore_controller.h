@@ -70,7 +70,7 @@ protected:
     bool TakeQueuedEntries(bool wait) override;
     void DropQueuedEntries() override { reader_.dropAll(); }
     bool FindUnreached(const IMG_LOCAL_DB_INFO& db, const std::string& scope, uint64_t listed, uint64_t& count,
-                       std::vector<std::string>& first) override;
+                       std::vector<ImgVersionListDb::UnreachedRow>& first) override;
     void RecordListDamage(const IMG_LOCAL_DB_INFO& db, const std::string& path, const char* what) override;
 
 private:

@@ -222,28 +222,25 @@ void LocalVersionEntries::prefetch(const IMG_LOCAL_DB_INFO& db, const std::vecto
 LocalVersionEntries::Lookup LocalVersionEntries::unreached(const IMG_LOCAL_DB_INFO& db, const std::string& scope,
                                                            uint64_t listed, size_t limit,
                                                            const std::function<bool()>& cancelled, uint64_t& count,
-                                                           std::vector<std::string>& first)
+                                                           std::vector<ImgVersionListDb::UnreachedRow>& first)
 {
     std::string storedScope = scope;
     if (!encryptPath(storedScope)) {
         return Lookup::BAD_NAME;
     }
-    std::vector<ImgVersionListDb::UnreachedRow> rows;
     ImgErrorCode::clearError();
-    if (image_.GetUnreached(db, storedScope, listed, limit, longestStoredPath(encrypted()), cancelled, count, rows) <
+    if (image_.GetUnreached(db, storedScope, listed, limit, longestStoredPath(encrypted()), cancelled, count, first) <
         0) {
         PROTO_IMGERR("failed to look for entries no folder lists in [%s]", db.share.getName().c_str());
         return Lookup::IMAGE_ERROR;
     }
-    first.clear();
-    for (ImgVersionListDb::UnreachedRow& row : rows) {
+    for (ImgVersionListDb::UnreachedRow& row : first) {
         // A name that does not decrypt is shown as stored.
         const std::string stored = row.path;
         if (encrypted() && !(row.folderKnown ? context_.restoreKey.decryptPath(row.path)
                                              : context_.restoreKey.decryptFileName(row.path))) {
             row.path = stored;
         }
-        first.push_back(row.folderKnown ? row.path : "\u2026/" + row.path);
     }
     return Lookup::OK;
 }

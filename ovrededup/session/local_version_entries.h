@@ -20,6 +20,7 @@
 #include "ovrededup/core/img_local_db_info.h"
 #include "ovrededup/filelist/browse_info.h"
 #include "ovrededup/filelist/file_info.h"
+#include "ovrededup/filelist/img_version_list_db.h"
 #include "ovrededup/restore/client_restore.h"
 
 namespace Protocol {
@@ -57,10 +58,11 @@ public:
     // The rows of the share's list that no folder can reach and that may lie
     // in the folder `scope` ("." for the whole share) whose walk listed
     // `listed` rows: how many, and the first `limit` by share-relative path,
-    // "…/name" when its folder cannot be told. OK, BAD_NAME, or IMAGE_ERROR
-    // (also when `cancelled` ended the search).
+    // or by name when its folder cannot be told. OK, BAD_NAME, or
+    // IMAGE_ERROR (also when `cancelled` ended the search).
     Lookup unreached(const IMG_LOCAL_DB_INFO& db, const std::string& scope, uint64_t listed, size_t limit,
-                     const std::function<bool()>& cancelled, uint64_t& count, std::vector<std::string>& first);
+                     const std::function<bool()>& cancelled, uint64_t& count,
+                     std::vector<ImgVersionListDb::UnreachedRow>& first);
     // Records the share's list as the damaged file behind a failure, for `what`.
     void noteListDamage(const IMG_LOCAL_DB_INFO& db, const char* what);
     // The entry's full record, and its data opened for reading.

@@ -30,6 +30,7 @@
 #include "header.pb.h"
 
 #include "ovrededup/filelist/file_info.h"
+#include "ovrededup/filelist/img_version_list_db.h"
 #include "ovrededup/protocol/client_base.h"
 #include "ovrededup/protocol/debug_helper.h"
 #include "ovrededup/protocol/restore_records.h"
@@ -145,10 +146,11 @@ public:
     // The rows of a share's file list that no folder can reach and that may
     // lie in the folder `scope` (share-relative, "." for the whole share)
     // whose walk's listings held `listed` rows: how many, and the first few
-    // by share-relative path. False when that cannot be told or the search
-    // was cancelled (the result says why). None by default.
+    // by share-relative path, or by name where the list cannot tell their
+    // folder. False when that cannot be told or the search was cancelled
+    // (the result says why). None by default.
     virtual bool FindUnreached(const IMG_LOCAL_DB_INFO& db, const std::string& scope, uint64_t listed,
-                               uint64_t& count, std::vector<std::string>& first)
+                               uint64_t& count, std::vector<ImgVersionListDb::UnreachedRow>& first)
     {
         (void)db;
         (void)scope;

@@ -38,14 +38,8 @@ std::string printable(const std::string& name)
     return out;
 }
 
-// How the search for rows no folder reaches gives a row whose folder the
-// list cannot tell: by its name alone.
+// A row whose folder the list cannot tell, named: "…/name".
 const char kFolderUnknown[] = "\u2026/";
-
-bool folderUnknown(const std::string& path)
-{
-    return path.compare(0, sizeof kFolderUnknown - 1, kFolderUnknown) == 0;
-}
 
 // Where a share-relative path lies below the folder a walk restored to its
 // destination.
@@ -336,15 +330,16 @@ bool RestoreWalk::refuseDamagedEntry(const IMG_LOCAL_DB_INFO& db, const std::str
 bool RestoreWalk::refuseUnreached(const IMG_LOCAL_DB_INFO& db, const std::string& folder, const std::string& dest)
 {
     uint64_t count = 0;
-    std::vector<std::string> first;
+    std::vector<ImgVersionListDb::UnreachedRow> first;
     if (!session_.FindUnreached(db, folder, listed_, count, first)) {
         return false;
     }
-    for (const std::string& path : first) {
+    for (const ImgVersionListDb::UnreachedRow& row : first) {
         // A row the list cannot place never stands in the copied folder as if
         // it had been there.
-        const std::string where = folderUnknown(path) ? std::string() : join(dest, pathInFolder(folder, path));
-        if (!refuseDamagedEntry(db, path, where, "an entry that no folder lists")) {
+        const std::string where = row.folderKnown ? join(dest, pathInFolder(folder, row.path)) : std::string();
+        const std::string named = row.folderKnown ? row.path : kFolderUnknown + row.path;
+        if (!refuseDamagedEntry(db, named, where, "an entry that no folder lists")) {
             return false;
         }
     }

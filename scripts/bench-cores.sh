@@ -1,5 +1,7 @@
-# Sourced by the benchmark scripts: the cores this script may run on, and the
-# check of the core counts asked for against them.
+# shellcheck shell=bash
+# Sourced by the benchmark scripts: the cores this script may run on, the
+# check of the core counts asked for against them, and the page cache of a
+# cold or a warm run.
 
 # The cores this script may run on, one per line.
 allowed_cpus() {
@@ -26,4 +28,32 @@ choose_cores() {
       exit 2
     fi
   done
+}
+
+# Sets caches from the value of -k: cold, warm or both; false for any other.
+cache_option() {
+  case $1 in
+    cold|warm) caches=$1 ;;
+    both) caches="cold warm" ;;
+    *) return 1 ;;
+  esac
+}
+
+# Exits when a cold run is asked for without the root a drop of the page
+# cache needs.
+check_caches() {
+  if [[ $caches == *cold* ]] && [ "$(id -u)" != 0 ]; then
+    echo "a cold cache needs root (to drop the page cache); use -k warm" >&2
+    exit 2
+  fi
+}
+
+# Before a run: no output left at $1, nothing dirty that the run would pay
+# to write back, and for a cold run ($2) nothing cached.
+clear_for() {
+  rm -rf "$1"
+  sync
+  if [ "$2" = cold ]; then
+    echo 3 > /proc/sys/vm/drop_caches
+  fi
 }

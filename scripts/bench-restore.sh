@@ -29,6 +29,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${OVRE_BUILD_DIR:-$top/build}
+# shellcheck source=bench-cores.sh
+source "$top/scripts/bench-cores.sh"
 
 usage() {
   sed -n '11,18p' "$0" >&2
@@ -40,11 +42,7 @@ caches="cold warm"
 while getopts "c:k:h" opt; do
   case $opt in
     c) core_counts=${OPTARG//,/ } ;;
-    k) case $OPTARG in
-         cold|warm) caches=$OPTARG ;;
-         both) caches="cold warm" ;;
-         *) usage ;;
-       esac ;;
+    k) cache_option "$OPTARG" || usage ;;
     *) usage ;;
   esac
 done
@@ -53,13 +51,8 @@ work=${1:-$build/bench-restore}
 shift || true
 sets=${*:-big tree small multi folder-files folder-few folder-folders}
 
-# shellcheck source=bench-cores.sh
-source "$top/scripts/bench-cores.sh"
 choose_cores
-if [[ $caches == *cold* ]] && [ "$(id -u)" != 0 ]; then
-  echo "a cold cache needs root (to drop the page cache); use -k warm" >&2
-  exit 2
-fi
+check_caches
 
 if [ ! -x "$build/bench/restore_bench" ]; then
   cmake --build "$build" -j2 --target restore_bench
@@ -125,16 +118,6 @@ prepare_set() {
     for folder in $folders; do
       (cd "$folder" && restic backup -q --repo "$work/restic-$set" . >/dev/null)
     done
-  fi
-}
-
-# Before a run: no output left, nothing dirty that the run would pay to
-# write back, and for a cold run nothing cached.
-clear_for() {
-  rm -rf "$1"
-  sync
-  if [ "$2" = cold ]; then
-    echo 3 > /proc/sys/vm/drop_caches
   fi
 }
 

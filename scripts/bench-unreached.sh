@@ -24,6 +24,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${OVRE_BUILD_DIR:-$top/build}
+# shellcheck source=bench-cores.sh
+source "$top/scripts/bench-cores.sh"
 
 usage() {
   sed -n '9,18p' "$0" >&2
@@ -37,11 +39,7 @@ runs=5
 while getopts "c:k:n:r:h" opt; do
   case $opt in
     c) core_counts=${OPTARG//,/ } ;;
-    k) case $OPTARG in
-         cold|warm) caches=$OPTARG ;;
-         both) caches="cold warm" ;;
-         *) usage ;;
-       esac ;;
+    k) cache_option "$OPTARG" || usage ;;
     n) runs=$OPTARG ;;
     r) restorer=$OPTARG ;;
     *) usage ;;
@@ -55,13 +53,7 @@ if [ ! -x "$build/bench/restore_bench" ]; then
 fi
 writer=$build/bench/restore_bench
 restorer=${restorer:-$writer}
-if [[ $caches == *cold* ]] && [ "$(id -u)" != 0 ]; then
-  echo "a cold cache needs root (to drop the page cache); use -k warm" >&2
-  exit 2
-fi
-
-# shellcheck source=bench-cores.sh
-source "$top/scripts/bench-cores.sh"
+check_caches
 choose_cores
 
 shapes="intact own-prefix shared-id prefix-chain prefix-loop chain-1 chain-200 chain-1-top"
@@ -80,11 +72,8 @@ target() {
 # One timed copy: "seconds peak_kib result", or "- - timeout".
 copy_once() {
   local repo=$1 cache=$2 line
-  rm -rf "$work/out"
-  sync
-  if [ "$cache" = cold ]; then
-    echo 3 > /proc/sys/vm/drop_caches
-  else
+  clear_for "$work/out" "$cache"
+  if [ "$cache" = warm ]; then
     cat "$repo"/*/Config/@Share/share/1.db > /dev/null
   fi
   if ! line=$(timeout 300 prlimit --as=$((8 << 30)) taskset -c "$pin" \

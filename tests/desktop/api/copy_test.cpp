@@ -564,36 +564,38 @@ TEST_F(CopyTest, DamageToAnotherFoldersOwnRowLeavesTheCopyWholeAndARowNoIdPlaces
     const std::string list = folder.toStdString() + "/Config/@Share/docs/1.db";
     const std::string intact = readFileBytes(list);
     const std::vector<std::string> copied = {"x/", "x/good.txt", "x/sub/", "x/sub/in.txt"};
-
-    // The row of the folder beside the copied one: what it held is lost, but
-    // its id tells that none of it was the copied folder's.
-    for (const char* damage :
-         {"mode = 0", "mode = 33188", "name_id_v2 = substr(name_id_v2, 1, 1)", "name_id_v2 = zeroblob(20)"}) {
-        SCOPED_TRACE(damage);
+    // Copies x into an empty dest after `damage` to the intact list: the
+    // messages shown, and how often the sheet closed.
+    auto copyAfter = [&](const std::string& damage, int& closes) {
         writeFileBytes(list, intact);
-        WriterSqlite::Db(list, WriterSqlite::Db::Existing)
-            .exec(std::string("UPDATE version_list SET ") + damage + " WHERE file_name = 'out';");
+        WriterSqlite::Db(list, WriterSqlite::Db::Existing).exec(damage);
         TempDir::removeTree(dest);
         makeDirs(dest);
         TestBus bus;
         SheetStandIn sheet(&bus);
         runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("x")), dest, false, bus);
-        EXPECT_TRUE(sheet.errors.isEmpty()) << sheet.errors.join("\n").toStdString();
-        EXPECT_EQ(sheet.closes, 1);
+        closes = sheet.closes;
+        return sheet.errors;
+    };
+
+    // The row of the folder beside the copied one: what it held is lost, but
+    // its id tells that none of it was the copied folder's.
+    int closes = 0;
+    for (const char* damage :
+         {"mode = 0", "mode = 33188", "name_id_v2 = substr(name_id_v2, 1, 1)", "name_id_v2 = zeroblob(20)"}) {
+        SCOPED_TRACE(damage);
+        const std::string sql = std::string("UPDATE version_list SET ") + damage + " WHERE file_name = 'out';";
+        const QStringList errors = copyAfter(sql, closes);
+        EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+        EXPECT_EQ(closes, 1);
         EXPECT_EQ(listTree(dest), copied);
     }
 
     // Its row gone, nothing tells where o.txt was: it counts, and it is
     // named with the list, never as if it had been in the copied folder.
-    writeFileBytes(list, intact);
-    WriterSqlite::Db(list, WriterSqlite::Db::Existing).exec("DELETE FROM version_list WHERE file_name = 'out';");
-    TempDir::removeTree(dest);
-    makeDirs(dest);
-    TestBus bus;
-    SheetStandIn sheet(&bus);
-    runCopy(entry(folder, QStringLiteral("docs"), QStringLiteral("x")), dest, false, bus);
-    ASSERT_EQ(sheet.errors.size(), 1);
-    const QString message = sheet.errors.front();
+    const QStringList errors = copyAfter("DELETE FROM version_list WHERE file_name = 'out';", closes);
+    ASSERT_EQ(errors.size(), 1);
+    const QString message = errors.front();
     EXPECT_TRUE(message.startsWith(QStringLiteral("Partially copied the file/folder (docs/x).<br>") +
                                    errorText(ERR_TARGET_BROKEN) + QStringLiteral("<br>") +
                                    QString::fromStdString(list) + QStringLiteral(" (docs/\u2026/o.txt)<br>")))

@@ -640,6 +640,18 @@ protected:
         std::string entry;               // the entry a failure names with the list
     };
 
+    // The names a partial copy gives the entries left out: where each was to
+    // go below dest, or for "…/name", whose folder the list cannot tell, the
+    // list `listPath` and the entry.
+    std::vector<std::string> leftOutNames(const std::vector<std::string>& names, const std::string& listPath) const
+    {
+        std::vector<std::string> out;
+        for (const std::string& name : names) {
+            out.push_back(name.rfind("\u2026/", 0) == 0 ? listPath + " (docs/" + name + ")" : dest + "/" + name);
+        }
+        return out;
+    }
+
     // The whole share, or with `folder` the copy of that folder alone.
     void restoreBothWays(const TargetLayout& t, const std::string& sql, const Expected& e,
                          const std::string& folder = ".")
@@ -672,13 +684,7 @@ protected:
                            expected.end());
             expectTree(dest, expected);
             const Protocol::LeftOutEntries& leftOut = controller.GetLeftOut();
-            std::vector<std::string> named;
-            for (const std::string& name : e.named) {
-                // A row whose folder the list cannot tell is named with the list.
-                named.push_back(name.rfind("\u2026/", 0) == 0 ? root + "/" + list + " (docs/" + name + ")"
-                                                              : dest + "/" + name);
-            }
-            EXPECT_EQ(leftOut.names, named);
+            EXPECT_EQ(leftOut.names, leftOutNames(e.named, root + "/" + list));
             if (e.entry.empty()) {
                 EXPECT_EQ(leftOut.count, 0u);
             } else {
@@ -991,12 +997,7 @@ TEST_F(LocalRestoreListDamageTest, DamageToAFoldersOwnRowCountsOnlyWhereItLies)
                     }
                     EXPECT_EQ(result, Header::ST_PARTIAL) << errPath;
                     EXPECT_EQ(listTree(dest), e.tree);
-                    std::vector<std::string> named;
-                    for (const std::string& name : e.named) {
-                        named.push_back(name.rfind("\u2026/", 0) == 0 ? list + " (docs/" + name + ")"
-                                                                      : dest + "/" + name);
-                    }
-                    EXPECT_EQ(controller.GetLeftOut().names, named);
+                    EXPECT_EQ(controller.GetLeftOut().names, leftOutNames(e.named, list));
                     EXPECT_EQ(controller.GetLeftOut().firstResult, e.first);
                 }
             }

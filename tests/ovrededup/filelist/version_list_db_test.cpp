@@ -12,7 +12,7 @@
 #include "ovrededup/core/log_tail.h"
 #include "ovrededup/filelist/filter_info.h"
 #include "ovrededup/filelist/order_info.h"
-#include "support/lost_folder_chain.h"
+#include "support/lost_rows.h"
 #include "support/writer_sqlite.h"
 
 using namespace TestSupport;
@@ -703,46 +703,21 @@ void expectACancelEndsTheSearchAtOnce(ImgVersionListDb& db)
 
 TEST(VersionListDb, TheSearchForRowsNoFolderReachesEndsLinearlyAndACancelEndsIt)
 {
-    // Hostile shapes of `n` lost folder rows beside an intact list; %1$s is n.
-    // Each row's id is made from its rowid, 20 bytes in all.
-    const std::string copies =
-        "CREATE TEMP TABLE lost AS SELECT * FROM version_list WHERE file_name = 'sub'; "
-        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %1$d) "
-        "INSERT INTO version_list SELECT lost.* FROM lost, k; "
-        "UPDATE version_list SET pname_id_v2 = x'00', file_name = 'lost' || rowid, name_id_v2 = %2$s "
-        "WHERE rowid > (SELECT max(rowid) FROM version_list) - %1$d;";
-    struct Shape {
-        const char* what;
-        const char* id;
+    // Hostile shapes of `n` lost folder rows beside an intact list.
+    const std::pair<const char*, LostPrefixShape> shapes[] = {
+        {"folders of their own prefix", LostPrefixShape::OwnPrefix},
+        {"one id shared by all", LostPrefixShape::SharedId},
+        {"a chain of folders", LostPrefixShape::PrefixChain},
+        {"a chain that closes into a loop", LostPrefixShape::PrefixLoop},
     };
-    const Shape shapes[] = {
-        // Each the prefix of the folder that holds every one of them.
-        {"folders of their own prefix", "x'A1B2C3D4A1B2C3D4' || zeroblob(4) || CAST(printf('%08d', rowid) AS BLOB)"},
-        {"one id shared by all", "x'A1B2C3D4A1B2C3D4' || zeroblob(12)"},
-        // Each holds the next: a chain deeper than any path.
-        {"a chain of folders",
-         "CAST(printf('%04d', rowid) AS BLOB) || CAST(printf('%04d', rowid + 1) AS BLOB) || zeroblob(12)"},
-        {"a chain that closes into a loop",
-         "CAST(printf('%04d', rowid) AS BLOB) || CAST(printf('%04d', CASE WHEN rowid = (SELECT max(rowid) FROM "
-         "version_list) THEN (SELECT max(rowid) FROM version_list) - %1$d + 1 ELSE rowid + 1 END) AS BLOB) || "
-         "zeroblob(12)"},
-    };
-    for (const Shape& shape : shapes) {
-        SCOPED_TRACE(shape.what);
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.first);
         // How often the search asks whether to stop grows with the work it
         // does: four times the rows, about four times the questions.
         std::vector<unsigned> asked;
         for (int n : {1250, 5000}) {
             Image image(targetOf({shareWith(sampleEntries(), generation(2))}));
-            char sql[2048];
-            const std::string id = shape.id;
-            const std::string withN = id.find("%1$d") == std::string::npos ? id : [&] {
-                char text[512];
-                snprintf(text, sizeof text, id.c_str(), n);
-                return std::string(text);
-            }();
-            snprintf(sql, sizeof sql, copies.c_str(), n, withN.c_str());
-            alter(image.listPath("docs"), sql);
+            addLostPrefixRows(image.listPath("docs"), shape.second, n);
             ImgVersionListDb db;
             ASSERT_EQ(image.open(db, "docs"), 0);
             uint64_t count = 0;

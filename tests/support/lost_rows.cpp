@@ -1,8 +1,9 @@
-#include "support/lost_folder_chain.h"
+#include "support/lost_rows.h"
 
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -65,6 +66,42 @@ std::vector<std::vector<WriterSqlite::Value>> chainRows(const LostFolderChain& c
 }
 
 }  // namespace
+
+void addLostPrefixRows(const std::string& listPath, LostPrefixShape shape, int rows)
+{
+    // The own id of each row, 20 bytes, as SQL; %1$d: the rows. Four-digit
+    // prefixes wrap at 10,000 rowids to keep every id 20 bytes long.
+    const char* id = "";
+    switch (shape) {
+    case LostPrefixShape::OwnPrefix:
+        id = "x'A1B2C3D4A1B2C3D4' || zeroblob(4) || CAST(printf('%%08d', rowid) AS BLOB)";
+        break;
+    case LostPrefixShape::SharedId:
+        id = "x'A1B2C3D4A1B2C3D4' || zeroblob(12)";
+        break;
+    case LostPrefixShape::PrefixChain:
+        id = "CAST(printf('%%04d', rowid %% 10000) AS BLOB) || CAST(printf('%%04d', (rowid + 1) %% 10000) AS BLOB) "
+             "|| zeroblob(12)";
+        break;
+    case LostPrefixShape::PrefixLoop:
+        id = "CAST(printf('%%04d', rowid %% 10000) AS BLOB) || CAST(printf('%%04d', (CASE WHEN rowid = (SELECT "
+             "max(rowid) FROM version_list) THEN (SELECT max(rowid) FROM version_list) - %1$d + 1 ELSE rowid + 1 "
+             "END) %% 10000) AS BLOB) || zeroblob(12)";
+        break;
+    }
+    char idSql[1024];
+    snprintf(idSql, sizeof idSql, id, rows);
+    char sql[2048];
+    snprintf(sql, sizeof sql,
+             "CREATE TEMP TABLE lost AS SELECT * FROM version_list WHERE file_name = 'sub'; "
+             "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < %d) "
+             "INSERT INTO version_list SELECT lost.* FROM lost, k; "
+             "UPDATE version_list SET pname_id_v2 = x'00', file_name = 'lost' || rowid, name_id_v2 = %s "
+             "WHERE rowid > (SELECT max(rowid) FROM version_list) - %d; "
+             "DROP TABLE lost;",
+             rows, idSql, rows);
+    WriterSqlite::Db(listPath, WriterSqlite::Db::Existing).exec(sql);
+}
 
 void addLostFolderChain(const std::string& listPath, const LostFolderChain& chain)
 {

@@ -172,10 +172,22 @@ protected:
         return auth;
     }
 
+    // The id of this run's target of `kind`.
+    static std::string storedId(const std::string& kind) { return "cm-" + kind + "-" + std::to_string(getpid()); }
+
+    // Puts a written target's folder into the store as `id`, removed at the end.
+    void upload(const std::string& id, const std::string& folder)
+    {
+        EXPECT_EQ(runWithStore(std::string(OVRE_TEST_PYTHON) + " " + OVRE_SWIFT_UPLOAD + " --seq " +
+                               std::to_string(kCommitted) + " --target-id " + id + " " + folder + " > /dev/null"),
+                  0);
+        stored.push_back(id);
+    }
+
     // The source tree as share "docs" of a target in the store and in the stand-in.
     std::string storeTarget(const std::string& kind, bool encrypted)
     {
-        const std::string id = "cm-" + kind + "-" + std::to_string(getpid());
+        const std::string id = storedId(kind);
         TargetLayout t;
         t.id = id;
         t.name = id;
@@ -183,10 +195,7 @@ protected:
         t.data = DataLayout();
         t.data->compression = 1;
         const std::string folder = ImageWriter(home.path() + "/repo").writeTargetFromTree(source, t, "docs");
-        EXPECT_EQ(runWithStore(std::string(OVRE_TEST_PYTHON) + " " + OVRE_SWIFT_UPLOAD + " --seq " +
-                               std::to_string(kCommitted) + " --target-id " + id + " " + folder + " > /dev/null"),
-                  0);
-        stored.push_back(id);
+        upload(id, folder);
         QJsonObject description = portalTarget(t, QStringLiteral("nas-01"));
         description.insert("versions",
                            QJsonArray{
@@ -207,15 +216,12 @@ protected:
     std::string storeLayout(const std::string& kind, TargetLayout t,
                             const std::function<void(const std::string& folder)>& edit)
     {
-        const std::string id = "cm-" + kind + "-" + std::to_string(getpid());
+        const std::string id = storedId(kind);
         t.id = id;
         t.name = id;
         const std::string folder = ImageWriter(home.path() + "/repo").writeTarget(t);
         edit(folder);
-        EXPECT_EQ(runWithStore(std::string(OVRE_TEST_PYTHON) + " " + OVRE_SWIFT_UPLOAD + " --seq " +
-                               std::to_string(kCommitted) + " --target-id " + id + " " + folder + " > /dev/null"),
-                  0);
-        stored.push_back(id);
+        upload(id, folder);
         addTarget(t);
         return id;
     }

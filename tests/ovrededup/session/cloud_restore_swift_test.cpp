@@ -528,23 +528,35 @@ protected:
         return out.str();
     }
 
-    // A copy of one entry as the desktop program makes it (the entry alone,
-    // into the destination, with or without the partial option) through the
-    // local road and then through the cloud, each into an empty destination
-    // (the cloud from an empty cache image). Both outcomes are expected to be
-    // the same; the local one is given back.
-    std::string copyByBothRoads(const StoredTarget& target, const std::string& copied, bool partial)
+    // A copy of one entry as the desktop program makes it: the entry alone,
+    // into the destination, with or without the partial option.
+    Protocol::RestoreParameter desktopCopy(const StoredTarget& target, const std::string& copied, bool partial)
     {
         Protocol::RestoreParameter param = selection({copied});
         param.parentCreate = false;
         param.parentMeta = false;
         param.enablePartial = partial;
         repo = target.localRepo();
+        return param;
+    }
+
+    // An empty destination, and for the cloud an empty cache image.
+    void freshRoad(const StoredTarget& target)
+    {
+        resetDest();
+        TempDir::removeTree(cache + "/" + target.id());
+        makeDirs(cache + "/" + target.id());
+    }
+
+    // The desktop's copy of one entry through the local road and then
+    // through the cloud, each on a fresh road. Both outcomes are expected to
+    // be the same; the local one is given back.
+    std::string copyByBothRoads(const StoredTarget& target, const std::string& copied, bool partial)
+    {
+        const Protocol::RestoreParameter param = desktopCopy(target, copied, partial);
         std::string roads[2];
         for (bool cloud : {false, true}) {
-            resetDest();
-            TempDir::removeTree(cache + "/" + target.id());
-            makeDirs(cache + "/" + target.id());
+            freshRoad(target);
             // The restore first, then what it left in dest.
             roads[cloud] = restoreBy(cloud, target, param);
             roads[cloud] += "in dest " + ::testing::PrintToString(listTree(dest));
@@ -804,14 +816,9 @@ TEST_F(CloudRestoreSwift, DISABLED_DamageBesideTheCopiedFolderCountsOnlyWhereItL
             EXPECT_EQ(copyByBothRoads(target, copied, true), "result 55 []\nleft out " + named + "\nin dest " + tree);
 
             // Without the partial option both end on it.
-            Protocol::RestoreParameter param = selection({copied});
-            param.parentCreate = false;
-            param.parentMeta = false;
-            repo = target.localRepo();
+            const Protocol::RestoreParameter param = desktopCopy(target, copied, false);
             for (bool cloud : {false, true}) {
-                resetDest();
-                TempDir::removeTree(cache + "/" + target.id());
-                makeDirs(cache + "/" + target.id());
+                freshRoad(target);
                 const std::string outcome = restoreBy(cloud, target, param);
                 EXPECT_EQ(outcome.substr(0, outcome.find('\n')), "result 56 [" + named + "]") << cloud;
             }

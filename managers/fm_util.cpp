@@ -13,6 +13,7 @@
 #include "ovrededup/image/version_browser.h"
 #include "ovrededup/restore/client_restore.h"
 #include "ovrededup/session/error_conversion.h"
+#include "ovrededup/session/local_version_entries.h"
 #include "ovrededup/session/restore_controller.h"
 
 namespace OVRE {
@@ -255,7 +256,16 @@ bool statFileUtil(VersionBrowser& browser, bool nameEncrypted, BrowseKey& key, c
         return false;
     }
     BROWSE_INFO row;
-    if (browser.FileSelfInfoGet(db, inner, row) < 0) {
+    const int found = browser.FileSelfInfoGet(db, inner, row);
+    if (found == -2 && browser.EntryNotFound(db, inner) == -1) {
+        // Its folder lists it, but no row has its name's id: the damaged row
+        // is named with the list, as a restore names it.
+        std::string list;
+        const int recorded = getTargetErrorByImgRecord(list);
+        setError(static_cast<ErrorCode>(recorded), "stat failed", Protocol::NameDamageAt(list, path));
+        return false;
+    }
+    if (found < 0) {
         browserFailed(browser);
         return false;
     }

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/db_util.h"
+#include "base/path/path_util.h"
 #include "base/sqlite_stmt.h"
 #include "ovrededup/core/img_db_util.h"
 #include "ovrededup/core/img_error_code.h"
@@ -633,6 +634,20 @@ int ImgVersionListDb::listsName(const ImgNameId& folder, const std::string& name
     }
     found = rc == SQLITE_ROW;
     return 0;
+}
+
+int ImgVersionListDb::entryNotFound(const std::string& path, ParentIdCache& cache)
+{
+    ImgNameId folderId;
+    bool listed = false;
+    if (getNameId(OVRE::Backup::Path::dirname(path).c_str(), folderId, cache) == 0 &&
+        listsName(folderId, OVRE::Backup::Path::basename(path), listed) == 0 && listed) {
+        IMGERR(0, "Error: file (%s) is listed in its folder, but no row has its name id", path.c_str());
+        nameDamage("a row whose name id is not its name's");
+        return -1;
+    }
+    IMGERR(0, "Error: file (%s) not exist", path.c_str());
+    return -2;
 }
 
 // The checks, the preparing and the binding that a query of one call over a

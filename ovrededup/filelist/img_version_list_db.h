@@ -161,6 +161,10 @@ public:
     int listDir(const ImgNameId& folder, std::list<TraverseInfo>& out);
     // Whether the folder holds a row named `name` (stored form); 0 or -1.
     int listsName(const ImgNameId& folder, const std::string& name, bool& found);
+    // The answer for a stored path whose name id has no row: -2, or -1 with
+    // this list named damaged when the path's folder lists its name all the
+    // same (the row's own id or its name is damaged).
+    int entryNotFound(const std::string& path, ParentIdCache& cache);
     // Children that satisfy the condition; -1 on error.
     int64_t getCount(const ImgNameId& folder, const std::string& condition);
     int64_t getCountAll();
@@ -316,9 +320,6 @@ private:
     // place the unreached rows and name them. 0, or -1 when cancelled or a
     // query failed.
     int walkReached(UnreachedSearch& search);
-    // The stored paths of the `chosen` rows where the list tells them, ""
-    // where it does not; 0, or -1 when cancelled or a query failed.
-    int nameUnreached(UnreachedSearch& search, const std::vector<uint32_t>& chosen, std::vector<std::string>& paths);
     // Steps a query of the search to its end, `each` for every row, while a
     // cancel may end it; 0 or -1 (logged as the `what` query unless cancelled).
     int stepEachRow(UnreachedSearch& search, sqlite3_stmt* stmt, const char* what, const std::function<void()>& each);

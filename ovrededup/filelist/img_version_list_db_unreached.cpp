@@ -5,21 +5,31 @@
 // list is input: every step is linear in it, each folder is looked at once,
 // no path longer than a legal one is built, and a cancel ends the search.
 //
-// A generation-2 name id (img_name_id.h) still links a row to the folders
-// that may hold it when its stored folder id is lost:
+// The ids a lost row carries tell where it lay:
 //
 //   offset  width  in a generation-2 id of 20 bytes
 //   0       4      the prefix of the folder that holds the row: MD5(d)[0..3]
-//   4       4      the row's own prefix, what its children begin with
-//   4       16     MD5(p), the generation-1 id
+//   4       16     MD5(p), the row's own path; its first 4 bytes are the
+//                  prefix of what the row holds
 //
-// The prefixes of the reached rows are computed from their paths, not read
-// from their stored ids: a folder whose own id or mode is damaged still
-// places what it held. A prefix is only four bytes: a real list of many
-// folders shares one now and then, so a prefix may stand for several
-// folders, and a path found through one is checked against the row's id.
+//   a generation-1 id is MD5(p) alone, 16 bytes
+//
+// A row's stored folder id is its folder's own id: MD5 of the folder's path,
+// and in generation 2 the prefix of the folder above. What is proven by a
+// whole MD5 stands: a row whose own id is MD5 of a known path plus its name
+// lies there; a row whose folder id is MD5 of a known path lies in that
+// folder. A folder the list lost (its row gone or lost itself) is known by
+// the MD5 its rows carry, and lies in the folder its prefix stands for. A
+// prefix is only four bytes and may stand for several folders: it places a
+// row only where every folder it stands for lies outside the copy, and the
+// folders a copy knows by path are checked against the whole id. The
+// prefixes of the reached rows are computed from their paths, not read from
+// their stored ids: a folder whose own id or mode is damaged still places
+// what it held; and the copied entry and every folder on its path are known
+// by the copy's own path, whether the list still holds their rows or not.
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -42,31 +52,86 @@ namespace {
 const int kModeTypeMask = static_cast<int>(EntryMode::kTypeMask);
 const int kModeFolder = static_cast<int>(EntryMode::kFolder);
 const size_t kV2Length = 20;
+const size_t kV1Length = 16;
 const size_t kFolderPrefixAt = 0;
-const size_t kOwnPrefixAt = 4;
-// Rows whose name and id are kept for naming; those after are only counted.
-const size_t kRowsKept = 65536;
-// Known paths one prefix may stand for: the bound keeps a list crafted to
-// share one prefix from making the search quadratic.
+const size_t kV2DigestAt = 4;
+// Known paths one prefix may stand for, and that check the rows of a
+// prefix: the bound keeps a list crafted to share one prefix from making
+// the search quadratic.
 const size_t kPathsPerPrefix = 16;
 // Rows or steps between two questions to the cancel check, and SQLite's
 // program steps between two while a query runs.
 const unsigned kCancelEvery = 256;
 const int kOpsBetweenChecks = 20000;
+// Columns of the search's query: file_name, name id, folder id, mode.
+const int kLostName = 0;
+const int kLostId = 1;
+const int kLostFolderId = 2;
+const int kLostMode = 3;
 // Columns of the traversal listing: file_name, name id, off_virtual_file, mode.
 const int kChildName = 0;
 const int kChildId = 1;
 const int kChildMode = 3;
 // The mode column of the stat query.
 const int kStatMode = 5;
+const int32_t kNone = -1;
 
 using Prefix = uint32_t;
 
-Prefix prefixAt(const std::string& id, size_t at)
+Prefix prefixAt(const unsigned char* bytes)
 {
     Prefix p = 0;
-    memcpy(&p, id.data() + at, sizeof p);
+    memcpy(&p, bytes, sizeof p);
     return p;
+}
+
+struct Digest {
+    std::array<unsigned char, Md5Stream::kSize> bytes{};
+    bool operator==(const Digest& other) const { return bytes == other.bytes; }
+    bool operator<(const Digest& other) const { return bytes < other.bytes; }
+    Prefix prefix() const { return prefixAt(bytes.data()); }
+};
+
+struct DigestHash {
+    size_t operator()(const Digest& d) const
+    {
+        uint64_t h = 0;
+        memcpy(&h, d.bytes.data(), sizeof h);
+        return static_cast<size_t>(h);
+    }
+};
+
+Digest digestOf(const Md5Stream& stream)
+{
+    unsigned char out[Md5Stream::kSize];
+    stream.digest(out);
+    Digest d;
+    memcpy(d.bytes.data(), out, sizeof out);
+    return d;
+}
+
+// What one stored id tells: the MD5 of a path, and in generation 2 the
+// prefix of the folder above that path.
+struct IdParts {
+    bool known = false;
+    bool hasFolderPrefix = false;
+    Prefix folder = 0;
+    Digest digest;
+};
+
+IdParts partsOf(const std::string& id, bool v2)
+{
+    IdParts parts;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(id.data());
+    if (v2 && id.size() == kV2Length) {
+        parts.known = parts.hasFolderPrefix = true;
+        parts.folder = prefixAt(bytes + kFolderPrefixAt);
+        memcpy(parts.digest.bytes.data(), bytes + kV2DigestAt, Md5Stream::kSize);
+    } else if (!v2 && id.size() == kV1Length) {
+        parts.known = true;
+        memcpy(parts.digest.bytes.data(), bytes, Md5Stream::kSize);
+    }
+    return parts;
 }
 
 bool isFolderMode(sqlite3_stmt* stmt, int column)
@@ -82,33 +147,80 @@ bool isPathComponent(const std::string& name)
            name.find('\0') == std::string::npos;
 }
 
-enum class Place : uint8_t { UNKNOWN, INSIDE, OUTSIDE };
+// Where a known path lies for the copy: beside it, on the path above it, the
+// copied entry itself, or within it. Only rows within it count.
+enum class Place : uint8_t { OUTSIDE, ABOVE, SCOPE, BELOW };
 
-// One unreached row as the placement sees it.
-struct Row {
-    Prefix folder = 0;
-    Prefix own = 0;
-    bool placeable = false;  // a generation-2 id of 20 bytes
-    bool isFolder = false;
-    Place place = Place::UNKNOWN;
+// A path the search knows, kept as its name below the node above it: a deep
+// chain costs each node its own name, never its whole path. The MD5 stream
+// has been fed the path, ready for "/" and a child's name.
+struct PathNode {
+    int32_t up = kNone;
+    std::string name;   // the path itself for a node with none above
+    size_t length = 0;  // of the stored path; 0 for the root
+    Place place = Place::OUTSIDE;
+    size_t depth = 0;   // the copy's path components it has, when ABOVE
+    Md5Stream stream;
+    Digest digest;
 };
 
-// Row indices by a prefix of theirs.
-class PrefixIndex {
+// One unreached row, and what the search found of where it lies.
+struct LostRow {
+    uint32_t nameAt = 0;
+    uint32_t nameLength = 0;
+    IdParts own;
+    IdParts folder;              // of its stored folder id
+    bool isFolder = false;
+    int32_t node = kNone;        // its path, which its own id proves
+    int32_t parent = kNone;      // the known folder its folder id proves, its own id unproven
+    int32_t inFolder = kNone;    // the lost folder its folder id names
+    int32_t self = kNone;        // the lost folder it is the row of
+    bool decided = false;        // placed outside, or found to count
+    bool outside = false;
+};
+
+// A folder known by no path: the MD5 that its own row or the rows it held
+// carry. Outside once every row of it is, or, when the list lost its row,
+// once the prefix of the folder above stands only for folders outside.
+struct LostFolder {
+    Digest digest;
+    uint32_t rowsLeft = 0;       // its own rows not yet placed outside
+    bool hasRows = false;
+    bool hasUpPrefix = false;
+    bool upConflict = false;     // its rows' folder ids disagree on the folder above
+    Prefix up = 0;
+    bool outside = false;
+    std::vector<uint32_t> held;  // rows whose folder id names it
+};
+
+// The known paths and lost folders whose prefix is one value: a prefix
+// places what waits on it once no folder it stands for may lie in the copy.
+struct PrefixGroup {
+    bool knownInside = false;    // a known path within the copy, or the copied entry
+    bool knownOutside = false;
+    uint32_t lostLeft = 0;       // lost folders of the prefix not yet outside
+    bool hasLost = false;
+    std::vector<uint32_t> waitingRows;
+    std::vector<uint32_t> waitingFolders;
+};
+
+// Row indices by a key of theirs, sorted once.
+template <typename Key>
+class KeyIndex {
 public:
-    void add(Prefix p, uint32_t row) { pairs_.emplace_back(p, row); }
+    void add(const Key& key, uint32_t row) { pairs_.emplace_back(key, row); }
     void seal() { std::sort(pairs_.begin(), pairs_.end()); }
     template <typename Visit>
-    void forEach(Prefix p, Visit visit) const
+    void forEach(const Key& key, Visit visit) const
     {
-        for (auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::make_pair(p, uint32_t{0}));
-             it != pairs_.end() && it->first == p; ++it) {
+        for (auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::make_pair(key, uint32_t{0}));
+             it != pairs_.end() && it->first == key; ++it) {
             visit(it->second);
         }
     }
 
 private:
-    std::vector<std::pair<Prefix, uint32_t>> pairs_;
+    std::vector<std::pair<Key, uint32_t>> pairs_;
 };
 
 // The caller's cancel check, asked every kCancelEvery ticks; once it has
@@ -157,18 +269,6 @@ private:
     sqlite3* db_;
 };
 
-// An entry whose stored path is known, kept as its name below the node above
-// it: a deep chain costs each node its own name, never its whole path. The
-// MD5 stream has been fed the path, ready for "/" and a child's name.
-struct PathNode {
-    static constexpr int32_t kNone = -1;
-    int32_t up = kNone;
-    std::string name;   // the path itself for a node with none above
-    size_t length = 0;  // of the stored path; 0 for the root
-    bool inside = false;
-    Md5Stream stream;
-};
-
 }  // namespace
 
 struct ImgVersionListDb::UnreachedSearch {
@@ -176,91 +276,33 @@ struct ImgVersionListDb::UnreachedSearch {
 
     CancelPoll poll;
     size_t longestPath;
+    bool v2 = true;
     ImgNameId root;
     ImgNameId scope;
-    std::string scopePath;  // stored; "." for the whole list
+    std::string scopePath;               // stored; "." for the whole list
+    std::vector<std::string> scopeParts;  // its components
     // The scope is a folder the restore walked from its own id, or the root.
     bool scopeWalked = true;
-    std::vector<Row> rows;
-    // Of the first kRowsKept rows: the stored name and the whole id.
-    std::vector<std::string> names;
-    std::vector<std::string> ids;
-    // The folder prefixes of the placeable rows, and whether a reached row
-    // inside or outside the scope has each as its own.
-    std::unordered_map<Prefix, std::pair<bool, bool>> anchors;
-    // The known paths: reached rows that may hold a lost one, with the nodes
-    // above them, and the lost folders found below those; by own prefix.
+    std::vector<LostRow> rows;
+    std::string names;  // the rows' stored names, one after another
+    // The prefixes and MD5s that lost rows name, and what stands for them.
+    std::unordered_map<Prefix, PrefixGroup> groups;
+    std::unordered_set<Digest, DigestHash> wanted;
+    // The known paths: the copy's own, reached rows that a lost one names
+    // with the nodes above them, and the lost rows their ids place.
     std::vector<PathNode> nodes;
+    std::vector<int32_t> scopeNodes;  // the root, then each folder down to the scope
     std::unordered_map<Prefix, std::vector<int32_t>> nodesOf;
+    std::unordered_map<Digest, int32_t, DigestHash> nodeOf;
+    std::vector<LostFolder> lostFolders;
+    std::unordered_map<Digest, int32_t, DigestHash> lostFolderOf;
+
+    std::string nameOf(const LostRow& row) const { return names.substr(row.nameAt, row.nameLength); }
 };
 
 namespace {
 
 using Search = ImgVersionListDb::UnreachedSearch;
-
-// Takes prefixes from `queue` until it is empty or a cancel came, each once:
-// `expand(p)` may add more.
-template <typename Expand>
-void eachPrefixOnce(Search& s, std::vector<Prefix>& queue, Expand expand)
-{
-    std::unordered_set<Prefix> expanded;
-    while (!queue.empty() && !s.poll.tick()) {
-        const Prefix p = queue.back();
-        queue.pop_back();
-        if (expanded.insert(p).second) {
-            expand(p);
-        }
-    }
-}
-
-// Gives every unknown row that `seed` picks, and all a row so placed holds
-// through lost folders of any depth, the place `place`. Each prefix is
-// looked up once.
-template <typename Seed>
-void spread(Search& s, const PrefixIndex& byFolder, Place place, Seed seed)
-{
-    std::vector<Prefix> queue;
-    auto mark = [&](uint32_t i) {
-        Row& row = s.rows[i];
-        row.place = place;
-        if (row.isFolder && row.placeable) {
-            queue.push_back(row.own);
-        }
-    };
-    for (uint32_t i = 0; i < s.rows.size() && !s.poll.tick(); ++i) {
-        if (s.rows[i].place == Place::UNKNOWN && seed(s.rows[i])) {
-            mark(i);
-        }
-    }
-    eachPrefixOnce(s, queue, [&](Prefix p) {
-        byFolder.forEach(p, [&](uint32_t i) {
-            if (s.rows[i].place == Place::UNKNOWN) {
-                mark(i);
-            }
-        });
-    });
-}
-
-// Inside the scope wins over outside; a row neither way stays unknown.
-void placeRows(Search& s)
-{
-    PrefixIndex byFolder;
-    for (uint32_t i = 0; i < s.rows.size(); ++i) {
-        if (s.rows[i].placeable) {
-            byFolder.add(s.rows[i].folder, i);
-        }
-    }
-    byFolder.seal();
-    const auto anchored = [&](const Row& row, bool inside) {
-        if (!row.placeable) {
-            return false;
-        }
-        const auto found = s.anchors.find(row.folder);
-        return found != s.anchors.end() && (inside ? found->second.first : found->second.second);
-    };
-    spread(s, byFolder, Place::INSIDE, [&](const Row& row) { return anchored(row, true); });
-    spread(s, byFolder, Place::OUTSIDE, [&](const Row& row) { return anchored(row, false); });
-}
 
 // The stored length of a child's path, or 0 when it would be longer than a
 // legal path (which is damage of its own) or the name is no component.
@@ -273,38 +315,46 @@ size_t childLength(const Search& s, const PathNode& parent, const std::string& n
     return length <= s.longestPath ? length : 0;
 }
 
-// The stream of a child's path; the root's children begin without "/".
-Md5Stream childStream(const PathNode& parent, const std::string& name)
+// Where a child named `name` of a node lies.
+void placeChild(const Search& s, const PathNode& parent, const std::string& name, PathNode& child)
 {
-    Md5Stream child(parent.stream);
-    if (parent.length != 0) {
-        child.update("/", 1);
+    switch (parent.place) {
+    case Place::BELOW:
+    case Place::SCOPE:
+        child.place = Place::BELOW;
+        return;
+    case Place::OUTSIDE:
+        child.place = Place::OUTSIDE;
+        return;
+    case Place::ABOVE:
+        if (parent.depth < s.scopeParts.size() && name == s.scopeParts[parent.depth]) {
+            child.depth = parent.depth + 1;
+            child.place = child.depth == s.scopeParts.size() ? Place::SCOPE : Place::ABOVE;
+            return;
+        }
+        child.place = Place::OUTSIDE;
+        return;
     }
-    child.update(name);
-    return child;
 }
 
-Prefix prefixOf(const Md5Stream& stream)
+// The node of a child below `parent` (at index `up`); the root's children
+// begin without "/". False when no legal path leads there.
+bool makeChild(const Search& s, const PathNode& parent, int32_t up, const std::string& name, PathNode& child)
 {
-    unsigned char digest[Md5Stream::kSize];
-    stream.digest(digest);
-    Prefix prefix = 0;
-    memcpy(&prefix, digest, sizeof prefix);
-    return prefix;
-}
-
-// Whether `id` is the generation-2 id of the child `name` of a node whose
-// own prefix is `folder`; the child's stream when it is.
-bool childGives(const PathNode& parent, Prefix folder, const std::string& name, const std::string& id,
-                Md5Stream& stream)
-{
-    if (id.size() != kV2Length || prefixAt(id, kFolderPrefixAt) != folder) {
+    child.length = childLength(s, parent, name);
+    if (child.length == 0) {
         return false;
     }
-    stream = childStream(parent, name);
-    unsigned char digest[Md5Stream::kSize];
-    stream.digest(digest);
-    return memcmp(digest, id.data() + kOwnPrefixAt, Md5Stream::kSize) == 0;
+    child.up = up;
+    child.name = name;
+    child.stream = parent.stream;
+    if (parent.length != 0) {
+        child.stream.update("/", 1);
+    }
+    child.stream.update(name);
+    child.digest = digestOf(child.stream);
+    placeChild(s, parent, name, child);
+    return true;
 }
 
 int32_t addNode(Search& s, PathNode node)
@@ -313,18 +363,64 @@ int32_t addNode(Search& s, PathNode node)
     return static_cast<int32_t>(s.nodes.size() - 1);
 }
 
-void offerNode(Search& s, Prefix own, int32_t node)
+// A known path: what its prefix and MD5 place, the first paths of a prefix
+// kept for the ids to be checked against.
+void knowNode(Search& s, int32_t index)
 {
-    std::vector<int32_t>& known = s.nodesOf[own];
+    const PathNode& node = s.nodes[index];
+    const Prefix prefix = node.digest.prefix();
+    const auto group = s.groups.find(prefix);
+    if (group != s.groups.end()) {
+        (node.place == Place::SCOPE || node.place == Place::BELOW ? group->second.knownInside
+                                                                   : group->second.knownOutside) = true;
+    }
+    std::vector<int32_t>& known = s.nodesOf[prefix];
     if (known.size() < kPathsPerPrefix) {
-        known.push_back(node);
+        known.push_back(index);
+    }
+    s.nodeOf.emplace(node.digest, index);
+}
+
+// Notes a reached path whose prefix or MD5 a lost row names; true when it
+// is to be kept as a known path.
+bool noteReached(Search& s, const PathNode& node)
+{
+    const auto group = s.groups.find(node.digest.prefix());
+    if (group == s.groups.end()) {
+        return false;
+    }
+    (node.place == Place::SCOPE || node.place == Place::BELOW ? group->second.knownInside
+                                                               : group->second.knownOutside) = true;
+    const auto known = s.nodesOf.find(node.digest.prefix());
+    return known == s.nodesOf.end() || known->second.size() < kPathsPerPrefix || s.wanted.count(node.digest) != 0;
+}
+
+// The copy's own path, from the root down to the copied entry: known
+// whether the list still holds their rows or not.
+void knowScopePath(Search& s)
+{
+    PathNode root;
+    root.place = s.scopeParts.empty() ? Place::SCOPE : Place::ABOVE;
+    Md5Stream dot;
+    dot.update(".", 1);
+    root.digest = digestOf(dot);
+    s.scopeNodes.push_back(addNode(s, std::move(root)));
+    knowNode(s, s.scopeNodes.back());
+    for (const std::string& part : s.scopeParts) {
+        PathNode child;
+        const int32_t up = s.scopeNodes.back();
+        if (!makeChild(s, s.nodes[up], up, part, child)) {
+            return;
+        }
+        s.scopeNodes.push_back(addNode(s, std::move(child)));
+        knowNode(s, s.scopeNodes.back());
     }
 }
 
 std::string pathOf(const Search& s, int32_t node)
 {
     std::vector<const std::string*> parts;
-    for (int32_t at = node; at != PathNode::kNone; at = s.nodes[at].up) {
+    for (int32_t at = node; at != kNone; at = s.nodes[at].up) {
         parts.push_back(&s.nodes[at].name);
     }
     std::string path;
@@ -337,14 +433,15 @@ std::string pathOf(const Search& s, int32_t node)
     return path;
 }
 
+// ---------------------------------------------------------------------------
+// The walk over the reached rows
+
 // One folder of the walk over the reached rows: where it lies, and the
 // folders it holds that are still to be walked.
 struct Frame {
     std::string id;
     PathNode at;
-    Prefix own = 0;
-    bool towardScope = false;        // its path is the scope's or one above it
-    int32_t node = PathNode::kNone;  // once kept
+    int32_t node = kNone;  // once kept
     std::vector<Frame> folders;
     size_t next = 0;
 };
@@ -353,11 +450,11 @@ struct Frame {
 // above it that are not kept yet.
 int32_t keepFrame(Search& s, std::vector<Frame>& stack, size_t depth)
 {
-    if (stack[depth].node != PathNode::kNone) {
+    if (stack[depth].node != kNone) {
         return stack[depth].node;
     }
     size_t top = depth;
-    while (top > 0 && stack[top - 1].node == PathNode::kNone) {
+    while (top > 0 && stack[top - 1].node == kNone) {
         --top;
     }
     for (size_t d = top; d <= depth; ++d) {
@@ -368,71 +465,9 @@ int32_t keepFrame(Search& s, std::vector<Frame>& stack, size_t depth)
     return stack[depth].node;
 }
 
-// Down from the known paths: each kept lost folder gets the first path its
-// id confirms, and passes it on to what it holds. Returns the node of each
-// kept row, kNone where none was found.
-std::vector<int32_t> resolveLostFolders(Search& s, const PrefixIndex& lostByFolder)
-{
-    std::vector<int32_t> resolved(s.names.size(), PathNode::kNone);
-    std::vector<Prefix> queue;
-    for (const auto& known : s.nodesOf) {
-        queue.push_back(known.first);
-    }
-    eachPrefixOnce(s, queue, [&](Prefix p) {
-        // A copy: a folder that holds itself adds to this very list.
-        const std::vector<int32_t> folders = s.nodesOf[p];
-        lostByFolder.forEach(p, [&](uint32_t f) {
-            for (size_t k = 0; k < folders.size() && resolved[f] == PathNode::kNone; ++k) {
-                const PathNode& parent = s.nodes[folders[k]];
-                const size_t length = childLength(s, parent, s.names[f]);
-                Md5Stream stream;
-                if (length == 0 || !childGives(parent, p, s.names[f], s.ids[f], stream)) {
-                    continue;
-                }
-                PathNode node;
-                node.up = folders[k];
-                node.name = s.names[f];
-                node.length = length;
-                node.stream = std::move(stream);
-                resolved[f] = addNode(s, std::move(node));
-                offerNode(s, s.rows[f].own, resolved[f]);
-                queue.push_back(s.rows[f].own);
-            }
-        });
-    });
-    return resolved;
-}
-
 // Lists the rows a folder id holds, `each` for every row; 0, or -1 when the
 // query failed or a cancel came.
 using ListChildren = std::function<int(const std::string& id, const std::function<void(sqlite3_stmt*)>& each)>;
-
-// A reached row's own prefix marks its anchor, inside the scope or outside;
-// true when a lost row has that anchor, so the row's path is to be kept.
-bool markAnchor(Search& s, const Frame& row)
-{
-    const auto found = s.anchors.find(row.own);
-    if (found == s.anchors.end()) {
-        return false;
-    }
-    (row.at.inside ? found->second.first : found->second.second) = true;
-    return true;
-}
-
-// Where a child of a frame toward the scope lies: inside when it is the
-// scope, and toward it when the scope is it or below it.
-void placeTowardScope(const Search& s, const Frame& parent, Frame& child)
-{
-    if (!parent.towardScope) {
-        return;
-    }
-    const std::string path = parent.at.length == 0 ? child.at.name
-                                                   : s.scopePath.substr(0, parent.at.length) + "/" + child.at.name;
-    const bool isScope = path == s.scopePath;
-    child.at.inside = child.at.inside || isScope;
-    child.towardScope = isScope || (s.scopePath.size() > path.size() && s.scopePath[path.size()] == '/' &&
-                                    s.scopePath.compare(0, path.size(), path) == 0);
-}
 
 // Notes every row the folder at the top of the stack holds, and keeps its
 // folders to be walked.
@@ -440,24 +475,19 @@ int listFolder(Search& s, const ListChildren& children, std::vector<Frame>& stac
 {
     const size_t depth = stack.size() - 1;
     return children(stack[depth].id, [&](sqlite3_stmt* stmt) {
-        Frame& parent = stack[depth];
         Frame child;
-        child.at.name = getColumnString(stmt, kChildName);
-        child.at.length = childLength(s, parent.at, child.at.name);
-        if (child.at.length == 0) {
+        if (!makeChild(s, stack[depth].at, kNone, getColumnString(stmt, kChildName), child.at)) {
             // No path leads there: the restore names such a name itself.
             return;
         }
         child.id = getColumnBlob(stmt, kChildId);
-        child.at.stream = childStream(parent.at, child.at.name);
-        child.own = prefixOf(child.at.stream);
-        child.at.inside = parent.at.inside;
-        placeTowardScope(s, parent, child);
-        if (markAnchor(s, child) && s.nodesOf[child.own].size() < kPathsPerPrefix) {
+        if (child.at.place == Place::ABOVE || child.at.place == Place::SCOPE) {
+            child.node = s.scopeNodes[child.at.depth];
+        } else if (noteReached(s, child.at)) {
             PathNode node = child.at;
             node.up = keepFrame(s, stack, depth);
             child.node = addNode(s, std::move(node));
-            offerNode(s, child.own, child.node);
+            knowNode(s, child.node);
         }
         if (isFolderMode(stmt, kChildMode)) {
             stack[depth].folders.push_back(std::move(child));
@@ -472,9 +502,6 @@ int walkFrom(Search& s, const ListChildren& children, Frame start, std::unordere
     std::vector<Frame> stack;
     walked.insert(start.id);
     stack.push_back(std::move(start));
-    if (markAnchor(s, stack[0])) {
-        offerNode(s, stack[0].own, keepFrame(s, stack, 0));
-    }
     if (listFolder(s, children, stack) != 0) {
         return -1;
     }
@@ -497,37 +524,337 @@ int walkFrom(Search& s, const ListChildren& children, Frame start, std::unordere
 }
 
 // The rows reached from the root, then from the scope where the root's walk
-// did not come by it (the restore walked it from its own id): each marks
-// the anchor of its own prefix, and those that anchor a lost row are kept
-// as known paths.
-int walkReachedRows(Search& s, const ListChildren& children)
+// did not come by it (the restore walked it from its own id).
+int walkReachedRows(Search& s, const ListChildren& children, ImgNameIdVersion version)
 {
     std::unordered_set<std::string> walked;
     Frame root;
-    root.id = s.root.getString(NAME_ID_V2);
-    root.own = prefixAt(root.id, kOwnPrefixAt);
-    root.at.inside = s.scopePath == ".";
-    root.towardScope = true;
+    root.id = s.root.getString(version);
+    root.node = s.scopeNodes.front();
+    root.at = s.nodes[root.node];
     if (walkFrom(s, children, std::move(root), walked) != 0) {
         return -1;
     }
-    const std::string& scopeId = s.scope.getString(NAME_ID_V2);
-    if (!s.scopeWalked || s.scopePath == "." || walked.count(scopeId) != 0) {
+    const std::string& scopeId = s.scope.getString(version);
+    if (!s.scopeWalked || s.scopeParts.empty() || s.scopeNodes.size() != s.scopeParts.size() + 1 ||
+        walked.count(scopeId) != 0) {
         return 0;
     }
     Frame scope;
     scope.id = scopeId;
-    scope.own = prefixAt(scopeId, kOwnPrefixAt);
-    scope.at.name = s.scopePath;
-    scope.at.length = s.scopePath.size();
-    scope.at.inside = true;
-    scope.at.stream.update(s.scopePath);
+    scope.node = s.scopeNodes.back();
+    scope.at = s.nodes[scope.node];
     return walkFrom(s, children, std::move(scope), walked);
 }
 
-bool underScope(const Search& s, const std::string& path)
+// ---------------------------------------------------------------------------
+// Paths the ids prove
+
+// Whether the row's own id is the id of `name` below the node `parent`.
+bool provesChild(const Search& s, const PathNode& parent, const LostRow& row, const std::string& name)
 {
-    return s.scopePath == "." || !OVRE::Backup::Path::relative(path, s.scopePath).empty();
+    if (!row.own.known || (row.own.hasFolderPrefix && row.own.folder != parent.digest.prefix())) {
+        return false;
+    }
+    PathNode child;
+    return makeChild(s, parent, kNone, name, child) && child.digest == row.own.digest;
+}
+
+// The folder ids that agree with the row's own id: a generation-2 folder
+// id whose MD5 begins with another prefix than the own id names is damage,
+// and proves nothing.
+bool folderIdAgrees(const LostRow& row)
+{
+    return row.folder.known && (!row.own.hasFolderPrefix || row.folder.digest.prefix() == row.own.folder);
+}
+
+struct RowIndexes {
+    KeyIndex<Prefix> byFolderPrefix;  // by the folder prefix of their own ids
+    KeyIndex<Digest> byFolderId;      // by the MD5 of their folder ids
+    KeyIndex<Digest> byOwnId;         // by the MD5 of their own ids
+    std::vector<uint32_t> atTheTop;   // generation 1: only a name at the top gives its id
+};
+
+RowIndexes indexRows(const Search& s)
+{
+    RowIndexes index;
+    for (uint32_t i = 0; i < s.rows.size(); ++i) {
+        const LostRow& row = s.rows[i];
+        if (row.own.hasFolderPrefix) {
+            index.byFolderPrefix.add(row.own.folder, i);
+        } else if (row.own.known) {
+            index.atTheTop.push_back(i);
+        }
+        if (row.own.known) {
+            index.byOwnId.add(row.own.digest, i);
+        }
+        if (folderIdAgrees(row)) {
+            index.byFolderId.add(row.folder.digest, i);
+        }
+    }
+    index.byFolderPrefix.seal();
+    index.byFolderId.seal();
+    index.byOwnId.seal();
+    return index;
+}
+
+// The path of the row, below the node `parent`; a folder's path places and
+// names what it holds in turn.
+void proveAt(Search& s, int32_t parent, uint32_t i, std::vector<int32_t>& queue)
+{
+    PathNode child;
+    makeChild(s, s.nodes[parent], parent, s.nameOf(s.rows[i]), child);
+    s.rows[i].node = addNode(s, std::move(child));
+    if (s.rows[i].isFolder) {
+        knowNode(s, s.rows[i].node);
+        queue.push_back(s.rows[i].node);
+    }
+}
+
+// Down from the known paths: each lost row gets the path its own id
+// proves, or else the known folder its folder id proves. Each MD5 is
+// looked at once, each prefix by at most kPathsPerPrefix paths.
+void provePaths(Search& s, const RowIndexes& index)
+{
+    std::vector<int32_t> queue;
+    for (size_t n = 0; n < s.nodes.size(); ++n) {
+        queue.push_back(static_cast<int32_t>(n));
+    }
+    std::unordered_set<Digest, DigestHash> looked;
+    std::unordered_map<Prefix, size_t> byPrefix;
+    while (!queue.empty() && !s.poll.tick()) {
+        const int32_t n = queue.back();
+        queue.pop_back();
+        const Digest digest = s.nodes[n].digest;
+        if (!looked.insert(digest).second) {
+            continue;
+        }
+        if (n == s.scopeNodes.front()) {
+            for (uint32_t i : index.atTheTop) {
+                if (s.rows[i].node == kNone && provesChild(s, s.nodes[n], s.rows[i], s.nameOf(s.rows[i]))) {
+                    proveAt(s, n, i, queue);
+                }
+            }
+        }
+        index.byOwnId.forEach(digest, [&](uint32_t i) {
+            // The row of this very path.
+            if (s.rows[i].node == kNone) {
+                s.rows[i].node = n;
+            }
+        });
+        index.byFolderId.forEach(digest, [&](uint32_t i) {
+            LostRow& row = s.rows[i];
+            if (row.node != kNone) {
+                return;
+            }
+            if (provesChild(s, s.nodes[n], row, s.nameOf(row))) {
+                proveAt(s, n, i, queue);
+            } else if (row.parent == kNone) {
+                row.parent = n;
+            }
+        });
+        if (byPrefix[digest.prefix()]++ >= kPathsPerPrefix) {
+            continue;
+        }
+        index.byFolderPrefix.forEach(digest.prefix(), [&](uint32_t i) {
+            if (s.rows[i].node == kNone && provesChild(s, s.nodes[n], s.rows[i], s.nameOf(s.rows[i]))) {
+                proveAt(s, n, i, queue);
+            }
+        });
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rows placed outside
+
+// Whether a row whose folder is the known node `parent`, and whose own id
+// proves nothing, lies outside the copy: beside it, or a folder above it.
+// Only the copied entry's own name below the folder that holds it stays.
+bool childLiesOutside(const Search& s, const PathNode& parent, const std::string& name)
+{
+    switch (parent.place) {
+    case Place::OUTSIDE:
+        return true;
+    case Place::ABOVE:
+        return parent.depth + 1 < s.scopeParts.size() || name != s.scopeParts[parent.depth];
+    default:
+        return false;
+    }
+}
+
+int32_t lostFolderFor(Search& s, const Digest& digest)
+{
+    const auto found = s.lostFolderOf.emplace(digest, static_cast<int32_t>(s.lostFolders.size()));
+    if (found.second) {
+        s.lostFolders.emplace_back();
+        s.lostFolders.back().digest = digest;
+    }
+    return found.first->second;
+}
+
+class Placement {
+public:
+    explicit Placement(Search& s) : s_(s) {}
+
+    void run()
+    {
+        decideProven();
+        gatherLostFolders();
+        seedPrefixes();
+        while (!queue_.empty() && !s_.poll.tick()) {
+            const int32_t f = queue_.back();
+            queue_.pop_back();
+            folderPlaced(f);
+        }
+    }
+
+private:
+    // Rows whose path or folder a whole id proves.
+    void decideProven()
+    {
+        for (LostRow& row : s_.rows) {
+            if (row.node != kNone) {
+                row.decided = true;
+                row.outside = s_.nodes[row.node].place != Place::BELOW;
+            } else if (row.parent != kNone) {
+                row.decided = true;
+                row.outside = childLiesOutside(s_, s_.nodes[row.parent], s_.nameOf(row));
+            }
+        }
+    }
+
+    // The folders no path is known of: those of the lost folder rows, and
+    // those the folder ids of the rest name.
+    void gatherLostFolders()
+    {
+        for (uint32_t i = 0; i < s_.rows.size(); ++i) {
+            LostRow& row = s_.rows[i];
+            if (row.decided) {
+                continue;
+            }
+            if (row.isFolder && row.own.known) {
+                row.self = lostFolderFor(s_, row.own.digest);
+                LostFolder& folder = s_.lostFolders[row.self];
+                folder.hasRows = true;
+                ++folder.rowsLeft;
+            }
+            if (folderIdAgrees(row)) {
+                row.inFolder = lostFolderFor(s_, row.folder.digest);
+                LostFolder& folder = s_.lostFolders[row.inFolder];
+                folder.held.push_back(i);
+                if (row.folder.hasFolderPrefix) {
+                    folder.upConflict = folder.upConflict || (folder.hasUpPrefix && folder.up != row.folder.folder);
+                    folder.hasUpPrefix = true;
+                    folder.up = row.folder.folder;
+                }
+            }
+        }
+        for (const LostFolder& folder : s_.lostFolders) {
+            PrefixGroup& group = s_.groups[folder.digest.prefix()];
+            group.hasLost = true;
+            ++group.lostLeft;
+        }
+    }
+
+    // What waits on a prefix: rows whose own id gives only their folder's,
+    // and lost folders whose rows are all gone and whose rows' folder ids
+    // give the folder above.
+    void seedPrefixes()
+    {
+        for (uint32_t i = 0; i < s_.rows.size(); ++i) {
+            const LostRow& row = s_.rows[i];
+            if (!row.decided && row.inFolder == kNone && row.own.hasFolderPrefix) {
+                s_.groups[row.own.folder].waitingRows.push_back(i);
+            }
+        }
+        for (uint32_t f = 0; f < s_.lostFolders.size(); ++f) {
+            const LostFolder& folder = s_.lostFolders[f];
+            if (!folder.hasRows && folder.hasUpPrefix && !folder.upConflict) {
+                s_.groups[folder.up].waitingFolders.push_back(f);
+            }
+        }
+        std::vector<Prefix> settled;
+        for (const auto& group : s_.groups) {
+            if (!group.second.hasLost) {
+                settled.push_back(group.first);
+            }
+        }
+        for (Prefix p : settled) {
+            prefixSettled(p);
+        }
+    }
+
+    // No lost folder of the prefix may lie in the copy: what waits on it is
+    // outside, unless a known path of the prefix lies in it.
+    void prefixSettled(Prefix p)
+    {
+        PrefixGroup& group = s_.groups[p];
+        if (group.knownInside) {
+            return;
+        }
+        // A row's own id was checked against every known path of the prefix:
+        // only lost folders may hold it.
+        if (group.hasLost) {
+            for (uint32_t i : group.waitingRows) {
+                rowOutside(i);
+            }
+        }
+        if (group.hasLost || group.knownOutside) {
+            for (uint32_t f : group.waitingFolders) {
+                folderOutside(static_cast<int32_t>(f));
+            }
+        }
+    }
+
+    void rowOutside(uint32_t i)
+    {
+        LostRow& row = s_.rows[i];
+        if (row.decided) {
+            return;
+        }
+        row.decided = row.outside = true;
+        if (row.self != kNone && --s_.lostFolders[row.self].rowsLeft == 0) {
+            folderOutside(row.self);
+        }
+    }
+
+    void folderOutside(int32_t f)
+    {
+        if (s_.lostFolders[f].outside) {
+            return;
+        }
+        s_.lostFolders[f].outside = true;
+        queue_.push_back(f);
+    }
+
+    void folderPlaced(int32_t f)
+    {
+        const LostFolder& folder = s_.lostFolders[f];
+        for (uint32_t i : folder.held) {
+            rowOutside(i);
+        }
+        PrefixGroup& group = s_.groups[folder.digest.prefix()];
+        if (--group.lostLeft == 0) {
+            prefixSettled(folder.digest.prefix());
+        }
+    }
+
+    Search& s_;
+    std::vector<int32_t> queue_;
+};
+
+// A counted row by its path where the ids prove it, else by its name.
+ImgVersionListDb::UnreachedRow nameRow(const Search& s, const LostRow& row)
+{
+    const std::string name = s.nameOf(row);
+    if (row.node != kNone) {
+        return {pathOf(s, row.node), true};
+    }
+    if (row.parent != kNone && childLength(s, s.nodes[row.parent], name) != 0) {
+        const std::string folder = pathOf(s, row.parent);
+        return {folder.empty() ? name : folder + "/" + name, true};
+    }
+    return {name, false};
 }
 
 }  // namespace
@@ -544,7 +871,11 @@ int ImgVersionListDb::unreachedRows(const std::string& scope, size_t limit, size
         IMGERR(0, "Error: db is not opened");
         return -1;
     }
+    s.v2 = nameIdVer_ == NAME_ID_V2;
     s.scopePath = scope;
+    if (scope != ".") {
+        OVRE::Backup::Path::split(scope, s.scopeParts);
+    }
     ParentIdCache idCache;
     bool mayHold = true;
     if (getNameId(scope.c_str(), s.scope, idCache) != 0 || scopeMayHold(s, mayHold) != 0) {
@@ -553,93 +884,31 @@ int ImgVersionListDb::unreachedRows(const std::string& scope, size_t limit, size
     if (!mayHold) {
         return 0;
     }
-    if (findUnreached(s) != 0) {
+    // A cancel that came before the search ends it at once.
+    if (s.poll.now() || findUnreached(s) != 0) {
         return -1;
     }
-    if (!s.anchors.empty()) {
+    if (!s.groups.empty()) {
+        knowScopePath(s);
         if (walkReached(s) != 0) {
             return -1;
         }
-        placeRows(s);
-    }
-    std::vector<uint32_t> chosen;
-    for (uint32_t i = 0; i < s.rows.size(); ++i) {
-        if (s.rows[i].place != Place::OUTSIDE) {
-            ++count;
-            if (chosen.size() < limit && i < s.names.size()) {
-                chosen.push_back(i);
-            }
+        provePaths(s, indexRows(s));
+        Placement(s).run();
+        if (s.poll.stopped()) {
+            return -1;
         }
     }
-    std::vector<std::string> paths;
-    if (nameUnreached(s, chosen, paths) != 0) {
-        return -1;
-    }
-    for (size_t k = 0; k < chosen.size(); ++k) {
-        if (paths[k].empty()) {
-            first.push_back(UnreachedRow{s.names[chosen[k]], false});
-        } else if (underScope(s, paths[k])) {
-            first.push_back(UnreachedRow{paths[k], true});
-        } else {
-            // Its whole id places it outside after all.
-            --count;
+    for (const LostRow& row : s.rows) {
+        if (row.outside) {
+            continue;
+        }
+        ++count;
+        if (first.size() < limit) {
+            first.push_back(nameRow(s, row));
         }
     }
     return 0;
-}
-
-int ImgVersionListDb::nameUnreached(UnreachedSearch& s, const std::vector<uint32_t>& chosen,
-                                    std::vector<std::string>& paths)
-{
-    paths.assign(chosen.size(), std::string());
-    if (nameIdVer_ != NAME_ID_V2) {
-        // Only a name at the top gives its whole id without its folder.
-        ParentIdCache idCache;
-        for (size_t k = 0; k < chosen.size(); ++k) {
-            ImgNameId computed;
-            const uint32_t i = chosen[k];
-            if (getNameId(s.names[i].c_str(), computed, idCache) == 0 &&
-                computed.getString(idVersion()) == s.ids[i]) {
-                paths[k] = s.names[i];
-            }
-        }
-        return 0;
-    }
-    if (chosen.empty()) {
-        return 0;
-    }
-    PrefixIndex lostByFolder;
-    for (uint32_t i = 0; i < s.names.size(); ++i) {
-        if (s.rows[i].placeable && s.rows[i].isFolder) {
-            lostByFolder.add(s.rows[i].folder, i);
-        }
-    }
-    lostByFolder.seal();
-    const std::vector<int32_t> resolved = resolveLostFolders(s, lostByFolder);
-    for (size_t k = 0; k < chosen.size() && !s.poll.stopped(); ++k) {
-        const uint32_t i = chosen[k];
-        if (resolved[i] != PathNode::kNone) {
-            paths[k] = pathOf(s, resolved[i]);
-            continue;
-        }
-        if (!s.rows[i].placeable) {
-            continue;
-        }
-        const auto known = s.nodesOf.find(s.rows[i].folder);
-        if (known == s.nodesOf.end()) {
-            continue;
-        }
-        for (int32_t node : known->second) {
-            Md5Stream ignored;
-            if (childLength(s, s.nodes[node], s.names[i]) != 0 &&
-                childGives(s.nodes[node], s.rows[i].folder, s.names[i], s.ids[i], ignored)) {
-                const std::string folder = pathOf(s, node);
-                paths[k] = folder.empty() ? s.names[i] : folder + "/" + s.names[i];
-                break;
-            }
-        }
-    }
-    return s.poll.stopped() ? -1 : 0;
 }
 
 int ImgVersionListDb::scopeMayHold(UnreachedSearch& s, bool& mayHold)
@@ -690,8 +959,8 @@ int ImgVersionListDb::findUnreached(UnreachedSearch& s)
     SqliteText sql(sqlite3_mprintf(
         "WITH RECURSIVE reached(id) AS (VALUES (?1), (?2) UNION "
         "SELECT v.%s FROM version_list AS v JOIN reached ON v.%s = reached.id WHERE (v.mode & %d) = %d) "
-        "SELECT file_name, %s, mode FROM version_list WHERE %s IS NULL OR %s NOT IN (SELECT id FROM reached);",
-        name, folder, kModeTypeMask, kModeFolder, name, folder, folder));
+        "SELECT file_name, %s, %s, mode FROM version_list WHERE %s IS NULL OR %s NOT IN (SELECT id FROM reached);",
+        name, folder, kModeTypeMask, kModeFolder, name, folder, folder, folder));
     SqliteStmt stmt;
     if (sql.get() == nullptr || sqlitePrepare(db_, sql.get(), stmt) != SQLITE_OK) {
         IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
@@ -702,20 +971,30 @@ int ImgVersionListDb::findUnreached(UnreachedSearch& s)
         IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
         return -1;
     }
-    const bool v2 = nameIdVer_ == NAME_ID_V2;
     return stepEachRow(s, stmt.get(), "reach", [&] {
-        const std::string id = getColumnBlob(stmt.get(), 1);
-        Row row;
-        row.placeable = v2 && id.size() == kV2Length;
-        row.isFolder = isFolderMode(stmt.get(), 2);
-        if (row.placeable) {
-            row.folder = prefixAt(id, kFolderPrefixAt);
-            row.own = prefixAt(id, kOwnPrefixAt);
-            s.anchors.emplace(row.folder, std::make_pair(false, false));
+        LostRow row;
+        const std::string fileName = getColumnString(stmt.get(), kLostName);
+        row.nameAt = static_cast<uint32_t>(s.names.size());
+        row.nameLength = static_cast<uint32_t>(fileName.size());
+        s.names += fileName;
+        row.own = partsOf(getColumnBlob(stmt.get(), kLostId), s.v2);
+        row.folder = partsOf(getColumnBlob(stmt.get(), kLostFolderId), s.v2);
+        row.isFolder = isFolderMode(stmt.get(), kLostMode);
+        // What the search is to look for among the reached rows: the
+        // prefixes and MD5s that the row's ids name.
+        if (row.own.hasFolderPrefix) {
+            s.groups[row.own.folder];
         }
-        if (s.names.size() < kRowsKept) {
-            s.names.push_back(getColumnString(stmt.get(), 0));
-            s.ids.push_back(id);
+        if (row.own.known) {
+            s.wanted.insert(row.own.digest);
+            s.groups[row.own.digest.prefix()];
+        }
+        if (row.folder.known) {
+            s.wanted.insert(row.folder.digest);
+            s.groups[row.folder.digest.prefix()];
+        }
+        if (row.folder.hasFolderPrefix) {
+            s.groups[row.folder.folder];
         }
         s.rows.push_back(row);
     });
@@ -736,7 +1015,7 @@ int ImgVersionListDb::walkReached(UnreachedSearch& s)
         sqlite3_reset(list);
         return result;
     };
-    return walkReachedRows(s, children);
+    return walkReachedRows(s, children, idVersion());
 }
 
 int ImgVersionListDb::stepEachRow(UnreachedSearch& s, sqlite3_stmt* stmt, const char* what,

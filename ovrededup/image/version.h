@@ -146,9 +146,6 @@ private:
     // Makes the share's file list the open one; path only names the entry in
     // a failure's message. 0 or -1.
     int useShareList(const IMG_LOCAL_DB_INFO& share, const std::string& path);
-    // Open's answer for a path whose name id has no row: -2, or -1 with the
-    // list named damaged when the entry's folder lists its name all the same.
-    int notFound(const std::string& path);
     // Whether the pool file of an entry stored whole (a negative offset) is
     // there, or cannot be told.
     bool poolFileExists(long long vfOffset) const;

@@ -200,6 +200,15 @@ int VersionBrowser::UnreachedGet(const IMG_LOCAL_DB_INFO& dbInfo, const std::str
     return db_->unreachedRows(folder, limit, longestPath, cancelled, count, first);
 }
 
+int VersionBrowser::EntryNotFound(const IMG_LOCAL_DB_INFO& dbInfo, std::string path)
+{
+    if (versionId_ < 0 || openForRequest(dbInfo, path) != 0) {
+        return -1;
+    }
+    PathStrip(path);
+    return db_->entryNotFound(path, parentIdCache_);
+}
+
 int VersionBrowser::ListDamageName(const IMG_LOCAL_DB_INFO& dbInfo, const char* what)
 {
     if (versionId_ < 0 || openForRequest(dbInfo, ".") != 0) {

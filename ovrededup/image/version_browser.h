@@ -48,6 +48,10 @@ public:
                     int64_t& total);
     // The entry itself; 0, -1, or -2 with error 8 when it does not exist.
     int FileSelfInfoGet(const IMG_LOCAL_DB_INFO& dbInfo, std::string path, BROWSE_INFO& out);
+    // After FileSelfInfoGet found no row for the path: -2 when its folder
+    // does not list its name either, -1 with the list recorded as damaged
+    // when it does (the row's own id or its name is damaged).
+    int EntryNotFound(const IMG_LOCAL_DB_INFO& dbInfo, std::string path);
     // The rows of the share's list that no folder reaches and that may lie in
     // the folder `scope` (stored path, "." for the whole share) a walk listed,
     // its folders holding `listed` rows in all: for the whole share a count

@@ -32,7 +32,7 @@ int Version::Open(const IMG_LOCAL_DB_INFO& share, const std::string& path, FILE_
     if (info != nullptr) {
         const int found = takePrefetchedRow(nameId, *info) ? 0 : versionListDb_->stat(nameId, *info);
         if (found == -2) {
-            return notFound(path);
+            return versionListDb_->entryNotFound(path, parentIdCache_);
         }
         if (found != 0) {
             IMGERR(0, "Error: get file (%s) info failed", path.c_str());
@@ -48,7 +48,7 @@ int Version::Open(const IMG_LOCAL_DB_INFO& share, const std::string& path, FILE_
         int64_t fsId = -1;
         const int found = versionListDb_->queryVfOffsetFsId(nameId, offset, fsId);
         if (found == -2) {
-            return notFound(path);
+            return versionListDb_->entryNotFound(path, parentIdCache_);
         }
         if (found != 0) {
             IMGERR(0, "Error: get file (%s) vf-offset failed", path.c_str());
@@ -59,22 +59,6 @@ int Version::Open(const IMG_LOCAL_DB_INFO& share, const std::string& path, FILE_
     }
     IMGERR(0, "Error: bad parameter \n");
     return -1;
-}
-
-int Version::notFound(const std::string& path)
-{
-    // Its folder listing the name says the entry is there: its row's name id
-    // or its name is damaged.
-    ImgNameId folderId;
-    bool listed = false;
-    if (getNameId(OVRE::Backup::Path::dirname(path).c_str(), folderId, parentIdCache_) == 0 &&
-        versionListDb_->listsName(folderId, OVRE::Backup::Path::basename(path), listed) == 0 && listed) {
-        IMGERR(0, "Error: file (%s) is listed in its folder, but no row has its name id", path.c_str());
-        versionListDb_->nameDamage("a row whose name id is not its name's");
-        return -1;
-    }
-    IMGERR(0, "Error: file (%s) not exist", path.c_str());
-    return -2;
 }
 
 namespace {

@@ -37,7 +37,7 @@ using namespace TestSupport;
 
 namespace {
 
-const char kShare[] = "docs";
+const std::string kShare = "docs";
 const char kList[] = "Config/@Share/docs/1.db";
 
 struct RecordingSink : CopyProgress {
@@ -128,6 +128,25 @@ struct Seen {
     ErrorCode reason = ERR_NONE;     // the first left-out entry's, or the failure's
     std::set<std::string> named;     // as the message names them
 };
+
+// The handle of a share path of the target written at `root`, as the
+// browse controller takes it for a copy; `found` as its lookup ended.
+BackupFile handleOf(const TargetLayout& t, const std::string& root, const std::string& copied, bool& found)
+{
+    BackupTarget target;
+    const QString folder = QString::fromStdString(root);
+    EXPECT_TRUE(t.encrypted ? target.open(folder, QString::fromStdString(t.password)) : target.open(folder));
+    QList<BackupVersion> versions;
+    EXPECT_TRUE(target.listVersionList(ListVersionFilter(), versions));
+    BackupFile file;
+    const size_t slash = copied.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? "" : "/" + copied.substr(0, slash);
+    setError(ERR_NONE);
+    found = !versions.isEmpty() &&
+            versions.front().getFile(QString::fromStdString(kShare + folderPath),
+                                     QString::fromStdString(copied.substr(slash + 1)), file);
+    return file;
+}
 
 class CopyListDamageTest : public ApiTest::RepoTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {
 protected:
@@ -262,7 +281,7 @@ protected:
         if (path == copied && (k == Kind::ModeNone || k == Kind::LinkMode)) {
             // Nothing arrives: the copy failed, named where it was to go
             // when that failed, else by the entry.
-            seen.named.insert(k == Kind::LinkMode ? at + lastName(copied) : std::string(kShare) + "/" + copied);
+            seen.named.insert(k == Kind::LinkMode ? at + lastName(copied) : kShare + "/" + copied);
             return seen;
         }
         for (const EntryLayout& e : entries) {
@@ -284,29 +303,13 @@ protected:
 
     std::string listed(const std::string& entry) const { return list + " (" + kShare + "/" + entry + ")"; }
 
-    BackupFile handle(const std::string& copied, bool& found)
-    {
-        BackupTarget target;
-        const QString folder = QString::fromStdString(root);
-        EXPECT_TRUE(encrypted ? target.open(folder, QString::fromStdString(t.password)) : target.open(folder));
-        QList<BackupVersion> versions;
-        EXPECT_TRUE(target.listVersionList(ListVersionFilter(), versions));
-        BackupFile file;
-        const size_t slash = copied.rfind('/');
-        setError(ERR_NONE);
-        found = !versions.isEmpty() &&
-                versions.front().getFile(QString::fromStdString(std::string(kShare) + "/" + copied.substr(0, slash)),
-                                         QString::fromStdString(copied.substr(slash + 1)), file);
-        return file;
-    }
-
     // The desktop's copy: the handle, then its copy with the partial option.
     void copyAsTheDesktop(const std::string& copied, const Seen& e)
     {
         TempDir::removeTree(dest);
         makeDirs(dest);
         bool found = false;
-        BackupFile file = handle(copied, found);
+        BackupFile file = handleOf(t, root, copied, found);
         EXPECT_EQ(found, e.found);
         if (!found) {
             EXPECT_EQ(getError(), e.reason);
@@ -361,7 +364,7 @@ protected:
         options.setEnablePartial(false);
         options.setOverWrite(false);
         setError(ERR_NONE);
-        const bool received = fm.recvEx(std::string(kShare) + "/" + copied, dest, options, key);
+        const bool received = fm.recvEx(kShare + "/" + copied, dest, options, key);
         bool inServer = false;
         const Header_Result result = fm.getHeaderResult(inServer);
         if (e.whole) {
@@ -412,6 +415,59 @@ TEST_P(CopyListDamageTest, ACopyIsWholeExactlyWhenTheDamagedRowIsNeitherInItNorI
             }
         }
     }
+}
+
+class CopyPrefixTest : public ApiTest::RepoTest {
+protected:
+    void SetUp() override
+    {
+        RepoTest::SetUp();
+        DesktopApi::CopyTexts texts;
+        texts.errorString = errorText;
+        DesktopApi::setCopyTexts(texts);
+    }
+    void TearDown() override { DesktopApi::setCopyTexts(DesktopApi::CopyTexts()); }
+};
+
+TEST_F(CopyPrefixTest, AFolderLostInTheCopiedOneIsNeverPlacedOutsideItByAPrefixAlone)
+{
+    // MD5("in/x268776") and MD5("out/y002459") begin with the same four
+    // bytes, which the own id of what x268776 held names as its folder's.
+    TargetLayout t;
+    t.data = DataLayout();
+    VersionLayout v = VersionLayout::make(1, "Complete", 100);
+    v.shares = {ShareLayout::make(
+        kShare, {EntryLayout::folder("in"), EntryLayout::file("in/a.txt", "a\n"), EntryLayout::folder("in/x268776"),
+                 EntryLayout::file("in/x268776/lost.txt", "l\n"), EntryLayout::folder("out"),
+                 EntryLayout::folder("out/y002459"), EntryLayout::file("out/y002459/o.txt", "o\n")})};
+    t.versions = {v};
+    const std::string root = ImageWriter(repo).writeTarget(t);
+    const std::string list = root + "/" + kList;
+    WriterSqlite::Db(list, WriterSqlite::Db::Existing).exec("DELETE FROM version_list WHERE file_name = 'x268776';");
+
+    const std::string dest = dir.path() + "/dest";
+    makeDirs(dest);
+    bool found = false;
+    RecordingSink sink;
+    handleOf(t, root, "in", found).copy(QString::fromStdString(dest), false, &sink);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(sink.closes, 0);
+    ASSERT_EQ(sink.errors.size(), 1);
+    EXPECT_TRUE(sink.errors.front().startsWith(QStringLiteral("Partially copied the file/folder (docs/in).<br>") +
+                                               errorText(ERR_TARGET_BROKEN) + QStringLiteral("<br>") +
+                                               QString::fromStdString(list) +
+                                               QStringLiteral(" (docs/\u2026/lost.txt)<br>")))
+        << sink.errors.front().toStdString();
+    EXPECT_EQ(listTree(dest), (std::vector<std::string>{"in/", "in/a.txt"}));
+
+    // The folder whose child shares the prefix lost nothing.
+    const std::string beside = dir.path() + "/beside";
+    makeDirs(beside);
+    RecordingSink whole;
+    handleOf(t, root, "out", found).copy(QString::fromStdString(beside), false, &whole);
+    EXPECT_TRUE(whole.errors.isEmpty()) << whole.errors.join("\n").toStdString();
+    EXPECT_EQ(whole.closes, 1);
+    EXPECT_EQ(listTree(beside), (std::vector<std::string>{"out/", "out/y002459/", "out/y002459/o.txt"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, CopyListDamageTest,

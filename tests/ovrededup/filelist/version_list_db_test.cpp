@@ -646,12 +646,25 @@ TEST(VersionListDb, RowsNoFolderReachesCountForEveryFolderThatMayHoldThem)
          1,
          {"other/o"}},
         {"a copied file that holds nothing", lose + "'deep';", "other/o", 0, {}},
-        // Its folder is gone from the list: nothing tells where it was.
-        {"a file whose folder the list does not hold",
+        // Its folder's row is gone: the folder id it carries still tells
+        // which folder held that one, though no path names it.
+        {"a file whose folder's row is gone, copying a folder beside",
          "DELETE FROM version_list WHERE file_name = 'sub';",
          "other",
+         0,
+         {}},
+        {"a file whose folder's row is gone, copying the folder above",
+         "DELETE FROM version_list WHERE file_name = 'sub';",
+         "dir",
          1,
          {"?deep"}},
+        // The copied folder's and its folder's rows are known by the copy's
+        // own path.
+        {"the copied folder, its folder's row gone",
+         "DELETE FROM version_list WHERE file_name = 'dir';",
+         "dir/sub",
+         0,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -669,6 +682,44 @@ TEST(VersionListDb, RowsNoFolderReachesCountForEveryFolderThatMayHoldThem)
     const auto found = unreachedFor(old, "other");
     EXPECT_EQ(found.first, 1u);
     EXPECT_EQ(found.second, (std::vector<std::string>{"?deep"}));
+}
+
+TEST(VersionListDb, AFourBytePrefixAlonePlacesNoRowOutsideTheCopy)
+{
+    // MD5("in/x268776") and MD5("out/y002459") begin with the same four
+    // bytes: what lost its folder in one is never placed in the other by
+    // them, and a prefix that stands for folders inside and outside the
+    // copy places nothing.
+    const std::vector<EntryLayout> entries = {EntryLayout::folder("in"),
+                                              EntryLayout::folder("in/x268776"),
+                                              EntryLayout::file("in/x268776/lost.txt", "l"),
+                                              EntryLayout::folder("in/x268776/q"),
+                                              EntryLayout::file("in/x268776/q/deep.txt", "d"),
+                                              EntryLayout::folder("out"),
+                                              EntryLayout::folder("out/y002459"),
+                                              EntryLayout::file("out/y002459/o.txt", "o"),
+                                              EntryLayout::folder("z")};
+    const std::string gone = "DELETE FROM version_list WHERE file_name = ";
+    struct Case {
+        const char* what;
+        std::string sql;
+        const char* scope;
+        uint64_t count;
+    };
+    const Case cases[] = {
+        {"a folder's row gone, copying the folder that held it", gone + "'x268776';", "in", 3},
+        {"a folder's row gone, copying the folder whose child shares its prefix", gone + "'x268776';", "out", 0},
+        {"a folder's row gone, copying a folder beside both", gone + "'x268776';", "z", 0},
+        {"the prefix of the folder above stands for one inside", gone + "'q';", "in", 1},
+        {"the prefix of the folder above stands for one inside, and one outside", gone + "'q';", "out", 1},
+        {"the prefix of the folder above stands only for folders outside", gone + "'q';", "z", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Image image(targetOf({shareWith(entries, generation(2))}));
+        alter(image.listPath("docs"), c.sql);
+        EXPECT_EQ(unreachedFor(image, c.scope).first, c.count);
+    }
 }
 
 namespace {

@@ -193,15 +193,11 @@ struct LostFolder {
     std::vector<uint32_t> held;  // rows whose folder id names it
 };
 
-// The known paths and lost folders whose prefix is one value: a prefix
-// places what waits on it once no folder it stands for may lie in the copy.
-struct PrefixGroup {
-    bool knownInside = false;    // a known path within the copy, or the copied entry
-    bool knownOutside = false;
-    uint32_t lostLeft = 0;       // lost folders of the prefix not yet outside
-    bool hasLost = false;
-    std::vector<uint32_t> waitingRows;
-    std::vector<uint32_t> waitingFolders;
+// Where the known paths of one prefix lie: a prefix that stands for one
+// within the copy places nothing outside it.
+struct KnownAt {
+    bool inside = false;  // within the copy, or the copied entry itself
+    bool outside = false;
 };
 
 // Row indices by a key of theirs, sorted once.
@@ -285,9 +281,11 @@ struct ImgVersionListDb::UnreachedSearch {
     bool scopeWalked = true;
     std::vector<LostRow> rows;
     std::string names;  // the rows' stored names, one after another
-    // The prefixes and MD5s that lost rows name, and what stands for them.
-    std::unordered_map<Prefix, PrefixGroup> groups;
-    std::unordered_set<Digest, DigestHash> wanted;
+    // The prefixes that lost rows name, and where the known paths of each
+    // lie; the MD5s their folder ids name.
+    std::unordered_map<Prefix, KnownAt> wantedPrefixes;
+    std::unordered_set<Digest, DigestHash> wantedFolders;
+    bool placeable = false;  // some lost row carries an id that may place it
     // The known paths: the copy's own, reached rows that a lost one names
     // with the nodes above them, and the lost rows their ids place.
     std::vector<PathNode> nodes;
@@ -363,20 +361,24 @@ int32_t addNode(Search& s, PathNode node)
     return static_cast<int32_t>(s.nodes.size() - 1);
 }
 
+void noteWhere(const PathNode& node, KnownAt& known)
+{
+    (node.place == Place::SCOPE || node.place == Place::BELOW ? known.inside : known.outside) = true;
+}
+
 // A known path: what its prefix and MD5 place, the first paths of a prefix
 // kept for the ids to be checked against.
 void knowNode(Search& s, int32_t index)
 {
     const PathNode& node = s.nodes[index];
     const Prefix prefix = node.digest.prefix();
-    const auto group = s.groups.find(prefix);
-    if (group != s.groups.end()) {
-        (node.place == Place::SCOPE || node.place == Place::BELOW ? group->second.knownInside
-                                                                   : group->second.knownOutside) = true;
+    const auto wanted = s.wantedPrefixes.find(prefix);
+    if (wanted != s.wantedPrefixes.end()) {
+        noteWhere(node, wanted->second);
     }
-    std::vector<int32_t>& known = s.nodesOf[prefix];
-    if (known.size() < kPathsPerPrefix) {
-        known.push_back(index);
+    std::vector<int32_t>& kept = s.nodesOf[prefix];
+    if (kept.size() < kPathsPerPrefix) {
+        kept.push_back(index);
     }
     s.nodeOf.emplace(node.digest, index);
 }
@@ -385,14 +387,14 @@ void knowNode(Search& s, int32_t index)
 // is to be kept as a known path.
 bool noteReached(Search& s, const PathNode& node)
 {
-    const auto group = s.groups.find(node.digest.prefix());
-    if (group == s.groups.end()) {
+    const auto wanted = s.wantedPrefixes.find(node.digest.prefix());
+    if (wanted == s.wantedPrefixes.end()) {
         return false;
     }
-    (node.place == Place::SCOPE || node.place == Place::BELOW ? group->second.knownInside
-                                                               : group->second.knownOutside) = true;
+    noteWhere(node, wanted->second);
     const auto known = s.nodesOf.find(node.digest.prefix());
-    return known == s.nodesOf.end() || known->second.size() < kPathsPerPrefix || s.wanted.count(node.digest) != 0;
+    return known == s.nodesOf.end() || known->second.size() < kPathsPerPrefix ||
+           s.wantedFolders.count(node.digest) != 0;
 }
 
 // The copy's own path, from the root down to the copied entry: known
@@ -750,59 +752,56 @@ private:
             }
         }
         for (const LostFolder& folder : s_.lostFolders) {
-            PrefixGroup& group = s_.groups[folder.digest.prefix()];
-            group.hasLost = true;
-            ++group.lostLeft;
+            ++lostLeft_[folder.digest.prefix()];
         }
     }
 
     // What waits on a prefix: rows whose own id gives only their folder's,
     // and lost folders whose rows are all gone and whose rows' folder ids
-    // give the folder above.
+    // give the folder above. A prefix no lost folder has is settled at once.
     void seedPrefixes()
     {
         for (uint32_t i = 0; i < s_.rows.size(); ++i) {
             const LostRow& row = s_.rows[i];
             if (!row.decided && row.inFolder == kNone && row.own.hasFolderPrefix) {
-                s_.groups[row.own.folder].waitingRows.push_back(i);
+                waitingRows_.add(row.own.folder, i);
             }
         }
+        std::vector<Prefix> waits;
         for (uint32_t f = 0; f < s_.lostFolders.size(); ++f) {
             const LostFolder& folder = s_.lostFolders[f];
             if (!folder.hasRows && folder.hasUpPrefix && !folder.upConflict) {
-                s_.groups[folder.up].waitingFolders.push_back(f);
+                waitingFolders_.add(folder.up, f);
+                waits.push_back(folder.up);
             }
         }
-        std::vector<Prefix> settled;
-        for (const auto& group : s_.groups) {
-            if (!group.second.hasLost) {
-                settled.push_back(group.first);
+        waitingRows_.seal();
+        waitingFolders_.seal();
+        std::sort(waits.begin(), waits.end());
+        waits.erase(std::unique(waits.begin(), waits.end()), waits.end());
+        for (Prefix p : waits) {
+            if (lostLeft_.count(p) == 0) {
+                prefixSettled(p, false);
             }
-        }
-        for (Prefix p : settled) {
-            prefixSettled(p);
         }
     }
 
     // No lost folder of the prefix may lie in the copy: what waits on it is
     // outside, unless a known path of the prefix lies in it.
-    void prefixSettled(Prefix p)
+    void prefixSettled(Prefix p, bool hasLost)
     {
-        PrefixGroup& group = s_.groups[p];
-        if (group.knownInside) {
+        const auto found = s_.wantedPrefixes.find(p);
+        const KnownAt known = found == s_.wantedPrefixes.end() ? KnownAt() : found->second;
+        if (known.inside) {
             return;
         }
-        // A row's own id was checked against every known path of the prefix:
+        // A row's own id was checked against the known paths of the prefix:
         // only lost folders may hold it.
-        if (group.hasLost) {
-            for (uint32_t i : group.waitingRows) {
-                rowOutside(i);
-            }
+        if (hasLost) {
+            waitingRows_.forEach(p, [&](uint32_t i) { rowOutside(i); });
         }
-        if (group.hasLost || group.knownOutside) {
-            for (uint32_t f : group.waitingFolders) {
-                folderOutside(static_cast<int32_t>(f));
-            }
+        if (hasLost || known.outside) {
+            waitingFolders_.forEach(p, [&](uint32_t f) { folderOutside(static_cast<int32_t>(f)); });
         }
     }
 
@@ -833,13 +832,16 @@ private:
         for (uint32_t i : folder.held) {
             rowOutside(i);
         }
-        PrefixGroup& group = s_.groups[folder.digest.prefix()];
-        if (--group.lostLeft == 0) {
-            prefixSettled(folder.digest.prefix());
+        const Prefix p = folder.digest.prefix();
+        if (--lostLeft_[p] == 0) {
+            prefixSettled(p, true);
         }
     }
 
     Search& s_;
+    std::unordered_map<Prefix, uint32_t> lostLeft_;  // lost folders of a prefix not yet outside
+    KeyIndex<Prefix> waitingRows_;
+    KeyIndex<Prefix> waitingFolders_;
     std::vector<int32_t> queue_;
 };
 
@@ -888,7 +890,7 @@ int ImgVersionListDb::unreachedRows(const std::string& scope, size_t limit, size
     if (s.poll.now() || findUnreached(s) != 0) {
         return -1;
     }
-    if (!s.groups.empty()) {
+    if (s.placeable) {
         knowScopePath(s);
         if (walkReached(s) != 0) {
             return -1;
@@ -981,20 +983,17 @@ int ImgVersionListDb::findUnreached(UnreachedSearch& s)
         row.folder = partsOf(getColumnBlob(stmt.get(), kLostFolderId), s.v2);
         row.isFolder = isFolderMode(stmt.get(), kLostMode);
         // What the search is to look for among the reached rows: the
-        // prefixes and MD5s that the row's ids name.
+        // folders the row's ids name, and the one above its folder.
         if (row.own.hasFolderPrefix) {
-            s.groups[row.own.folder];
+            s.wantedPrefixes[row.own.folder];
         }
-        if (row.own.known) {
-            s.wanted.insert(row.own.digest);
-            s.groups[row.own.digest.prefix()];
-        }
-        if (row.folder.known) {
-            s.wanted.insert(row.folder.digest);
-            s.groups[row.folder.digest.prefix()];
-        }
-        if (row.folder.hasFolderPrefix) {
-            s.groups[row.folder.folder];
+        s.placeable = s.placeable || row.own.known || folderIdAgrees(row);
+        if (folderIdAgrees(row)) {
+            s.wantedFolders.insert(row.folder.digest);
+            s.wantedPrefixes[row.folder.digest.prefix()];
+            if (row.folder.hasFolderPrefix) {
+                s.wantedPrefixes[row.folder.folder];
+            }
         }
         s.rows.push_back(row);
     });

@@ -25,8 +25,9 @@ const std::pair<const char*, LostPrefixShape> kPrefixShapes[] = {
 
 const std::vector<std::string>& lostRowShapes()
 {
-    static const std::vector<std::string> shapes = {"intact",      "own-prefix", "shared-id", "prefix-chain",
-                                                    "prefix-loop", "chain-1",    "chain-200", "chain-1-top"};
+    static const std::vector<std::string> shapes = {"intact",      "own-prefix", "shared-id",  "prefix-chain",
+                                                    "prefix-loop", "chain-1",    "chain-200",  "chain-1-top",
+                                                    "gone-below",  "gone-beside"};
     return shapes;
 }
 
@@ -58,6 +59,14 @@ int makeLostRowsTarget(const std::string& shape, int rows, const std::string& re
         if (shape == prefix.first) {
             addLostPrefixRows(list, prefix.second, rows);
         }
+    }
+    if (shape.rfind("gone-", 0) == 0) {
+        LostFolderChain chain;
+        chain.top = shape == "gone-below" ? "dir/sub" : "dir";
+        chain.rows = rows;
+        chain.name = "n";
+        chain.rowsGone = true;
+        addLostFolderChain(list, chain);
     }
     if (shape.rfind("chain-", 0) == 0) {
         LostFolderChain chain;

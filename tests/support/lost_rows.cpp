@@ -39,9 +39,13 @@ void feed(EVP_MD_CTX* ctx, const std::string& bytes)
     }
 }
 
-// (name, id, folder id) of each folder, top first. The digest of the path
-// is fed as the chain goes down, each level once: a deep chain costs no more
-// than its names.
+const int64_t kFolderMode = 040755;
+const int64_t kFileMode = 0100644;
+
+// (name, id, folder id, mode) of each folder, top first, or of the file in
+// each when the folders' rows are gone. The digest of the path is fed as the
+// chain goes down, each level once: a deep chain costs no more than its
+// names.
 std::vector<std::vector<WriterSqlite::Value>> chainRows(const LostFolderChain& chain)
 {
     Ctx path(EVP_MD_CTX_new());
@@ -56,9 +60,20 @@ std::vector<std::vector<WriterSqlite::Value>> chainRows(const LostFolderChain& c
         feed(path.get(), "/" + chain.name);
         const std::string digest = digestOf(path.get());
         const std::string id = folderDigest.substr(0, 4) + digest;
-        const bool lost = k == 1 || !chain.onlyTopLost;
-        rows.push_back({WriterSqlite::Value::text(chain.name), WriterSqlite::Value::blob(id),
-                        WriterSqlite::Value::blob(lost ? std::string(1, '\0') : folderId)});
+        if (chain.rowsGone) {
+            Ctx file(EVP_MD_CTX_new());
+            if (!file || EVP_MD_CTX_copy_ex(file.get(), path.get()) != 1) {
+                throw std::runtime_error("MD5 failed");
+            }
+            feed(file.get(), "/f");
+            rows.push_back({WriterSqlite::Value::text("f"), WriterSqlite::Value::blob(digest.substr(0, 4) + digestOf(file.get())),
+                            WriterSqlite::Value::blob(id), WriterSqlite::Value::integer(kFileMode)});
+        } else {
+            const bool lost = k == 1 || !chain.onlyTopLost;
+            rows.push_back({WriterSqlite::Value::text(chain.name), WriterSqlite::Value::blob(id),
+                            WriterSqlite::Value::blob(lost ? std::string(1, '\0') : folderId),
+                            WriterSqlite::Value::integer(kFolderMode)});
+        }
         folderDigest = digest;
         folderId = id;
     }
@@ -113,8 +128,8 @@ void addLostFolderChain(const std::string& listPath, const LostFolderChain& chai
     WriterSqlite::Db list(listPath, WriterSqlite::Db::Existing);
     list.run("CREATE TEMP TABLE chain AS SELECT * FROM version_list WHERE file_name = ?1 LIMIT 1;",
              {WriterSqlite::Value::text(topName)});
-    list.exec("CREATE TEMP TABLE ids (name TEXT, id BLOB, folder BLOB);");
-    list.runMany("INSERT INTO ids VALUES (?1, ?2, ?3);", rows);
+    list.exec("CREATE TEMP TABLE ids (name TEXT, id BLOB, folder BLOB, mode INTEGER);");
+    list.runMany("INSERT INTO ids VALUES (?1, ?2, ?3, ?4);", rows);
     // Copies of the top's row after the last row, then each given its own.
     list.exec(
         "CREATE TEMP TABLE base AS SELECT max(rowid) AS last FROM version_list; "
@@ -122,7 +137,8 @@ void addLostFolderChain(const std::string& listPath, const LostFolderChain& chai
         "UPDATE version_list SET "
         "file_name = (SELECT name FROM ids WHERE ids.rowid = version_list.rowid - (SELECT last FROM base)), "
         "name_id_v2 = (SELECT id FROM ids WHERE ids.rowid = version_list.rowid - (SELECT last FROM base)), "
-        "pname_id_v2 = (SELECT folder FROM ids WHERE ids.rowid = version_list.rowid - (SELECT last FROM base)) "
+        "pname_id_v2 = (SELECT folder FROM ids WHERE ids.rowid = version_list.rowid - (SELECT last FROM base)), "
+        "mode = (SELECT mode FROM ids WHERE ids.rowid = version_list.rowid - (SELECT last FROM base)) "
         "WHERE rowid > (SELECT last FROM base); "
         "DROP TABLE chain; DROP TABLE ids; DROP TABLE base;");
 }

@@ -23,7 +23,7 @@ void addLostPrefixRows(const std::string& listPath, LostPrefixShape shape, int r
 // A chain of nested folders below one of the list's folders whose own ids
 // are true but whose folder ids are lost, each or only the top one's, so
 // that only the prefixes of their ids link them: resolved, it builds paths
-// longer than a legal one.
+// longer than a legal one. Or a chain of folders whose rows are gone.
 
 struct LostFolderChain {
     std::string top;   // the chain's folder, a folder row of the list ("dir/sub")
@@ -31,6 +31,10 @@ struct LostFolderChain {
     std::string name;  // each folder's name
     bool onlyTopLost = false;
     bool deepestFirst = false;  // else written top first, as a backup writes
+    // The folders' rows gone instead: each folder holds one file, "f", whose
+    // ids are true, so that only the folder ids of those files name the
+    // folders, and only their prefixes link each folder to the one above.
+    bool rowsGone = false;
 };
 
 // Appends the chain to the generation-2 list at listPath, each row a copy of

@@ -838,6 +838,49 @@ TEST(VersionListDb, ADeepChainOfLostFoldersIsNamedNoDeeperThanALegalPath)
     }
 }
 
+TEST(VersionListDb, FoldersWhoseRowsAreGoneArePlacedLinearlyThroughWhatTheyHeld)
+{
+    // A chain of folders whose own rows are gone, each holding one file:
+    // only the files' folder ids name the folders, and only their prefixes
+    // link each to the one above. Placed beside the copy, every file is
+    // outside; below it, every file counts. The work grows with the rows.
+    struct Shape {
+        const char* what;
+        std::string top;
+        const char* scope;
+        bool counts;
+    };
+    const Shape shapes[] = {
+        {"beside the copied folder", "dir", "dir/sub", false},
+        {"below the copied folder", "dir/sub", "dir", true},
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        std::vector<unsigned> asked;
+        for (int n : {1250, 5000}) {
+            Image image(targetOf({shareWith(sampleEntries(), generation(2))}));
+            LostFolderChain chain;
+            chain.top = shape.top;
+            chain.rows = n;
+            chain.name = "n";
+            chain.rowsGone = true;
+            addLostFolderChain(image.listPath("docs"), chain);
+            ImgVersionListDb db;
+            ASSERT_EQ(image.open(db, "docs"), 0);
+            uint64_t count = 0;
+            std::vector<ImgVersionListDb::UnreachedRow> first;
+            asked.push_back(questionsOfASearch(db, shape.scope, count, first));
+            EXPECT_EQ(count, shape.counts ? static_cast<uint64_t>(n) : 0u);
+            for (const ImgVersionListDb::UnreachedRow& row : first) {
+                EXPECT_FALSE(row.folderKnown);
+                EXPECT_EQ(row.path, "f");
+            }
+            expectACancelEndsTheSearchAtOnce(db);
+        }
+        EXPECT_LE(asked[1], 6 * asked[0] + 8) << asked[0] << " then " << asked[1];
+    }
+}
+
 TEST(VersionListDb, TraversalListingNeedsGenerationTwo)
 {
     for (int g : {1, 2}) {

@@ -108,6 +108,7 @@ protected:
     void checkOpenMessages(const QString& language);
     // Copies a folder of a list that holds a row no id places, in `language`.
     void checkUnplacedRowNamedWithTheList(const QString& language);
+    void checkOwnIdDamageNamedWithTheList(const QString& language);
 
     std::string folder;
     WrittenData written;
@@ -369,6 +370,45 @@ TEST_F(CopyMessagesTest, ARowNoIdPlacesIsNamedWithTheListInJapanese)
     ASSERT_TRUE(japanese.catalogueLoaded());
     SetUp();
     checkUnplacedRowNamedWithTheList("jpn");
+}
+
+// A listed folder whose own id is damaged is damage of the list, named with
+// the list and the folder; nothing is copied.
+void CopyMessagesTest::checkOwnIdDamageNamedWithTheList(const QString& language)
+{
+    openTarget("UPDATE version_list SET name_id_v2 = substr(name_id_v2, 1, 1) WHERE file_name = 'sub';");
+    const std::string to = dir.path() + "/copies";
+    makeDirs(to);
+    const QStringList told = copyAndListen("sub", to, "copy_own_id_cut_" + language);
+    ASSERT_EQ(told.size(), 1);
+    const QString list = QString::fromStdString(folder + "/Config/@Share/docs/1.db");
+    EXPECT_TRUE(shows(told.front(), StrTable::LoadStr(kStrErrTargetBroken))) << told.front().toStdString();
+    EXPECT_TRUE(told.front().contains(list + " (docs/sub)")) << told.front().toStdString();
+    EXPECT_FALSE(told.front().contains(StrTable::LoadStr(kStrErrPathNotExist))) << told.front().toStdString();
+    EXPECT_TRUE(listTree(to).empty());
+}
+
+TEST_F(CopyMessagesTest, AFolderWhoseOwnIdIsDamagedIsNamedWithTheList)
+{
+    checkOwnIdDamageNamedWithTheList("enu");
+}
+
+TEST_F(CopyMessagesTest, AFolderWhoseOwnIdIsDamagedIsNamedWithTheListInGerman)
+{
+    TearDown();
+    InterfaceLanguage german("deu");
+    ASSERT_TRUE(german.catalogueLoaded());
+    SetUp();
+    checkOwnIdDamageNamedWithTheList("deu");
+}
+
+TEST_F(CopyMessagesTest, AFolderWhoseOwnIdIsDamagedIsNamedWithTheListInJapanese)
+{
+    TearDown();
+    InterfaceLanguage japanese("jpn");
+    ASSERT_TRUE(japanese.catalogueLoaded());
+    SetUp();
+    checkOwnIdDamageNamedWithTheList("jpn");
 }
 
 // What the user opened is named with what it is: a text file, a folder

@@ -290,8 +290,7 @@ struct ImgVersionListDb::UnreachedSearch {
     // with the nodes above them, and the lost rows their ids place.
     std::vector<PathNode> nodes;
     std::vector<int32_t> scopeNodes;  // the root, then each folder down to the scope
-    std::unordered_map<Prefix, std::vector<int32_t>> nodesOf;
-    std::unordered_map<Digest, int32_t, DigestHash> nodeOf;
+    std::unordered_map<Prefix, size_t> keptOf;  // known paths kept of a prefix
     std::vector<LostFolder> lostFolders;
     std::unordered_map<Digest, int32_t, DigestHash> lostFolderOf;
 
@@ -366,25 +365,19 @@ void noteWhere(const PathNode& node, KnownAt& known)
     (node.place == Place::SCOPE || node.place == Place::BELOW ? known.inside : known.outside) = true;
 }
 
-// A known path: what its prefix and MD5 place, the first paths of a prefix
-// kept for the ids to be checked against.
+// A known path, kept for the ids of lost rows to be checked against.
 void knowNode(Search& s, int32_t index)
 {
     const PathNode& node = s.nodes[index];
-    const Prefix prefix = node.digest.prefix();
-    const auto wanted = s.wantedPrefixes.find(prefix);
+    const auto wanted = s.wantedPrefixes.find(node.digest.prefix());
     if (wanted != s.wantedPrefixes.end()) {
         noteWhere(node, wanted->second);
     }
-    std::vector<int32_t>& kept = s.nodesOf[prefix];
-    if (kept.size() < kPathsPerPrefix) {
-        kept.push_back(index);
-    }
-    s.nodeOf.emplace(node.digest, index);
+    ++s.keptOf[node.digest.prefix()];
 }
 
-// Notes a reached path whose prefix or MD5 a lost row names; true when it
-// is to be kept as a known path.
+// Notes a reached path whose prefix a lost row names; true when it is to be
+// kept as a known path: the first of its prefix, and any a folder id names.
 bool noteReached(Search& s, const PathNode& node)
 {
     const auto wanted = s.wantedPrefixes.find(node.digest.prefix());
@@ -392,9 +385,8 @@ bool noteReached(Search& s, const PathNode& node)
         return false;
     }
     noteWhere(node, wanted->second);
-    const auto known = s.nodesOf.find(node.digest.prefix());
-    return known == s.nodesOf.end() || known->second.size() < kPathsPerPrefix ||
-           s.wantedFolders.count(node.digest) != 0;
+    const auto kept = s.keptOf.find(node.digest.prefix());
+    return kept == s.keptOf.end() || kept->second < kPathsPerPrefix || s.wantedFolders.count(node.digest) != 0;
 }
 
 // The copy's own path, from the root down to the copied entry: known
@@ -483,7 +475,8 @@ int listFolder(Search& s, const ListChildren& children, std::vector<Frame>& stac
             return;
         }
         child.id = getColumnBlob(stmt, kChildId);
-        if (child.at.place == Place::ABOVE || child.at.place == Place::SCOPE) {
+        const bool onScopePath = child.at.place == Place::ABOVE || child.at.place == Place::SCOPE;
+        if (onScopePath && child.at.depth < s.scopeNodes.size()) {
             child.node = s.scopeNodes[child.at.depth];
         } else if (noteReached(s, child.at)) {
             PathNode node = child.at;

@@ -292,7 +292,8 @@ std::vector<EntryLayout> besideEntries(const std::string&)
             EntryLayout::folder("in/sub"), EntryLayout::file("in/sub/deep.txt", "deep\n"),
             EntryLayout::folder("out"),    EntryLayout::file("out/x.txt", "x\n"),
             EntryLayout::folder("cut"),    EntryLayout::file("cut/y.txt", "y\n"),
-            EntryLayout::folder("gone"),   EntryLayout::file("gone/z.txt", "z\n")};
+            EntryLayout::folder("gone"),   EntryLayout::file("gone/z.txt", "z\n"),
+            EntryLayout::folder("lost"),   EntryLayout::file("lost/w.txt", "w\n")};
 }
 
 void damageBeside(const std::string& folder, const TargetLayout& layout)
@@ -304,8 +305,11 @@ void damageBeside(const std::string& folder, const TargetLayout& layout)
             list.exec("UPDATE version_list SET mode = 0" + row);
         } else if (e.path() == "cut") {
             list.exec("UPDATE version_list SET name_id_v2 = substr(name_id_v2, 1, 1)" + row);
-        } else if (e.path() == "gone") {
+        } else if (e.path() == "gone" || e.path() == "lost") {
             list.exec("DELETE FROM version_list" + row);
+        } else if (e.path() == "lost/w.txt") {
+            // Its folder id lost as well: no id places it.
+            list.exec("UPDATE version_list SET pname_id_v2 = x'00'" + row);
         }
     }
 }
@@ -800,8 +804,9 @@ TEST_F(CloudRestoreSwift, DISABLED_ARowOfAnEntryCopiedAloneIsDamageNamedAsTheLoc
 }
 
 // Damage to the rows of folders beside the copied one counts only where it
-// lies, on both roads: what they held is no loss of this copy, and the one
-// row no id places counts, named with the list, never inside the copy.
+// lies, on both roads: what they held is no loss of this copy, even with a
+// folder's row gone, and the one row no id places counts, named with the
+// list, never inside the copy.
 TEST_F(CloudRestoreSwift, DISABLED_DamageBesideTheCopiedFolderCountsOnlyWhereItLies)
 {
     for (const char* kind : {"beside", "beside-enc"}) {
@@ -809,7 +814,7 @@ TEST_F(CloudRestoreSwift, DISABLED_DamageBesideTheCopiedFolderCountsOnlyWhereItL
         ASSERT_TRUE(target.ok());
         for (const char* copied : {"in", "in/sub"}) {
             SCOPED_TRACE(std::string(kind) + " " + copied);
-            const std::string named = "<target>/Config/@Share/docs/1.db (docs/\u2026/z.txt)";
+            const std::string named = "<target>/Config/@Share/docs/1.db (docs/\u2026/w.txt)";
             const std::string tree = std::string(copied) == "in"
                                          ? "{ \"in/\", \"in/a.txt\", \"in/sub/\", \"in/sub/deep.txt\" }"
                                          : "{ \"sub/\", \"sub/deep.txt\" }";

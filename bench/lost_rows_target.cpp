@@ -31,25 +31,28 @@ void addRowsBeside(const std::string& list, int rows, bool oneLost)
     const std::string folder = ImageWriter::fileListNameId("dir/other", 2);
     WriterSqlite::Db db(list, WriterSqlite::Db::Existing);
     db.run("CREATE TEMP TABLE one AS SELECT * FROM version_list WHERE file_name = 'keep.txt';", {});
-    db.run("WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?1) "
-           "INSERT INTO version_list SELECT one.* FROM one, k;",
-           {WriterSqlite::Value::integer(rows)});
-    db.run("UPDATE version_list SET pname_id_v2 = ?1, name_id_v2 = randomblob(20), off_virtual_file = 0, size = 0, "
-           "file_name = 'r' || rowid WHERE rowid > (SELECT max(rowid) FROM version_list) - ?2;",
-           {WriterSqlite::Value::blob(folder), WriterSqlite::Value::integer(rows)});
-    db.run("UPDATE version_list SET file_name = 'last', name_id_v2 = ?1, pname_id_v2 = ?2 "
-           "WHERE rowid = (SELECT max(rowid) FROM version_list);",
-           {WriterSqlite::Value::blob(ImageWriter::fileListNameId("dir/other/last", 2)),
-            WriterSqlite::Value::blob(oneLost ? std::string(1, '\0') : folder)});
+    db.run(
+        "WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < ?1) "
+        "INSERT INTO version_list SELECT one.* FROM one, k;",
+        {WriterSqlite::Value::integer(rows)});
+    db.run(
+        "UPDATE version_list SET pname_id_v2 = ?1, name_id_v2 = randomblob(20), off_virtual_file = 0, size = 0, "
+        "file_name = 'r' || rowid WHERE rowid > (SELECT max(rowid) FROM version_list) - ?2;",
+        {WriterSqlite::Value::blob(folder), WriterSqlite::Value::integer(rows)});
+    db.run(
+        "UPDATE version_list SET file_name = 'last', name_id_v2 = ?1, pname_id_v2 = ?2 "
+        "WHERE rowid = (SELECT max(rowid) FROM version_list);",
+        {WriterSqlite::Value::blob(ImageWriter::fileListNameId("dir/other/last", 2)),
+         WriterSqlite::Value::blob(oneLost ? std::string(1, '\0') : folder)});
 }
 
 }  // namespace
 
 const std::vector<std::string>& lostRowShapes()
 {
-    static const std::vector<std::string> shapes = {"intact",      "own-prefix", "shared-id",  "prefix-chain",
-                                                    "prefix-loop", "chain-1",    "chain-200",  "chain-1-top",
-                                                    "gone-below",  "gone-beside", "beside",     "beside-1-lost"};
+    static const std::vector<std::string> shapes = {"intact",      "own-prefix",  "shared-id", "prefix-chain",
+                                                    "prefix-loop", "chain-1",     "chain-200", "chain-1-top",
+                                                    "gone-below",  "gone-beside", "beside",    "beside-1-lost"};
     return shapes;
 }
 

@@ -159,7 +159,7 @@ struct PathNode {
     std::string name;   // the path itself for a node with none above
     size_t length = 0;  // of the stored path; 0 for the root
     Place place = Place::OUTSIDE;
-    size_t depth = 0;   // the copy's path components it has, when ABOVE
+    size_t depth = 0;  // the copy's path components it has, when ABOVE
     Md5Stream stream;
     Digest digest;
 };
@@ -169,13 +169,13 @@ struct LostRow {
     uint32_t nameAt = 0;
     uint32_t nameLength = 0;
     IdParts own;
-    IdParts folder;              // of its stored folder id
+    IdParts folder;  // of its stored folder id
     bool isFolder = false;
-    int32_t node = kNone;        // its path, which its own id proves
-    int32_t parent = kNone;      // the known folder its folder id proves, its own id unproven
-    int32_t inFolder = kNone;    // the lost folder its folder id names
-    int32_t self = kNone;        // the lost folder it is the row of
-    bool decided = false;        // placed outside, or found to count
+    int32_t node = kNone;      // its path, which its own id proves
+    int32_t parent = kNone;    // the known folder its folder id proves, its own id unproven
+    int32_t inFolder = kNone;  // the lost folder its folder id names
+    int32_t self = kNone;      // the lost folder it is the row of
+    bool decided = false;      // placed outside, or found to count
     bool outside = false;
 };
 
@@ -184,10 +184,10 @@ struct LostRow {
 // once the prefix of the folder above stands only for folders outside.
 struct LostFolder {
     Digest digest;
-    uint32_t rowsLeft = 0;       // its own rows not yet placed outside
+    uint32_t rowsLeft = 0;  // its own rows not yet placed outside
     bool hasRows = false;
     bool hasUpPrefix = false;
-    bool upConflict = false;     // its rows' folder ids disagree on the folder above
+    bool upConflict = false;  // its rows' folder ids disagree on the folder above
     Prefix up = 0;
     bool outside = false;
     std::vector<uint32_t> held;  // rows whose folder id names it
@@ -275,7 +275,7 @@ struct ImgVersionListDb::UnreachedSearch {
     bool v2 = true;
     ImgNameId root;
     ImgNameId scope;
-    std::string scopePath;               // stored; "." for the whole list
+    std::string scopePath;                // stored; "." for the whole list
     std::vector<std::string> scopeParts;  // its components
     // The scope is a folder the restore walked from its own id, or the root.
     bool scopeWalked = true;
@@ -289,7 +289,7 @@ struct ImgVersionListDb::UnreachedSearch {
     // The known paths: the copy's own, reached rows that a lost one names
     // with the nodes above them, and the lost rows their ids place.
     std::vector<PathNode> nodes;
-    std::vector<int32_t> scopeNodes;  // the root, then each folder down to the scope
+    std::vector<int32_t> scopeNodes;            // the root, then each folder down to the scope
     std::unordered_map<Prefix, size_t> keptOf;  // known paths kept of a prefix
     std::vector<LostFolder> lostFolders;
     std::unordered_map<Digest, int32_t, DigestHash> lostFolderOf;

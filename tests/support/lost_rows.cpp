@@ -66,7 +66,8 @@ std::vector<std::vector<WriterSqlite::Value>> chainRows(const LostFolderChain& c
                 throw std::runtime_error("MD5 failed");
             }
             feed(file.get(), "/f");
-            rows.push_back({WriterSqlite::Value::text("f"), WriterSqlite::Value::blob(digest.substr(0, 4) + digestOf(file.get())),
+            rows.push_back({WriterSqlite::Value::text("f"),
+                            WriterSqlite::Value::blob(digest.substr(0, 4) + digestOf(file.get())),
                             WriterSqlite::Value::blob(id), WriterSqlite::Value::integer(kFileMode)});
         } else {
             const bool lost = k == 1 || !chain.onlyTopLost;

@@ -124,9 +124,9 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 struct Seen {
     std::vector<std::string> tree;
     bool whole = true;
-    bool found = true;               // the desktop finds the entry it is asked to copy
-    ErrorCode reason = ERR_NONE;     // the first left-out entry's, or the failure's
-    std::set<std::string> named;     // as the message names them
+    bool found = true;            // the desktop finds the entry it is asked to copy
+    ErrorCode reason = ERR_NONE;  // the first left-out entry's, or the failure's
+    std::set<std::string> named;  // as the message names them
 };
 
 // The handle of a share path of the target written at `root`, as the
@@ -142,9 +142,8 @@ BackupFile handleOf(const TargetLayout& t, const std::string& root, const std::s
     const size_t slash = copied.rfind('/');
     const std::string folderPath = slash == std::string::npos ? "" : "/" + copied.substr(0, slash);
     setError(ERR_NONE);
-    found = !versions.isEmpty() &&
-            versions.front().getFile(QString::fromStdString(kShare + folderPath),
-                                     QString::fromStdString(copied.substr(slash + 1)), file);
+    found = !versions.isEmpty() && versions.front().getFile(QString::fromStdString(kShare + folderPath),
+                                                            QString::fromStdString(copied.substr(slash + 1)), file);
     return file;
 }
 
@@ -175,14 +174,15 @@ protected:
 
     const EntryLayout* row(const std::string& path) const
     {
-        const auto it =
-            std::find_if(entries.begin(), entries.end(), [&](const EntryLayout& e) { return e.path() == path; });
+        const auto it = std::find_if(entries.begin(), entries.end(),
+                                     [&](const EntryLayout& e) { return e.path() == path; });
         return it == entries.end() ? nullptr : &*it;
     }
 
     bool holdsRows(const std::string& path) const
     {
-        return std::any_of(entries.begin(), entries.end(), [&](const EntryLayout& e) { return isBelow(e.path(), path); });
+        return std::any_of(entries.begin(), entries.end(),
+                           [&](const EntryLayout& e) { return isBelow(e.path(), path); });
     }
 
     void damage(const Damage& d, const EntryLayout& e)
@@ -250,7 +250,9 @@ protected:
             if (!seen.whole && cut && !(k == Kind::FileMode && p == path)) {
                 continue;
             }
-            seen.tree.push_back(p.substr(base.size()) + (e.kind == EntryKind::Folder && !(cut && k == Kind::FileMode && p == path) ? "/" : ""));
+            seen.tree.push_back(
+                p.substr(base.size()) +
+                (e.kind == EntryKind::Folder && !(cut && k == Kind::FileMode && p == path) ? "/" : ""));
         }
         std::sort(seen.tree.begin(), seen.tree.end());
         if (seen.whole) {
@@ -436,10 +438,11 @@ TEST_F(CopyPrefixTest, AFolderLostInTheCopiedOneIsNeverPlacedOutsideItByAPrefixA
     TargetLayout t;
     t.data = DataLayout();
     VersionLayout v = VersionLayout::make(1, "Complete", 100);
-    v.shares = {ShareLayout::make(
-        kShare, {EntryLayout::folder("in"), EntryLayout::file("in/a.txt", "a\n"), EntryLayout::folder("in/x268776"),
-                 EntryLayout::file("in/x268776/lost.txt", "l\n"), EntryLayout::folder("out"),
-                 EntryLayout::folder("out/y002459"), EntryLayout::file("out/y002459/o.txt", "o\n")})};
+    v.shares = {
+        ShareLayout::make(kShare, {EntryLayout::folder("in"), EntryLayout::file("in/a.txt", "a\n"),
+                                   EntryLayout::folder("in/x268776"), EntryLayout::file("in/x268776/lost.txt", "l\n"),
+                                   EntryLayout::folder("out"), EntryLayout::folder("out/y002459"),
+                                   EntryLayout::file("out/y002459/o.txt", "o\n")})};
     t.versions = {v};
     const std::string root = ImageWriter(repo).writeTarget(t);
     const std::string list = root + "/" + kList;
@@ -453,10 +456,9 @@ TEST_F(CopyPrefixTest, AFolderLostInTheCopiedOneIsNeverPlacedOutsideItByAPrefixA
     ASSERT_TRUE(found);
     EXPECT_EQ(sink.closes, 0);
     ASSERT_EQ(sink.errors.size(), 1);
-    EXPECT_TRUE(sink.errors.front().startsWith(QStringLiteral("Partially copied the file/folder (docs/in).<br>") +
-                                               errorText(ERR_TARGET_BROKEN) + QStringLiteral("<br>") +
-                                               QString::fromStdString(list) +
-                                               QStringLiteral(" (docs/\u2026/lost.txt)<br>")))
+    EXPECT_TRUE(sink.errors.front().startsWith(
+        QStringLiteral("Partially copied the file/folder (docs/in).<br>") + errorText(ERR_TARGET_BROKEN) +
+        QStringLiteral("<br>") + QString::fromStdString(list) + QStringLiteral(" (docs/\u2026/lost.txt)<br>")))
         << sink.errors.front().toStdString();
     EXPECT_EQ(listTree(dest), (std::vector<std::string>{"in/", "in/a.txt"}));
 
@@ -470,8 +472,7 @@ TEST_F(CopyPrefixTest, AFolderLostInTheCopiedOneIsNeverPlacedOutsideItByAPrefixA
     EXPECT_EQ(listTree(beside), (std::vector<std::string>{"out/", "out/y002459/", "out/y002459/o.txt"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lists, CopyListDamageTest,
-                         ::testing::Combine(::testing::Values(2, 1), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Lists, CopyListDamageTest, ::testing::Combine(::testing::Values(2, 1), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<int, bool>>& p) {
                              return std::string("Generation") + std::to_string(std::get<0>(p.param)) +
                                     (std::get<1>(p.param) ? "Encrypted" : "Plain");

@@ -603,9 +603,10 @@ TEST_F(CopyTest, DamageToAnotherFoldersOwnRowLeavesTheCopyWholeAndARowNoIdPlaces
     // With its folder id lost as well, nothing tells where o.txt was: it
     // counts, and it is named with the list, never as if it had been in the
     // copied folder.
-    const QStringList errors = copyAfter("DELETE FROM version_list WHERE file_name = 'out'; "
-                                         "UPDATE version_list SET pname_id_v2 = x'00' WHERE file_name = 'o.txt';",
-                                         closes);
+    const QStringList errors = copyAfter(
+        "DELETE FROM version_list WHERE file_name = 'out'; "
+        "UPDATE version_list SET pname_id_v2 = x'00' WHERE file_name = 'o.txt';",
+        closes);
     ASSERT_EQ(errors.size(), 1);
     const QString message = errors.front();
     EXPECT_TRUE(message.startsWith(QStringLiteral("Partially copied the file/folder (docs/x).<br>") +

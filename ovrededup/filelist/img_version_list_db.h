@@ -316,6 +316,16 @@ private:
     // row; 0, or -1 when a query failed.
     int scopeMayHold(UnreachedSearch& search, bool& mayHold);
     int findUnreached(UnreachedSearch& search);
+    // Finds where the unreached rows lie: from the paths the stored ids give,
+    // else from a walk of every row the list reaches. 0, or -1 when
+    // cancelled or a query failed.
+    int placeRows(UnreachedSearch& search);
+    // The paths of the rows whose stored ids a lost row names, followed up
+    // their folder ids; 0, or -1 when cancelled or a query failed.
+    int knowStoredPaths(UnreachedSearch& search);
+    // One step up: the name and folder id of the row of `id`; false when
+    // the list holds none.
+    bool pathStep(sqlite3_stmt* step, const std::string& id, std::string& name, std::string& folder);
     // Walks the rows the list reaches, by the traversal listing: their paths
     // place the unreached rows and name them. 0, or -1 when cancelled or a
     // query failed.

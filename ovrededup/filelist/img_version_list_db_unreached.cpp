@@ -88,6 +88,7 @@ Prefix prefixAt(const unsigned char* bytes)
 struct Digest {
     std::array<unsigned char, Md5Stream::kSize> bytes{};
     bool operator==(const Digest& other) const { return bytes == other.bytes; }
+    bool operator!=(const Digest& other) const { return bytes != other.bytes; }
     bool operator<(const Digest& other) const { return bytes < other.bytes; }
     Prefix prefix() const { return prefixAt(bytes.data()); }
 };
@@ -119,19 +120,30 @@ struct IdParts {
     Digest digest;
 };
 
-IdParts partsOf(const std::string& id, bool v2)
+IdParts partsOf(const void* data, size_t size, bool v2)
 {
     IdParts parts;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(id.data());
-    if (v2 && id.size() == kV2Length) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (v2 && size == kV2Length) {
         parts.known = parts.hasFolderPrefix = true;
         parts.folder = prefixAt(bytes + kFolderPrefixAt);
         memcpy(parts.digest.bytes.data(), bytes + kV2DigestAt, Md5Stream::kSize);
-    } else if (!v2 && id.size() == kV1Length) {
+    } else if (!v2 && size == kV1Length) {
         parts.known = true;
         memcpy(parts.digest.bytes.data(), bytes, Md5Stream::kSize);
     }
     return parts;
+}
+
+IdParts partsOf(const std::string& id, bool v2)
+{
+    return partsOf(id.data(), id.size(), v2);
+}
+
+// The stored id of a column, without a copy.
+IdParts columnParts(sqlite3_stmt* stmt, int column, bool v2)
+{
+    return partsOf(sqlite3_column_blob(stmt, column), static_cast<size_t>(sqlite3_column_bytes(stmt, column)), v2);
 }
 
 bool isFolderMode(sqlite3_stmt* stmt, int column)
@@ -838,6 +850,94 @@ private:
     std::vector<int32_t> queue_;
 };
 
+// The known paths start from the copy's own path alone.
+void startKnown(Search& s)
+{
+    s.nodes.clear();
+    s.scopeNodes.clear();
+    s.keptOf.clear();
+    for (auto& wanted : s.wantedPrefixes) {
+        wanted.second = KnownAt();
+    }
+    for (LostRow& row : s.rows) {
+        row.node = row.parent = kNone;
+    }
+    knowScopePath(s);
+}
+
+// Whether every lost row got its path, or its folder, from a whole id.
+bool provenByWholeIds(const Search& s)
+{
+    return std::all_of(s.rows.begin(), s.rows.end(),
+                       [](const LostRow& row) { return row.node != kNone || row.parent != kNone; });
+}
+
+// The paths of rows by their stored ids, followed up their folder ids to the
+// root or the copied entry: a path is known where every id on the way is the
+// MD5 of the path its names give. Each id is followed once; a chain longer
+// than a legal path (a loop) gives none.
+class StoredPaths {
+public:
+    using Step = std::function<bool(const std::string& id, std::string& name, std::string& folder)>;
+
+    StoredPaths(Search& s, Step step) : s_(s), step_(std::move(step))
+    {
+        // Every component takes a byte and a "/" at least.
+        maxDepth_ = s.longestPath / 2 + 1;
+        bases_.emplace(s.root.getString(s.v2 ? NAME_ID_V2 : NAME_ID_V1), s.scopeNodes.front());
+        if (s.scopeWalked && !s.scopeParts.empty() && s.scopeNodes.size() == s.scopeParts.size() + 1) {
+            bases_.emplace(s.scope.getString(s.v2 ? NAME_ID_V2 : NAME_ID_V1), s.scopeNodes.back());
+        }
+    }
+
+    int32_t nodeOf(const std::string& id)
+    {
+        std::vector<std::pair<std::string, std::string>> chain;  // (id, name), upward
+        std::string at = id;
+        int32_t base = kNone;
+        while (!s_.poll.tick()) {
+            const auto known = bases_.find(at);
+            if (known != bases_.end()) {
+                base = known->second;
+                break;
+            }
+            std::string name;
+            std::string folder;
+            if (chain.size() >= maxDepth_ || !step_(at, name, folder)) {
+                break;
+            }
+            chain.emplace_back(std::move(at), std::move(name));
+            at = std::move(folder);
+        }
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            base = base == kNone ? kNone : childOf(base, it->first, it->second);
+            bases_.emplace(it->first, base);
+        }
+        return base;
+    }
+
+private:
+    // The node of `name` below `parent`, where `id` is its id.
+    int32_t childOf(int32_t parent, const std::string& id, const std::string& name)
+    {
+        PathNode child;
+        const IdParts parts = partsOf(id, s_.v2);
+        if (!makeChild(s_, s_.nodes[parent], parent, name, child) || !parts.known || child.digest != parts.digest ||
+            (parts.hasFolderPrefix && parts.folder != s_.nodes[parent].digest.prefix())) {
+            return kNone;
+        }
+        if ((child.place == Place::ABOVE || child.place == Place::SCOPE) && child.depth < s_.scopeNodes.size()) {
+            return s_.scopeNodes[child.depth];
+        }
+        return addNode(s_, std::move(child));
+    }
+
+    Search& s_;
+    Step step_;
+    size_t maxDepth_ = 0;
+    std::unordered_map<std::string, int32_t> bases_;  // ids followed, kNone where no path was proven
+};
+
 // A counted row by its path where the ids prove it, else by its name.
 ImgVersionListDb::UnreachedRow nameRow(const Search& s, const LostRow& row)
 {
@@ -883,16 +983,8 @@ int ImgVersionListDb::unreachedRows(const std::string& scope, size_t limit, size
     if (s.poll.now() || findUnreached(s) != 0) {
         return -1;
     }
-    if (s.placeable) {
-        knowScopePath(s);
-        if (walkReached(s) != 0) {
-            return -1;
-        }
-        provePaths(s, indexRows(s));
-        Placement(s).run();
-        if (s.poll.stopped()) {
-            return -1;
-        }
+    if (s.placeable && placeRows(s) != 0) {
+        return -1;
     }
     for (const LostRow& row : s.rows) {
         if (row.outside) {
@@ -904,6 +996,86 @@ int ImgVersionListDb::unreachedRows(const std::string& scope, size_t limit, size
         }
     }
     return 0;
+}
+
+int ImgVersionListDb::placeRows(UnreachedSearch& s)
+{
+    const RowIndexes index = indexRows(s);
+    // The paths the stored ids give are found without a walk of the list:
+    // where they prove the place of every lost row, the search ends there.
+    startKnown(s);
+    if (knowStoredPaths(s) != 0) {
+        return -1;
+    }
+    provePaths(s, index);
+    if (!provenByWholeIds(s)) {
+        // A folder whose own id is damaged is known by its path alone, and a
+        // prefix places nothing until every path it may stand for is known.
+        startKnown(s);
+        if (walkReached(s) != 0) {
+            return -1;
+        }
+        provePaths(s, index);
+    }
+    Placement(s).run();
+    return s.poll.stopped() ? -1 : 0;
+}
+
+int ImgVersionListDb::knowStoredPaths(UnreachedSearch& s)
+{
+    // The rows whose own id's MD5 begins with a prefix a lost row names.
+    SqliteText sql(sqlite3_mprintf("SELECT %s FROM version_list;", nameColumn()));
+    SqliteStmt scan;
+    if (sql.get() == nullptr || sqlitePrepare(db_, sql.get(), scan) != SQLITE_OK) {
+        IMGERR(0, "Error: sqlite3_prepare_v2 for version-list DB query failed (%s)", sqlite3_errmsg(db_));
+        return -1;
+    }
+    std::vector<std::string> candidates;
+    std::unordered_map<Prefix, size_t> perPrefix;
+    const int scanned = stepEachRow(s, scan.get(), "id", [&] {
+        const IdParts id = columnParts(scan.get(), 0, s.v2);
+        if (!id.known || s.wantedPrefixes.count(id.digest.prefix()) == 0) {
+            return;
+        }
+        if (perPrefix[id.digest.prefix()]++ < kPathsPerPrefix || s.wantedFolders.count(id.digest) != 0) {
+            candidates.push_back(getColumnBlob(scan.get(), 0));
+        }
+    });
+    if (scanned != 0) {
+        return -1;
+    }
+    sqlite3_stmt* step = preparedStmt(STMT_PATH_STEP_QUERY);
+    if (step == nullptr) {
+        return -1;
+    }
+    StoredPaths paths(s, [&](const std::string& id, std::string& name, std::string& folder) {
+        return pathStep(step, id, name, folder);
+    });
+    for (const std::string& id : candidates) {
+        const int32_t node = paths.nodeOf(id);
+        if (node != kNone) {
+            knowNode(s, node);
+        }
+        if (s.poll.stopped()) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
+bool ImgVersionListDb::pathStep(sqlite3_stmt* step, const std::string& id, std::string& name, std::string& folder)
+{
+    if (sqlite3_bind_blob(step, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+        IMGERR(0, "Error: binding name ID failed (%s)", sqlite3_errmsg(db_));
+        return false;
+    }
+    const bool found = sqlite3_step(step) == SQLITE_ROW;
+    if (found) {
+        name = getColumnString(step, 0);
+        folder = getColumnBlob(step, 1);
+    }
+    sqlite3_reset(step);
+    return found;
 }
 
 int ImgVersionListDb::scopeMayHold(UnreachedSearch& s, bool& mayHold)

@@ -57,21 +57,6 @@ TargetLayout takenAt(const std::string& name, const std::vector<QDateTime>& time
     return t;
 }
 
-// Times and days as text, for failures that show them.
-std::string iso(const QDateTime& time)
-{
-    return time.toString(Qt::ISODate).toStdString();
-}
-
-std::vector<std::string> iso(const QList<QDate>& days)
-{
-    std::vector<std::string> out;
-    for (const QDate& day : days) {
-        out.push_back(day.toString(Qt::ISODate).toStdString());
-    }
-    return out;
-}
-
 class CloudControllerTest : public ApiTest::CloudTest {
 protected:
     void SetUp() override
@@ -103,19 +88,15 @@ protected:
         return mark;
     }
 
-    // The version a request showed; an empty answer when it showed none.
-    Answer shownBy(const std::function<void(GlobalConnector*)>& emitRequest)
+    // Steps once and gives the version shown; an empty entry when none was.
+    DataEntry step(bool previous)
     {
-        const std::vector<Answer> shown = recorder->named("sigVersionChanged", send(emitRequest));
-        EXPECT_EQ(shown.size(), 1u);
-        return shown.empty() ? Answer() : shown.front();
-    }
-
-    Answer step(bool previous)
-    {
-        return shownBy([previous](GlobalConnector* bus) {
+        const size_t mark = send([previous](GlobalConnector* bus) {
             previous ? emit bus->sigGoPreviousVersion() : emit bus->sigGoNextVersion();
         });
+        const std::vector<Answer> shown = recorder->named("sigVersionChanged", mark);
+        EXPECT_EQ(shown.size(), 1u);
+        return shown.empty() ? DataEntry() : shown.front().entry;
     }
 
     void openCloud(const TargetLayout& target)
@@ -273,11 +254,11 @@ TEST_F(CloudControllerTest, AVersionAtMidnightBelongsToItsOwnDayAndMonth)
         EXPECT_EQ(shown.front().entry.hasNextVersion, newest + 1 < static_cast<int>(times.size()));
         // Back to the version before, then forward past the one picked.
         if (newest > 0) {
-            EXPECT_EQ(iso(step(true).entry.versionTime), iso(times[newest - 1]));
-            EXPECT_EQ(iso(step(false).entry.versionTime), iso(times[newest]));
+            EXPECT_EQ(iso(step(true).versionTime), iso(times[newest - 1]));
+            EXPECT_EQ(iso(step(false).versionTime), iso(times[newest]));
         }
         if (newest + 1 < static_cast<int>(times.size())) {
-            EXPECT_EQ(iso(step(false).entry.versionTime), iso(times[newest + 1]));
+            EXPECT_EQ(iso(step(false).versionTime), iso(times[newest + 1]));
         }
     }
 
@@ -300,27 +281,14 @@ TEST_F(CloudControllerTest, AVersionAtMidnightBelongsToItsOwnDayAndMonth)
 // Versions one second apart, more of them than the controller keeps at a time,
 // so that the steps ask the portal for older and newer ones at the window's
 // ends: each step shows the version one second older or newer.
-TEST_F(CloudControllerTest, StepsReachEveryVersionOfTargetsTakenOneSecondApart)
+TEST_F(CloudControllerTest, StepsReachEveryVersionOfATargetTakenOneSecondApart)
 {
     std::vector<QDateTime> times;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 1; i <= 12; ++i) {
         times.push_back(QDateTime::fromSecsSinceEpoch(kTimeBase + i));
     }
     openCloud(takenAt("Seconds.hbk", times));
-    const int last = static_cast<int>(times.size()) - 1;
-    const auto expectShown = [&](const Answer& shown, int index) {
-        EXPECT_EQ(iso(shown.entry.versionTime), iso(times[index]));
-        EXPECT_EQ(shown.entry.hasPreviousVersion, index > 0);
-        EXPECT_EQ(shown.entry.hasNextVersion, index < last);
-    };
-    for (int index = last - 1; index >= 0; --index) {
-        SCOPED_TRACE("previous to " + std::to_string(index));
-        expectShown(step(true), index);
-    }
-    for (int index = 1; index <= last; ++index) {
-        SCOPED_TRACE("next to " + std::to_string(index));
-        expectShown(step(false), index);
-    }
+    expectStepsThroughEveryVersion(times, [this](bool previous) { return step(previous); });
 }
 
 }  // namespace

@@ -38,8 +38,10 @@ QUrlQuery versionListQuery(const ListOption& option)
     if (option.limit > 0) {
         query.addQueryItem(QStringLiteral("limit"), QString::number(option.limit));
     }
+    // The portal takes in both bounds, as the local road does: a window that
+    // starts at a midnight holds the version taken at that second.
     if (option.timeFrom >= 0) {
-        query.addQueryItem(QStringLiteral("time_from"), QString::number(option.timeFrom + 1));
+        query.addQueryItem(QStringLiteral("time_from"), QString::number(option.timeFrom));
     }
     const qint64 timeTo = option.timeTo >= 0 ? option.timeTo : QDateTime::currentMSecsSinceEpoch() / 1000;
     query.addQueryItem(QStringLiteral("time_to"), QString::number(timeTo));

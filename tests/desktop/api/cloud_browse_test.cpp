@@ -99,7 +99,7 @@ TEST_F(CloudBrowse, PlainTargetOpensListsVersionsSharesAndAFolderPage)
     const QJsonObject versionRequest = requestsTo(journal(), "/resource/proj-7/plain one").last();
     EXPECT_EQ(versionRequest.value("raw_path").toString(), "/backup/v1/resource/proj-7/plain%20one");
     EXPECT_EQ(queryValue(versionRequest, "action"), "version_list");
-    EXPECT_EQ(queryValue(versionRequest, "time_from"), "1");
+    EXPECT_EQ(queryValue(versionRequest, "time_from"), "0");
     EXPECT_EQ(queryValue(versionRequest, "sort_direction"), "asc");
     EXPECT_EQ(queryValue(versionRequest, "offset"), "<absent>");
 

@@ -99,7 +99,7 @@ TEST_F(CloudManagers, VersionManagerAsksWithoutTimeWindowAndReadsStrictly)
     const QList<QJsonObject> requests = journal();
     ASSERT_EQ(requests.size(), 1) << "no exchange: the repository carries the tokens";
     const QJsonObject& request = requests[0];
-    EXPECT_EQ(queryValue(request, "time_from"), "1");
+    EXPECT_EQ(queryValue(request, "time_from"), "0");
     const qint64 timeTo = queryValue(request, "time_to").toLongLong();
     EXPECT_GE(timeTo, before);
     EXPECT_LE(timeTo, before + 60);

@@ -226,4 +226,37 @@ std::vector<std::string> names(const ListFileResult& result)
     return out;
 }
 
+std::string iso(const QDateTime& time)
+{
+    return time.toString(Qt::ISODate).toStdString();
+}
+
+std::vector<std::string> iso(const QList<QDate>& days)
+{
+    std::vector<std::string> out;
+    for (const QDate& day : days) {
+        out.push_back(day.toString(Qt::ISODate).toStdString());
+    }
+    return out;
+}
+
+void expectStepsThroughEveryVersion(const std::vector<QDateTime>& times,
+                                    const std::function<DataEntry(bool previous)>& step)
+{
+    const int last = static_cast<int>(times.size()) - 1;
+    const auto expectShown = [&](const DataEntry& shown, int index) {
+        EXPECT_EQ(iso(shown.versionTime), iso(times[index]));
+        EXPECT_EQ(shown.hasPreviousVersion, index > 0);
+        EXPECT_EQ(shown.hasNextVersion, index < last);
+    };
+    for (int index = last - 1; index >= 0; --index) {
+        SCOPED_TRACE("previous to " + iso(times[index]));
+        expectShown(step(true), index);
+    }
+    for (int index = 1; index <= last; ++index) {
+        SCOPED_TRACE("next to " + iso(times[index]));
+        expectShown(step(false), index);
+    }
+}
+
 }  // namespace ControllerTest

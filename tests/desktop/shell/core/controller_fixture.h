@@ -118,4 +118,15 @@ inline QDateTime timeOf(int64_t seconds)
 
 std::vector<std::string> names(const ListFileResult& result);
 
+// Times and days as text, for failures that show them.
+std::string iso(const QDateTime& time);
+std::vector<std::string> iso(const QList<QDate>& days);
+
+// From the newest of `times` (oldest first), shown, steps back to the oldest
+// and forward to the newest again through `step` (true: the previous version),
+// which gives the version the step showed; each step must show the next time
+// in the list, with both buttons set as the list says.
+void expectStepsThroughEveryVersion(const std::vector<QDateTime>& times,
+                                    const std::function<DataEntry(bool previous)>& step);
+
 }  // namespace ControllerTest

@@ -41,21 +41,6 @@ QDateTime versionTime(int id)
     return timeOf(kTimeBase + id * kDay);
 }
 
-// Times and days as text, for failures that show them.
-std::string iso(const QDateTime& time)
-{
-    return time.toString(Qt::ISODate).toStdString();
-}
-
-std::vector<std::string> iso(const QList<QDate>& days)
-{
-    std::vector<std::string> out;
-    for (const QDate& day : days) {
-        out.push_back(day.toString(Qt::ISODate).toStdString());
-    }
-    return out;
-}
-
 class VersionWindowTest : public ControllerTestBase {
 protected:
     // Steps once and gives the version shown and both flags.
@@ -140,6 +125,24 @@ TEST_F(VersionWindowTest, ThirtyVersionsStepPastTheTrimmedWindowBothWays)
         EXPECT_EQ(shown.next, id != 30);
         EXPECT_TRUE(shown.previous);
     }
+}
+
+// Versions one second apart, more of them than the window holds, so that
+// the steps ask for older and newer ones at its ends: each step shows the
+// version one second older or newer.
+TEST_F(VersionWindowTest, StepsReachEveryVersionOfATargetTakenOneSecondApart)
+{
+    TargetLayout t = daily("seconds", 12);
+    std::vector<QDateTime> times;
+    for (VersionLayout& v : t.versions) {
+        v.timestamp = kTimeBase + v.id;
+        times.push_back(timeOf(*v.timestamp));
+    }
+    open(write(t));
+    expectStepsThroughEveryVersion(times, [this](bool previous) {
+        previous ? goPrevious() : goNext();
+        return only("sigVersionChanged").entry;
+    });
 }
 
 TEST_F(VersionWindowTest, AVersionStepListsTheSameFolderAndItsTreeLevels)

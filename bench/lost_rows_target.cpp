@@ -20,6 +20,7 @@ const std::pair<const char*, LostPrefixShape> kPrefixShapes[] = {
     {"shared-id", LostPrefixShape::SharedId},
     {"prefix-chain", LostPrefixShape::PrefixChain},
     {"prefix-loop", LostPrefixShape::PrefixLoop},
+    {"folder-loop", LostPrefixShape::FolderLoop},
 };
 
 // `rows` files of no data in dir/other, a folder beside the copied one,
@@ -52,7 +53,8 @@ const std::vector<std::string>& lostRowShapes()
 {
     static const std::vector<std::string> shapes = {"intact",      "own-prefix",  "shared-id", "prefix-chain",
                                                     "prefix-loop", "chain-1",     "chain-200", "chain-1-top",
-                                                    "gone-below",  "gone-beside", "beside",    "beside-1-lost"};
+                                                    "gone-below",  "gone-beside", "beside",    "beside-1-lost",
+                                                    "folder-loop"};
     return shapes;
 }
 

@@ -2,7 +2,8 @@
 # The search for rows no folder reaches, on the road a copy takes: a copy of
 # the folder dir/sub of a plain target whose list holds 500, 2,000 and
 # 8,000 such rows in each hostile shape (restore_bench lost: folders linked
-# by prefixes only, one id shared by all, a loop, deep chains of true ids
+# by prefixes only, one id shared by all, a loop, a loop of whole folder
+# ids, deep chains of true ids
 # with names of 1 or 200 bytes, and chains of folders whose rows are gone,
 # below dir/sub or beside it), against the copy of the same folder holding
 # as many intact folders ("intact", the baseline of the same run).
@@ -57,7 +58,7 @@ restorer=${restorer:-$writer}
 check_caches
 choose_cores
 
-shapes="intact own-prefix shared-id prefix-chain prefix-loop chain-1 chain-200 chain-1-top gone-below gone-beside"
+shapes="intact own-prefix shared-id prefix-chain prefix-loop folder-loop chain-1 chain-200 chain-1-top gone-below gone-beside"
 sizes="500 2000 8000"
 mkdir -p "$work"
 

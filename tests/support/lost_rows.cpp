@@ -100,6 +100,7 @@ void addLostPrefixRows(const std::string& listPath, LostPrefixShape shape, int r
              "|| zeroblob(12)";
         break;
     case LostPrefixShape::PrefixLoop:
+    case LostPrefixShape::FolderLoop:
         id = "CAST(printf('%%04d', rowid %% 10000) AS BLOB) || CAST(printf('%%04d', (CASE WHEN rowid = (SELECT "
              "max(rowid) FROM version_list) THEN (SELECT max(rowid) FROM version_list) - %1$d + 1 ELSE rowid + 1 "
              "END) %% 10000) AS BLOB) || zeroblob(12)";
@@ -116,7 +117,21 @@ void addLostPrefixRows(const std::string& listPath, LostPrefixShape shape, int r
              "WHERE rowid > (SELECT max(rowid) FROM version_list) - %d; "
              "DROP TABLE lost;",
              rows, idSql, rows);
-    WriterSqlite::Db(listPath, WriterSqlite::Db::Existing).exec(sql);
+    WriterSqlite::Db list(listPath, WriterSqlite::Db::Existing);
+    list.exec(sql);
+    if (shape == LostPrefixShape::FolderLoop) {
+        // Each row's folder is the row before, the first row's the last:
+        // the folder ids agree with the own ids, and go round.
+        snprintf(sql, sizeof sql,
+                 "CREATE TEMP TABLE ids AS SELECT rowid AS r, name_id_v2 AS id FROM version_list "
+                 "WHERE rowid > (SELECT max(rowid) FROM version_list) - %d; "
+                 "UPDATE version_list SET pname_id_v2 = coalesce((SELECT id FROM ids WHERE r = version_list.rowid - 1), "
+                 "(SELECT id FROM ids WHERE r = (SELECT max(r) FROM ids))) "
+                 "WHERE rowid IN (SELECT r FROM ids); "
+                 "DROP TABLE ids;",
+                 rows);
+        list.exec(sql);
+    }
 }
 
 void addLostFolderChain(const std::string& listPath, const LostFolderChain& chain)

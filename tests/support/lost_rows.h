@@ -14,6 +14,7 @@ enum class LostPrefixShape {
     SharedId,     // one id shared by all
     PrefixChain,  // each holds the next: a chain deeper than any path
     PrefixLoop,   // that chain closed into a loop
+    FolderLoop,   // that loop, each folder id the whole id of the row before
 };
 
 // Appends `rows` copies of the row named "sub", each named "lost" and its

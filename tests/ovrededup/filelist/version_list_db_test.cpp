@@ -760,6 +760,7 @@ TEST(VersionListDb, TheSearchForRowsNoFolderReachesEndsLinearlyAndACancelEndsIt)
         {"one id shared by all", LostPrefixShape::SharedId},
         {"a chain of folders", LostPrefixShape::PrefixChain},
         {"a chain that closes into a loop", LostPrefixShape::PrefixLoop},
+        {"a loop of whole folder ids", LostPrefixShape::FolderLoop},
     };
     for (const auto& shape : shapes) {
         SCOPED_TRACE(shape.first);

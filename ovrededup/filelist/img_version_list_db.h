@@ -180,11 +180,12 @@ public:
     // or gone) that may lie in the folder `scope` (stored path; "." for the
     // whole list; an entry of another type holds them when rows name it as
     // their folder): how many, and the first `limit` of them. A row whose
-    // generation-2 id shows a folder outside the scope is not one of them; a
-    // row whose id cannot tell (generation 1, a folder the list does not
-    // hold) is. A stored path longer than `longestPath` is named by its last
-    // name alone. One query over the whole list, and one walk of the rows it
-    // reaches when a row may be placed or named; `cancelled`, when given, is
+    // ids prove it lies outside the scope, or is the scope's own row, is not
+    // one of them; a row whose ids cannot tell (a folder id lost, a folder no
+    // id names) is. A stored path longer than `longestPath` is named by its
+    // last name alone. One query over the whole list, then, when a row may
+    // be placed or named, one scan of its ids and, where those leave a row
+    // unproven, one walk of the rows it reaches; `cancelled`, when given, is
     // asked as the search goes and ends it with -1 once it says so. 0 or -1
     // (img_version_list_db_unreached.cpp).
     int unreachedRows(const std::string& scope, size_t limit, size_t longestPath, const CancelCheck& cancelled,

@@ -1,9 +1,10 @@
 // The rows of a file list that no chain of folders links to the root (a lost
 // folder id, a loop of folders, a folder whose own row is damaged or gone):
-// found by one walk of the whole list, placed inside or outside the folder a
-// restore walked, and named by their path where the list still tells it. A
-// list is input: every step is linear in it, each folder is looked at once,
-// no path longer than a legal one is built, and a cancel ends the search.
+// found by one query over the whole list, placed inside or outside the
+// folder a restore walked, and named by their path where the list still
+// tells it. A list is input: every step is linear in it, each folder is
+// looked at once, no path longer than a legal one is built, and a cancel
+// ends the search.
 //
 // The ids a lost row carries tell where it lay:
 //
@@ -22,11 +23,15 @@
 // the MD5 its rows carry, and lies in the folder its prefix stands for. A
 // prefix is only four bytes and may stand for several folders: it places a
 // row only where every folder it stands for lies outside the copy, and the
-// folders a copy knows by path are checked against the whole id. The
-// prefixes of the reached rows are computed from their paths, not read from
-// their stored ids: a folder whose own id or mode is damaged still places
-// what it held; and the copied entry and every folder on its path are known
-// by the copy's own path, whether the list still holds their rows or not.
+// folders a copy knows by path are checked against the whole id.
+//
+// The known paths come first from the stored ids: the rows whose ids a lost
+// row names, followed up to the root. When those prove the place of every
+// lost row by whole ids, the search ends there; else it walks every row the
+// list reaches, computing each path's prefix from its names, not from its
+// stored id: a folder whose own id or mode is damaged still places what it
+// held. The copied entry and every folder on its path are known by the
+// copy's own path, whether the list still holds their rows or not.
 
 #include <algorithm>
 #include <array>

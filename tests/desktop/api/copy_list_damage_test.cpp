@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "api_fixture.h"
+#include "recording_sink.h"
 #include "desktop/api/backup_file.h"
 #include "desktop/api/backup_target.h"
 #include "desktop/api/backup_version.h"
@@ -34,30 +35,13 @@
 
 using namespace OVRE::Backup;
 using namespace TestSupport;
+using ApiTest::errorText;
+using ApiTest::RecordingSink;
 
 namespace {
 
 const std::string kShare = "docs";
 const char kList[] = "Config/@Share/docs/1.db";
-
-struct RecordingSink : CopyProgress {
-    bool update(const std::string&, qint64, qint64, qint64) override { return true; }
-    void raiseError(const QString& text, ErrorCode code) override
-    {
-        errors << text;
-        codes.push_back(code);
-    }
-    void closeProgress() override { ++closes; }
-
-    int closes = 0;
-    QStringList errors;
-    std::vector<ErrorCode> codes;
-};
-
-QString errorText(ErrorCode code)
-{
-    return QStringLiteral("error %1").arg(static_cast<int>(code));
-}
 
 enum class Kind { FolderIdLost, IdCut, IdZeroed, ModeNone, FileMode, LinkMode, Deleted };
 

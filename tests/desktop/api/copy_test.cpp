@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "api_fixture.h"
+#include "recording_sink.h"
 #include "base/filelog.h"
 #include "copy_bus.h"
 #include "desktop/api/backup_file_impl.h"
@@ -38,33 +39,10 @@
 
 using namespace OVRE::Backup;
 using namespace TestSupport;
+using ApiTest::errorText;
+using ApiTest::RecordingSink;
 
 namespace {
-
-// Records what a copy reports when it runs on the test's own thread.
-struct RecordingSink : CopyProgress {
-    bool update(const std::string&, qint64, qint64, qint64) override
-    {
-        ++updates;
-        return true;
-    }
-    void raiseError(const QString& text, ErrorCode code) override
-    {
-        errors << text;
-        codes.push_back(code);
-    }
-    void closeProgress() override { ++closes; }
-
-    int updates = 0;
-    int closes = 0;
-    QStringList errors;
-    std::vector<ErrorCode> codes;
-};
-
-QString errorText(ErrorCode code)
-{
-    return QStringLiteral("error %1").arg(static_cast<int>(code));
-}
 
 time_t mtimeOf(const std::string& path)
 {

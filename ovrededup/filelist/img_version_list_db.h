@@ -76,6 +76,8 @@ public:
     using CancelCheck = std::function<bool()>;
     // The state of one unreachedRows search (img_version_list_db_unreached.cpp).
     struct UnreachedSearch;
+    // The search's lost rows by their ids.
+    struct RowIndexes;
 
     // One child for a traversal.
     struct TraverseInfo {
@@ -323,7 +325,7 @@ private:
     int placeRows(UnreachedSearch& search);
     // The paths of the rows whose stored ids a lost row names, followed up
     // their folder ids; 0, or -1 when cancelled or a query failed.
-    int knowStoredPaths(UnreachedSearch& search);
+    int knowStoredPaths(UnreachedSearch& search, const RowIndexes& index);
     // One step up: the name and folder id of the row of `id`; false when
     // the list holds none.
     bool pathStep(sqlite3_stmt* step, const std::string& id, std::string& name, std::string& folder);

@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -48,6 +49,7 @@
 #include "ovrededup/filelist/img_version_list_db.h"
 
 using OVRE::Backup::Md5Stream;
+using OVRE::Backup::SqliteReadTransaction;
 using OVRE::Backup::sqlitePrepare;
 using OVRE::Backup::SqliteStmt;
 using OVRE::Backup::SqliteText;
@@ -98,12 +100,12 @@ struct Digest {
     Prefix prefix() const { return prefixAt(bytes.data()); }
 };
 
+// Over every byte: a list may hold many ids that share their first ones.
 struct DigestHash {
     size_t operator()(const Digest& d) const
     {
-        uint64_t h = 0;
-        memcpy(&h, d.bytes.data(), sizeof h);
-        return static_cast<size_t>(h);
+        return std::hash<std::string_view>()(
+            std::string_view(reinterpret_cast<const char*>(d.bytes.data()), d.bytes.size()));
     }
 };
 
@@ -223,6 +225,11 @@ class KeyIndex {
 public:
     void add(const Key& key, uint32_t row) { pairs_.emplace_back(key, row); }
     void seal() { std::sort(pairs_.begin(), pairs_.end()); }
+    bool holds(const Key& key) const
+    {
+        const auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::make_pair(key, uint32_t{0}));
+        return it != pairs_.end() && it->first == key;
+    }
     template <typename Visit>
     void forEach(const Key& key, Visit visit) const
     {
@@ -580,12 +587,18 @@ bool folderIdAgrees(const LostRow& row)
     return row.folder.known && (!row.own.hasFolderPrefix || row.folder.digest.prefix() == row.own.folder);
 }
 
-struct RowIndexes {
+}  // namespace
+
+struct ImgVersionListDb::RowIndexes {
     KeyIndex<Prefix> byFolderPrefix;  // by the folder prefix of their own ids
     KeyIndex<Digest> byFolderId;      // by the MD5 of their folder ids
     KeyIndex<Digest> byOwnId;         // by the MD5 of their own ids
     std::vector<uint32_t> atTheTop;   // generation 1: only a name at the top gives its id
 };
+
+namespace {
+
+using RowIndexes = ImgVersionListDb::RowIndexes;
 
 RowIndexes indexRows(const Search& s)
 {
@@ -965,6 +978,8 @@ int ImgVersionListDb::unreachedRows(const std::string& scope, size_t limit, size
     count = 0;
     first.clear();
     UnreachedSearch s(cancelled, longestPath);
+    // Its many small queries share one read of the file.
+    const SqliteReadTransaction read(db_);
     bool ok = false;
     s.root = rootNameId(ok);
     if (db_ == nullptr || !ok) {
@@ -1009,7 +1024,7 @@ int ImgVersionListDb::placeRows(UnreachedSearch& s)
     // The paths the stored ids give are found without a walk of the list:
     // where they prove the place of every lost row, the search ends there.
     startKnown(s);
-    if (knowStoredPaths(s) != 0) {
+    if (knowStoredPaths(s, index) != 0) {
         return -1;
     }
     provePaths(s, index);
@@ -1026,9 +1041,10 @@ int ImgVersionListDb::placeRows(UnreachedSearch& s)
     return s.poll.stopped() ? -1 : 0;
 }
 
-int ImgVersionListDb::knowStoredPaths(UnreachedSearch& s)
+int ImgVersionListDb::knowStoredPaths(UnreachedSearch& s, const RowIndexes& index)
 {
-    // The rows whose own id's MD5 begins with a prefix a lost row names.
+    // The reached rows whose own id's MD5 begins with a prefix a lost row
+    // names: a lost row's own path is proven from the known ones in turn.
     SqliteText sql(sqlite3_mprintf("SELECT %s FROM version_list;", nameColumn()));
     SqliteStmt scan;
     if (sql.get() == nullptr || sqlitePrepare(db_, sql.get(), scan) != SQLITE_OK) {
@@ -1039,7 +1055,7 @@ int ImgVersionListDb::knowStoredPaths(UnreachedSearch& s)
     std::unordered_map<Prefix, size_t> perPrefix;
     const int scanned = stepEachRow(s, scan.get(), "id", [&] {
         const IdParts id = columnParts(scan.get(), 0, s.v2);
-        if (!id.known || s.wantedPrefixes.count(id.digest.prefix()) == 0) {
+        if (!id.known || s.wantedPrefixes.count(id.digest.prefix()) == 0 || index.byOwnId.holds(id.digest)) {
             return;
         }
         if (perPrefix[id.digest.prefix()]++ < kPathsPerPrefix || s.wantedFolders.count(id.digest) != 0) {

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 
 #include "cloud_fixture.h"
@@ -534,6 +535,152 @@ TEST_F(CloudSwift, DISABLED_ACopyFromAShareWhoseListTheStoreLacksNamesTheList)
             EXPECT_EQ(sink.codes, std::vector<ErrorCode>{ERR_NOT_EXIST});
             EXPECT_EQ(sink.closes, 0);
             EXPECT_TRUE(listTree(dest).empty());
+        }
+    }
+}
+
+
+// The damage of the table below: what a copy meets, on the disk and in the store.
+enum class Damage { IdCut, IdZeroed, ListGone, ListLost, BucketGone, IndexGone, TargetGone };
+
+const struct {
+    Damage damage;
+    const char* kind;
+    const char* what;
+} kDamages[] = {
+    {Damage::IdCut, "idcut", "the copied entry's own id cut"},
+    {Damage::IdZeroed, "idzero", "the copied entry's own id zeroed"},
+    {Damage::ListGone, "listgone", "the share's file list gone from the store"},
+    {Damage::ListLost, "list404", "the share's file list listed but answering 404"},
+    {Damage::BucketGone, "bucket", "the bucket of the copied data gone"},
+    {Damage::IndexGone, "index", "the index of that bucket gone"},
+    {Damage::TargetGone, "target", "the whole target gone"},
+};
+
+// A file at the share's top and a folder of two files, each file in a bucket
+// of its own.
+TargetLayout copiedTree()
+{
+    TargetLayout t;
+    t.data = DataLayout();
+    t.data->bucketSize = 1;
+    VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
+    v.shares = {ShareLayout::make("docs", {EntryLayout::file("readme.txt", "read me\n"), EntryLayout::folder("sub"),
+                                           EntryLayout::file("sub/inner.txt", "inner\n"),
+                                           EntryLayout::file("sub/more.txt", "more\n")})};
+    t.versions = {v};
+    return t;
+}
+
+// What a copy through the handles shows: its one message and code (the
+// lookup's when the handle is refused, as the browse controller shows it),
+// and what arrived.
+struct Outcome {
+    QStringList messages;
+    std::vector<ErrorCode> codes;
+    std::vector<std::string> arrived;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o)
+{
+    out << o.messages.join(" | ").toStdString() << " [";
+    for (ErrorCode c : o.codes) {
+        out << c << " ";
+    }
+    return out << "] " << ::testing::PrintToString(o.arrived);
+}
+
+TEST_F(CloudSwift, DISABLED_DamageEndsAndIsNamedOnTheCloudAsOnTheDisk)
+{
+    for (const auto& d : kDamages) {
+        SCOPED_TRACE(d.what);
+        TargetLayout t = copiedTree();
+        const std::string id = storedId(d.kind);
+        t.id = id;
+        t.name = id;
+        WrittenData written;
+        const std::string folder = ImageWriter(home.path() + "/repo").writeTarget(t, written);
+        const std::string list = folder + "/Config/@Share/docs/1.db";
+        if (d.damage == Damage::IdCut || d.damage == Damage::IdZeroed) {
+            WriterSqlite::Db(list, WriterSqlite::Db::Existing)
+                .exec(d.damage == Damage::IdCut
+                          ? "UPDATE version_list SET name_id_v2 = substr(name_id_v2, 1, 1) WHERE file_name IN "
+                            "('readme.txt', 'sub');"
+                          : "UPDATE version_list SET name_id_v2 = zeroblob(length(name_id_v2)) WHERE file_name IN "
+                            "('readme.txt', 'sub');");
+        }
+        upload(id, folder);
+        addTarget(t);
+        BackupTarget local;
+        ASSERT_TRUE(local.open(QString::fromStdString(folder)));
+        QList<BackupVersion> localVersions;
+        ASSERT_TRUE(local.listVersionList(ListVersionFilter(), localVersions));
+        ASSERT_FALSE(localVersions.isEmpty());
+        BackupTarget cloud;
+        BackupVersion cloudVersion = openedVersion(cloud, id, QString());
+
+        // The stored files the damage takes, relative to the target's folder.
+        std::vector<std::string> lost;
+        const auto bucketFiles = [&](const char* suffix) {
+            for (const char* file : {"readme.txt", "sub/inner.txt"}) {
+                const std::string data = written.bucketDataPath(written.entry(1, "docs", file).chunks.front().bucketId);
+                lost.push_back(data.substr(0, data.size() - std::string(".bucket").size()) + suffix);
+            }
+        };
+        switch (d.damage) {
+        case Damage::ListGone:
+        case Damage::ListLost:
+            lost.push_back("Config/@Share/docs/1.db");
+            break;
+        case Damage::BucketGone:
+            bucketFiles(".bucket");
+            break;
+        case Damage::IndexGone:
+            bucketFiles(".index");
+            break;
+        case Damage::TargetGone:
+            ASSERT_EQ(removeFromStore(id), 0);
+            TempDir::removeTree(folder);
+            break;
+        default:
+            break;
+        }
+        for (const std::string& file : lost) {
+            const std::string object = id + "/" + file + "." + std::to_string(kCommitted);
+            ASSERT_EQ(d.damage == Damage::ListLost
+                          ? runWithStore(std::string(OVRE_TEST_PYTHON) + " " + OVRE_SWIFT_LOSE_DATA + " '" + object + "'")
+                          : runWithStore(std::string(OVRE_TEST_PYTHON) +
+                                         " -c \"from swiftclient import client as c; import os; "
+                                         "c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
+                                         "key=os.environ['ST_KEY']).delete_object('_BACKUP_CONTAINER', '" +
+                                         object + "')\""),
+                      0);
+            ASSERT_EQ(unlink((folder + "/" + file).c_str()), 0) << file;
+        }
+
+        for (const char* copied : {"readme.txt", "sub"}) {
+            SCOPED_TRACE(copied);
+            Outcome roads[2];
+            for (int road = 0; road < 2; ++road) {
+                BackupVersion& version = road == 0 ? localVersions.front() : cloudVersion;
+                const std::string to = dest + "/" + d.kind + "-" + copied;
+                TempDir::removeTree(to);
+                makeDirs(to);
+                BackupFile file;
+                setError(ERR_NONE);
+                if (!version.getFile(QStringLiteral("docs"), copied, file)) {
+                    const ErrorCode code = getError();
+                    roads[road].messages << errorText(code) + (getErrorPath().empty() ? QString() : "<br>" + QString::fromStdString(getErrorPath()).toHtmlEscaped());
+                    roads[road].codes.push_back(code);
+                } else {
+                    Sink sink;
+                    file.copy(QString::fromStdString(to), false, &sink);
+                    roads[road].messages = sink.errors;
+                    roads[road].codes = sink.codes;
+                }
+                roads[road].arrived = listTree(to);
+            }
+            std::cerr << "PROBE " << d.what << " / " << copied << "\n  disk:  " << roads[0] << "\n  cloud: " << roads[1] << "\n";
         }
     }
 }

@@ -262,24 +262,31 @@ void loseFolderIds(const std::string& folder, const TargetLayout&)
 }
 
 // A folder whose list holds a damaged row for each file but one: a mode of
-// no entry type (no type bits, every type bit) and a name listed twice.
+// no entry type (no type bits, every type bit), a name listed twice and an
+// own id cut short.
 std::vector<EntryLayout> rowDamageEntries(const std::string&)
 {
     EntryLayout typeless = EntryLayout::file("in/typeless.txt", "typeless\n");
     typeless.storedMode = 0;
     EntryLayout everyType = EntryLayout::file("in/everytype.txt", "every type\n");
     everyType.storedMode = 0170644;
-    return {EntryLayout::folder("in"), EntryLayout::file("in/a.txt", deterministicBytes(62, 3000)), typeless,
-            everyType, EntryLayout::file("in/twice.txt", "twice\n")};
+    return {EntryLayout::folder("in"),
+            EntryLayout::file("in/a.txt", deterministicBytes(62, 3000)),
+            typeless,
+            everyType,
+            EntryLayout::file("in/twice.txt", "twice\n"),
+            EntryLayout::file("in/cut.txt", "cut\n")};
 }
 
-void listTwice(const std::string& folder, const TargetLayout& layout)
+void damageRows(const std::string& folder, const TargetLayout& layout)
 {
+    WriterSqlite::Db list(folder + "/Config/@Share/docs/1.db", WriterSqlite::Db::Existing);
     for (const EntryLayout& e : layout.versions[0].shares[0].entries) {
+        const std::string row = " WHERE file_name = '" + ImageWriter::fileListStoredName(layout, e) + "';";
         if (e.path() == "in/twice.txt") {
-            WriterSqlite::Db(folder + "/Config/@Share/docs/1.db", WriterSqlite::Db::Existing)
-                .exec("INSERT INTO version_list SELECT * FROM version_list WHERE file_name = '" +
-                      ImageWriter::fileListStoredName(layout, e) + "';");
+            list.exec("INSERT INTO version_list SELECT * FROM version_list" + row);
+        } else if (e.path() == "in/cut.txt") {
+            list.exec("UPDATE version_list SET name_id_v2 = substr(name_id_v2, 1, 1)" + row);
         }
     }
 }
@@ -318,8 +325,8 @@ StoredTarget& storedTarget(const std::string& kind)
         return kind == "beside" ? beside : besideEnc;
     }
     if (kind == "rows" || kind == "rows-enc") {
-        static StoredTarget rows("rows", false, rowDamageEntries, kBucketBytes, listTwice);
-        static StoredTarget rowsEnc("rows-enc", true, rowDamageEntries, kBucketBytes, listTwice);
+        static StoredTarget rows("rows", false, rowDamageEntries, kBucketBytes, damageRows);
+        static StoredTarget rowsEnc("rows-enc", true, rowDamageEntries, kBucketBytes, damageRows);
         return kind == "rows" ? rows : rowsEnc;
     }
     if (kind == "nolist-404" || kind == "nolist-gone") {
@@ -499,9 +506,9 @@ protected:
     }
 
     // The outcome of the restore through one road, all that a copy's message
-    // is made of: the result and the item it names (the target's folder as
-    // "<target>": the roads read it at different places), what was left out
-    // and the folders that lack attributes.
+    // is made of: the result and the item it names (the target's place as
+    // "<target>": its folder on the disk, its id in the cloud), what was left
+    // out and the folders that lack attributes.
     std::string restoreBy(bool cloud, const StoredTarget& target, const Protocol::RestoreParameter& param)
     {
         std::ostringstream out;
@@ -512,7 +519,7 @@ protected:
                 controller.Start(param);
             }
             controller.PostRestore();
-            const std::string root = cloud ? cache + "/" + target.id() : target.folder();
+            const std::string root = cloud ? target.id() : target.folder();
             const auto inTarget = [&](const std::string& named) {
                 return named.rfind(root + "/", 0) == 0 ? "<target>" + named.substr(root.size()) : named;
             };
@@ -783,7 +790,8 @@ TEST_F(CloudRestoreSwift, DISABLED_ARowOfAnEntryCopiedAloneIsDamageNamedAsTheLoc
         const char* copied;
     } cases[] = {
         {"rows", "in/typeless.txt"},     {"rows", "in/everytype.txt"}, {"rows", "in/twice.txt"},
-        {"rows-enc", "in/typeless.txt"}, {"rows-enc", "in/twice.txt"},
+        {"rows", "in/cut.txt"},          {"rows-enc", "in/typeless.txt"}, {"rows-enc", "in/twice.txt"},
+        {"rows-enc", "in/cut.txt"},
     };
     for (const auto& c : cases) {
         StoredTarget& target = storedTarget(c.kind);
@@ -800,8 +808,8 @@ TEST_F(CloudRestoreSwift, DISABLED_ARowOfAnEntryCopiedAloneIsDamageNamedAsTheLoc
 }
 
 // Damage to the rows of folders beside the copied one counts only where it
-// lies, on both roads: what they held is no loss of this copy, and the one
-// row no id places counts, named with the list, never inside the copy.
+// lies, on both roads: what they held is no loss of this copy, and a row
+// whose folder's row is gone is placed by its own id, outside the copy.
 TEST_F(CloudRestoreSwift, DISABLED_DamageBesideTheCopiedFolderCountsOnlyWhereItLies)
 {
     for (const char* kind : {"beside", "beside-enc"}) {
@@ -809,18 +817,17 @@ TEST_F(CloudRestoreSwift, DISABLED_DamageBesideTheCopiedFolderCountsOnlyWhereItL
         ASSERT_TRUE(target.ok());
         for (const char* copied : {"in", "in/sub"}) {
             SCOPED_TRACE(std::string(kind) + " " + copied);
-            const std::string named = "<target>/Config/@Share/docs/1.db (docs/\u2026/z.txt)";
             const std::string tree = std::string(copied) == "in"
                                          ? "{ \"in/\", \"in/a.txt\", \"in/sub/\", \"in/sub/deep.txt\" }"
                                          : "{ \"sub/\", \"sub/deep.txt\" }";
-            EXPECT_EQ(copyByBothRoads(target, copied, true), "result 55 []\nleft out " + named + "\nin dest " + tree);
+            EXPECT_EQ(copyByBothRoads(target, copied, true), "result 0 []\nin dest " + tree);
 
-            // Without the partial option both end on it.
+            // Without the partial option both end whole as well.
             const Protocol::RestoreParameter param = desktopCopy(target, copied, false);
             for (bool cloud : {false, true}) {
                 freshRoad(target);
                 const std::string outcome = restoreBy(cloud, target, param);
-                EXPECT_EQ(outcome.substr(0, outcome.find('\n')), "result 56 [" + named + "]") << cloud;
+                EXPECT_EQ(outcome.substr(0, outcome.find('\n')), "result 0 []") << cloud;
             }
             expectNoWorkerAndNoCache(target);
         }

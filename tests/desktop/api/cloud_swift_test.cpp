@@ -682,7 +682,7 @@ TEST_F(CloudSwift, DISABLED_DamageEndsAndIsNamedOnTheCloudAsOnTheDisk)
             ASSERT_EQ(disk.messages.size(), 1) << "the disk's copy meets the damage";
             const Outcome fromCloud = copyThroughTheHandles(cloudVersion, copied, to);
             ASSERT_EQ(fromCloud.messages.size(), 1);
-            EXPECT_EQ(fromCloud.messages.front(), inCloud(disk.messages.front()));
+            EXPECT_EQ(fromCloud.messages.front().toStdString(), inCloud(disk.messages.front()).toStdString());
             EXPECT_EQ(fromCloud.codes, disk.codes);
             EXPECT_EQ(fromCloud.arrived, disk.arrived);
             EXPECT_FALSE(fromCloud.messages.front().contains(QString::fromStdString(cacheRoot())));

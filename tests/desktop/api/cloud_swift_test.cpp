@@ -548,7 +548,6 @@ TEST_F(CloudSwift, DISABLED_ACopyFromAShareWhoseListTheStoreLacksNamesTheList)
     }
 }
 
-
 // The damage of the table below, met by a copy on the disk and in the store.
 enum class Damage { IdCut, IdZeroed, ListGone, ListLost, BucketGone, IndexGone, TargetGone };
 

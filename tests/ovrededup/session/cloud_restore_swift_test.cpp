@@ -789,8 +789,8 @@ TEST_F(CloudRestoreSwift, DISABLED_ARowOfAnEntryCopiedAloneIsDamageNamedAsTheLoc
         const char* kind;
         const char* copied;
     } cases[] = {
-        {"rows", "in/typeless.txt"},     {"rows", "in/everytype.txt"}, {"rows", "in/twice.txt"},
-        {"rows", "in/cut.txt"},          {"rows-enc", "in/typeless.txt"}, {"rows-enc", "in/twice.txt"},
+        {"rows", "in/typeless.txt"}, {"rows", "in/everytype.txt"},    {"rows", "in/twice.txt"},
+        {"rows", "in/cut.txt"},      {"rows-enc", "in/typeless.txt"}, {"rows-enc", "in/twice.txt"},
         {"rows-enc", "in/cut.txt"},
     };
     for (const auto& c : cases) {

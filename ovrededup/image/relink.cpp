@@ -388,9 +388,9 @@ Result Relink::prepare(Control::ControlInfo& info)
 
 Result Relink::missingOnCloud(const std::string& localPath)
 {
-    // Asked only once something is missing: a restore that finds all it
-    // needs makes no request for this.
-    // A folder the cloud holds nothing in lists as not found.
+    // Asked only once something is missing, so a restore that finds all it
+    // needs makes no request for it. A folder the cloud holds nothing in
+    // lists as not found.
     const std::string target = path_.getCloudPath("");
     std::list<OVRE::Backup::FileInfo> top;
     const bool targetGone = transfer_.listDir(target, top).remoteNotFound();

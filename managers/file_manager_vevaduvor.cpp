@@ -138,6 +138,13 @@ bool FileManagerVevaDuvor::recvEx(const std::string& remote, const std::string& 
     if (isDataEnc() && !unlockRestoreKey(uniKey, password, key)) {
         return false;
     }
+    // Looked up in the fetched list as a disk's browser looks it up before
+    // its copy: an entry its folder lists but no row holds ends the copy
+    // here, named with the list as on the disk.
+    FileInfo entry;
+    if (!statFetched(remote, key, entry)) {
+        return false;
+    }
     return FileManagerImage::recvEx(remote, localDir, options, key);
 }
 

@@ -110,10 +110,26 @@ bool FileManagerImageCloud::listFolder(const std::string& path, const ListOption
 
 bool FileManagerImageCloud::statFile(const std::string& path, FileInfo& info)
 {
-    if (!prepareBrowser(path)) {
+    if (!downloadLackFileForListDir(path)) {
+        IMGERR(0, "failed to download lack files: [%s]", path.c_str());
         return false;
     }
-    return statFileUtil(browser_, isDataEnc(), browseKey, path, info);
+    return statFetched(path, browseKey, info);
+}
+
+bool FileManagerImageCloud::statFetched(const std::string& path, BrowseKey& key, FileInfo& info)
+{
+    if (!loadImgVersion(getRepoPath(), getTargetId(), getVersionId(), browser_)) {
+        IMGERR(0, "Error: load image version failed");
+        return false;
+    }
+    if (statFileUtil(browser_, isDataEnc(), key, path, info)) {
+        return true;
+    }
+    Dedup::Cloud::Utils::Path names;
+    names.init({getRepoPath(), getTargetId(), -1});
+    setError(getError(), getErrorMsg(), names.nameInCloud(getErrorPath()));
+    return false;
 }
 
 }  // namespace Backup

@@ -34,6 +34,11 @@ public:
     virtual bool downloadLackFileForListDir(const std::string& path);
 
 protected:
+    // The entry at `path` in the cache image as it stands, found as a local
+    // browser finds it; a failure names the target's files by their place
+    // in the cloud, never in the user's cache.
+    bool statFetched(const std::string& path, BrowseKey& key, FileInfo& info);
+
     std::shared_ptr<TransferAgent> agent;
 
 private:

@@ -535,9 +535,9 @@ Header_Result CloudDownloadController::fileIndexFailure(const Result& result, Im
         return Header::ST_CLIENT_VERSION_NOT_SUPPORT;
     }
     // The image's own failures are answered as a local image answers them,
-    // naming the file of the cache image: one the cloud does not hold is not
-    // there; one the engine found fault with (a damaged row of a file list)
-    // is the engine's record.
+    // naming the file by its place in the cloud's target: one the cloud does
+    // not hold is not there; one the engine found fault with (a damaged row
+    // of a file list) is the engine's record, read in the cache image.
     Header_Result headerResult = Header::ST_UNKNOWN;
     bool fromServer = true;
     const Result::RESULT code = result.get(fromServer);
@@ -547,6 +547,9 @@ Header_Result CloudDownloadController::fileIndexFailure(const Result& result, Im
     } else if (code != Result::RESULT_ERROR || !fromServer || !getImgErrInfoByRecord(headerResult, detail)) {
         return recordCloudFailure(result, detail);
     }
+    OVRE::Dedup::Cloud::Utils::Path names;
+    names.init(OVRE::Dedup::Cloud::Utils::Path::ToPathContext(_cloudCtx));
+    detail.set_path(names.nameInCloud(detail.path()));
     SetErrDetail(headerResult, detail, false, true);
     return headerResult;
 }

@@ -1,8 +1,10 @@
 #include "desktop/api/backup_version_impl.h"
 
 #include <json/json.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <list>
 #include <memory>
 
@@ -241,10 +243,27 @@ bool BackupVersionImpl::fileListLost(FileManagerImage& fm, const std::string& sh
     const ErrorCode code = getError();
     const std::string message = getErrorMsg();
     const std::string path = getErrorPath();
-    if (listOfListedShareGone(fm, share)) {
+    if (listOfListedShareGone(fm, share) || targetFolderGone(fm)) {
         return true;
     }
     setError(code, message, path);
+    return false;
+}
+
+bool BackupVersionImpl::targetFolderGone(const FileManagerImage& fm) const
+{
+    // A cloud target's place is the store's: its copy names what is gone.
+    if (repo.isVevaDuvorRepo()) {
+        return false;
+    }
+    for (const std::string& folder : {fm.getRepoPath(), RepoTargetPath(fm.getRepoPath(), targetId)}) {
+        struct stat st {};
+        if (!folder.empty() && lstat(folder.c_str(), &st) != 0 && errno == ENOENT) {
+            API_LOG(kUnit, "[%s] is gone", printable(folder).c_str());
+            setError(ERR_NOT_EXIST, "", folder);
+            return true;
+        }
+    }
     return false;
 }
 

@@ -144,6 +144,15 @@ bool Path::getCloudPath(const std::string& localPath, std::string& cloudPath, st
     return true;
 }
 
+std::string Path::nameInCloud(const std::string& localPath) const
+{
+    const std::string base = getLocalPath("");
+    const bool below = !base.empty() && localPath.compare(0, base.size(), base) == 0 &&
+                       (localPath.size() == base.size() || localPath[base.size()] == '/');
+    std::string remote, rel;
+    return below && getCloudPath(localPath, remote, rel) ? remote : localPath;
+}
+
 bool Path::getTrgRelativePath(const std::string& cloudPath, std::string& rel) const
 {
     if (cloudPath.compare(0, targetId_.size(), targetId_) != 0) {

@@ -47,6 +47,10 @@ public:
     // A local path below the local cache image: its remote name and its
     // target-relative path.
     bool getCloudPath(const std::string& localPath, std::string& cloudPath, std::string& rel) const;
+    // A file of the cache image named as the cloud's target holds it, by its
+    // remote name: the target's damage or loss is never the user's cache.
+    // Any text not below the cache image comes back as it is.
+    std::string nameInCloud(const std::string& localPath) const;
     // The target-relative path of a remote name that begins with the target id
     // (works before init, with an empty target id).
     bool getTrgRelativePath(const std::string& cloudPath, std::string& rel) const;

@@ -47,15 +47,6 @@ Result localFailure(Result::RESULT code, const std::string& path)
     return r;
 }
 
-// A file of the image that the cloud does not hold, named by its place in
-// the cache image: the same whether it is not listed or listed but gone.
-Result missingOnCloud(const std::string& localPath)
-{
-    Result r = resultOf(Result::RESULT_NOT_FOUND);
-    r.setErrorPath(localPath);
-    return r;
-}
-
 Control::ControlInfo freshInfo()
 {
     Control::ControlInfo info;
@@ -395,6 +386,19 @@ Result Relink::prepare(Control::ControlInfo& info)
     return resultOf(Result::RESULT_OK);
 }
 
+Result Relink::missingOnCloud(const std::string& localPath)
+{
+    // Asked only once something is missing, so a restore that finds all it
+    // needs makes no request for it. A folder the cloud holds nothing in
+    // lists as not found.
+    const std::string target = path_.getCloudPath("");
+    std::list<OVRE::Backup::FileInfo> top;
+    const bool targetGone = transfer_.listDir(target, top).remoteNotFound();
+    Result r = resultOf(Result::RESULT_NOT_FOUND);
+    r.setErrorPath(targetGone ? target : path_.nameInCloud(localPath));
+    return r;
+}
+
 Result Relink::firstAttempt(const std::string& cloud, const std::string& local, SeqIDMapping& mapping,
                             Progress progress)
 {
@@ -580,33 +584,34 @@ Result Relink::downloadBucketList(const std::list<int>& ids, const std::string& 
     std::list<int> present;
     std::string firstMissing;
     for (int id : ids) {
-        std::string relBucket, relIndex, localBucket, localIndex, remoteBucket, remoteIndex, unused;
+        std::string relBucket, relIndex, localBucket, localIndex, unused;
         if (!get_bucket_index_path(id, folder, relBucket, relIndex, localBucket, localIndex)) {
             CLOUD_ERR("Failed to get bucket index target relative path");
             return resultOf(Result::RESULT_ERROR);
         }
-        const Result bucket = get_repo_relative_path(relBucket, path_, map, remoteBucket, unused);
-        if (bucket.remoteNotFound()) {
-            // No committed copy on the cloud: the others still come.
-            CLOUD_ERR("Failed to get bucket repo path, id [%d]", id);
-            if (firstMissing.empty()) {
-                firstMissing = relBucket;
+        // A file of the pair with no committed copy on the cloud: the other
+        // and the other buckets still come, so that the restore meets what
+        // is missing as it would meet it on a disk.
+        bool whole = true;
+        for (const auto& file : {std::make_pair(relBucket, localBucket), std::make_pair(relIndex, localIndex)}) {
+            std::string remote;
+            const Result found = get_repo_relative_path(file.first, path_, map, remote, unused);
+            if (found.remoteNotFound()) {
+                CLOUD_ERR("Failed to get repo path of [%s], id [%d]", file.first.c_str(), id);
+                firstMissing = firstMissing.empty() ? file.first : firstMissing;
+                whole = false;
+                continue;
             }
-            continue;
+            if (!found) {
+                // The mapping itself failed: a local error, never a missing file.
+                CLOUD_ERR("Failed to get repo path of [%s], id [%d]", file.first.c_str(), id);
+                return found;
+            }
+            pairs.emplace_back(remote, file.second);
         }
-        if (!bucket) {
-            // The mapping itself failed: a local error, never a missing bucket.
-            CLOUD_ERR("Failed to get bucket repo path, id [%d]", id);
-            return bucket;
+        if (whole) {
+            present.push_back(id);
         }
-        const Result index = get_repo_relative_path(relIndex, path_, map, remoteIndex, unused);
-        if (!index) {
-            CLOUD_ERR("Failed to get index repo path, id [%d]", id);
-            return index.remoteNotFound() ? resultOf(Result::RESULT_ERROR) : index;
-        }
-        pairs.emplace_back(remoteBucket, localBucket);
-        pairs.emplace_back(remoteIndex, localIndex);
-        present.push_back(id);
     }
     const std::string what = "download bucket failed [" + folder + "]";
     Result fetched = pairs.empty() ? resultOf(Result::RESULT_OK) : listThenEach(pairs, progress, [&]() {
@@ -858,8 +863,17 @@ Result Relink::downloadForVersionBrowsing(const IMG_LOCAL_DB_INFO& entry)
         if (!r) {
             CLOUD_ERR("Failed to lock and download app [%s], trg:[%s], ver_id: [%d]", ctx_.repoPath.c_str(),
                       ctx_.targetId.c_str(), param_.versionId);
-            return r;
         }
+        if (r.remoteNotFound() && r.getErrorPath() != path_.getCloudPath("")) {
+            // The version lists the share, and the cloud lacks its list: the
+            // target is damaged, as a disk with that list missing is.
+            Result damaged;
+            damaged.set(OVRE::Backup::ERR_TARGET_BROKEN);
+            damaged.setErrorMsg("file list missing");
+            damaged.setErrorPath(r.getErrorPath());
+            return damaged;
+        }
+        return r;
     }
     return resultOf(Result::RESULT_OK);
 }
@@ -1048,7 +1062,7 @@ bool downloadBrowseDirFiles(const IMG_LOCAL_DB_INFO& entry, std::shared_ptr<OVRE
     }
     Result r = relink.downloadForVersionBrowsing(entry);
     if (!r) {
-        OVRE::Backup::setError(r.getErrorCode(), "", r.getErrorPath());
+        OVRE::Backup::setError(r.getErrorCode(), r.getErrorMsg(), r.getErrorPath());
         CLOUD_ERR("Error: failed to download for version browsing: ret[%d]", r.get());
         return false;
     }

@@ -83,6 +83,9 @@ public:
                              bool dataEncrypted, int commitSeqId);
 
 private:
+    // A file of the image the cloud does not hold, named by its place in the
+    // cloud: the file, or its target when the cloud holds nothing of it.
+    Result missingOnCloud(const std::string& localPath);
     Result mapLackFiles(int commitSeqId, const std::set<std::string>& files);
     Result lackDownloadPairs(const std::set<std::string>& files, bool presentAllowed,
                              std::list<FileTransfer::DownloadPair>& pairs);

@@ -161,7 +161,13 @@ int Version::collectShareOffsets(const std::string& share)
             return failRoot();
         }
         FILE_INFO info;
-        if (db.stat(nameId, info) != 0) {
+        const int found = db.stat(nameId, info);
+        if (found == -2 && db.entryNotFound(relinkPath_, cache) == -1) {
+            // Listed in its folder, but no row has its name's id: the list
+            // is recorded as damaged, as a restore from the disk finds it.
+            return -1;
+        }
+        if (found != 0) {
             // The list's reader recorded why (a damaged row names the list).
             IMGERR(0, "Error: failed to stat root [%s]", relinkPath_.c_str());
             return -1;

@@ -456,16 +456,9 @@ bool CloudRestoreSchedule::readAll(Execution& run)
     }
     // Every file is written before the folders get their times and the
     // outcome is known.
-    if (!session_.TakeQueuedEntries(true)) {
-        return false;
-    }
-    if (session_.IsPartial() && session_.GetRestoredCount() == 0) {
-        PROTO_IMGERR("No file has been restored");
-        // The failure is why the entries were left out.
-        session_.SetErr(session_.GetLeftOut().firstResult);
-        return false;
-    }
-    return true;
+    // A partial restore that restored nothing ends partial, as on the local
+    // road: the entries left out name why and where.
+    return session_.TakeQueuedEntries(true);
 }
 
 int CloudRestoreSchedule::readGroup(Execution& run, Group& group)

@@ -7,7 +7,10 @@
 // cache lacks them; a wrong password restores nothing. A folder and a file
 // are copied through vantry byte for byte with their times. A file whose row
 // of the share's list is damage reads as a local copy reads it; a copy from a
-// share whose file list the store lacks names that list.
+// share whose file list the store lacks names that list. Each damage a copy
+// meets (an entry's own id, the list, a bucket or its index, the whole
+// target) ends as the disk's copy of the same target ends, named in the
+// cloud's target.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -148,6 +151,22 @@ protected:
                             "headers={'X-Auth-Token': t}) for o in "
                             "k.get_container('_BACKUP_CONTAINER', prefix='" +
                             id + "/', full_listing=True)[1]]\"");
+    }
+
+    // Removes one object of the store.
+    static int deleteObject(const std::string& object)
+    {
+        return runWithStore(std::string(OVRE_TEST_PYTHON) +
+                            " -c \"from swiftclient import client as c; import os; "
+                            "c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
+                            "key=os.environ['ST_KEY']).delete_object('_BACKUP_CONTAINER', '" +
+                            object + "')\"");
+    }
+
+    // Removes the data of one object: the store still lists it, and answers 404.
+    static int loseData(const std::string& object)
+    {
+        return runWithStore(std::string(OVRE_TEST_PYTHON) + " " + OVRE_SWIFT_LOSE_DATA + " '" + object + "'");
     }
 
     // The storage helpers log in at the stand-in: they trust its CA for
@@ -497,27 +516,18 @@ TEST_F(CloudSwift, DISABLED_AFileWhoseRowIsDamageIsNamedAsALocalCopyNamesIt)
 }
 
 // The store lacks the share's file list, or lists it and answers 404: the
-// copy names the list it could not fetch.
+// target is damaged, and the copy names the list by its place in the
+// cloud's target.
 TEST_F(CloudSwift, DISABLED_ACopyFromAShareWhoseListTheStoreLacksNamesTheList)
 {
     const std::string list = "Config/@Share/docs/1.db";
     const struct {
         const char* kind;
         const char* how;
-        std::function<int(const std::string& object)> lose;
+        int (*lose)(const std::string& object);
     } ways[] = {
-        {"nolist-404", "listed but answering 404",
-         [](const std::string& object) {
-             return runWithStore(std::string(OVRE_TEST_PYTHON) + " " + OVRE_SWIFT_LOSE_DATA + " '" + object + "'");
-         }},
-        {"nolist-gone", "gone from the store",
-         [](const std::string& object) {
-             return runWithStore(std::string(OVRE_TEST_PYTHON) +
-                                 " -c \"from swiftclient import client as c; import os; "
-                                 "c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
-                                 "key=os.environ['ST_KEY']).delete_object('_BACKUP_CONTAINER', '" +
-                                 object + "')\"");
-         }},
+        {"nolist-404", "listed but answering 404", &CloudSwift::loseData},
+        {"nolist-gone", "gone from the store", &CloudSwift::deleteObject},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
@@ -529,11 +539,152 @@ TEST_F(CloudSwift, DISABLED_ACopyFromAShareWhoseListTheStoreLacksNamesTheList)
             SCOPED_TRACE(name);
             Sink sink;
             entry(version, QStringLiteral("docs"), name).copy(QString::fromStdString(dest), false, &sink);
-            EXPECT_EQ(sink.errors, QStringList{errorText(ERR_NOT_EXIST) + "<br>" +
-                                               QString::fromStdString(cacheTarget(id) + "/" + list)});
-            EXPECT_EQ(sink.codes, std::vector<ErrorCode>{ERR_NOT_EXIST});
+            EXPECT_EQ(sink.errors,
+                      QStringList{errorText(ERR_TARGET_BROKEN) + "<br>" + QString::fromStdString(id + "/" + list)});
+            EXPECT_EQ(sink.codes, std::vector<ErrorCode>{ERR_TARGET_BROKEN});
             EXPECT_EQ(sink.closes, 0);
             EXPECT_TRUE(listTree(dest).empty());
+        }
+    }
+}
+
+// The damage of the table below, met by a copy on the disk and in the store.
+enum class Damage { IdCut, IdZeroed, ListGone, ListLost, BucketGone, IndexGone, TargetGone };
+
+const struct {
+    Damage damage;
+    const char* kind;
+    const char* what;
+} kDamages[] = {
+    {Damage::IdCut, "idcut", "the copied entry's own id cut"},
+    {Damage::IdZeroed, "idzero", "the copied entry's own id zeroed"},
+    {Damage::ListGone, "listgone", "the share's file list gone from the store"},
+    {Damage::ListLost, "list404", "the share's file list listed but answering 404"},
+    {Damage::BucketGone, "bucket", "the bucket of the copied data gone"},
+    {Damage::IndexGone, "index", "the index of that bucket gone"},
+    {Damage::TargetGone, "target", "the whole target gone"},
+};
+
+// A file at the share's top and a folder of two files, each file in a bucket
+// of its own.
+TargetLayout copiedTree()
+{
+    TargetLayout t;
+    t.data = DataLayout();
+    t.data->bucketSize = 1;
+    VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
+    v.shares = {ShareLayout::make("docs", {EntryLayout::file("readme.txt", "read me\n"), EntryLayout::folder("sub"),
+                                           EntryLayout::file("sub/inner.txt", "inner\n"),
+                                           EntryLayout::file("sub/more.txt", "more\n")})};
+    t.versions = {v};
+    return t;
+}
+
+// What a copy through the handles shows: its message and code (the
+// lookup's when the handle is refused, as the browse controller shows it),
+// and what arrived.
+struct Outcome {
+    QStringList messages;
+    std::vector<ErrorCode> codes;
+    std::vector<std::string> arrived;
+};
+
+// The files of the written target that a damage takes, relative to its folder.
+std::vector<std::string> filesTaken(Damage damage, const WrittenData& written)
+{
+    if (damage == Damage::ListGone || damage == Damage::ListLost) {
+        return {"Config/@Share/docs/1.db"};
+    }
+    std::vector<std::string> files;
+    if (damage == Damage::BucketGone || damage == Damage::IndexGone) {
+        for (const char* file : {"readme.txt", "sub/inner.txt"}) {
+            std::string path = written.bucketDataPath(written.entry(1, "docs", file).chunks.front().bucketId);
+            if (damage == Damage::IndexGone) {
+                path = path.substr(0, path.rfind('.')) + ".index";
+            }
+            files.push_back(path);
+        }
+    }
+    return files;
+}
+
+// The desktop's copy of docs/`name` into `to`: its handle, then its copy.
+Outcome copyThroughTheHandles(BackupVersion& version, const char* name, const std::string& to)
+{
+    Outcome seen;
+    TempDir::removeTree(to);
+    makeDirs(to);
+    BackupFile file;
+    setError(ERR_NONE);
+    if (!version.getFile(QStringLiteral("docs"), name, file)) {
+        const ErrorCode code = getError();
+        const QString named = QString::fromStdString(getErrorPath()).toHtmlEscaped();
+        seen.messages << errorText(code) + (named.isEmpty() ? QString() : "<br>" + named);
+        seen.codes.push_back(code);
+    } else {
+        Sink sink;
+        file.copy(QString::fromStdString(to), false, &sink);
+        seen.messages = sink.errors;
+        seen.codes = sink.codes;
+    }
+    seen.arrived = listTree(to);
+    return seen;
+}
+
+// Each damage, to a file copied alone and to a folder, from the disk and
+// from the cloud: the cloud's copy ends with the disk's code and message,
+// where the message names the target's files by their place in the cloud's
+// target (the target id for the disk's target folder), never in the cache.
+TEST_F(CloudSwift, DISABLED_DamageEndsAndIsNamedOnTheCloudAsOnTheDisk)
+{
+    for (const auto& d : kDamages) {
+        SCOPED_TRACE(d.what);
+        TargetLayout t = copiedTree();
+        const std::string id = storedId(d.kind);
+        t.id = id;
+        t.name = id;
+        WrittenData written;
+        const std::string folder = ImageWriter(home.path() + "/repo").writeTarget(t, written);
+        if (d.damage == Damage::IdCut || d.damage == Damage::IdZeroed) {
+            WriterSqlite::Db(folder + "/Config/@Share/docs/1.db", WriterSqlite::Db::Existing)
+                .exec(std::string("UPDATE version_list SET name_id_v2 = ") +
+                      (d.damage == Damage::IdCut ? "substr(name_id_v2, 1, 1)" : "zeroblob(length(name_id_v2))") +
+                      " WHERE file_name IN ('readme.txt', 'sub');");
+        }
+        upload(id, folder);
+        addTarget(t);
+        BackupTarget local;
+        ASSERT_TRUE(local.open(QString::fromStdString(folder)));
+        QList<BackupVersion> localVersions;
+        ASSERT_TRUE(local.listVersionList(ListVersionFilter(), localVersions));
+        ASSERT_FALSE(localVersions.isEmpty());
+        BackupTarget cloud;
+        BackupVersion cloudVersion = openedVersion(cloud, id, QString());
+
+        for (const std::string& file : filesTaken(d.damage, written)) {
+            const std::string object = id + "/" + file + "." + std::to_string(kCommitted);
+            ASSERT_EQ(d.damage == Damage::ListLost ? loseData(object) : deleteObject(object), 0) << object;
+            ASSERT_EQ(unlink((folder + "/" + file).c_str()), 0) << file;
+        }
+        if (d.damage == Damage::TargetGone) {
+            ASSERT_EQ(removeFromStore(id), 0);
+            TempDir::removeTree(folder);
+        }
+
+        const auto inCloud = [&](QString text) {
+            return text.replace(QString::fromStdString(folder), QString::fromStdString(id));
+        };
+        for (const char* copied : {"readme.txt", "sub"}) {
+            SCOPED_TRACE(copied);
+            const std::string to = dest + "/" + d.kind + "-" + copied;
+            const Outcome disk = copyThroughTheHandles(localVersions.front(), copied, to);
+            ASSERT_EQ(disk.messages.size(), 1) << "the disk's copy meets the damage";
+            const Outcome fromCloud = copyThroughTheHandles(cloudVersion, copied, to);
+            ASSERT_EQ(fromCloud.messages.size(), 1);
+            EXPECT_EQ(fromCloud.messages.front().toStdString(), inCloud(disk.messages.front()).toStdString());
+            EXPECT_EQ(fromCloud.codes, disk.codes);
+            EXPECT_EQ(fromCloud.arrived, disk.arrived);
+            EXPECT_FALSE(fromCloud.messages.front().contains(QString::fromStdString(cacheRoot())));
         }
     }
 }

@@ -109,6 +109,9 @@ protected:
     // Copies a folder of a list that holds a row no id places, in `language`.
     void checkUnplacedRowNamedWithTheList(const QString& language);
     void checkOwnIdDamageNamedWithTheList(const QString& language);
+    // Copies a file of a target whose folder went away after it was opened,
+    // in `language`.
+    void checkGoneTargetNamed(const QString& language);
 
     std::string folder;
     WrittenData written;
@@ -409,6 +412,44 @@ TEST_F(CopyMessagesTest, AFolderWhoseOwnIdIsDamagedIsNamedWithTheListInJapanese)
     ASSERT_TRUE(japanese.catalogueLoaded());
     SetUp();
     checkOwnIdDamageNamedWithTheList("jpn");
+}
+
+// The target's folder went away while it was open: the copy says it does
+// not exist and names the folder, the one thing that is missing.
+void CopyMessagesTest::checkGoneTargetNamed(const QString& language)
+{
+    openTarget();
+    TempDir::removeTree(folder);
+    const std::string to = dir.path() + "/copies";
+    makeDirs(to);
+    const QStringList told = copyAndListen("report.txt", to, "copy_target_gone_" + language);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(shows(told.front(), StrTable::LoadStr(kStrErrPathNotExist) + line(QString::fromStdString(folder))))
+        << told.front().toStdString();
+    EXPECT_TRUE(listTree(to).empty());
+}
+
+TEST_F(CopyMessagesTest, ATargetFolderGoneIsNamed)
+{
+    checkGoneTargetNamed("enu");
+}
+
+TEST_F(CopyMessagesTest, ATargetFolderGoneIsNamedInGerman)
+{
+    TearDown();
+    InterfaceLanguage german("deu");
+    ASSERT_TRUE(german.catalogueLoaded());
+    SetUp();
+    checkGoneTargetNamed("deu");
+}
+
+TEST_F(CopyMessagesTest, ATargetFolderGoneIsNamedInJapanese)
+{
+    TearDown();
+    InterfaceLanguage japanese("jpn");
+    ASSERT_TRUE(japanese.catalogueLoaded());
+    SetUp();
+    checkGoneTargetNamed("jpn");
 }
 
 // What the user opened is named with what it is: a text file, a folder

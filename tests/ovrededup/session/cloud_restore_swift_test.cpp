@@ -262,24 +262,31 @@ void loseFolderIds(const std::string& folder, const TargetLayout&)
 }
 
 // A folder whose list holds a damaged row for each file but one: a mode of
-// no entry type (no type bits, every type bit) and a name listed twice.
+// no entry type (no type bits, every type bit), a name listed twice and an
+// own id cut short.
 std::vector<EntryLayout> rowDamageEntries(const std::string&)
 {
     EntryLayout typeless = EntryLayout::file("in/typeless.txt", "typeless\n");
     typeless.storedMode = 0;
     EntryLayout everyType = EntryLayout::file("in/everytype.txt", "every type\n");
     everyType.storedMode = 0170644;
-    return {EntryLayout::folder("in"), EntryLayout::file("in/a.txt", deterministicBytes(62, 3000)), typeless,
-            everyType, EntryLayout::file("in/twice.txt", "twice\n")};
+    return {EntryLayout::folder("in"),
+            EntryLayout::file("in/a.txt", deterministicBytes(62, 3000)),
+            typeless,
+            everyType,
+            EntryLayout::file("in/twice.txt", "twice\n"),
+            EntryLayout::file("in/cut.txt", "cut\n")};
 }
 
-void listTwice(const std::string& folder, const TargetLayout& layout)
+void damageRows(const std::string& folder, const TargetLayout& layout)
 {
+    WriterSqlite::Db list(folder + "/Config/@Share/docs/1.db", WriterSqlite::Db::Existing);
     for (const EntryLayout& e : layout.versions[0].shares[0].entries) {
+        const std::string row = " WHERE file_name = '" + ImageWriter::fileListStoredName(layout, e) + "';";
         if (e.path() == "in/twice.txt") {
-            WriterSqlite::Db(folder + "/Config/@Share/docs/1.db", WriterSqlite::Db::Existing)
-                .exec("INSERT INTO version_list SELECT * FROM version_list WHERE file_name = '" +
-                      ImageWriter::fileListStoredName(layout, e) + "';");
+            list.exec("INSERT INTO version_list SELECT * FROM version_list" + row);
+        } else if (e.path() == "in/cut.txt") {
+            list.exec("UPDATE version_list SET name_id_v2 = substr(name_id_v2, 1, 1)" + row);
         }
     }
 }
@@ -322,8 +329,8 @@ StoredTarget& storedTarget(const std::string& kind)
         return kind == "beside" ? beside : besideEnc;
     }
     if (kind == "rows" || kind == "rows-enc") {
-        static StoredTarget rows("rows", false, rowDamageEntries, kBucketBytes, listTwice);
-        static StoredTarget rowsEnc("rows-enc", true, rowDamageEntries, kBucketBytes, listTwice);
+        static StoredTarget rows("rows", false, rowDamageEntries, kBucketBytes, damageRows);
+        static StoredTarget rowsEnc("rows-enc", true, rowDamageEntries, kBucketBytes, damageRows);
         return kind == "rows" ? rows : rowsEnc;
     }
     if (kind == "nolist-404" || kind == "nolist-gone") {
@@ -503,9 +510,9 @@ protected:
     }
 
     // The outcome of the restore through one road, all that a copy's message
-    // is made of: the result and the item it names (the target's folder as
-    // "<target>": the roads read it at different places), what was left out
-    // and the folders that lack attributes.
+    // is made of: the result and the item it names (the target's place as
+    // "<target>": its folder on the disk, its id in the cloud), what was left
+    // out and the folders that lack attributes.
     std::string restoreBy(bool cloud, const StoredTarget& target, const Protocol::RestoreParameter& param)
     {
         std::ostringstream out;
@@ -516,7 +523,7 @@ protected:
                 controller.Start(param);
             }
             controller.PostRestore();
-            const std::string root = cloud ? cache + "/" + target.id() : target.folder();
+            const std::string root = cloud ? target.id() : target.folder();
             const auto inTarget = [&](const std::string& named) {
                 return named.rfind(root + "/", 0) == 0 ? "<target>" + named.substr(root.size()) : named;
             };
@@ -786,8 +793,9 @@ TEST_F(CloudRestoreSwift, DISABLED_ARowOfAnEntryCopiedAloneIsDamageNamedAsTheLoc
         const char* kind;
         const char* copied;
     } cases[] = {
-        {"rows", "in/typeless.txt"},     {"rows", "in/everytype.txt"}, {"rows", "in/twice.txt"},
-        {"rows-enc", "in/typeless.txt"}, {"rows-enc", "in/twice.txt"},
+        {"rows", "in/typeless.txt"}, {"rows", "in/everytype.txt"},    {"rows", "in/twice.txt"},
+        {"rows", "in/cut.txt"},      {"rows-enc", "in/typeless.txt"}, {"rows-enc", "in/twice.txt"},
+        {"rows-enc", "in/cut.txt"},
     };
     for (const auto& c : cases) {
         StoredTarget& target = storedTarget(c.kind);

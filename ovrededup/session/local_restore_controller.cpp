@@ -1,5 +1,6 @@
 #include "ovrededup/session/local_restore_controller.h"
 
+#include "ovrededup/cloud/utils.h"
 #include "ovrededup/core/img_error_code.h"
 #include "ovrededup/protocol/img_log.h"
 
@@ -95,6 +96,13 @@ void LocalRestoreController::recordImageError(const IMG_LOCAL_DB_INFO* db, const
 {
     ImgErrInfo info;
     const Header_Result result = entries_.imageError(db, path, selectedEntry, info);
+    if (IsCloudRepo()) {
+        // The cache image is the user's own copy: what is damaged is the
+        // cloud's target, named by its place there.
+        OVRE::Dedup::Cloud::Utils::Path names;
+        names.init(OVRE::Dedup::Cloud::Utils::Path::ToPathContext(cloud_.cloudCtx));
+        info.set_path(names.nameInCloud(info.path()));
+    }
     SetErrDetail(result, info, false, true);
 }
 

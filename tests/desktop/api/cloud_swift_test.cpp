@@ -24,6 +24,7 @@
 #include <string>
 
 #include "cloud_fixture.h"
+#include "recording_sink.h"
 #include "desktop/api/backup_target.h"
 #include "desktop/api/backup_version.h"
 #include "desktop/api/copy_progress.h"
@@ -55,23 +56,7 @@ int runWithStore(const std::string& command)
     return std::system(("env " + env + command).c_str());
 }
 
-struct Sink : CopyProgress {
-    bool update(const std::string&, qint64, qint64, qint64) override { return true; }
-    void raiseError(const QString& text, ErrorCode code) override
-    {
-        errors << text;
-        codes.push_back(code);
-    }
-    void closeProgress() override { ++closes; }
-    int closes = 0;
-    QStringList errors;
-    std::vector<ErrorCode> codes;
-};
-
-QString errorText(ErrorCode code)
-{
-    return QStringLiteral("error %1").arg(static_cast<int>(code));
-}
+using Sink = RecordingSink;
 
 time_t mtimeOf(const std::string& path)
 {

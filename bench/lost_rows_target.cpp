@@ -16,10 +16,8 @@ namespace {
 const char kShare[] = "share";
 
 const std::pair<const char*, LostPrefixShape> kPrefixShapes[] = {
-    {"own-prefix", LostPrefixShape::OwnPrefix},
-    {"shared-id", LostPrefixShape::SharedId},
-    {"prefix-chain", LostPrefixShape::PrefixChain},
-    {"prefix-loop", LostPrefixShape::PrefixLoop},
+    {"own-prefix", LostPrefixShape::OwnPrefix},     {"shared-id", LostPrefixShape::SharedId},
+    {"prefix-chain", LostPrefixShape::PrefixChain}, {"prefix-loop", LostPrefixShape::PrefixLoop},
     {"folder-loop", LostPrefixShape::FolderLoop},
 };
 

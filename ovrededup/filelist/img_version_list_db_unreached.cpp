@@ -49,8 +49,8 @@
 #include "ovrededup/filelist/img_version_list_db.h"
 
 using OVRE::Backup::Md5Stream;
-using OVRE::Backup::SqliteReadTransaction;
 using OVRE::Backup::sqlitePrepare;
+using OVRE::Backup::SqliteReadTransaction;
 using OVRE::Backup::SqliteStmt;
 using OVRE::Backup::SqliteText;
 

@@ -122,14 +122,15 @@ void addLostPrefixRows(const std::string& listPath, LostPrefixShape shape, int r
     if (shape == LostPrefixShape::FolderLoop) {
         // Each row's folder is the row before, the first row's the last:
         // the folder ids agree with the own ids, and go round.
-        snprintf(sql, sizeof sql,
-                 "CREATE TEMP TABLE ids AS SELECT rowid AS r, name_id_v2 AS id FROM version_list "
-                 "WHERE rowid > (SELECT max(rowid) FROM version_list) - %d; "
-                 "UPDATE version_list SET pname_id_v2 = coalesce((SELECT id FROM ids WHERE r = version_list.rowid - 1), "
-                 "(SELECT id FROM ids WHERE r = (SELECT max(r) FROM ids))) "
-                 "WHERE rowid IN (SELECT r FROM ids); "
-                 "DROP TABLE ids;",
-                 rows);
+        snprintf(
+            sql, sizeof sql,
+            "CREATE TEMP TABLE ids AS SELECT rowid AS r, name_id_v2 AS id FROM version_list "
+            "WHERE rowid > (SELECT max(rowid) FROM version_list) - %d; "
+            "UPDATE version_list SET pname_id_v2 = coalesce((SELECT id FROM ids WHERE r = version_list.rowid - 1), "
+            "(SELECT id FROM ids WHERE r = (SELECT max(r) FROM ids))) "
+            "WHERE rowid IN (SELECT r FROM ids); "
+            "DROP TABLE ids;",
+            rows);
         list.exec(sql);
     }
 }

@@ -24,13 +24,13 @@
 #include <string>
 
 #include "cloud_fixture.h"
-#include "recording_sink.h"
 #include "desktop/api/backup_target.h"
 #include "desktop/api/backup_version.h"
 #include "desktop/api/copy_progress.h"
 #include "desktop/api/copy_texts.h"
 #include "managers/file_manager_vevaduvor.h"
 #include "managers/restore_tree.h"
+#include "recording_sink.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/writer_sqlite.h"

@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "api_fixture.h"
-#include "recording_sink.h"
 #include "desktop/api/backup_file.h"
 #include "desktop/api/backup_target.h"
 #include "desktop/api/backup_version.h"
@@ -29,6 +28,7 @@
 #include "desktop/api/copy_texts.h"
 #include "managers/image_fm_local.h"
 #include "ovrededup/session/error_conversion.h"
+#include "recording_sink.h"
 #include "support/file_util.h"
 #include "support/key_writer.h"
 #include "support/writer_sqlite.h"

@@ -22,7 +22,6 @@
 #include <vector>
 
 #include "api_fixture.h"
-#include "recording_sink.h"
 #include "base/filelog.h"
 #include "copy_bus.h"
 #include "desktop/api/backup_file_impl.h"
@@ -32,6 +31,7 @@
 #include "managers/restore_tree.h"
 #include "ovrededup/protocol/cancel_signal.h"
 #include "ovrededup/protocol/restore_records.h"
+#include "recording_sink.h"
 #include "support/as_nobody.h"
 #include "support/file_util.h"
 #include "support/log_tail.h"

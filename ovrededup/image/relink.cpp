@@ -23,6 +23,7 @@
 #include "ovrededup/image/version.h"
 #include "ovrededup/image/version_browser.h"
 #include "ovrededup/restore/pool.h"
+#include "transfer/transfer_agent_openstack.h"
 
 namespace OVRE {
 namespace Dedup {
@@ -393,9 +394,16 @@ Result Relink::missingOnCloud(const std::string& localPath)
     // lists as not found.
     const std::string target = path_.getCloudPath("");
     std::list<OVRE::Backup::FileInfo> top;
-    const bool targetGone = transfer_.listDir(target, top).remoteNotFound();
     Result r = resultOf(Result::RESULT_NOT_FOUND);
-    r.setErrorPath(targetGone ? target : path_.nameInCloud(localPath));
+    if (!transfer_.listDir(target, top).remoteNotFound()) {
+        r.setErrorPath(path_.nameInCloud(localPath));
+        return r;
+    }
+    // The target is gone, or the container that should hold it: a missing
+    // container answers its own listing with not found.
+    const auto* store = dynamic_cast<const OVRE::Backup::TransferAgentOpenStack*>(ctx_.agent.get());
+    const bool containerGone = store != nullptr && transfer_.listDir("", top).remoteNotFound();
+    r.setErrorPath(containerGone ? store->getContainer() : target);
     return r;
 }
 
@@ -864,9 +872,10 @@ Result Relink::downloadForVersionBrowsing(const IMG_LOCAL_DB_INFO& entry)
             CLOUD_ERR("Failed to lock and download app [%s], trg:[%s], ver_id: [%d]", ctx_.repoPath.c_str(),
                       ctx_.targetId.c_str(), param_.versionId);
         }
-        if (r.remoteNotFound() && r.getErrorPath() != path_.getCloudPath("")) {
+        if (r.remoteNotFound() && r.getErrorPath().rfind(path_.getCloudPath("") + "/", 0) == 0) {
             // The version lists the share, and the cloud lacks its list: the
-            // target is damaged, as a disk with that list missing is.
+            // target is damaged, as a disk with that list missing is. A target
+            // or container gone is named as it is.
             Result damaged;
             damaged.set(OVRE::Backup::ERR_TARGET_BROKEN);
             damaged.setErrorMsg("file list missing");

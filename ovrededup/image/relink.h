@@ -84,7 +84,8 @@ public:
 
 private:
     // A file of the image the cloud does not hold, named by its place in the
-    // cloud: the file, or its target when the cloud holds nothing of it.
+    // cloud: the file, its target when the cloud holds nothing of it, or the
+    // container when the store has no such container.
     Result missingOnCloud(const std::string& localPath);
     Result mapLackFiles(int commitSeqId, const std::set<std::string>& files);
     Result lackDownloadPairs(const std::set<std::string>& files, bool presentAllowed,

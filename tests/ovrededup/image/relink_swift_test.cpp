@@ -263,6 +263,37 @@ TEST_F(RelinkSwift, DISABLED_BrowseDirFilesIntoACacheImageNotYetMade)
     EXPECT_TRUE(fs::exists(cacheRoot(target) + "/Config/version_info.db"));
 }
 
+// The agent of the cloud service, pointed at a container the store lacks.
+class ElsewhereAgent : public OVRE::Backup::TransferAgentVevaDuvor {
+public:
+    using TransferAgentVevaDuvor::TransferAgentVevaDuvor;
+    std::string getContainer() const override { return "c2b-no-such-container"; }
+};
+
+TEST_F(RelinkSwift, DISABLED_AContainerTheStoreLacksIsNamedAsTheContainer)
+{
+    StoredTarget& target = storedTarget(false);
+    ASSERT_TRUE(target.ok());
+    // The version was opened while the store held it.
+    CLOUD_CONTEXT ctx = contextFor(target);
+    {
+        Relink::Relink relink;
+        Relink::Param param;
+        param.versionId = 1;
+        ASSERT_FALSE(!relink.init(ctx, param));
+        int committed = -1;
+        ASSERT_FALSE(!relink.downloadVersionIndex(false, committed));
+    }
+    ctx.agent = std::make_shared<ElsewhereAgent>(swiftRepo(""));
+    Relink::Relink relink;
+    Relink::Param param;
+    param.versionId = 1;
+    ASSERT_FALSE(!relink.init(ctx, param));
+    const Result r = relink.downloadForVersionBrowsing(shareInfo("docs"));
+    EXPECT_EQ(r.get(), Result::RESULT_NOT_FOUND);
+    EXPECT_EQ(r.getErrorPath(), "c2b-no-such-container") << "never the target, which the store may still hold";
+}
+
 // The reader's folders of a cache image's Control folder.
 std::vector<std::string> readerFolders(const std::string& control)
 {

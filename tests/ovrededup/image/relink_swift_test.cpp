@@ -89,6 +89,14 @@ protected:
 
     std::string cacheRoot(const StoredTarget& target) const { return cache_.path() + "/" + target.id(); }
 
+    // Binds the fetcher to version 1 of the context's target.
+    static void bindToVersionOne(Relink::Relink& relink, const CLOUD_CONTEXT& ctx)
+    {
+        Relink::Param param;
+        param.versionId = 1;
+        ASSERT_FALSE(!relink.init(ctx, param));
+    }
+
     TestSupport::TempDir cache_;
 };
 
@@ -99,9 +107,7 @@ TEST_F(RelinkSwift, DISABLED_BrowseAndIndexDownloadsLeaveNothingMissingForAVersi
         StoredTarget& target = storedTarget(encrypted);
         ASSERT_TRUE(target.ok());
         Relink::Relink relink;
-        Relink::Param param;
-        param.versionId = 1;
-        ASSERT_FALSE(!relink.init(contextFor(target), param));
+        ASSERT_NO_FATAL_FAILURE(bindToVersionOne(relink, contextFor(target)));
 
         int committed = -1;
         ASSERT_FALSE(!relink.downloadVersionIndex(encrypted, committed));
@@ -145,9 +151,7 @@ TEST_F(RelinkSwift, DISABLED_BucketsOfARestoreArriveInTheRestoreCacheLayout)
     StoredTarget& target = storedTarget(false);
     ASSERT_TRUE(target.ok());
     Relink::Relink relink;
-    Relink::Param param;
-    param.versionId = 1;
-    ASSERT_FALSE(!relink.init(contextFor(target), param));
+    ASSERT_NO_FATAL_FAILURE(bindToVersionOne(relink, contextFor(target)));
     int committed = -1;
     ASSERT_FALSE(!relink.downloadVersionIndex(false, committed));
     ASSERT_FALSE(!relink.downloadFileIndex(shareInfo("docs"), "a/random.bin", false, false, committed));
@@ -246,9 +250,7 @@ TEST_F(RelinkSwift, DISABLED_BrowseDirFilesIntoACacheImageNotYetMade)
     auto counting = std::make_shared<CountingAgent>(swiftRepo(""));
     ctx.agent = counting;
     Relink::Relink relink;
-    Relink::Param param;
-    param.versionId = 1;
-    ASSERT_FALSE(!relink.init(ctx, param));
+    ASSERT_NO_FATAL_FAILURE(bindToVersionOne(relink, ctx));
     int committed = -1;
     ASSERT_FALSE(!relink.downloadVersionIndex(false, committed));
     EXPECT_EQ(counting->listings[target.id() + "/Config"] + counting->listings[target.id() + "/Config/"], 1);
@@ -278,17 +280,13 @@ TEST_F(RelinkSwift, DISABLED_AContainerTheStoreLacksIsNamedAsTheContainer)
     CLOUD_CONTEXT ctx = contextFor(target);
     {
         Relink::Relink relink;
-        Relink::Param param;
-        param.versionId = 1;
-        ASSERT_FALSE(!relink.init(ctx, param));
+        ASSERT_NO_FATAL_FAILURE(bindToVersionOne(relink, ctx));
         int committed = -1;
         ASSERT_FALSE(!relink.downloadVersionIndex(false, committed));
     }
     ctx.agent = std::make_shared<ElsewhereAgent>(swiftRepo(""));
     Relink::Relink relink;
-    Relink::Param param;
-    param.versionId = 1;
-    ASSERT_FALSE(!relink.init(ctx, param));
+    ASSERT_NO_FATAL_FAILURE(bindToVersionOne(relink, ctx));
     const Result r = relink.downloadForVersionBrowsing(shareInfo("docs"));
     EXPECT_EQ(r.get(), Result::RESULT_NOT_FOUND);
     EXPECT_EQ(r.getErrorPath(), "c2b-no-such-container") << "never the target, which the store may still hold";

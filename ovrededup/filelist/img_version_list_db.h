@@ -159,7 +159,8 @@ public:
     // FILTER_INFO and ORDER_INFO; a negative limit lists every row. 0 or -1.
     int listDir(const ImgNameId& folder, const std::string& condition, const std::string& order, int64_t offset,
                 int64_t limit, std::list<BROWSE_INFO>& out);
-    // Appends the children for a traversal (generation 2 only); 0 or -1.
+    // Appends the children for a traversal (generation 2 only); a child
+    // whose own id is damaged comes without one (an invalid name id). 0 or -1.
     int listDir(const ImgNameId& folder, std::list<TraverseInfo>& out);
     // Whether the folder holds a row named `name` (stored form); 0 or -1.
     int listsName(const ImgNameId& folder, const std::string& name, bool& found);

@@ -217,6 +217,12 @@ int Version::traverse_folder(const std::string& path, const ImgNameId& nameId, I
     }
     for (const ImgVersionListDb::TraverseInfo& child : children) {
         const std::string childPath = path == "." ? child.name : path + "/" + child.name;
+        if (!child.nameId.isValid()) {
+            // The restore finds no row for it and names the damage; nothing
+            // of it is fetched.
+            IMGERR(0, "Warning: restore file [%s] has a damaged name id", childPath.c_str());
+            continue;
+        }
         if (child.virtualFileOffset == 0) {
             IMGERR(0, "Warning: restore file [%s] has zeor virtual-file offset", childPath.c_str());
             continue;

@@ -313,6 +313,11 @@ bool RestoreWalk::reportsDamage(bool blDoRestore) const
     return blDoRestore || session_.IsCloudRepo();
 }
 
+bool RestoreWalk::looksUpChildren(bool blDoRestore) const
+{
+    return blDoRestore || session_.IsCloudRepo();
+}
+
 bool RestoreWalk::refuseDamagedEntry(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
                                      const char* what)
 {
@@ -410,7 +415,7 @@ bool RestoreWalk::DoTraverse(const IMG_LOCAL_DB_INFO& db, const std::string& pat
     size_t walked = 0;
     const std::string* previous = nullptr;
     for (auto it = entries.begin(); it != entries.end(); ++it, ++walked) {
-        if (blDoRestore && walked % kPrefetchBatch == 0) {
+        if (looksUpChildren(blDoRestore) && walked % kPrefetchBatch == 0) {
             prefetchFrom(db, path, it, entries.end());
         }
         // One name's rows lie side by side: none of them is the entry.
@@ -490,17 +495,42 @@ bool RestoreWalk::walkChild(const FolderWalk& walk, const FileBrowseInfo& child)
             return false;
         }
     } else {
-        if (session_.IsCloudRepo() &&
-            !session_.CloudSchedule().AddEntry(walk.db, visit.path, visit.dest, visit.folder)) {
+        if (!countChild(walk, child, visit)) {
             return false;
         }
-        session_.addCountedTotal(visit.folder ? kFolderBytes : static_cast<unsigned long long>(child.size()),
-                                 visit.folder);
+        if (visit.skipped) {
+            return true;
+        }
     }
     if (visit.folder && !visit.noTraverse && !descendInto(walk, visit)) {
         return false;
     }
     return !walk.blDoRestore || visit.skipped || session_.RestoreAttributes(visit.dest, visit.record, walk.metaData);
+}
+
+bool RestoreWalk::countChild(const FolderWalk& walk, const FileBrowseInfo& child, EntryVisit& visit)
+{
+    if (session_.IsCloudRepo()) {
+        // The schedule restores what it holds: a child whose row cannot be
+        // read is left out here, where the disk's restoring walk leaves it
+        // out, and nothing of it is scheduled or walked.
+        ImgErrorCode::clearError();
+        if (!session_.GetDetailFileInfo(walk.db, visit.path, visit.record)) {
+            if (!session_.TolerateFailure(visit.dest)) {
+                PROTO_IMGERR("failed to get detail file info of [%s] to [%s]", visit.path.c_str(),
+                             visit.dest.c_str());
+                return false;
+            }
+            visit.skipped = true;
+            return true;
+        }
+        if (!session_.CloudSchedule().AddEntry(walk.db, visit.path, visit.dest, visit.folder)) {
+            return false;
+        }
+    }
+    session_.addCountedTotal(visit.folder ? kFolderBytes : static_cast<unsigned long long>(child.size()),
+                             visit.folder);
+    return true;
 }
 
 bool RestoreWalk::filteredOut(const IMG_LOCAL_DB_INFO& db, const std::string& childPath, bool isFolder)

@@ -61,6 +61,9 @@ private:
     // Whether this walk reports damage: the restoring walk, or the counting
     // walk of a cloud restore, which restores what it schedules.
     bool reportsDamage(bool blDoRestore) const;
+    // Whether this walk reads each child's row: the restoring walk, and the
+    // counting walk of a cloud restore, which schedules only what it can read.
+    bool looksUpChildren(bool blDoRestore) const;
 
     // The steps of the restoring walk over one selected entry.
     struct EntryVisit;
@@ -82,6 +85,10 @@ private:
     // Left out by the patterns, or inside an extended-attribute folder.
     bool filteredOut(const IMG_LOCAL_DB_INFO& db, const std::string& childPath, bool isFolder);
     bool restoreChildData(const FolderWalk& walk, const FileBrowseInfo& child, EntryVisit& visit);
+    // The counting walk's step: the child's share of the total and, for a
+    // cloud restore, its place in the schedule once its row is read; a
+    // child left out is marked skipped.
+    bool countChild(const FolderWalk& walk, const FileBrowseInfo& child, EntryVisit& visit);
     // Walks the child folder when its destination lets the walk in.
     bool descendInto(const FolderWalk& walk, const EntryVisit& visit);
 

@@ -233,12 +233,16 @@ int ServerHelper::GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& pa
     if (!ready(STATE_VERSION)) {
         return -1;
     }
-    if (browser_.FileSelfInfoGet(db, path, info) < 0) {
-        result = getHeaderResultByVersionError(browser_.getError());
-        PROTO_IMGERR("failed to get file info db: [%s] file_path: [%s]", dbText(db).c_str(), path.c_str());
-        return -1;
+    const int found = browser_.FileSelfInfoGet(db, path, info);
+    if (found == 0) {
+        return 0;
     }
-    return 0;
+    // Listed in its folder, but no row has its name's id: the list is
+    // recorded as damaged, as the copy's own lookup of the entry finds it.
+    result = found == -2 && browser_.EntryNotFound(db, path) == -1 ? Header::ST_DETECT_BAD
+                                                                   : getHeaderResultByVersionError(browser_.getError());
+    PROTO_IMGERR("failed to get file info db: [%s] file_path: [%s]", dbText(db).c_str(), path.c_str());
+    return -1;
 }
 
 int ServerHelper::GetUnreached(const IMG_LOCAL_DB_INFO& db, const std::string& scope, uint64_t listed, size_t limit,

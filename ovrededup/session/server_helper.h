@@ -88,6 +88,8 @@ public:
     int GetFileList(const IMG_LOCAL_DB_INFO& db, const std::string& dirPath, const ORDER_INFO& order,
                     const FILTER_INFO& filter, const PAGING_INFO& paging, std::list<BROWSE_INFO>& entries,
                     long long& total);
+    // The entry's own row; an entry its folder lists whose row cannot be
+    // found names the list as damaged. 0 or -1.
     int GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& path, BROWSE_INFO& info, Header_Result& result);
     // The rows of the share's list that no folder reaches and that may lie
     // in the folder `scope` (stored path), once a walk listed `listed` rows

@@ -380,8 +380,7 @@ Header_Result CloudDownloadController::recordCloudFailure(const Result& result, 
     return headerResult;
 }
 
-bool CloudDownloadController::DownloadBucketId(bool partial, const std::list<int>& ids, Result& result,
-                                               bool& detectBad)
+bool CloudDownloadController::DownloadBucketId(bool partial, const std::list<int>& ids, Result& result)
 {
     for (int id : ids) {
         Pool::BucketPathInfo info;
@@ -400,18 +399,21 @@ bool CloudDownloadController::DownloadBucketId(bool partial, const std::list<int
     if (!!result) {
         return true;
     }
-    // Only an object the cloud no longer holds is excused in partial mode or
-    // counts as damaged data: a local failure (a full disk, a cache folder
-    // gone, a failing mapping database) never passes for one.
+    // Only an object the cloud no longer holds is excused or counts as
+    // damaged data: a local failure (a full disk, a cache folder gone, a
+    // failing mapping database) never passes for one. A missing one is
+    // excused always: the restore meets it where it reads it, as it would on
+    // a disk, and fails or leaves out only the files that need it. One kept
+    // in cold storage is excused in partial mode.
     bool fromServer = true;
     const Result::RESULT code = result.get(fromServer);
-    const bool gone = fromServer && (code == Result::RESULT_NOT_FOUND || code == Result::RESULT_OBJECT_IN_GLACIER);
-    if (partial && gone) {
+    const bool missing = fromServer && code == Result::RESULT_NOT_FOUND;
+    const bool cold = fromServer && code == Result::RESULT_OBJECT_IN_GLACIER;
+    if (missing || (partial && cold)) {
         PROTO_IMGERR("Handled cloud error[%d]", static_cast<int>(code));
         result.set(Result::RESULT_OK);
         return true;
     }
-    detectBad = result.remoteNotFound();
     PROTO_IMGERR("Failed to download file list, size [%zd], restore_cache [%s]: ret[%d]",
                  static_cast<ssize_t>(ids.size()), _restoreCache.c_str(), static_cast<int>(code));
     return false;
@@ -457,17 +459,8 @@ int CloudDownloadController::DownloadFileCB(CloudDownloadHeader* header, Downloa
     Header_Result headerResult = Header::ST_SUCCESS;
     Result result;
     result.set(Result::RESULT_ERROR);
-    bool detectBad = false;
-    if (!ids.empty() && !DownloadBucketId(request->enable_partial(), ids, result, detectBad)) {
-        if (detectBad) {
-            // Damaged data: the bucket the indexes name is gone from the cloud.
-            bool fromServer = true;
-            detail = getImgErrInfobyCloudResult(result, fromServer, VER_RESUME_NOT_RESUMABLE);
-            headerResult = Header::ST_DETECT_BAD;
-            SetErr(headerResult);
-        } else {
-            headerResult = recordCloudFailure(result, detail);
-        }
+    if (!ids.empty() && !DownloadBucketId(request->enable_partial(), ids, result)) {
+        headerResult = recordCloudFailure(result, detail);
     } else if (!paths.empty() && !DownloadFilePath(paths, result)) {
         headerResult = recordCloudFailure(result, detail);
     }

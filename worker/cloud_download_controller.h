@@ -47,8 +47,9 @@ public:
     int EndCB(CloudDownloadHeader* header, DownloaderEndRequest* request, ProtocolHelper& helper);
     int DownloadFileCB(CloudDownloadHeader* header, DownloadFileRequest* request, ProtocolHelper& helper);
     int DownloadFileIndexCB(CloudDownloadHeader* header, DownloadFileIndexRequest* request, ProtocolHelper& helper);
-    bool DownloadBucketId(bool partial, const std::list<int>& ids, OVRE::Dedup::Cloud::Result& result,
-                          bool& detectBad);
+    // The buckets of a download: false with `result` saying why, where a
+    // bucket gone from the cloud never fails it.
+    bool DownloadBucketId(bool partial, const std::list<int>& ids, OVRE::Dedup::Cloud::Result& result);
     bool DownloadFilePath(const std::list<std::string>& paths, OVRE::Dedup::Cloud::Result& result);
     bool InitSeqmReader();
     // Once cancelled, an answer carries the error the reader's keep-alive

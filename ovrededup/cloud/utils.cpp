@@ -15,6 +15,8 @@
 #include "ovrededup/cloud/cloud_log.h"
 #include "ovrededup/cloud/cloud_names.h"
 #include "ovrededup/cloud/mirror_collector.h"
+#include "ovrededup/cloud/restore_cache.h"
+#include "ovrededup/core/img_layout.h"
 
 using OVRE::Backup::Path::join;
 
@@ -144,13 +146,34 @@ bool Path::getCloudPath(const std::string& localPath, std::string& cloudPath, st
     return true;
 }
 
+namespace {
+
+// Whether `path` is `base` or lies below it.
+bool atOrBelow(const std::string& path, const std::string& base)
+{
+    return !base.empty() && path.compare(0, base.size(), base) == 0 &&
+           (path.size() == base.size() || path[base.size()] == '/');
+}
+
+}  // namespace
+
 std::string Path::nameInCloud(const std::string& localPath) const
 {
     const std::string base = getLocalPath("");
-    const bool below = !base.empty() && localPath.compare(0, base.size(), base) == 0 &&
-                       (localPath.size() == base.size() || localPath[base.size()] == '/');
+    if (!atOrBelow(localPath, base)) {
+        return localPath;
+    }
+    // A restore cache holds buckets of the pool, each at its place below the
+    // pool folder: <root>/<cache>/<levels> is Pool/<levels>.
+    const std::string caches = getLocalPath(kRestoreCacheRootName);
+    if (localPath.size() > caches.size() && atOrBelow(localPath, caches)) {
+        const size_t levels = localPath.find('/', caches.size() + 1);
+        if (levels != std::string::npos) {
+            return getCloudPath(OVRE::Backup::Path::join(STR_POOL_FOLDER_NAME, localPath.substr(levels + 1)));
+        }
+    }
     std::string remote, rel;
-    return below && getCloudPath(localPath, remote, rel) ? remote : localPath;
+    return getCloudPath(localPath, remote, rel) ? remote : localPath;
 }
 
 bool Path::getTrgRelativePath(const std::string& cloudPath, std::string& rel) const

@@ -48,8 +48,9 @@ public:
     // target-relative path.
     bool getCloudPath(const std::string& localPath, std::string& cloudPath, std::string& rel) const;
     // A file of the cache image named as the cloud's target holds it, by its
-    // remote name: the target's damage or loss is never the user's cache.
-    // Any text not below the cache image comes back as it is.
+    // remote name: the target's damage or loss is never the user's cache. A
+    // bucket file of a restore cache is named as the pool's. Any text not
+    // below the cache image comes back as it is.
     std::string nameInCloud(const std::string& localPath) const;
     // The target-relative path of a remote name that begins with the target id
     // (works before init, with an empty target id).

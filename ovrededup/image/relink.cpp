@@ -505,6 +505,20 @@ Result Relink::downloadByLatest(const std::string& cloud1, const std::string& lo
     return r;
 }
 
+Result Relink::withOtherOfPair(const Result& missing, const std::string& cloud, const std::string& local,
+                               SeqIDMapping& mapping, Progress progress)
+{
+    // The other file of the pair still comes, so that the restore meets only
+    // what is missing, as it would on a disk.
+    const Result other = firstAttempt(cloud, local, mapping, progress);
+    if (!other && !other.remoteNotFound()) {
+        CLOUD_ERR("download failed, cloud relative path[%s] [%s], ret: [%d]", cloud.c_str(), local.c_str(),
+                  other.get());
+        return withKeepAliveError(other);
+    }
+    return missing;
+}
+
 Result Relink::robustDownload(const std::string& cloud1, const std::string& local1, const std::string& cloud2,
                               const std::string& local2, SeqIDMapping* mapping, Progress progress)
 {
@@ -516,7 +530,9 @@ Result Relink::robustDownload(const std::string& cloud1, const std::string& loca
     }
     std::string recorded;
     Result r = firstAttempt(cloud1, local1, map, progress);
+    bool secondUntried = false;
     if (!r) {
+        secondUntried = !cloud2.empty();
         recorded = FileTransfer::getSeqIDByPath(cloud1, map);
         CLOUD_ERR("download failed, cloud relative path[%s], LocalAbsPath:[%s], ret: [%d]", cloud1.c_str(),
                   local1.c_str(), r.get());
@@ -547,8 +563,9 @@ Result Relink::robustDownload(const std::string& cloud1, const std::string& loca
         if (newer.empty()) {
             CLOUD_ERR("download failed, cloud relative path[%s]:[%s], pseqm is NULL: [%d], ret: [%d]", cloud1.c_str(),
                       cloud2.c_str(), ownMapping, r.get());
-            return r;
+            return secondUntried ? withOtherOfPair(r, cloud2, local2, map, progress) : r;
         }
+        secondUntried = false;
         r = downloadByLatest(cloud1, local1, cloud2, local2, newer, progress);
         if (!!r) {
             return r;
@@ -623,14 +640,19 @@ Result Relink::downloadBucketList(const std::list<int>& ids, const std::string& 
     }
     const std::string what = "download bucket failed [" + folder + "]";
     Result fetched = pairs.empty() ? resultOf(Result::RESULT_OK) : listThenEach(pairs, progress, [&]() {
+        Result firstGone = resultOf(Result::RESULT_OK);
         for (int id : present) {
             Result r = downloadBucket(id, folder, progress, mapping);
             if (!r) {
                 CLOUD_ERR("Failed to download bucket [%d] [%s], ret[%d]", id, folder.c_str(), r.get());
-                return r;
+                if (!r.remoteNotFound()) {
+                    return r;
+                }
+                // A bucket the cloud no longer holds costs only the files that need it.
+                firstGone = !firstGone ? firstGone : r;
             }
         }
-        return resultOf(Result::RESULT_OK);
+        return firstGone;
     }, what.c_str());
     if (!fetched || firstMissing.empty()) {
         return fetched;

@@ -97,6 +97,10 @@ private:
                             const std::string& local2, const std::string& seqId, Progress progress);
     Result firstAttempt(const std::string& cloud, const std::string& local, SeqIDMapping& mapping,
                         Progress progress);
+    // After the first file of a pair was found missing for good: the second,
+    // then `missing`, or the second's own failure when it is no missing file.
+    Result withOtherOfPair(const Result& missing, const std::string& cloud, const std::string& local,
+                           SeqIDMapping& mapping, Progress progress);
     // Control, the reader's folder and Control/lock, with the cache image's folder when missing.
     Result prepareReaderFolder();
     // The writer's committed sequence id, then the files against it.

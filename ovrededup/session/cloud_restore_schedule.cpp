@@ -218,17 +218,12 @@ bool CloudRestoreSchedule::EndWriting()
         bool fromServer = true;
         const Result::RESULT code = ended.get(fromServer);
         if (ended.remoteNotFound()) {
-            // The image names buckets the cloud no longer holds: damaged data.
+            // The image names buckets the cloud no longer holds: damaged
+            // data. The files that need them fail when they are read, as on
+            // a disk, and with the partial option the rest restores.
             ImgErrorCode::ErrorInfo damage;
             ImgErrorCode::getError(damage);
-            session_.SetErrPath(Header::ST_DETECT_BAD, damage.opt1);
-            if (!session_.PartialAllowed()) {
-                PROTO_IMGERR("Error: buckets of the restore are missing on the cloud [%s]", damage.opt1.c_str());
-                return false;
-            }
-            // The files that need them fail when they are read; the rest restores.
-            PROTO_IMGERR("[Restore fail] %s", damage.opt1.c_str());
-            session_.ClearErr();
+            PROTO_IMGERR("Error: buckets of the restore are missing on the cloud [%s]", damage.opt1.c_str());
             ImgErrorCode::clearError();
         } else if (!ended) {
             if (code == Result::RESULT_CANCEL) {

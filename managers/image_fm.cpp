@@ -233,6 +233,12 @@ std::string FileManagerImage::getRepoPath() const
     return std::string();
 }
 
+bool FileManagerImage::nameWhatIsGone(const std::string& share)
+{
+    (void)share;
+    return false;
+}
+
 Header_Result FileManagerImage::getHeaderResult(bool& inServer)
 {
     inServer = resultInServer;

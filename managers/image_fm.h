@@ -107,6 +107,12 @@ public:
     bool getFoldersWithoutAttributes(Protocol::FoldersWithoutAttributes& folders) const;
     // The folder that holds the target folder.
     virtual std::string getRepoPath() const;
+    // After a lookup or a copy of an entry of `share` found nothing: whether
+    // what is gone is the target itself or the share's file list, which the
+    // last error then names. Otherwise false, the last error as it was. A
+    // cloud target's place is the store's, whose copy names what is gone:
+    // false by default.
+    virtual bool nameWhatIsGone(const std::string& share);
     virtual bool initDownloadContext(const RecvOptions& options, std::shared_ptr<Protocol::ProgressHelper> progress,
                                      Protocol::RestoreContext& context, Protocol::RestoreParameter& parameter,
                                      const RestoreKey& key);

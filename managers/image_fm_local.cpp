@@ -1,10 +1,18 @@
 #include "managers/image_fm_local.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
 #include "base/error_code.h"
+#include "base/path/path_util.h"
 #include "managers/fm_util.h"
+#include "managers/image_vm_browse_local.h"
 #include "ovrededup/cloud/manage_target.h"
 #include "ovrededup/core/convert.h"
 #include "ovrededup/core/img_error_code.h"
+#include "ovrededup/core/img_layout.h"
 #include "ovrededup/session/error_conversion.h"
 
 namespace OVRE {
@@ -92,6 +100,72 @@ bool FileManagerImageBrowseLocal::loadImgVersion(const std::string& repoPath, co
         return versionLoadFailed(repoPath, target, version, browser, false);
     }
     return true;
+}
+
+bool FileManagerImageBrowseLocal::nameWhatIsGone(const std::string& share)
+{
+    // Asked after a failure: unless something is gone, its error stands.
+    const ErrorCode code = getError();
+    const std::string message = getErrorMsg();
+    const std::string path = getErrorPath();
+    if (listOfListedShareGone(share) || targetFolderGone()) {
+        return true;
+    }
+    setError(code, message, path);
+    return false;
+}
+
+bool FileManagerImageBrowseLocal::targetFolderGone() const
+{
+    for (const std::string& folder : {getRepoPath(), RepoTargetPath(getRepoPath(), getTargetId())}) {
+        struct stat st {};
+        if (!folder.empty() && lstat(folder.c_str(), &st) != 0 && errno == ENOENT) {
+            IMGERR(0, "[%s] is gone", folder.c_str());
+            setError(ERR_NOT_EXIST, "", folder);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FileManagerImageBrowseLocal::listOfListedShareGone(const std::string& share)
+{
+    // The share's own root is in every file list: when it cannot be found
+    // either, the list is what is missing.
+    ListOptions first;
+    first.setLimit(1);
+    std::list<FileInfo> entries;
+    long long total = 0;
+    if (listDirEx(share, first, entries, total) || getError() != ERR_NOT_EXIST) {
+        return false;
+    }
+    // A share this version does not list is only missing from it.
+    VersionManagerImageBrowseLocal versions(repository, getTargetId());
+    std::list<ShareInfo> shares;
+    bool hasMeta = false;
+    if (!versions.listShare(getVersionId(), shares, hasMeta) ||
+        std::none_of(shares.begin(), shares.end(), [&share](const ShareInfo& s) { return s.getName() == share; })) {
+        return false;
+    }
+    const std::string list = VersionListDbPath(getRepoPath(), getTargetId(), share, StrToInt(getVersionId().id));
+    IMGERR(0, "file list [%s] of a listed share is missing", list.c_str());
+    setError(ERR_TARGET_BROKEN, "file list missing", list);
+    return true;
+}
+
+bool FileManagerImageBrowseLocal::recvEx(const std::string& remote, const std::string& localDir,
+                                         const std::list<std::string>& patterns, const RecvOptions& options,
+                                         const RestoreKey& key)
+{
+    if (FileManagerImageLocal::recvEx(remote, localDir, patterns, options, key)) {
+        return true;
+    }
+    const ErrorCode code = getError();
+    if (getErrorPath().empty() && (code == ERR_NOT_EXIST || code == ERR_GENERAL)) {
+        const std::string::size_type slash = remote.find('/');
+        nameWhatIsGone(slash == std::string::npos ? remote : remote.substr(0, slash));
+    }
+    return false;
 }
 
 }  // namespace Backup

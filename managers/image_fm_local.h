@@ -40,6 +40,18 @@ public:
     std::string getRepoPath() const override;
     bool loadImgVersion(const std::string& repoPath, const std::string& target, const VersionId& version,
                         VersionBrowser& browser) override;
+    // The file list of a share the version lists, named as damage of the
+    // target ("file list missing"); or the target's folder, or the
+    // repository's holding it, the outermost named as not existing.
+    bool nameWhatIsGone(const std::string& share) override;
+    using FileManagerImageLocal::recvEx;
+    // As FileManagerImage's; a failure that names nothing is told by what is gone.
+    bool recvEx(const std::string& remote, const std::string& localDir, const std::list<std::string>& patterns,
+                const RecvOptions& options, const RestoreKey& key) override;
+
+private:
+    bool listOfListedShareGone(const std::string& share);
+    bool targetFolderGone() const;
 };
 
 }  // namespace Backup

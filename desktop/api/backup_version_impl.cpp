@@ -1,10 +1,7 @@
 #include "desktop/api/backup_version_impl.h"
 
 #include <json/json.h>
-#include <sys/stat.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <list>
 #include <memory>
 
@@ -18,8 +15,6 @@
 #include "desktop/api/image_vm_browse_ovre_cloud.h"
 #include "managers/image_fm_local.h"
 #include "managers/image_vm_browse_local.h"
-#include "ovrededup/core/convert.h"
-#include "ovrededup/core/img_layout.h"
 #include "ovrededup/restore/client_restore.h"
 
 using namespace OVRE::Backup;
@@ -212,7 +207,7 @@ bool BackupVersionImpl::listFolder(const ListFileFilter& filter, ListFileResult&
     long long total = 0;
     if (!fm->listDirEx(path, options, entries, total)) {
         const ErrorCode code = getError();
-        if (code == ERR_NOT_EXIST && fileListLost(*fm, shareOf(path))) {
+        if (code == ERR_NOT_EXIST && fm->nameWhatIsGone(shareOf(path))) {
             return false;
         }
         if (code == ERR_NOT_DIR || code == ERR_NOT_EXIST) {
@@ -233,64 +228,6 @@ bool BackupVersionImpl::listFolder(const ListFileFilter& filter, ListFileResult&
         out.files.append(file);
     }
     out.total = static_cast<quint32>(total);
-    return true;
-}
-
-bool BackupVersionImpl::fileListLost(FileManagerImage& fm, const std::string& share)
-{
-    // Asked after a lookup found nothing: unless the list is what is gone,
-    // that lookup's error stands.
-    const ErrorCode code = getError();
-    const std::string message = getErrorMsg();
-    const std::string path = getErrorPath();
-    if (listOfListedShareGone(fm, share) || targetFolderGone(fm)) {
-        return true;
-    }
-    setError(code, message, path);
-    return false;
-}
-
-bool BackupVersionImpl::targetFolderGone(const FileManagerImage& fm) const
-{
-    // A cloud target's place is the store's: its copy names what is gone.
-    if (repo.isVevaDuvorRepo()) {
-        return false;
-    }
-    for (const std::string& folder : {fm.getRepoPath(), RepoTargetPath(fm.getRepoPath(), targetId)}) {
-        struct stat st {};
-        if (!folder.empty() && lstat(folder.c_str(), &st) != 0 && errno == ENOENT) {
-            API_LOG(kUnit, "[%s] is gone", printable(folder).c_str());
-            setError(ERR_NOT_EXIST, "", folder);
-            return true;
-        }
-    }
-    return false;
-}
-
-bool BackupVersionImpl::listOfListedShareGone(FileManagerImage& fm, const std::string& share)
-{
-    // A cloud target's lists are the portal's: it says what is missing.
-    if (repo.isVevaDuvorRepo()) {
-        return false;
-    }
-    // The share's own root is in every file list: when it cannot be found
-    // either, the list is what is missing.
-    FileManager::ListOptions first;
-    first.setLimit(1);
-    std::list<FileInfo> entries;
-    long long total = 0;
-    if (fm.listDirEx(share, first, entries, total) || getError() != ERR_NOT_EXIST) {
-        return false;
-    }
-    // A share this version does not list is only missing from it.
-    std::list<ShareInfo> shares;
-    if (!listShares(shares) ||
-        std::none_of(shares.begin(), shares.end(), [&share](const ShareInfo& s) { return s.getName() == share; })) {
-        return false;
-    }
-    const std::string list = VersionListDbPath(fm.getRepoPath(), targetId, share, StrToInt(versionInfo.id.id));
-    API_LOG(kUnit, "file list [%s] of a listed share is missing", printable(list).c_str());
-    setError(ERR_TARGET_BROKEN, "file list missing", list);
     return true;
 }
 
@@ -329,7 +266,7 @@ bool BackupVersionImpl::getFile(const QString& folderPath, const QString& name, 
         // An entry of a share whose list is gone is named by that list;
         // otherwise the version lacks the entry itself.
         if (getError() == ERR_NOT_EXIST) {
-            fileListLost(*fm, shareOf(rpath));
+            fm->nameWhatIsGone(shareOf(rpath));
         }
         return false;
     }

@@ -54,17 +54,6 @@ private:
     std::unique_ptr<OVRE::Backup::FileManagerImage> fileManager() const;
     bool listRoot(ListFileResult& out);
     bool listFolder(const ListFileFilter& filter, ListFileResult& out);
-    // Whether the file list of `share`, which this version lists, is gone: a
-    // folder of it is then damage of the target, not missing from the
-    // version, and the last error names the list; or whether the target's
-    // folder itself is gone, which the last error then names. Otherwise the
-    // last error stays as it was.
-    bool fileListLost(OVRE::Backup::FileManagerImage& fm, const std::string& share);
-    // The test of fileListLost; its steps leave their own last error.
-    bool listOfListedShareGone(OVRE::Backup::FileManagerImage& fm, const std::string& share);
-    // Whether the target's folder, or the repository's holding it, is gone:
-    // the outermost of them is named as not existing.
-    bool targetFolderGone(const OVRE::Backup::FileManagerImage& fm) const;
     // The shares the version's catalogue lists; false with the last error set.
     bool listShares(std::list<OVRE::Backup::ShareInfo>& shares) const;
     QString hostName() const;

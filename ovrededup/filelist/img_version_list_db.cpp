@@ -790,6 +790,11 @@ int ImgVersionListDb::listDir(const ImgNameId& folder, std::list<TraverseInfo>& 
         info.name = getColumnString(stmt, 0);
         const std::string id = getColumnBlob(stmt, 1);
         if (info.nameId.saveId(id.data(), static_cast<int>(id.size())) != 0) {
+            if (nameIdVer_ != NAME_ID_V2) {
+                IMGERR(0, "Error: save name-id failed [%s]", info.name.c_str());
+                sqlite3_reset(stmt);
+                return -1;
+            }
             // One damaged row, not a damaged folder: left without an id for
             // the caller to pass by.
             IMGERR(0, "Warning: row [%s] has a name id of %d bytes", info.name.c_str(), static_cast<int>(id.size()));

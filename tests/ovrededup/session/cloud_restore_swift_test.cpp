@@ -749,7 +749,10 @@ TEST_F(CloudRestoreSwift, DISABLED_ADeletedBucketIsDamageOrAPartialRestore)
     const std::set<int> streamed = target.bucketsOf("stream.bin");
     ASSERT_TRUE(target.deleteBucket(*std::next(streamed.begin(), static_cast<long>(streamed.size() / 2))));
 
-    EXPECT_EQ(restoreFromCloud(target, selection()), Header::ST_DETECT_BAD);
+    // As on a disk, the first file that reads a missing bucket fails the
+    // copy, naming the bucket in the cloud's pool.
+    EXPECT_EQ(restoreFromCloud(target, selection()), Header::ST_FILE_NOT_EXIST);
+    EXPECT_EQ(errPath, target.id() + "/" + target.written().bucketDataPath(chunk.bucketId));
     expectNoWorkerAndNoCache(target);
 
     resetDest();

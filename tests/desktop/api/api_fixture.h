@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "backup/repository.h"
 #include "base/error_code.h"
 #include "ovrededup/core/img_error_code.h"
 #include "support/image_writer.h"
@@ -28,6 +29,16 @@ protected:
     QString write(const TestSupport::TargetLayout& target)
     {
         return QString::fromStdString(TestSupport::ImageWriter(repo).writeTarget(target));
+    }
+
+    // The repository the file managers of the disk's copies read.
+    OVRE::Backup::Repository browseLocalRepo() const
+    {
+        OVRE::Backup::Repository r;
+        r.setTargetType(OVRE::Backup::Repository::SZV_TARGET_IMAGE);
+        r.setTransferType(OVRE::Backup::Repository::SZV_TRANS_BROWSE_LOCAL);
+        r.setOption(OVRE::Backup::Repository::SZK_REMOTE_ABS_PATH, repo);
+        return r;
     }
 
     TestSupport::TempDir dir;

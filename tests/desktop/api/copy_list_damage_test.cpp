@@ -7,7 +7,9 @@
 // from one rule: the copy is whole exactly when the damaged row is neither in
 // what was copied nor the copied entry's own row, except where the copy
 // cannot see the damage; a first-generation id proves no folder but the top
-// and the folders on the copied entry's own path.
+// and the folders on the copied entry's own path. An entry whose own row the
+// lookup finds damaged is named alike by a copy of the handle its folder's
+// listing gave and by the file manager on its own.
 
 #include <gtest/gtest.h>
 
@@ -300,6 +302,7 @@ protected:
         if (!found) {
             EXPECT_EQ(getError(), e.reason);
             EXPECT_EQ(e.named, std::set<std::string>{getErrorPath()});
+            copyListedHandle(copied, e);
             return;
         }
         RecordingSink sink;
@@ -323,13 +326,42 @@ protected:
         EXPECT_EQ(named, e.named) << message;
     }
 
+    // The handle the folder's listing gave, copied without a lookup: it names
+    // the damage the lookup names.
+    void copyListedHandle(const std::string& copied, const Seen& e)
+    {
+        TempDir::removeTree(dest);
+        makeDirs(dest);
+        BackupTarget target;
+        const QString folder = QString::fromStdString(root);
+        ASSERT_TRUE(t.encrypted ? target.open(folder, QString::fromStdString(t.password)) : target.open(folder));
+        QList<BackupVersion> versions;
+        ASSERT_TRUE(target.listVersionList(ListVersionFilter(), versions));
+        ASSERT_FALSE(versions.isEmpty());
+        const size_t slash = copied.rfind('/');
+        ListFileFilter filter;
+        filter.path = QString::fromStdString(kShare + (slash == std::string::npos ? "" : "/" + copied.substr(0, slash)));
+        ListFileResult listed;
+        ASSERT_TRUE(versions.front().listFile(filter, {}, listed));
+        const QString name = QString::fromStdString(copied.substr(slash + 1));
+        const auto it = std::find_if(listed.files.begin(), listed.files.end(),
+                                     [&](const BackupFile& f) { return f.getName() == name; });
+        ASSERT_NE(it, listed.files.end()) << "the folder lists " << copied;
+        RecordingSink sink;
+        BackupFile file = *it;
+        file.copy(QString::fromStdString(dest), false, &sink);
+        ASSERT_EQ(e.named.size(), 1u);
+        EXPECT_EQ(sink.errors, QStringList{errorText(e.reason) + "<br>" +
+                                           QString::fromStdString(*e.named.begin()).toHtmlEscaped()});
+        EXPECT_EQ(sink.closes, 0);
+        EXPECT_TRUE(listTree(dest).empty());
+    }
+
     // The same road with the partial option off: whole, or failed naming
-    // one of the entries the partial copy names.
+    // one of the entries the partial copy names; an entry the lookup finds
+    // damaged is named as the lookup names it.
     void copyWithoutPartial(const std::string& copied, const Seen& e)
     {
-        if (!e.found) {
-            return;
-        }
         TempDir::removeTree(dest);
         makeDirs(dest);
         FileManagerImageBrowseLocal fm(browseLocalRepo(), t.id, "1");
@@ -363,15 +395,10 @@ protected:
         EXPECT_NE(result, Header::ST_SUCCESS);
         EXPECT_NE(result, Header::ST_PARTIAL);
         EXPECT_FALSE(getErrorPath().empty()) << getError();
-    }
-
-    Repository browseLocalRepo() const
-    {
-        Repository r;
-        r.setTargetType(Repository::SZV_TARGET_IMAGE);
-        r.setTransferType(Repository::SZV_TRANS_BROWSE_LOCAL);
-        r.setOption(Repository::SZK_REMOTE_ABS_PATH, repo);
-        return r;
+        if (!e.found) {
+            EXPECT_EQ(getError(), e.reason);
+            EXPECT_EQ(e.named, std::set<std::string>{getErrorPath()});
+        }
     }
 
     int generation = 2;

@@ -28,6 +28,7 @@
 #include "desktop/api/backup_target.h"
 #include "desktop/api/copy_manager.h"
 #include "desktop/api/copy_texts.h"
+#include "managers/image_fm_local.h"
 #include "managers/restore_tree.h"
 #include "ovrededup/protocol/cancel_signal.h"
 #include "ovrededup/protocol/restore_records.h"
@@ -592,6 +593,50 @@ TEST_F(CopyTest, DamageToAnotherFoldersOwnRowLeavesTheCopyWholeAndARowNoIdPlaces
                                    QString::fromStdString(list) + QStringLiteral(" (docs/\u2026/o.txt)<br>")))
         << message.toStdString();
     EXPECT_EQ(listTree(dest), copied);
+}
+
+// A handle taken before the share's file list or the whole target went
+// away: its copy, and the file manager's on its own, name what is gone as a
+// lookup would, never "does not exist" without a name.
+TEST_F(CopyTest, ACopyNamesTheFileListOrTheTargetGoneSinceItsHandleWasTaken)
+{
+    const QString folder = writeSource(false);
+    const std::string list = folder.toStdString() + "/Config/@Share/docs/1.db";
+    const struct {
+        const char* what;
+        std::function<void()> lose;
+        ErrorCode code;
+        std::string named;
+    } cases[] = {
+        {"the file list", [&] { ASSERT_EQ(unlink(list.c_str()), 0); }, ERR_TARGET_BROKEN, list},
+        {"the target folder", [&] { TempDir::removeTree(folder.toStdString()); }, ERR_NOT_EXIST,
+         folder.toStdString()},
+    };
+    for (const auto& c : cases) {
+        for (const char* name : {"report.txt", "sub"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + name);
+            TempDir::removeTree(folder.toStdString());
+            writeSource(false);
+            const BackupFile file = entry(folder, QStringLiteral("docs"), QString::fromLatin1(name));
+            c.lose();
+            TempDir::removeTree(dest);
+            makeDirs(dest);
+            RecordingSink sink;
+            BackupFile(file).copy(QString::fromStdString(dest), false, &sink);
+            EXPECT_EQ(sink.errors, QStringList{errorText(c.code) + "<br>" + QString::fromStdString(c.named)});
+            EXPECT_EQ(sink.codes, std::vector<ErrorCode>{c.code});
+            EXPECT_TRUE(listTree(dest).empty());
+
+            FileManagerImageBrowseLocal fm(browseLocalRepo(), "target1", "1");
+            FileManager::RecvOptions options;
+            options.setRecursive(true);
+            options.setEnablePartial(false);
+            setError(ERR_NONE);
+            EXPECT_FALSE(fm.recvEx(std::string("docs/") + name, dest, options, RestoreKey()));
+            EXPECT_EQ(getError(), c.code);
+            EXPECT_EQ(getErrorPath(), c.named);
+        }
+    }
 }
 
 TEST_F(CopyTest, CancelDuringALargeFileKeepsTheUsersFile)

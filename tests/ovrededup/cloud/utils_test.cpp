@@ -152,6 +152,33 @@ TEST(CloudPath, MapsBetweenTheCacheImageAndRemoteNames)
     }
 }
 
+// What the cache image holds is named as the cloud's target holds it: a
+// bucket of a restore cache as the pool's; anything else as it is.
+TEST(CloudPath, NamesInTheCloudTheFilesOfTheCacheImage)
+{
+    const Utils::Path p = boundPath();
+    const struct {
+        const char* local;
+        const char* named;
+    } cases[] = {
+        {"/repo/t1/Config/@Share/docs/1.db", "t1/Config/@Share/docs/1.db"},
+        {"/repo/t1", "t1"},
+        {"/repo/t1/.restore_dir/XXbatXXX/0/0/3.bucket", "t1/Pool/0/0/3.bucket"},
+        {"/repo/t1/.restore_dir/XXbatXXX/0/0/3.index", "t1/Pool/0/0/3.index"},
+        // The caches' folders themselves hold no file of the target.
+        {"/repo/t1/.restore_dir/XXbatXXX", "t1/.restore_dir/XXbatXXX"},
+        {"/repo/t1/.restore_dir", "t1/.restore_dir"},
+        {"/repo/t1x/Config", "/repo/t1x/Config"},
+        {"/elsewhere/t1/Pool/0/0/3.bucket", "/elsewhere/t1/Pool/0/0/3.bucket"},
+        {"docs/report.txt", "docs/report.txt"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.local);
+        EXPECT_EQ(p.nameInCloud(c.local), c.named);
+    }
+}
+
 TEST(CloudPath, TargetRelativePathOfRemoteNames)
 {
     const Utils::Path p = boundPath();

@@ -186,6 +186,46 @@ TEST_F(RelinkSwift, DISABLED_BucketsOfARestoreArriveInTheRestoreCacheLayout)
     EXPECT_FALSE(fromServer);
 }
 
+// A bucket the store lists but whose data is gone costs only itself: its
+// index still arrives, and so do the buckets after it; the download says
+// that something is missing.
+TEST_F(RelinkSwift, DISABLED_ABucketListedButGoneCostsOnlyItself)
+{
+    StoredTarget target("c2b-lost-" + std::to_string(getpid()), smallLayout(false), kCommitted, "");
+    ASSERT_TRUE(target.ok());
+    std::set<int> ids;
+    for (const char* file : {"a/note.txt", "a/random.bin"}) {
+        for (const auto& chunk : target.written().entry(1, "docs", file).chunks) {
+            ids.insert(chunk.bucketId);
+        }
+    }
+    ASSERT_GE(ids.size(), 2u);
+    const int lost = *ids.begin();
+    ASSERT_TRUE(target.loseData(target.written().bucketDataPath(lost)));
+
+    Relink::Relink relink;
+    ASSERT_NO_FATAL_FAILURE(bindToVersionOne(relink, contextFor(target)));
+    int committed = -1;
+    ASSERT_FALSE(!relink.downloadVersionIndex(false, committed));
+    ASSERT_FALSE(!relink.downloadFileIndex(shareInfo("docs"), "a", true, false, committed));
+    ASSERT_FALSE(!relink.startPrepareBucket(false, BrowseKey()));
+    for (const char* file : {"a/note.txt", "a/random.bin"}) {
+        ASSERT_FALSE(!relink.prepareBucket(shareInfo("docs"), file));
+    }
+    ASSERT_FALSE(!relink.endPrepareBucket());
+    const std::string folder = cache_.path() + "/restore";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const Result r = relink.downloadBucketList(std::list<int>(ids.begin(), ids.end()), folder, nullptr, nullptr);
+    EXPECT_TRUE(r.remoteNotFound()) << r.get();
+    for (int id : ids) {
+        SCOPED_TRACE(id);
+        const std::string rel = target.written().bucketDataPath(id);  // Pool/a/b/c.bucket
+        const std::string local = folder + rel.substr(4);
+        EXPECT_EQ(fs::exists(local), id != lost);
+        EXPECT_TRUE(fs::exists(local.substr(0, local.size() - 7) + ".index"));
+    }
+}
+
 TEST_F(RelinkSwift, DISABLED_SingleFileWithAndWithoutTheWritersMapping)
 {
     StoredTarget& target = storedTarget(false);

@@ -28,7 +28,7 @@ public:
     // The layout's id and name become `id`; every file goes up under `committed`.
     StoredTarget(const std::string& id, TestSupport::TargetLayout layout, int committed,
                  const std::string& uploaderArgs)
-        : id_(id)
+        : id_(id), committed_(committed)
     {
         layout.id = id_;
         layout.name = id_;
@@ -38,12 +38,17 @@ public:
                            std::to_string(committed) + " --target-id " + id_ + " " + uploaderArgs + " " + folder_ +
                            " > /dev/null") == 0;
     }
+    // Through requests, which does not raise: an object that is listed but
+    // whose data is gone answers 404, and the rest must still go.
     ~StoredTarget()
     {
         runWithStore(std::string(OVRE_TEST_PYTHON) +
-                     " -c \"from swiftclient import client as c; import os; "
+                     " -c \"from swiftclient import client as c; import os, requests; "
+                     "from urllib.parse import quote; "
                      "k = c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
-                     "key=os.environ['ST_KEY']); [k.delete_object('_BACKUP_CONTAINER', o['name']) for o in "
+                     "key=os.environ['ST_KEY']); u, t = k.get_auth(); "
+                     "[requests.delete(u + '/_BACKUP_CONTAINER/' + quote(o['name']), "
+                     "headers={'X-Auth-Token': t}) for o in "
                      "k.get_container('_BACKUP_CONTAINER', prefix='" +
                      id_ + "/', full_listing=True)[1]]\"");
     }
@@ -55,10 +60,17 @@ public:
     // The target as the writer left it on disk.
     const std::string& folder() const { return folder_; }
     const TestSupport::WrittenData& written() const { return written_; }
+    // The store keeps listing the target's file `rel` and answers 404 for it.
+    bool loseData(const std::string& rel) const
+    {
+        return runWithStore(std::string(OVRE_TEST_PYTHON) + " " + OVRE_SWIFT_LOSE_DATA + " '" + id_ + "/" + rel +
+                            "." + std::to_string(committed_) + "'") == 0;
+    }
 
 private:
     TestSupport::TempDir dir_;
     std::string id_;
+    int committed_ = 0;
     std::string folder_;
     TestSupport::WrittenData written_;
     bool ok_ = false;

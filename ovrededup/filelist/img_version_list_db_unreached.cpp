@@ -23,7 +23,15 @@
 // the MD5 its rows carry, and lies in the folder its prefix stands for. A
 // prefix is only four bytes and may stand for several folders: it places a
 // row only where every folder it stands for lies outside the copy, and the
-// folders a copy knows by path are checked against the whole id.
+// folders a copy knows by path are checked against the whole id. Every
+// folder it stands for means every folder the list still shows: a folder
+// whose own row is gone and whose rows carry none of its whole id (it held
+// only folders whose rows are gone too, or files whose folder id is lost)
+// is invisible, and when it shares its prefix with a folder outside the
+// copy, its rows are placed outside, and the copy ends whole without them.
+// That is one chance in 2^32 for each such folder and each prefix the search
+// knows; the rule stands, as the other way would call every intact copy
+// beside a deleted folder damaged.
 //
 // The known paths come first from the stored ids: the rows whose ids a lost
 // row names, followed up to the root. When those prove the place of every

@@ -21,6 +21,33 @@ inline std::map<std::string, std::string> swiftSettings()
     return path ? TestSupport::readExportLines(path) : std::map<std::string, std::string>();
 }
 
+// Runs a shell command with the test Swift's settings in its environment.
+inline int runWithStore(const std::string& command)
+{
+    std::string env;
+    for (const auto& kv : swiftSettings()) {
+        env += kv.first + "='" + kv.second + "' ";
+    }
+    return std::system(("env " + env + command).c_str());
+}
+
+// Removes every object of the target `id` from the test container with the
+// Python that has swiftclient. Through requests, which does not raise: an
+// object that is listed but whose data is gone answers 404, and the rest
+// must still go.
+inline int removeTargetFromStore(const std::string& python, const std::string& id)
+{
+    return runWithStore(python +
+                        " -c \"from swiftclient import client as c; import os, requests; "
+                        "from urllib.parse import quote; "
+                        "k = c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
+                        "key=os.environ['ST_KEY']); u, t = k.get_auth(); "
+                        "[requests.delete(u + '/_BACKUP_CONTAINER/' + quote(o['name']), "
+                        "headers={'X-Auth-Token': t}) for o in "
+                        "k.get_container('_BACKUP_CONTAINER', prefix='" +
+                        id + "/', full_listing=True)[1]]\"");
+}
+
 // An empty secret takes the fixture's key.
 inline OVRE::Backup::Repository swiftRepo(const std::string& secret)
 {

@@ -32,14 +32,7 @@ namespace ApiTest {
 
 inline constexpr int kCommitted = 5;
 
-inline int runWithStore(const std::string& command)
-{
-    std::string env;
-    for (const auto& kv : TransferTest::swiftSettings()) {
-        env += kv.first + "='" + kv.second + "' ";
-    }
-    return std::system(("env " + env + command).c_str());
-}
+using TransferTest::runWithStore;
 
 inline time_t mtimeOf(const std::string& path)
 {
@@ -106,19 +99,9 @@ protected:
         CloudTest::TearDown();
     }
 
-    // Through requests, which does not raise: an object that is listed but
-    // whose data is gone answers 404, and the rest must still go.
     static int removeFromStore(const std::string& id)
     {
-        return runWithStore(std::string(OVRE_TEST_PYTHON) +
-                            " -c \"from swiftclient import client as c; import os, requests; "
-                            "from urllib.parse import quote; "
-                            "k = c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
-                            "key=os.environ['ST_KEY']); u, t = k.get_auth(); "
-                            "[requests.delete(u + '/_BACKUP_CONTAINER/' + quote(o['name']), "
-                            "headers={'X-Auth-Token': t}) for o in "
-                            "k.get_container('_BACKUP_CONTAINER', prefix='" +
-                            id + "/', full_listing=True)[1]]\"");
+        return TransferTest::removeTargetFromStore(OVRE_TEST_PYTHON, id);
     }
 
     // Removes one object of the store.

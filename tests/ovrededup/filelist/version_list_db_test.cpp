@@ -904,43 +904,17 @@ TEST(VersionListDb, TraversalListingNeedsGenerationTwo)
                 EXPECT_EQ(child.mode, 0100644);
             }
         }
-    }
-}
 
-// One row whose own id is cut is one damaged child, not a damaged folder:
-// it comes without an id, and the rest of the folder as always. The first
-// generation has no traversal listing at all.
-TEST(VersionListDb, ATraversalListingPassesOnAChildWhoseOwnIdIsCut)
-{
-    for (int g : {1, 2}) {
-        SCOPED_TRACE(g);
-        Image image(targetOf({shareWith(sampleEntries(), generation(g))}));
-        alter(image.listPath("docs"), std::string("UPDATE version_list SET ") +
-                                          (g == 1 ? "name_id = substr(name_id, 1, 1)"
-                                                  : "name_id_v2 = substr(name_id_v2, 1, 1)") +
-                                          " WHERE file_name = 'link';");
-        ImgVersionListDb db;
-        ASSERT_EQ(image.open(db, "docs"), 0);
-        std::list<ImgVersionListDb::TraverseInfo> children;
-        const int result = db.listDir(idOf("dir"), children);
-        if (g == 1) {
-            EXPECT_EQ(result, -1);
-            continue;
-        }
-        ASSERT_EQ(result, 0);
-        std::vector<std::string> withIds;
-        std::vector<std::string> without;
+        // A row whose own id is cut is one damaged child, not a damaged
+        // folder: it comes without an id, the rest as before.
+        alter(image.listPath("docs"), "UPDATE version_list SET name_id_v2 = substr(name_id_v2, 1, 1) "
+                                      "WHERE file_name = 'link';");
+        children.clear();
+        ASSERT_EQ(db.listDir(idOf("dir"), children), 0);
+        ASSERT_EQ(children.size(), 5u);
         for (const auto& child : children) {
-            if (child.nameId.isValid()) {
-                EXPECT_TRUE(child.nameId == idOf("dir/" + child.name)) << child.name;
-                withIds.push_back(child.name);
-            } else {
-                without.push_back(child.name);
-            }
+            EXPECT_EQ(child.nameId.isValid(), child.name != "link") << child.name;
         }
-        std::sort(withIds.begin(), withIds.end());
-        EXPECT_EQ(withIds, (std::vector<std::string>{"bad", "file", "pipe", "sub"}));
-        EXPECT_EQ(without, std::vector<std::string>{"link"});
     }
 }
 

@@ -13,15 +13,7 @@
 
 namespace RelinkTest {
 
-// Runs a command with the test Swift's settings in its environment.
-inline int runWithStore(const std::string& command)
-{
-    std::string env;
-    for (const auto& kv : TransferTest::swiftSettings()) {
-        env += kv.first + "='" + kv.second + "' ";
-    }
-    return std::system(("env " + env + command).c_str());
-}
+using TransferTest::runWithStore;
 
 class StoredTarget {
 public:
@@ -38,20 +30,7 @@ public:
                            std::to_string(committed) + " --target-id " + id_ + " " + uploaderArgs + " " + folder_ +
                            " > /dev/null") == 0;
     }
-    // Through requests, which does not raise: an object that is listed but
-    // whose data is gone answers 404, and the rest must still go.
-    ~StoredTarget()
-    {
-        runWithStore(std::string(OVRE_TEST_PYTHON) +
-                     " -c \"from swiftclient import client as c; import os, requests; "
-                     "from urllib.parse import quote; "
-                     "k = c.Connection(authurl=os.environ['ST_AUTH'], user=os.environ['ST_USER'], "
-                     "key=os.environ['ST_KEY']); u, t = k.get_auth(); "
-                     "[requests.delete(u + '/_BACKUP_CONTAINER/' + quote(o['name']), "
-                     "headers={'X-Auth-Token': t}) for o in "
-                     "k.get_container('_BACKUP_CONTAINER', prefix='" +
-                     id_ + "/', full_listing=True)[1]]\"");
-    }
+    ~StoredTarget() { TransferTest::removeTargetFromStore(OVRE_TEST_PYTHON, id_); }
     StoredTarget(const StoredTarget&) = delete;
     StoredTarget& operator=(const StoredTarget&) = delete;
 

@@ -277,9 +277,20 @@ bool CloudRestoreSchedule::AddSelected(const RestorePathInfo& entry, const Resto
 }
 
 bool CloudRestoreSchedule::AddEntry(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
-                                    bool folder)
+                                    bool folder, bool& leftOut)
 {
+    leftOut = false;
     if (!folder && cloud_.restoreFromOther && !cloud_.relink.prepareBucket(db, path)) {
+        // The image fails on this file alone (its row, its record): it is
+        // left out where the disk's walk leaves it out, as the disk names it.
+        if (ImgErrorCode::getErrno() == ImgErrorCode::IMG_ERR_BAD_FILE) {
+            session_.RecordImageError(db, path);
+            leftOut = session_.TolerateFailure(dest);
+            if (leftOut) {
+                ImgErrorCode::clearError();
+                return true;
+            }
+        }
         PROTO_IMGERR("failed to prepare relink for bucket");
         return false;
     }

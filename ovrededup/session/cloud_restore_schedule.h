@@ -47,8 +47,11 @@ public:
     // A selected entry (its parent folders first when they are created).
     bool AddSelected(const RestorePathInfo& entry, const RestoreParameter& param, const std::string& dest,
                      bool folder);
-    // An entry the walk reached below a selected folder.
-    bool AddEntry(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest, bool folder);
+    // An entry the walk reached below a selected folder, bound for `dest`. A
+    // file the image fails on is, with the partial option, left out (leftOut
+    // set, true), named as the disk names it.
+    bool AddEntry(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest, bool folder,
+                  bool& leftOut);
     // One record; an entry the image fails on is left out under the partial option.
     bool Add(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest, EntryKind type);
     bool AddParents(const RestorePathInfo& entry, const std::string& destRoot,

@@ -72,6 +72,10 @@ protected:
     bool FindUnreached(const IMG_LOCAL_DB_INFO& db, const std::string& scope, uint64_t listed, uint64_t& count,
                        std::vector<ImgVersionListDb::UnreachedRow>& first) override;
     void RecordListDamage(const IMG_LOCAL_DB_INFO& db, const std::string& path, const char* what) override;
+    void RecordImageError(const IMG_LOCAL_DB_INFO& db, const std::string& path) override
+    {
+        recordImageError(&db, path);
+    }
 
 private:
     bool isEncrypted() const { return context.task.isDataEnc(); }

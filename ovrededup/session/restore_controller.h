@@ -166,6 +166,13 @@ public:
         (void)what;
         SetErrPath(Header::ST_DETECT_BAD, db.share.getName() + "/" + path);
     }
+    // The image's failure at the entry `path`, as the engine recorded it:
+    // the result names what it names and the entry (by default the entry
+    // alone, as damage).
+    virtual void RecordImageError(const IMG_LOCAL_DB_INFO& db, const std::string& path)
+    {
+        SetErrPath(Header::ST_DETECT_BAD, db.share.getName() + "/" + path);
+    }
 
     // Entries the concrete controller finishes in the background (only the
     // children a folder walk restores are queued). Take: the results of those

@@ -313,11 +313,6 @@ bool RestoreWalk::reportsDamage(bool blDoRestore) const
     return blDoRestore || session_.IsCloudRepo();
 }
 
-bool RestoreWalk::looksUpChildren(bool blDoRestore) const
-{
-    return blDoRestore || session_.IsCloudRepo();
-}
-
 bool RestoreWalk::refuseDamagedEntry(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
                                      const char* what)
 {
@@ -415,7 +410,7 @@ bool RestoreWalk::DoTraverse(const IMG_LOCAL_DB_INFO& db, const std::string& pat
     size_t walked = 0;
     const std::string* previous = nullptr;
     for (auto it = entries.begin(); it != entries.end(); ++it, ++walked) {
-        if (looksUpChildren(blDoRestore) && walked % kPrefetchBatch == 0) {
+        if (blDoRestore && walked % kPrefetchBatch == 0) {
             prefetchFrom(db, path, it, entries.end());
         }
         // One name's rows lie side by side: none of them is the entry.
@@ -511,11 +506,13 @@ bool RestoreWalk::walkChild(const FolderWalk& walk, const FileBrowseInfo& child)
 bool RestoreWalk::countChild(const FolderWalk& walk, const FileBrowseInfo& child, EntryVisit& visit)
 {
     if (session_.IsCloudRepo()) {
-        // The schedule restores what it holds: a child whose row cannot be
-        // read is left out here, where the disk's restoring walk leaves it
-        // out, and nothing of it is scheduled or walked.
+        // The schedule restores what it holds: a child the image fails on
+        // is left out here, where the disk's restoring walk leaves it out,
+        // and nothing of it is scheduled or walked. A file's buckets are
+        // looked up through its row when it is scheduled; a folder's row is
+        // read here.
         ImgErrorCode::clearError();
-        if (!session_.GetDetailFileInfo(walk.db, visit.path, visit.record)) {
+        if (visit.folder && !session_.GetDetailFileInfo(walk.db, visit.path, visit.record)) {
             if (!session_.TolerateFailure(visit.dest)) {
                 PROTO_IMGERR("failed to get detail file info of [%s] to [%s]", visit.path.c_str(),
                              visit.dest.c_str());
@@ -524,8 +521,11 @@ bool RestoreWalk::countChild(const FolderWalk& walk, const FileBrowseInfo& child
             visit.skipped = true;
             return true;
         }
-        if (!session_.CloudSchedule().AddEntry(walk.db, visit.path, visit.dest, visit.folder)) {
+        if (!session_.CloudSchedule().AddEntry(walk.db, visit.path, visit.dest, visit.folder, visit.skipped)) {
             return false;
+        }
+        if (visit.skipped) {
+            return true;
         }
     }
     session_.addCountedTotal(visit.folder ? kFolderBytes : static_cast<unsigned long long>(child.size()),

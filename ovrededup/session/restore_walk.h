@@ -61,9 +61,6 @@ private:
     // Whether this walk reports damage: the restoring walk, or the counting
     // walk of a cloud restore, which restores what it schedules.
     bool reportsDamage(bool blDoRestore) const;
-    // Whether this walk reads each child's row: the restoring walk, and the
-    // counting walk of a cloud restore, which schedules only what it can read.
-    bool looksUpChildren(bool blDoRestore) const;
 
     // The steps of the restoring walk over one selected entry.
     struct EntryVisit;

@@ -55,6 +55,7 @@
 #include "support_qt/print_qstring.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/writer_sqlite.h"
 #include "support_qt/screenshot.h"
 #include "transfer/swift_settings.h"
 
@@ -613,10 +614,15 @@ protected:
         return python.exitCode();
     }
 
-    // Writes the target, puts it into the store and makes it the account's only one.
-    void storeTarget(const TestSupport::TargetLayout& target)
+    // Writes the target, applies `edit` to its folder, puts it into the store
+    // and makes it the account's only one.
+    void storeTarget(const TestSupport::TargetLayout& target,
+                     const std::function<void(const std::string& folder)>& edit = {})
     {
         const std::string folder = TestSupport::ImageWriter(scratch.path() + "/repo").writeTarget(target);
+        if (edit) {
+            edit(folder);
+        }
         ASSERT_EQ(runWithStore({QStringLiteral(OVRE_SWIFT_UPLOAD), "--seq", "5", "--target-id",
                                 QString::fromStdString(target.id), QString::fromStdString(folder)}),
                   0);
@@ -712,6 +718,67 @@ TEST_F(WebCloudCopy, DISABLED_AFileCopiedFromTheBrowsedCloudTargetLandsByteIdent
     account->actions().last()->trigger();
     settle();
     EXPECT_EQ(page(), 0);
+}
+
+// A folder copied from the cloud that holds a file whose own row in the
+// share's list is damaged: every other file arrives, and the sheet says the
+// copy is partial, for damaged data, naming where that file was to go, as a
+// copy from a disk does.
+TEST_F(WebCloudCopy, DISABLED_AFolderHoldingADamagedRowArrivesButForThatFileAndSaysSo)
+{
+    TestSupport::TargetLayout target;
+    target.id = "Damaged-" + std::to_string(getpid()) + ".hbk";
+    target.name = target.id;
+    target.data = TestSupport::DataLayout();
+    TestSupport::VersionLayout version = TestSupport::VersionLayout::make(1, "Complete",
+                                                                          TestSupport::kTimeBase + 86400);
+    version.shares = {TestSupport::ShareLayout::make(
+        "docs", {TestSupport::EntryLayout::folder("notes"), TestSupport::EntryLayout::file("notes/plan.md", "plan\n"),
+                 TestSupport::EntryLayout::file("notes/keep.txt", "keep\n"),
+                 TestSupport::EntryLayout::folder("notes/2024"),
+                 TestSupport::EntryLayout::file("notes/2024/jan.md", "january\n")})};
+    target.versions.push_back(version);
+    TestSupport::resolveVersions(target);
+    storeTarget(target, [](const std::string& folder) {
+        using TestSupport::WriterSqlite::Db;
+        Db(folder + "/Config/@Share/docs/1.db", Db::Existing)
+            .exec("UPDATE version_list SET name_id_v2 = substr(name_id_v2, 1, 1) WHERE file_name = 'plan.md';");
+    });
+    if (HasFatalFailure()) {
+        return;
+    }
+    setAnswer(QJsonArray{"access-AAA", "proj-7", QString::fromStdString(settings["ST_USER"]),
+                         QString::fromStdString(settings["ST_KEY"]), "eu"});
+    PageDriver driver(PageAct::Press, QString(), QString());
+    WizardSeen seen;
+    auto wizard = answerWizard(&seen, [](CloudWizard* shown) {
+        QListWidget* list = shown->targetPage()->targetList();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualItemRect(list->item(0)).center());
+        shown->button(QWizard::FinishButton)->click();
+    });
+    click(window->welcomePage()->cloudButton());
+    settle();
+    ASSERT_EQ(page(), 1);
+    doubleClickRow("docs");
+    ASSERT_GE(waitForRow("notes"), 0) << tableNames().join(",").toStdString();
+
+    const std::string to = scratch.path() + "/copies";
+    TestSupport::makeDirs(to);
+    QStringList told;
+    {
+        auto ok = answerSheet(QMessageBox::Ok, &told, "copy_cloud_folder_with_a_damaged_row");
+        copyTo("notes", to);
+        EXPECT_TRUE(QTest::qWaitFor([&]() { return !told.isEmpty() && shownSheet() == nullptr; }, 120000));
+    }
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.front().contains(getErrorString(OVRE::Backup::ERR_TARGET_BROKEN))) << told.front().toStdString();
+    EXPECT_TRUE(told.front().contains(line(QString::fromStdString(to + "/notes/plan.md"))))
+        << told.front().toStdString();
+    EXPECT_EQ(TestSupport::listTree(to),
+              (std::vector<std::string>{"notes/", "notes/2024/", "notes/2024/jan.md", "notes/keep.txt"}));
+    EXPECT_EQ(TestSupport::readFileBytes(to + "/notes/keep.txt"), "keep\n");
+    EXPECT_EQ(TestSupport::readFileBytes(to + "/notes/2024/jan.md"), "january\n");
 }
 
 // The store refuses the storage log-in of the sign-in (as it does once the

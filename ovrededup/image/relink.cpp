@@ -639,27 +639,32 @@ Result Relink::downloadBucketList(const std::list<int>& ids, const std::string& 
         }
     }
     const std::string what = "download bucket failed [" + folder + "]";
-    Result fetched = pairs.empty() ? resultOf(Result::RESULT_OK) : listThenEach(pairs, progress, [&]() {
-        Result firstGone = resultOf(Result::RESULT_OK);
-        for (int id : present) {
-            Result r = downloadBucket(id, folder, progress, mapping);
-            if (!r) {
-                CLOUD_ERR("Failed to download bucket [%d] [%s], ret[%d]", id, folder.c_str(), r.get());
-                if (!r.remoteNotFound()) {
-                    return r;
-                }
-                // A bucket the cloud no longer holds costs only the files that need it.
-                firstGone = !firstGone ? firstGone : r;
-            }
-        }
-        return firstGone;
-    }, what.c_str());
+    const auto each = [&]() { return downloadEachBucket(present, folder, progress, mapping); };
+    Result fetched = pairs.empty() ? resultOf(Result::RESULT_OK) : listThenEach(pairs, progress, each, what.c_str());
     if (!fetched || firstMissing.empty()) {
         return fetched;
     }
     Result missing = resultOf(Result::RESULT_NOT_FOUND);
     missing.setErrorPath(firstMissing);
     return missing;
+}
+
+Result Relink::downloadEachBucket(const std::list<int>& ids, const std::string& folder, Progress progress,
+                                  SeqIDMapping* mapping)
+{
+    Result firstGone = resultOf(Result::RESULT_OK);
+    for (int id : ids) {
+        Result r = downloadBucket(id, folder, progress, mapping);
+        if (!r) {
+            CLOUD_ERR("Failed to download bucket [%d] [%s], ret[%d]", id, folder.c_str(), r.get());
+            if (!r.remoteNotFound()) {
+                return r;
+            }
+            // A bucket the cloud no longer holds costs only the files that need it.
+            firstGone = !firstGone ? firstGone : r;
+        }
+    }
+    return firstGone;
 }
 
 Result Relink::downloadBucket(int id, const std::string& folder, Progress progress, SeqIDMapping* mapping)

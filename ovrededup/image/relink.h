@@ -109,6 +109,10 @@ private:
     Result withKeepAliveError(Result result) const;
     Result listThenEach(const std::list<FileTransfer::DownloadPair>& pairs, Progress progress,
                         const std::function<Result()>& each, const char* what);
+    // Each bucket on its own, all of them: the first one the cloud no longer
+    // holds is the result, any other failure ends the downloads.
+    Result downloadEachBucket(const std::list<int>& ids, const std::string& folder, Progress progress,
+                              SeqIDMapping* mapping);
     Result downloadIndexStages(::Version& version, bool dataEncrypted, int commitSeqId);
 
     CLOUD_CONTEXT ctx_;

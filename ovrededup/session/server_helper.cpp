@@ -239,8 +239,9 @@ int ServerHelper::GetFileInfo(const IMG_LOCAL_DB_INFO& db, const std::string& pa
     }
     // Listed in its folder, but no row has its name's id: the list is
     // recorded as damaged, as the copy's own lookup of the entry finds it.
-    result = found == -2 && browser_.EntryNotFound(db, path) == -1 ? Header::ST_DETECT_BAD
-                                                                   : getHeaderResultByVersionError(browser_.getError());
+    result = found == -2 && browser_.EntryNotFound(db, path) == -1
+                 ? Header::ST_DETECT_BAD
+                 : getHeaderResultByVersionError(browser_.getError());
     PROTO_IMGERR("failed to get file info db: [%s] file_path: [%s]", dbText(db).c_str(), path.c_str());
     return -1;
 }

@@ -337,8 +337,7 @@ TEST_P(CloudDamageSwift, DISABLED_EachDamageAtEachPlaceEndsOnTheCloudAsOnTheDisk
             for (const Place& p : kPlaces) {
                 list.exec(std::string("UPDATE version_list SET name_id_v2 = ") +
                           (d.damage == Damage::IdCut ? "substr(name_id_v2, 1, 1)" : "zeroblob(length(name_id_v2))") +
-                          " WHERE file_name = '" + ImageWriter::fileListStoredName(t, entryAt(t, p.damaged)) +
-                          "';");
+                          " WHERE file_name = '" + ImageWriter::fileListStoredName(t, entryAt(t, p.damaged)) + "';");
             }
         }
         upload(id, folder);

@@ -129,7 +129,7 @@ protected:
         savedCertFile = saved ? saved : "";
         const std::string bundle = home.path() + "/bundle.pem";
         TestSupport::writeFileBytes(bundle, TestSupport::readFileBytes("/etc/ssl/certs/ca-certificates.crt") +
-                                   TestSupport::readFileBytes(root.toStdString() + "/ca.crt"));
+                                                TestSupport::readFileBytes(root.toStdString() + "/ca.crt"));
         setenv("SSL_CERT_FILE", bundle.c_str(), 1);
     }
 
@@ -164,7 +164,8 @@ protected:
         t.encrypted = encrypted;
         t.data = TestSupport::DataLayout();
         t.data->compression = 1;
-        const std::string folder = TestSupport::ImageWriter(home.path() + "/repo").writeTargetFromTree(source, t, "docs");
+        const std::string folder =
+            TestSupport::ImageWriter(home.path() + "/repo").writeTargetFromTree(source, t, "docs");
         upload(id, folder);
         QJsonObject description = portalTarget(t, QStringLiteral("nas-01"));
         description.insert("versions",

@@ -340,7 +340,8 @@ protected:
         ASSERT_FALSE(versions.isEmpty());
         const size_t slash = copied.rfind('/');
         ListFileFilter filter;
-        filter.path = QString::fromStdString(kShare + (slash == std::string::npos ? "" : "/" + copied.substr(0, slash)));
+        filter.path = QString::fromStdString(kShare +
+                                             (slash == std::string::npos ? "" : "/" + copied.substr(0, slash)));
         ListFileResult listed;
         ASSERT_TRUE(versions.front().listFile(filter, {}, listed));
         const QString name = QString::fromStdString(copied.substr(slash + 1));

@@ -907,8 +907,9 @@ TEST(VersionListDb, TraversalListingNeedsGenerationTwo)
 
         // A row whose own id is cut is one damaged child, not a damaged
         // folder: it comes without an id, the rest as before.
-        alter(image.listPath("docs"), "UPDATE version_list SET name_id_v2 = substr(name_id_v2, 1, 1) "
-                                      "WHERE file_name = 'link';");
+        alter(image.listPath("docs"),
+              "UPDATE version_list SET name_id_v2 = substr(name_id_v2, 1, 1) "
+              "WHERE file_name = 'link';");
         children.clear();
         ASSERT_EQ(db.listDir(idOf("dir"), children), 0);
         ASSERT_EQ(children.size(), 5u);

@@ -52,10 +52,10 @@
 #include "desktop/shell/core/global_connector.h"
 #include "desktop/shell/login_view.h"
 #include "desktop/shell/main_window_fixture.h"
-#include "support_qt/print_qstring.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/writer_sqlite.h"
+#include "support_qt/print_qstring.h"
 #include "support_qt/screenshot.h"
 #include "transfer/swift_settings.h"
 
@@ -732,11 +732,12 @@ TEST_F(WebCloudCopy, DISABLED_AFolderHoldingADamagedRowArrivesButForThatFileAndS
     target.data = TestSupport::DataLayout();
     TestSupport::VersionLayout version = TestSupport::VersionLayout::make(1, "Complete",
                                                                           TestSupport::kTimeBase + 86400);
-    version.shares = {TestSupport::ShareLayout::make(
-        "docs", {TestSupport::EntryLayout::folder("notes"), TestSupport::EntryLayout::file("notes/plan.md", "plan\n"),
-                 TestSupport::EntryLayout::file("notes/keep.txt", "keep\n"),
-                 TestSupport::EntryLayout::folder("notes/2024"),
-                 TestSupport::EntryLayout::file("notes/2024/jan.md", "january\n")})};
+    version.shares = {
+        TestSupport::ShareLayout::make("docs", {TestSupport::EntryLayout::folder("notes"),
+                                                TestSupport::EntryLayout::file("notes/plan.md", "plan\n"),
+                                                TestSupport::EntryLayout::file("notes/keep.txt", "keep\n"),
+                                                TestSupport::EntryLayout::folder("notes/2024"),
+                                                TestSupport::EntryLayout::file("notes/2024/jan.md", "january\n")})};
     target.versions.push_back(version);
     TestSupport::resolveVersions(target);
     storeTarget(target, [](const std::string& folder) {

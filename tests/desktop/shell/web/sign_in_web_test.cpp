@@ -645,6 +645,24 @@ protected:
         writeJson(portalState, QJsonDocument(state));
     }
 
+    // Signs in with the store's user and `storageKey` and picks the account's
+    // only target in the wizard, as a user does; what the wizard showed.
+    WizardSeen openTheOnlyTarget(const QString& storageKey)
+    {
+        setAnswer(QJsonArray{"access-AAA", "proj-7", QString::fromStdString(settings["ST_USER"]), storageKey, "eu"});
+        PageDriver driver(PageAct::Press, QString(), QString());
+        WizardSeen seen;
+        auto wizard = answerWizard(&seen, [](CloudWizard* shown) {
+            QListWidget* list = shown->targetPage()->targetList();
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualItemRect(list->item(0)).center());
+            shown->button(QWizard::FinishButton)->click();
+        });
+        click(window->welcomePage()->cloudButton());
+        settle();
+        return seen;
+    }
+
     std::map<std::string, std::string> settings;
     TestSupport::TempDir scratch;
     std::string stored;
@@ -676,20 +694,9 @@ TEST_F(WebCloudCopy, DISABLED_AFileCopiedFromTheBrowsedCloudTargetLandsByteIdent
     if (HasFatalFailure()) {
         return;
     }
-    setAnswer(QJsonArray{"access-AAA", "proj-7", QString::fromStdString(settings["ST_USER"]),
-                         QString::fromStdString(settings["ST_KEY"]), "eu"});
-    PageDriver driver(PageAct::Press, QString(), QString());
-    WizardSeen seen;
-    auto wizard = answerWizard(&seen, [](CloudWizard* shown) {
-        QListWidget* list = shown->targetPage()->targetList();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
-        shown->button(QWizard::FinishButton)->click();
-    });
     QStringList told;
     auto ok = answerSheet(QMessageBox::Ok, &told);
-
-    click(window->welcomePage()->cloudButton());
-    settle();
+    const WizardSeen seen = openTheOnlyTarget(QString::fromStdString(settings["ST_KEY"]));
     ASSERT_TRUE(seen.shown);
     ASSERT_EQ(seen.names, QStringList{QString::fromStdString(id)});
     ASSERT_EQ(page(), 1) << told.join("\n").toStdString();
@@ -748,18 +755,7 @@ TEST_F(WebCloudCopy, DISABLED_AFolderHoldingADamagedRowArrivesButForThatFileAndS
     if (HasFatalFailure()) {
         return;
     }
-    setAnswer(QJsonArray{"access-AAA", "proj-7", QString::fromStdString(settings["ST_USER"]),
-                         QString::fromStdString(settings["ST_KEY"]), "eu"});
-    PageDriver driver(PageAct::Press, QString(), QString());
-    WizardSeen seen;
-    auto wizard = answerWizard(&seen, [](CloudWizard* shown) {
-        QListWidget* list = shown->targetPage()->targetList();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          list->visualItemRect(list->item(0)).center());
-        shown->button(QWizard::FinishButton)->click();
-    });
-    click(window->welcomePage()->cloudButton());
-    settle();
+    openTheOnlyTarget(QString::fromStdString(settings["ST_KEY"]));
     ASSERT_EQ(page(), 1);
     doubleClickRow("docs");
     ASSERT_GE(waitForRow("notes"), 0) << tableNames().join(",").toStdString();
@@ -798,18 +794,7 @@ TEST_F(WebCloudCopy, DISABLED_ACopyRefusedForAnExpiredSignInReturnsToTheWelcomeP
     TestSupport::resolveVersions(target);
     // Browsing goes through the portal alone; the store is reached only by the copy.
     describeTarget(target);
-    setAnswer(QJsonArray{"access-AAA", "proj-7", QString::fromStdString(settings["ST_USER"]),
-                         QStringLiteral("no-longer-the-key"), "eu"});
-    PageDriver driver(PageAct::Press, QString(), QString());
-    WizardSeen seen;
-    auto wizard = answerWizard(&seen, [](CloudWizard* shown) {
-        QListWidget* list = shown->targetPage()->targetList();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          list->visualItemRect(list->item(0)).center());
-        shown->button(QWizard::FinishButton)->click();
-    });
-    click(window->welcomePage()->cloudButton());
-    settle();
+    openTheOnlyTarget(QStringLiteral("no-longer-the-key"));
     ASSERT_EQ(page(), 1);
     doubleClickRow("docs");
 

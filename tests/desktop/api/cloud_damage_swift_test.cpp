@@ -1,19 +1,21 @@
 // Damage met by copies of one target from the disk and from the cloud's
-// store: every kind of damage at every place relative to the copied entry
-// (the entry itself, a file or a folder one level inside it, a file two
-// levels down), plain and encrypted, through the desktop's handles (the
-// partial option on) and through the same file managers with it off. The
-// cloud's copy ends with the disk's code and message, naming the target's
-// files by their place in the cloud's target, never in the cache, and the
-// same files arrive with the same bytes and attributes. A damaged row or a
-// lost bucket costs only itself: every other file of the copied folder
-// arrives. A handle that a folder's listing gave names an entry whose own id
-// is damaged as the lookup does, on both roads.
+// store: every kind of damage (a row deleted too) at every place relative to
+// the copied entry (the entry itself, a file or a folder one level inside
+// it, a file two levels down, a file or a folder beside it, the folder above
+// it), plain and encrypted, through the desktop's handles (the partial option
+// on) and through the same file managers with it off. The cloud's copy ends
+// with the disk's code and message, naming the target's files by their place
+// in the cloud's target, never in the cache, and the same files arrive with
+// the same bytes and attributes. A damaged row or a lost bucket inside the
+// copy costs only itself, and one outside it costs nothing: every other file
+// of the copied folder arrives. A handle that a folder's listing gave names
+// an entry whose own id is damaged as the lookup does, on both roads.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,7 +37,7 @@ namespace {
 const char kShare[] = "docs";
 const char kList[] = "Config/@Share/docs/1.db";
 
-enum class Damage { IdCut, IdZeroed, BucketGone, BucketLost, IndexGone, ListGone, ListLost, TargetGone };
+enum class Damage { IdCut, IdZeroed, RowDeleted, BucketGone, BucketLost, IndexGone, ListGone, ListLost, TargetGone };
 
 const struct DamageCase {
     Damage damage;
@@ -44,6 +46,7 @@ const struct DamageCase {
 } kDamages[] = {
     {Damage::IdCut, "idcut", "a row's own id cut"},
     {Damage::IdZeroed, "idzero", "a row's own id zeroed"},
+    {Damage::RowDeleted, "deleted", "a row deleted"},
     {Damage::BucketGone, "bucket", "a file's bucket gone from the store"},
     {Damage::BucketLost, "bucket404", "a file's bucket listed but answering 404"},
     {Damage::IndexGone, "index", "the index of a file's bucket gone"},
@@ -57,13 +60,19 @@ bool ofOwnId(Damage d)
     return d == Damage::IdCut || d == Damage::IdZeroed;
 }
 
+bool ofRow(Damage d)
+{
+    return ofOwnId(d) || d == Damage::RowDeleted;
+}
+
 bool ofBucket(Damage d)
 {
     return d == Damage::BucketGone || d == Damage::BucketLost || d == Damage::IndexGone;
 }
 
 // Where the damaged row lies, relative to the copied entry; the places lie
-// in subtrees of their own, so one target holds a damage at all of them.
+// in subtrees of their own, so one target holds a damage at all of them
+// (each damaged row's name is its own in the list).
 const struct Place {
     const char* what;
     const char* copied;   // share path
@@ -75,6 +84,9 @@ const struct Place {
     {"a file one level inside", "f1", "f1/plan.md", true},
     {"a folder one level inside", "d1", "d1/y2024", false},
     {"a file two levels down", "t2", "t2/y2025/jan.md", true},
+    {"a file beside", "s1/in", "s1/out.txt", true},
+    {"a folder beside", "s2/in", "s2/other", false},
+    {"the folder above", "a1/in", "a1", false},
 };
 
 bool itself(const Place& p)
@@ -82,12 +94,31 @@ bool itself(const Place& p)
     return std::string(p.copied) == p.damaged;
 }
 
-// A row's own id lies at every place, a bucket only at a file's; damage of
-// the list or of the target lies at no place, and a copy of a file and one
-// of a folder meet it.
+bool isAtOrBelow(const std::string& path, const std::string& folder)
+{
+    return path == folder ||
+           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
+}
+
+bool inside(const Place& p)
+{
+    return !itself(p) && isAtOrBelow(p.damaged, p.copied);
+}
+
+// A row lies at every place, a bucket only at a file's; damage of the list
+// or of the target lies at no place, and a copy of a file and one of a
+// folder meet it.
 bool reaches(Damage d, const Place& p)
 {
-    return ofOwnId(d) || (ofBucket(d) ? p.file : itself(p));
+    return ofRow(d) || (ofBucket(d) ? p.file : itself(p));
+}
+
+// Whether the copy meets the damage: the copied entry's own always; inside
+// the copy, any but a deleted file's row, which leaves nothing to see (a
+// deleted folder's row shows through the rows it held); outside it, none.
+bool meets(Damage d, const Place& p)
+{
+    return itself(p) || (inside(p) && !(d == Damage::RowDeleted && p.file));
 }
 
 std::vector<EntryLayout> placesEntries()
@@ -108,25 +139,33 @@ std::vector<EntryLayout> placesEntries()
             EntryLayout::file("t2/keep.txt", "kept in t2\n"),
             EntryLayout::folder("t2/y2025"),
             EntryLayout::file("t2/y2025/jan.md", "january\n"),
-            EntryLayout::file("t2/y2025/apr.md", "april\n")};
-}
-
-bool isAtOrBelow(const std::string& path, const std::string& folder)
-{
-    return path == folder ||
-           (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
+            EntryLayout::file("t2/y2025/apr.md", "april\n"),
+            EntryLayout::folder("s1"),
+            EntryLayout::folder("s1/in"),
+            EntryLayout::file("s1/in/b.txt", "in s1\n"),
+            EntryLayout::file("s1/out.txt", "beside s1/in\n"),
+            EntryLayout::folder("s2"),
+            EntryLayout::folder("s2/in"),
+            EntryLayout::file("s2/in/c.txt", "in s2\n"),
+            EntryLayout::folder("s2/other"),
+            EntryLayout::file("s2/other/o.txt", "beside s2/in\n"),
+            EntryLayout::folder("a1"),
+            EntryLayout::folder("a1/in"),
+            EntryLayout::file("a1/in/d.txt", "in a1\n"),
+            EntryLayout::folder("a1/in/sub"),
+            EntryLayout::file("a1/in/sub/e.txt", "below a1/in\n")};
 }
 
 // The rule: a damaged row or a lost bucket inside the copied folder costs
-// that entry and what lies below it, and every other entry arrives (as
-// listTree names them below the destination).
+// that entry and what lies below it, one outside it costs nothing, and
+// every other entry arrives (as listTree names them below the destination).
 std::vector<std::string> arrivingByRule(const Place& p)
 {
     const std::string copied = p.copied;
     const std::string base = copied.substr(0, copied.rfind('/') + 1);
     std::vector<std::string> names;
     for (const EntryLayout& e : placesEntries()) {
-        if (isAtOrBelow(e.path(), copied) && !isAtOrBelow(e.path(), p.damaged)) {
+        if (isAtOrBelow(e.path(), copied) && !(inside(p) && isAtOrBelow(e.path(), p.damaged))) {
             names.push_back(e.path().substr(base.size()) + (e.kind == EntryKind::Folder ? "/" : ""));
         }
     }
@@ -264,15 +303,19 @@ protected:
 
     static bool handleOf(BackupVersion& version, Road road, const std::string& copied, BackupFile& file)
     {
+        const size_t slash = copied.rfind('/');
+        const QString folder = QString::fromStdString(
+            kShare + (slash == std::string::npos ? std::string() : "/" + copied.substr(0, slash)));
+        const QString name = QString::fromStdString(copied.substr(slash + 1));
         if (road == Road::Handle) {
-            return version.getFile(QString::fromLatin1(kShare), QString::fromStdString(copied), file);
+            return version.getFile(folder, name, file);
         }
         ListFileFilter filter;
-        filter.path = QString::fromLatin1(kShare);
+        filter.path = folder;
         ListFileResult listed;
         EXPECT_TRUE(version.listFile(filter, {}, listed));
         for (const BackupFile& one : listed.files) {
-            if (one.getName() == QString::fromStdString(copied)) {
+            if (one.getName() == name) {
                 file = one;
                 return true;
             }
@@ -332,12 +375,15 @@ TEST_P(CloudDamageSwift, DISABLED_EachDamageAtEachPlaceEndsOnTheCloudAsOnTheDisk
         TargetLayout t = layout(id);
         WrittenData written;
         const std::string folder = ImageWriter(home.path() + "/repo").writeTarget(t, written);
-        if (ofOwnId(d.damage)) {
+        if (ofRow(d.damage)) {
+            const std::string change = d.damage == Damage::RowDeleted ? "DELETE FROM version_list"
+                                       : d.damage == Damage::IdCut
+                                           ? "UPDATE version_list SET name_id_v2 = substr(name_id_v2, 1, 1)"
+                                           : "UPDATE version_list SET name_id_v2 = zeroblob(length(name_id_v2))";
             WriterSqlite::Db list(folder + "/" + kList, WriterSqlite::Db::Existing);
             for (const Place& p : kPlaces) {
-                list.exec(std::string("UPDATE version_list SET name_id_v2 = ") +
-                          (d.damage == Damage::IdCut ? "substr(name_id_v2, 1, 1)" : "zeroblob(length(name_id_v2))") +
-                          " WHERE file_name = '" + ImageWriter::fileListStoredName(t, entryAt(t, p.damaged)) + "';");
+                list.exec(change + " WHERE file_name = '" +
+                          ImageWriter::fileListStoredName(t, entryAt(t, p.damaged)) + "';");
             }
         }
         upload(id, folder);
@@ -370,27 +416,38 @@ TEST_P(CloudDamageSwift, DISABLED_EachDamageAtEachPlaceEndsOnTheCloudAsOnTheDisk
             if (itself(p) && ofOwnId(d.damage)) {
                 roads.push_back(Road::ListedHandle);
             }
-            const std::string to = dest + "/" + d.kind + "-" + p.copied;
+            std::string to = dest + "/" + d.kind + "-" + p.copied;
+            std::replace(to.begin() + static_cast<std::ptrdiff_t>(dest.size()), to.end(), '/', '-');
+            const bool met = meets(d.damage, p);
             Outcome lookedUp;
             for (Road road : roads) {
                 SCOPED_TRACE(roadName(road));
                 const Outcome disk = copy(localOne, false, road, p, to);
                 const Outcome fromCloud = copy(cloudOne, true, road, p, to);
-                ASSERT_EQ(disk.messages.size(), 1) << "the disk's copy meets the damage";
-                ASSERT_EQ(fromCloud.messages.size(), 1) << fromCloud.messages.join("\n").toStdString();
-                EXPECT_EQ(fromCloud.messages.front().toStdString(), inCloud(disk.messages.front()).toStdString());
+                ASSERT_EQ(disk.messages.size(), met ? 1 : 0) << disk.messages.join("\n").toStdString();
+                ASSERT_EQ(fromCloud.messages.size(), disk.messages.size())
+                    << fromCloud.messages.join("\n").toStdString();
+                if (met) {
+                    EXPECT_EQ(fromCloud.messages.front().toStdString(), inCloud(disk.messages.front()).toStdString());
+                    EXPECT_FALSE(fromCloud.messages.front().contains(QString::fromStdString(cacheRoot())));
+                }
                 EXPECT_EQ(fromCloud.codes, disk.codes);
-                if (road != Road::WithoutPartial) {
+                if (road != Road::WithoutPartial || !met) {
                     // A copy that fails keeps what it made before: the disk's
                     // walk the folders it passed, the cloud's nothing, as it
                     // fails while it schedules.
                     EXPECT_EQ(fromCloud.arrived, disk.arrived);
                 }
-                EXPECT_FALSE(fromCloud.messages.front().contains(QString::fromStdString(cacheRoot())));
 
-                if (road == Road::Handle && !itself(p) && (ofOwnId(d.damage) || ofBucket(d.damage))) {
-                    EXPECT_EQ(disk.names(), arrivingByRule(p)) << "only the damaged entry is left out";
-                    EXPECT_EQ(disk.codes, std::vector<ErrorCode>{ERR_NONE}) << "partial";
+                if (!itself(p) && (ofRow(d.damage) || ofBucket(d.damage))) {
+                    // The rule holds on the disk; the cloud is held to the disk above.
+                    if (road == Road::Handle) {
+                        EXPECT_EQ(disk.names(), arrivingByRule(p)) << "only the damaged entry is left out";
+                        EXPECT_EQ(disk.codes, met ? std::vector<ErrorCode>{ERR_NONE} : std::vector<ErrorCode>{})
+                            << "partial, or whole";
+                    } else if (!met) {
+                        EXPECT_EQ(disk.names(), arrivingByRule(p)) << "whole";
+                    }
                 }
                 if (road == Road::Handle) {
                     lookedUp = disk;

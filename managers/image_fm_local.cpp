@@ -162,8 +162,7 @@ bool FileManagerImageBrowseLocal::recvEx(const std::string& remote, const std::s
     }
     const ErrorCode code = getError();
     if (getErrorPath().empty() && (code == ERR_NOT_EXIST || code == ERR_GENERAL)) {
-        const std::string::size_type slash = remote.find('/');
-        nameWhatIsGone(slash == std::string::npos ? remote : remote.substr(0, slash));
+        nameWhatIsGone(Path::token(remote, 0));
     }
     return false;
 }

@@ -630,6 +630,23 @@ protected:
         describeTarget(target);
     }
 
+    // A target named `prefix` and this process, of one version whose share
+    // docs holds `entries`.
+    static TestSupport::TargetLayout docsTarget(const std::string& prefix,
+                                                std::vector<TestSupport::EntryLayout> entries)
+    {
+        TestSupport::TargetLayout target;
+        target.id = prefix + "-" + std::to_string(getpid()) + ".hbk";
+        target.name = target.id;
+        target.data = TestSupport::DataLayout();
+        TestSupport::VersionLayout version = TestSupport::VersionLayout::make(1, "Complete",
+                                                                              TestSupport::kTimeBase + 86400);
+        version.shares = {TestSupport::ShareLayout::make("docs", std::move(entries))};
+        target.versions.push_back(version);
+        TestSupport::resolveVersions(target);
+        return target;
+    }
+
     // Makes the target the account's only one at the portal.
     void describeTarget(const TestSupport::TargetLayout& target)
     {
@@ -672,24 +689,15 @@ protected:
 
 TEST_F(WebCloudCopy, DISABLED_AFileCopiedFromTheBrowsedCloudTargetLandsByteIdentical)
 {
-    const std::string id = "Web-" + std::to_string(getpid()) + ".hbk";
     // More than one chunk and more than one pool block, with a time of its own.
     const std::string content = TestSupport::deterministicBytes(41, 1536 * 1024 + 7);
     const int64_t mtime = TestSupport::kTimeBase + 12345;
-    TestSupport::TargetLayout target;
-    target.id = id;
-    target.name = id;
-    target.data = TestSupport::DataLayout();
-    target.data->compression = 1;
-    TestSupport::VersionLayout version =
-        TestSupport::VersionLayout::make(1, "Complete", TestSupport::kTimeBase + 86400);
     TestSupport::EntryLayout report = TestSupport::EntryLayout::file("reports/q3.bin", content);
     report.mtimeSec = mtime;
-    version.shares = {TestSupport::ShareLayout::make(
-        "docs", {TestSupport::EntryLayout::folder("reports"), report,
-                 TestSupport::EntryLayout::file("notes.txt", "notes")})};
-    target.versions.push_back(version);
-    TestSupport::resolveVersions(target);
+    TestSupport::TargetLayout target = docsTarget("Web", {TestSupport::EntryLayout::folder("reports"), report,
+                                                          TestSupport::EntryLayout::file("notes.txt", "notes")});
+    target.data->compression = 1;
+    const std::string& id = target.id;
     storeTarget(target);
     if (HasFatalFailure()) {
         return;
@@ -733,20 +741,11 @@ TEST_F(WebCloudCopy, DISABLED_AFileCopiedFromTheBrowsedCloudTargetLandsByteIdent
 // copy from a disk does.
 TEST_F(WebCloudCopy, DISABLED_AFolderHoldingADamagedRowArrivesButForThatFileAndSaysSo)
 {
-    TestSupport::TargetLayout target;
-    target.id = "Damaged-" + std::to_string(getpid()) + ".hbk";
-    target.name = target.id;
-    target.data = TestSupport::DataLayout();
-    TestSupport::VersionLayout version = TestSupport::VersionLayout::make(1, "Complete",
-                                                                          TestSupport::kTimeBase + 86400);
-    version.shares = {
-        TestSupport::ShareLayout::make("docs", {TestSupport::EntryLayout::folder("notes"),
-                                                TestSupport::EntryLayout::file("notes/plan.md", "plan\n"),
-                                                TestSupport::EntryLayout::file("notes/keep.txt", "keep\n"),
-                                                TestSupport::EntryLayout::folder("notes/2024"),
-                                                TestSupport::EntryLayout::file("notes/2024/jan.md", "january\n")})};
-    target.versions.push_back(version);
-    TestSupport::resolveVersions(target);
+    const TestSupport::TargetLayout target = docsTarget(
+        "Damaged",
+        {TestSupport::EntryLayout::folder("notes"), TestSupport::EntryLayout::file("notes/plan.md", "plan\n"),
+         TestSupport::EntryLayout::file("notes/keep.txt", "keep\n"), TestSupport::EntryLayout::folder("notes/2024"),
+         TestSupport::EntryLayout::file("notes/2024/jan.md", "january\n")});
     storeTarget(target, [](const std::string& folder) {
         using TestSupport::WriterSqlite::Db;
         Db(folder + "/Config/@Share/docs/1.db", Db::Existing)
@@ -783,15 +782,8 @@ TEST_F(WebCloudCopy, DISABLED_AFolderHoldingADamagedRowArrivesButForThatFileAndS
 // tells the user to sign in again and goes back to the welcome page.
 TEST_F(WebCloudCopy, DISABLED_ACopyRefusedForAnExpiredSignInReturnsToTheWelcomePage)
 {
-    TestSupport::TargetLayout target;
-    target.id = "Expired-" + std::to_string(getpid()) + ".hbk";
-    target.name = target.id;
-    target.data = TestSupport::DataLayout();
-    TestSupport::VersionLayout version = TestSupport::VersionLayout::make(1, "Complete",
-                                                                          TestSupport::kTimeBase + 86400);
-    version.shares = {TestSupport::ShareLayout::make("docs", {TestSupport::EntryLayout::file("notes.txt", "notes")})};
-    target.versions.push_back(version);
-    TestSupport::resolveVersions(target);
+    const TestSupport::TargetLayout target = docsTarget("Expired",
+                                                        {TestSupport::EntryLayout::file("notes.txt", "notes")});
     // Browsing goes through the portal alone; the store is reached only by the copy.
     describeTarget(target);
     openTheOnlyTarget(QStringLiteral("no-longer-the-key"));

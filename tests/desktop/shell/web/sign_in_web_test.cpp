@@ -55,6 +55,7 @@
 #include "support/file_util.h"
 #include "support/image_writer.h"
 #include "support/writer_sqlite.h"
+#include "support_qt/catalogue.h"
 #include "support_qt/print_qstring.h"
 #include "support_qt/screenshot.h"
 #include "transfer/swift_settings.h"
@@ -759,22 +760,33 @@ TEST_F(WebCloudCopy, DISABLED_AFolderHoldingADamagedRowArrivesButForThatFileAndS
     doubleClickRow("docs");
     ASSERT_GE(waitForRow("notes"), 0) << tableNames().join(",").toStdString();
 
-    const std::string to = scratch.path() + "/copies";
-    TestSupport::makeDirs(to);
-    QStringList told;
-    {
-        auto ok = answerSheet(QMessageBox::Ok, &told, "copy_cloud_folder_with_a_damaged_row");
-        copyTo("notes", to);
-        EXPECT_TRUE(QTest::qWaitFor([&]() { return !told.isEmpty() && shownSheet() == nullptr; }, 120000));
+    // In English, then in Japanese, whose texts are the widest.
+    for (const char* code : {"enu", "jpn"}) {
+        const QString language = QString::fromLatin1(code);
+        SCOPED_TRACE(language.toStdString());
+        std::unique_ptr<ovre_test::InstalledCatalogue> catalogue;
+        if (language != "enu") {
+            catalogue = std::make_unique<ovre_test::InstalledCatalogue>(language);
+            ASSERT_TRUE(catalogue->loaded());
+        }
+        const std::string to = scratch.path() + "/copies-" + language.toStdString();
+        TestSupport::makeDirs(to);
+        QStringList told;
+        {
+            auto ok = answerSheet(QMessageBox::Ok, &told, "copy_cloud_folder_with_a_damaged_row_" + language);
+            copyTo("notes", to);
+            EXPECT_TRUE(QTest::qWaitFor([&]() { return !told.isEmpty() && shownSheet() == nullptr; }, 120000));
+        }
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told.front().contains(getErrorString(OVRE::Backup::ERR_TARGET_BROKEN)))
+            << told.front().toStdString();
+        EXPECT_TRUE(told.front().contains(line(QString::fromStdString(to + "/notes/plan.md"))))
+            << told.front().toStdString();
+        EXPECT_EQ(TestSupport::listTree(to),
+                  (std::vector<std::string>{"notes/", "notes/2024/", "notes/2024/jan.md", "notes/keep.txt"}));
+        EXPECT_EQ(TestSupport::readFileBytes(to + "/notes/keep.txt"), "keep\n");
+        EXPECT_EQ(TestSupport::readFileBytes(to + "/notes/2024/jan.md"), "january\n");
     }
-    ASSERT_EQ(told.size(), 1);
-    EXPECT_TRUE(told.front().contains(getErrorString(OVRE::Backup::ERR_TARGET_BROKEN))) << told.front().toStdString();
-    EXPECT_TRUE(told.front().contains(line(QString::fromStdString(to + "/notes/plan.md"))))
-        << told.front().toStdString();
-    EXPECT_EQ(TestSupport::listTree(to),
-              (std::vector<std::string>{"notes/", "notes/2024/", "notes/2024/jan.md", "notes/keep.txt"}));
-    EXPECT_EQ(TestSupport::readFileBytes(to + "/notes/keep.txt"), "keep\n");
-    EXPECT_EQ(TestSupport::readFileBytes(to + "/notes/2024/jan.md"), "january\n");
 }
 
 // The store refuses the storage log-in of the sign-in (as it does once the

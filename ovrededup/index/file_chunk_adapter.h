@@ -78,6 +78,8 @@ public:
     long long intraSeek(long long delta, int whence);
     int calculateRecordCrc(long long offRecord, unsigned int& crc);
     int getIndexPath(long long offRecord, long long length, std::list<std::string>& paths);
+    // The record prepared last; -1 for none.
+    long long recordOffset() const { return _offRecord; }
     long long sizeGet();
     int setAppendPos(long long offRecord);
 

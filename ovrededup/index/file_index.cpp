@@ -662,6 +662,13 @@ int FileIndex<KeyT>::getIndexPath(long long offRecord, long long length, std::li
         IMGERR(0, "Error: invalid input offset[%lld] leng[%lld]", offRecord, length);
         return -1;
     }
+    // A reference outside the records names no part of the index: its reader
+    // finds the damage. Nothing past the end is asked for either.
+    const long long end = bound();
+    if (offRecord < firstRecordOffset() || offRecord >= end) {
+        return -2;
+    }
+    length = std::min(length, end - offRecord);
     return readIo_.io->getIndexPath(offRecord - framing, length + framing, paths);
 }
 

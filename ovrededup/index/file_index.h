@@ -106,6 +106,8 @@ public:
     // Whether a record of a fixed-length index can start at offRecord (it lies
     // on the record grid); true for variable-length indexes, which have none.
     bool isRecordBoundary(long long offRecord) const;
+    // The files holding a record's bytes (its framing first, nothing past the
+    // end): 0, -1, or -2 when offRecord lies outside the records.
     int getIndexPath(long long offRecord, std::list<std::string>& paths);
     int getIndexPath(long long offRecord, long long length, std::list<std::string>& paths);
 

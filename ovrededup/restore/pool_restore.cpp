@@ -384,8 +384,9 @@ int Pool::parseNeedChunkIndexPath(long long chunkIndexOffset, std::list<std::str
 
 int Pool::parseNeedCiteChunkIndexPath(long long chunkIndexOffset, std::list<std::string>& paths)
 {
+    // Checked as the restore checks it: a damaged record cites nothing.
     ChunkIndexRecord record;
-    if (chunkIndex.getChunkIndexInfo(chunkIndexOffset, false, record) != 0) {
+    if (chunkIndex.getChunkIndexInfo(chunkIndexOffset, true, record) != 0) {
         IMGERR(0, "Error: query chunk-index [%lld] failed", chunkIndexOffset);
         return -1;
     }

@@ -127,6 +127,9 @@ public:
     int RestoreLookUpPlaces(std::vector<Pool::ChunkPlace>& places);
     // Moves the read position by distance original bytes; the distance moved or -1.
     long long RestoreSeekCurTradition(SEEK_TYPE type, long long distance);
+    // The entry's record as every reader takes it: inside the index, on its
+    // grid, its CRC and both positions checked. Damage is recorded.
+    int readRecord(long long vfOffset, VirtualFileRecord& record);
     int MetaGet(const VirtualFileRecord& record, FILE_INFO& info);
     int AclGet(long long position, std::string& text);
     int FileChunkOpen(int id, int& openId, FileChunkAdapter& reader);

@@ -11,6 +11,11 @@
 //
 // Each stage reads what the caller fetched after the stage before, so the
 // intermediate offsets live in private record files between the calls.
+//
+// A record a stage cannot read for damage, or one outside its index, leads
+// to nothing more: the restore of its entry reads the same bytes with the
+// same checks, meets the damage first and names it with the entry, while the
+// rest of the selection is fetched. Any other failure ends the stage.
 
 #include <set>
 #include <string>
@@ -84,6 +89,27 @@ int create_file_db(GroupSize shape, std::unique_ptr<FileDB>& holder)
         return -1;
     }
     return 0;
+}
+
+// Before each record: the damage check below sees only its own read.
+void startRecord()
+{
+    ImgErrorCode::clearError();
+}
+
+// Whether a failed read of one record (-2: a reference outside its index) is
+// that record's damage, which the stage passes by.
+bool passedByAsDamage(int ret, const char* what, long long offset)
+{
+    if (ret != -2 && ImgErrorCode::getErrno() != ImgErrorCode::IMG_ERR_BAD_FILE) {
+        return false;
+    }
+    ImgErrorCode::ErrorInfo damage;
+    ImgErrorCode::getError(damage);
+    IMGERR(0, "Warning: %s at %lld is damaged [%s]: the restore of its entry names it", what, offset,
+           damage.opt1.c_str());
+    ImgErrorCode::clearError();
+    return true;
 }
 
 bool openForReading(std::unique_ptr<FileDB>& db)
@@ -162,8 +188,14 @@ int VirtualFile::addRestoreRelinkOffset(long long vfOffset)
 
 int VirtualFile::prepareRestoreRelink()
 {
-    if (!relinkVfOffset_.db) {
-        IMGERR(0, "Error: calling addRestoreRelinkOffset() in advance");
+    if (!relinkVfOffset_.held) {
+        IMGERR(0, "Error: calling newRestoreRelinkOffset() in advance");
+        return -1;
+    }
+    // A selection of entries without records (a file whose row names none)
+    // has nothing to fetch.
+    if (!relinkVfOffset_.db && create_file_db(OVRE::Dedup::Cloud::Utils::GROUP_SIZE_1, relinkVfOffset_.db) != 0) {
+        IMGERR(0, "Error: creating new file DB for virtual-file offset failed");
         return -1;
     }
     relinkStage_ = 1;
@@ -226,7 +258,12 @@ int VirtualFile::parseNeedVirtualFileIndexPath(std::set<std::string>& result)
         }
         const long long offset = StrToInt64(text);
         std::list<std::string> paths;
-        if (virtualFileAdapter_.getIndexPath(offset, paths) != 0) {
+        startRecord();
+        const int ret = virtualFileAdapter_.getIndexPath(offset, paths);
+        if (ret != 0 && passedByAsDamage(ret, "virtual-file record", offset)) {
+            continue;
+        }
+        if (ret != 0) {
             IMGERR(0, "Error: parsing virtual-file index path failed (offset=%lld)", offset);
             return -1;
         }
@@ -289,7 +326,11 @@ int VirtualFile::parseNeedFileChunkOffset(std::set<std::string>& result)
 int VirtualFile::recordFileChunkPositions(long long vfOffset, std::set<int>& ids, int& lastId)
 {
     VirtualFileRecord record;
-    if (virtualFileAdapter_.getVirtualFileInfo(vfOffset, false, record) != 0 || !recordUsable(record)) {
+    startRecord();
+    if (readRecord(vfOffset, record) != 0) {
+        if (passedByAsDamage(-1, "virtual-file record", vfOffset)) {
+            return 0;
+        }
         IMGERR(0, "filed to get virtual file record[%lld]\n", vfOffset);
         return -1;
     }
@@ -298,10 +339,6 @@ int VirtualFile::recordFileChunkPositions(long long vfOffset, std::set<int>& ids
     for (const auto& position : positions) {
         if (position.first == 0) {
             continue;
-        }
-        if (position.first < 0) {
-            IMGERR(0, "Error: invalid file chunk offset %lld", position.first);
-            return -1;
         }
         const int id = FileChunkIndexIdParse(position.first);
         const long long offset = FileChunkOffsetParse(position.first);
@@ -357,20 +394,34 @@ int VirtualFile::parseNeedFileChunkIndexPaths(std::set<std::string>& result, boo
         }
         const int id = StrToInt(idText);
         const long long offset = StrToInt64(offsetText);
+        startRecord();
         if (FileChunkOpen(id, openId, reader) != 0) {
+            if (passedByAsDamage(-1, "file-chunk index", id)) {
+                continue;
+            }
             IMGERR(0, "Error: opening file chunk index (id:%d) failed", id);
             return -1;
         }
         long long length = kRecordHeadBytes;
-        if (wholeRecord && reader.prepareRead(offset, false, length) != 0) {
-            IMGERR(0, "Error: preparing offset:%lld failed", offset);
-            return -1;
+        if (wholeRecord) {
+            const int ret = reader.prepareRead(offset, false, length);
+            if (ret != 0 && passedByAsDamage(ret, "file-chunk record", offset)) {
+                continue;
+            }
+            if (ret != 0) {
+                IMGERR(0, "Error: preparing offset:%lld failed", offset);
+                return -1;
+            }
         }
         if (length == 0) {
             continue;
         }
         std::list<std::string> paths;
-        if (reader.getIndexPath(offset, length, paths) != 0) {
+        const int ret = reader.getIndexPath(offset, length, paths);
+        if (ret != 0 && passedByAsDamage(ret, "file-chunk record", offset)) {
+            continue;
+        }
+        if (ret != 0) {
             if (wholeRecord) {
                 IMGERR(0, "Error: get index path from %lld:%lld failed", offset, length);
             } else {
@@ -419,15 +470,24 @@ int VirtualFile::parseNeedChunkIndexPath(std::set<std::string>& result)
             if (kind == kKindAcl) {
                 continue;
             }
+            startRecord();
             if (FileChunkOpen(StrToInt(idText), relinkFileChunkId_, relinkFileChunkAdapter_) != 0) {
+                if (passedByAsDamage(-1, "file-chunk index", StrToInt(idText))) {
+                    continue;
+                }
                 IMGERR(0, "Error: opening %s failed", idText.c_str());
                 return -1;
             }
             relinkFileChunkAdapter_._transferFunc = nullptr;
             relinkFileChunkAdapter_._transferArg = nullptr;
             long long payload = 0;
-            if (relinkFileChunkAdapter_.prepareChunkIndexOffset(StrToInt64(offsetText), false, payload,
-                                                                kChunkListBatch) != 0) {
+            // Read as the restore reads it: a list whose CRC fails leads to nothing.
+            const int ret = relinkFileChunkAdapter_.prepareChunkIndexOffset(StrToInt64(offsetText), true, payload,
+                                                                            kChunkListBatch);
+            if (ret != 0 && passedByAsDamage(ret, "chunk list", StrToInt64(offsetText))) {
+                continue;
+            }
+            if (ret != 0) {
                 IMGERR(0, "Error: preparing offset:%s failed", offsetText.c_str());
                 return -1;
             }
@@ -444,7 +504,12 @@ int VirtualFile::getChunkIndexPathFromPool(std::set<std::string>& result, size_t
 {
     while (true) {
         long long chunkIndexOffset = 0;
+        startRecord();
         const int got = relinkFileChunkAdapter_.readChunkIndexOffset(chunkIndexOffset);
+        if (got < 0 && passedByAsDamage(got, "chunk list", relinkFileChunkAdapter_.recordOffset())) {
+            relinkListOpen_ = false;
+            return 0;
+        }
         if (got < 0) {
             return -1;
         }
@@ -453,7 +518,13 @@ int VirtualFile::getChunkIndexPathFromPool(std::set<std::string>& result, size_t
             return 0;
         }
         std::list<std::string> paths;
-        if (chunkPool_.parseNeedChunkIndexPath(chunkIndexOffset, paths) != 0) {
+        const int ret = chunkPool_.parseNeedChunkIndexPath(chunkIndexOffset, paths);
+        if (ret != 0 && passedByAsDamage(ret, "chunk-index record", chunkIndexOffset)) {
+            // The restore of its file stops at this chunk.
+            relinkListOpen_ = false;
+            return 0;
+        }
+        if (ret != 0) {
             return -1;
         }
         if (!relinkCiOffset_.db->append_to_file(std::to_string(chunkIndexOffset))) {
@@ -495,7 +566,12 @@ int VirtualFile::parseNeedCiteChunkIndexPath(std::set<std::string>& result, bool
             return 0;
         }
         std::list<std::string> paths;
-        if (chunkPool_.parseNeedCiteChunkIndexPath(StrToInt64(text), paths) != 0) {
+        startRecord();
+        const int ret = chunkPool_.parseNeedCiteChunkIndexPath(StrToInt64(text), paths);
+        if (ret != 0 && passedByAsDamage(ret, "chunk-index record", StrToInt64(text))) {
+            continue;
+        }
+        if (ret != 0) {
             return -1;
         }
         if (add_all_into_set(paths, relinkLastPath_, result) != 0) {

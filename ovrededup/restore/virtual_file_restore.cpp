@@ -95,6 +95,8 @@ int VirtualFile::FileChunkOpen(int id, int& openId, FileChunkAdapter& reader)
                     fileHook_, FileChunkAdapter::VERSION_UNKNOWN) != 0) {
         IMGERR(0, "Error: opening file-chunk index (id:%d) failed\n", id);
         reader.close();
+        // The next entry of this index tries again, and fails as this one did.
+        openId = -1;
         return -1;
     }
     return 0;
@@ -180,16 +182,7 @@ int VirtualFile::Open(long long vfOffset, FILE_INFO* info, bool& hasData, DataRe
     lackType.filePool = 0;
     filePoolEntry_ = false;
     VirtualFileRecord record;
-    const int got = virtualFileAdapter_.getVirtualFileInfo(vfOffset, true, record);
-    if (got == -2) {
-        // The file list names a record the index does not hold.
-        recordDamage(virtualFileWhere(vfOffset), "virtual file offset past the end of the index");
-        return -1;
-    }
-    if (got != 0 || !recordUsable(record)) {
-        return -1;
-    }
-    if (record.aclOffset != 0 && !positionUsable(record.aclOffset, vfOffset)) {
+    if (readRecord(vfOffset, record) != 0) {
         return -1;
     }
     if (info != nullptr && MetaGet(record, *info) != 0) {
@@ -200,13 +193,29 @@ int VirtualFile::Open(long long vfOffset, FILE_INFO* info, bool& hasData, DataRe
         hasData = false;
         return 0;
     }
-    if (!positionUsable(record.fileChunkOffset, vfOffset)) {
-        return -1;
-    }
     if (openChunkList(record.fileChunkOffset) != 0) {
         return -1;
     }
     hasData = true;
+    return 0;
+}
+
+int VirtualFile::readRecord(long long vfOffset, VirtualFileRecord& record)
+{
+    const int got = virtualFileAdapter_.getVirtualFileInfo(vfOffset, true, record);
+    if (got == -2) {
+        // The file list names a record the index does not hold.
+        recordDamage(virtualFileWhere(vfOffset), "virtual file offset past the end of the index");
+        return -1;
+    }
+    if (got != 0 || !recordUsable(record)) {
+        return -1;
+    }
+    for (const long long position : {record.aclOffset, record.fileChunkOffset}) {
+        if (position != 0 && !positionUsable(position, vfOffset)) {
+            return -1;
+        }
+    }
     return 0;
 }
 

@@ -265,38 +265,47 @@ bool CloudRestoreSchedule::AddSelected(const RestorePathInfo& entry, const Resto
         PROTO_IMGERR("[RestoreCtrl] append final file into file db [%s], [%s]", db.share.getName().c_str(),
                      relative.c_str());
     }
-    if (!Add(db, relative, dest, folder ? Sched::SCHEDULE_DIR : Sched::SCHEDULE_FILE)) {
-        PROTO_IMGERR("failed to add [%s:%s] into cloud schedule", db.share.getName().c_str(), relative.c_str());
-        return false;
-    }
-    if (!folder && cloud_.restoreFromOther && !cloud_.relink.prepareBucket(db, relative)) {
-        PROTO_IMGERR("failed to start prepare relink");
-        return false;
-    }
-    return true;
+    bool leftOut = false;
+    return AddEntry(db, relative, dest, folder, leftOut);
 }
 
 bool CloudRestoreSchedule::AddEntry(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
                                     bool folder, bool& leftOut)
 {
     leftOut = false;
-    if (!folder && cloud_.restoreFromOther && !cloud_.relink.prepareBucket(db, path)) {
-        // The image fails on this file alone (its row, its record): it is
-        // left out where the disk's walk leaves it out, as the disk names it.
-        if (ImgErrorCode::getErrno() == ImgErrorCode::IMG_ERR_BAD_FILE) {
-            session_.RecordImageError(db, path);
-            leftOut = session_.TolerateFailure(dest);
-            if (leftOut) {
-                ImgErrorCode::clearError();
-                return true;
-            }
-        }
-        PROTO_IMGERR("failed to prepare relink for bucket");
+    if (!folder && !prepareBuckets(db, path, dest, leftOut)) {
         return false;
+    }
+    if (leftOut) {
+        return true;
     }
     if (!Add(db, path, dest, folder ? Sched::SCHEDULE_DIR : Sched::SCHEDULE_FILE)) {
         PROTO_IMGERR("failed to add [%s:%s] into cloud schedule", db.share.getName().c_str(), path.c_str());
         return false;
+    }
+    return true;
+}
+
+bool CloudRestoreSchedule::prepareBuckets(const IMG_LOCAL_DB_INFO& db, const std::string& path,
+                                          const std::string& dest, bool& leftOut)
+{
+    leftOut = false;
+    if (!cloud_.restoreFromOther) {
+        return true;
+    }
+    ImgErrorCode::clearError();
+    if (!cloud_.relink.prepareBucket(db, path)) {
+        // The image fails on this file alone (its row, its records): it is
+        // left out where the disk's walk leaves it out, as the disk names it.
+        if (ImgErrorCode::getErrno() == ImgErrorCode::IMG_ERR_BAD_FILE) {
+            session_.RecordImageError(db, path);
+            leftOut = session_.TolerateFailure(dest);
+        }
+        if (!leftOut) {
+            PROTO_IMGERR("failed to prepare relink for bucket");
+            return false;
+        }
+        ImgErrorCode::clearError();
     }
     return true;
 }

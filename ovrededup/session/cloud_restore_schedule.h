@@ -44,12 +44,13 @@ public:
     // Writing, while the count walk runs.
     bool StartWriting();
     bool EndWriting();
-    // A selected entry (its parent folders first when they are created).
+    // A selected entry (its parent folders first when they are created); a
+    // file the image fails on is left out as AddEntry leaves it out.
     bool AddSelected(const RestorePathInfo& entry, const RestoreParameter& param, const std::string& dest,
                      bool folder);
-    // An entry the walk reached below a selected folder, bound for `dest`. A
-    // file the image fails on is, with the partial option, left out (leftOut
-    // set, true), named as the disk names it.
+    // An entry bound for `dest`, selected or reached below a selected folder.
+    // A file the image fails on is, with the partial option, left out
+    // (leftOut set, true), named as the disk names it.
     bool AddEntry(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest, bool folder,
                   bool& leftOut);
     // One record; an entry the image fails on is left out under the partial option.
@@ -76,6 +77,10 @@ public:
     bool AwaitBucket(int id, BucketUse use);
 
 private:
+    // The buckets of a file through its records (the worker fetches them
+    // with the batch that restores it).
+    bool prepareBuckets(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
+                        bool& leftOut);
     // The index files of each selected entry, one request each, so that the
     // image's failure at an entry names it; with the partial option an entry
     // below its share that the image lacks a file for or holds damaged is

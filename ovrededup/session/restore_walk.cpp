@@ -509,10 +509,10 @@ bool RestoreWalk::countChild(const FolderWalk& walk, const FileBrowseInfo& child
         // The schedule restores what it holds: a child the image fails on
         // is left out here, where the disk's restoring walk leaves it out,
         // and nothing of it is scheduled or walked. A file's buckets are
-        // looked up through its row when it is scheduled; a folder's row is
-        // read here.
+        // looked up through its row when it is scheduled; a folder's row,
+        // and one the listing found damaged, is read here.
         ImgErrorCode::clearError();
-        if (visit.folder && !session_.GetDetailFileInfo(walk.db, visit.path, visit.record)) {
+        if ((visit.folder || child.is_bad()) && !session_.GetDetailFileInfo(walk.db, visit.path, visit.record)) {
             if (!session_.TolerateFailure(visit.dest)) {
                 PROTO_IMGERR("failed to get detail file info of [%s] to [%s]", visit.path.c_str(),
                              visit.dest.c_str());

@@ -16,14 +16,19 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "cloud_swift_fixture.h"
 #include "desktop/api/backup_file.h"
 #include "managers/file_manager_vevaduvor.h"
 #include "managers/image_fm_local.h"
+#include "support/index_writer.h"
 #include "support/tree_details.h"
 #include "support/writer_sqlite.h"
 #include "support_qt/print_qstring.h"
@@ -36,23 +41,102 @@ namespace {
 
 const char kShare[] = "docs";
 const char kList[] = "Config/@Share/docs/1.db";
+const char kVirtualFile[] = "Config/virtual_file.index/0.idx";
+const char kChunkIndex[] = "Pool/chunk_index/0.idx";
+// Every index of these targets fits its first part; a position in part 3
+// names a part no index has.
+const int64_t kPartSize = 8388608;
+const int64_t kMissingPart = 3 * kPartSize + 64;
 
-enum class Damage { IdCut, IdZeroed, RowDeleted, BucketGone, BucketLost, IndexGone, ListGone, ListLost, TargetGone };
+// Each record the copy of one entry reads, on the disk and on the cloud, and
+// the files of the target it reads through.
+enum class Damage {
+    // the entry's row in the share's file list
+    IdCut,
+    IdZeroed,
+    RowDeleted,
+    FolderIdZeroed,
+    ModeInvalid,
+    SizeWrong,
+    TimesOutOfRange,
+    RecordPastEnd,
+    RecordInMissingPart,
+    RecordOffGrid,
+    RecordZero,
+    // its virtual-file record
+    RecordOverwritten,
+    RecordFlipped,
+    ChunkListPastEnd,
+    ChunkListInMissingPart,
+    // its chunk list in the file-chunk index
+    ChunkListOverwritten,
+    ChunkListCrc,
+    ChunkListLength,
+    ChunkListDivider,
+    // the chunk-index record of its first chunk
+    ChunkRecordOverwritten,
+    ChunkRecordFlipped,
+    ChunkRecordToMissingBucket,
+    BucketRecordPastEnd,
+    // the bucket index record and the bucket
+    BucketRecordOverwritten,
+    BucketRecordFlipped,
+    BucketCut,
+    BucketGone,
+    BucketLost,
+    IndexGone,
+    // whole files
+    KeysDamaged,
+    ListGone,
+    ListLost,
+    TargetGone,
+};
+
+// Which entries a damage lies at: each one's own (files' and folders'), a
+// file's stored data, or none (a file every copy reads).
+enum class Lies { AtEach, AtFiles, AtNone };
 
 const struct DamageCase {
     Damage damage;
     const char* kind;  // part of the target's id
     const char* what;
+    Lies lies;
 } kDamages[] = {
-    {Damage::IdCut, "idcut", "a row's own id cut"},
-    {Damage::IdZeroed, "idzero", "a row's own id zeroed"},
-    {Damage::RowDeleted, "deleted", "a row deleted"},
-    {Damage::BucketGone, "bucket", "a file's bucket gone from the store"},
-    {Damage::BucketLost, "bucket404", "a file's bucket listed but answering 404"},
-    {Damage::IndexGone, "index", "the index of a file's bucket gone"},
-    {Damage::ListGone, "listgone", "the share's file list gone from the store"},
-    {Damage::ListLost, "list404", "the share's file list listed but answering 404"},
-    {Damage::TargetGone, "target", "the whole target gone"},
+    {Damage::IdCut, "idcut", "a row's own id cut", Lies::AtEach},
+    {Damage::IdZeroed, "idzero", "a row's own id zeroed", Lies::AtEach},
+    {Damage::RowDeleted, "deleted", "a row deleted", Lies::AtEach},
+    {Damage::FolderIdZeroed, "pidzero", "a row's folder id zeroed", Lies::AtEach},
+    {Damage::ModeInvalid, "mode", "a row's mode of no entry type", Lies::AtEach},
+    {Damage::SizeWrong, "size", "a file's row one byte larger than its data", Lies::AtFiles},
+    {Damage::TimesOutOfRange, "times", "a row's times out of range", Lies::AtEach},
+    {Damage::RecordPastEnd, "vfend", "a row's virtual-file offset past the end of the index", Lies::AtEach},
+    {Damage::RecordInMissingPart, "vfpart", "a row's virtual-file offset in a part the index lacks", Lies::AtEach},
+    {Damage::RecordOffGrid, "vfgrid", "a row's virtual-file offset one byte off", Lies::AtEach},
+    {Damage::RecordZero, "vfzero", "a file's row without a virtual-file offset", Lies::AtFiles},
+    {Damage::RecordOverwritten, "vfbytes", "a virtual-file record overwritten, its CRC valid", Lies::AtEach},
+    {Damage::RecordFlipped, "vfcrc", "a virtual-file record's byte flipped", Lies::AtEach},
+    {Damage::ChunkListPastEnd, "fcend", "a record's chunk list past the end of the file-chunk index", Lies::AtFiles},
+    {Damage::ChunkListInMissingPart, "fcpart", "a record's chunk list in a part the index lacks", Lies::AtFiles},
+    {Damage::ChunkListOverwritten, "fcbytes", "a chunk list's entries overwritten, its CRC valid", Lies::AtFiles},
+    {Damage::ChunkListCrc, "fccrc", "a chunk list's CRC byte flipped", Lies::AtFiles},
+    {Damage::ChunkListLength, "fclength", "a chunk list's length running past the index", Lies::AtFiles},
+    {Damage::ChunkListDivider, "fcdivider", "a chunk list's divider flipped", Lies::AtFiles},
+    {Damage::ChunkRecordOverwritten, "cibytes", "a chunk-index record overwritten, its CRC valid", Lies::AtFiles},
+    {Damage::ChunkRecordFlipped, "cicrc", "a chunk-index record's byte flipped", Lies::AtFiles},
+    {Damage::ChunkRecordToMissingBucket, "cibucket", "a chunk-index record naming a bucket no one wrote",
+     Lies::AtFiles},
+    {Damage::BucketRecordPastEnd, "biend", "a chunk-index record naming a place past its bucket index",
+     Lies::AtFiles},
+    {Damage::BucketRecordOverwritten, "bibytes", "a bucket index record overwritten, its CRC valid", Lies::AtFiles},
+    {Damage::BucketRecordFlipped, "bicrc", "a bucket index record's byte flipped", Lies::AtFiles},
+    {Damage::BucketCut, "bucketcut", "a file's bucket cut short", Lies::AtFiles},
+    {Damage::BucketGone, "bucket", "a file's bucket gone from the store", Lies::AtFiles},
+    {Damage::BucketLost, "bucket404", "a file's bucket listed but answering 404", Lies::AtFiles},
+    {Damage::IndexGone, "index", "the index of a file's bucket gone", Lies::AtFiles},
+    {Damage::KeysDamaged, "keys", "the key database no database", Lies::AtNone},
+    {Damage::ListGone, "listgone", "the share's file list gone from the store", Lies::AtNone},
+    {Damage::ListLost, "list404", "the share's file list listed but answering 404", Lies::AtNone},
+    {Damage::TargetGone, "target", "the whole target gone", Lies::AtNone},
 };
 
 bool ofOwnId(Damage d)
@@ -60,12 +144,8 @@ bool ofOwnId(Damage d)
     return d == Damage::IdCut || d == Damage::IdZeroed;
 }
 
-bool ofRow(Damage d)
-{
-    return ofOwnId(d) || d == Damage::RowDeleted;
-}
-
-bool ofBucket(Damage d)
+// Damage of the store rather than of bytes: objects taken after the upload.
+bool ofStore(Damage d)
 {
     return d == Damage::BucketGone || d == Damage::BucketLost || d == Damage::IndexGone;
 }
@@ -105,20 +185,38 @@ bool inside(const Place& p)
     return !itself(p) && isAtOrBelow(p.damaged, p.copied);
 }
 
-// A row lies at every place, a bucket only at a file's; damage of the list
-// or of the target lies at no place, and a copy of a file and one of a
+// Damage of an entry's own lies at the places of its kind; damage of a file
+// every copy reads lies at no place, and a copy of a file and one of a
 // folder meet it.
-bool reaches(Damage d, const Place& p)
+bool reaches(const DamageCase& d, const Place& p)
 {
-    return ofRow(d) || (ofBucket(d) ? p.file : itself(p));
+    switch (d.lies) {
+    case Lies::AtEach:
+        return true;
+    case Lies::AtFiles:
+        return p.file;
+    case Lies::AtNone:
+        return itself(p);
+    }
+    return false;
 }
 
-// Whether the copy meets the damage: the copied entry's own always; inside
-// the copy, any but a deleted file's row, which leaves nothing to see (a
-// deleted folder's row shows through the rows it held); outside it, none.
+// Whether the copy meets the damage. A row's size and times are no damage
+// the desktop's copy looks for: it keeps a file whose data disagree with its
+// row, and its times go to the file system as they are. The copied entry's
+// own: any other but its folder id, which the lookup by its own id never
+// reads. Inside the copy: any other but a deleted file's row, which leaves
+// nothing to see (a deleted folder's row shows through the rows it held).
+// Outside it: none.
 bool meets(Damage d, const Place& p)
 {
-    return itself(p) || (inside(p) && !(d == Damage::RowDeleted && p.file));
+    if (d == Damage::SizeWrong || d == Damage::TimesOutOfRange) {
+        return false;
+    }
+    if (itself(p)) {
+        return d != Damage::FolderIdZeroed;
+    }
+    return inside(p) && !(d == Damage::RowDeleted && p.file);
 }
 
 std::vector<EntryLayout> placesEntries()
@@ -156,22 +254,92 @@ std::vector<EntryLayout> placesEntries()
             EntryLayout::file("a1/in/sub/e.txt", "below a1/in\n")};
 }
 
-// The rule: a damaged row or a lost bucket inside the copied folder costs
-// that entry and what lies below it, one outside it costs nothing, and
-// every other entry arrives (as listTree names them below the destination).
-std::vector<std::string> arrivingByRule(const Place& p)
+// The rule: damage that the copy meets inside the copied folder costs that
+// entry and what lies below it, a deleted row costs its own entry, and every
+// other entry arrives (as listTree names them below the destination).
+std::vector<std::string> arrivingByRule(Damage d, const Place& p)
 {
     const std::string copied = p.copied;
     const std::string base = copied.substr(0, copied.rfind('/') + 1);
+    const bool lost = inside(p) && (meets(d, p) || d == Damage::RowDeleted);
     std::vector<std::string> names;
     for (const EntryLayout& e : placesEntries()) {
-        if (isAtOrBelow(e.path(), copied) && !(inside(p) && isAtOrBelow(e.path(), p.damaged))) {
+        if (isAtOrBelow(e.path(), copied) && !(lost && isAtOrBelow(e.path(), p.damaged))) {
             names.push_back(e.path().substr(base.size()) + (e.kind == EntryKind::Folder ? "/" : ""));
         }
     }
     std::sort(names.begin(), names.end());
     return names;
 }
+
+// A file of the written target, edited in place.
+void editFile(const std::string& path, const std::function<void(std::string&)>& edit)
+{
+    std::string bytes = readFileBytes(path);
+    edit(bytes);
+    writeFileBytes(path, bytes);
+}
+
+void flipBytes(std::string& bytes, int64_t at, int64_t count)
+{
+    for (int64_t i = at; i < at + count; ++i) {
+        bytes.at(static_cast<size_t>(i)) = static_cast<char>(bytes.at(static_cast<size_t>(i)) ^ 0xFF);
+    }
+}
+
+uint64_t be64At(const std::string& bytes, int64_t at)
+{
+    uint64_t value = 0;
+    for (int64_t i = at; i < at + 8; ++i) {
+        value = (value << 8) | static_cast<unsigned char>(bytes.at(static_cast<size_t>(i)));
+    }
+    return value;
+}
+
+// The end offset an index's header holds.
+int64_t indexEnd(const std::string& path)
+{
+    return static_cast<int64_t>(be64At(readFileBytes(path), 20));
+}
+
+// The CRC of a record's bytes over the ranges it covers, signed at `at`.
+void signRecord(std::string& bytes, int64_t record, const std::vector<std::pair<int, int>>& covered, int at)
+{
+    std::string data;
+    for (const auto& range : covered) {
+        data += bytes.substr(static_cast<size_t>(record + range.first), static_cast<size_t>(range.second - range.first));
+    }
+    IndexWriter::putBe32(bytes, static_cast<size_t>(record + at), IndexWriter::crc(data));
+}
+
+void signVirtualFileRecord(std::string& bytes, int64_t record)
+{
+    signRecord(bytes, record, {{0, 8}, {12, 44}, {48, 56}}, 44);
+}
+
+void signChunkRecord(std::string& bytes, int64_t record)
+{
+    signRecord(bytes, record, {{0, 8}}, 12);
+}
+
+// Where a chunk list lies: its file-chunk index and the offset of its entries,
+// which follow the divider (magic, two status bytes) and the length.
+struct ChunkList {
+    std::string index;
+    int64_t offset = 0;
+    int64_t length = 0;
+
+    ChunkList(const std::string& folder, int64_t position)
+        : index(folder + "/Config/file_chunk" + std::to_string(position >> 48) + ".index/0.idx"),
+          offset(position & ((int64_t(1) << 48) - 1))
+    {
+        const std::string bytes = readFileBytes(index);
+        length = static_cast<int64_t>(be64At(bytes, offset - 8) & 0xFFFFFFFF);
+    }
+    int64_t magicAt() const { return offset - 8; }
+    int64_t crcByteAt() const { return offset - 5; }
+    int64_t lengthAt() const { return offset - 4; }
+};
 
 // What a copy shows: its messages and codes (a refused lookup's, as the
 // browse controller shows it; a failed receive's code and path) and every
@@ -216,12 +384,13 @@ const char* roadName(Road road)
     return "";
 }
 
-class CloudDamageSwift : public CloudSwift, public ::testing::WithParamInterface<bool> {
+class CloudDamageSwift : public CloudSwift,
+                         public ::testing::WithParamInterface<std::tuple<DamageCase, bool>> {
 protected:
     void SetUp() override
     {
         CloudSwift::SetUp();
-        encrypted = GetParam();
+        encrypted = std::get<1>(GetParam());
     }
 
     TargetLayout layout(const std::string& id) const
@@ -244,14 +413,15 @@ protected:
         return *std::find_if(entries.begin(), entries.end(), [&](const EntryLayout& e) { return e.path() == path; });
     }
 
-    // The target's files that a damage takes, relative to its folder.
+    // The target's files that a damage takes from the store and the disk,
+    // relative to its folder.
     static std::vector<std::string> filesTaken(Damage d, const WrittenData& written)
     {
         if (d == Damage::ListGone || d == Damage::ListLost) {
             return {kList};
         }
         std::vector<std::string> files;
-        if (!ofBucket(d)) {
+        if (!ofStore(d)) {
             return files;
         }
         for (const Place& p : kPlaces) {
@@ -265,6 +435,142 @@ protected:
             files.push_back(path);
         }
         return files;
+    }
+
+    // The row's edit that a damage of the row makes; empty for the others.
+    static std::string rowChange(Damage d, const std::string& folder, const WrittenEntry& e)
+    {
+        const int64_t end = indexEnd(folder + "/" + kVirtualFile);
+        const auto offset = [](int64_t value) {
+            return "UPDATE version_list SET off_virtual_file = " + std::to_string(value);
+        };
+        switch (d) {
+        case Damage::IdCut:
+            return "UPDATE version_list SET name_id_v2 = substr(name_id_v2, 1, 1)";
+        case Damage::IdZeroed:
+            return "UPDATE version_list SET name_id_v2 = zeroblob(length(name_id_v2))";
+        case Damage::RowDeleted:
+            return "DELETE FROM version_list";
+        case Damage::FolderIdZeroed:
+            return "UPDATE version_list SET pname_id_v2 = zeroblob(length(pname_id_v2))";
+        case Damage::ModeInvalid:
+            return "UPDATE version_list SET mode = mode & 4095";
+        case Damage::SizeWrong:
+            return "UPDATE version_list SET size = size + 1";
+        case Damage::TimesOutOfRange:
+            return "UPDATE version_list SET mtime_sec = 4611686018427387904, ctime_sec = -4611686018427387904";
+        case Damage::RecordPastEnd:
+            return offset(end);
+        case Damage::RecordInMissingPart:
+            return offset(kMissingPart);
+        case Damage::RecordOffGrid:
+            return offset(e.vfOffset + 1);
+        case Damage::RecordZero:
+            return offset(0);
+        default:
+            return std::string();
+        }
+    }
+
+    // The bytes that a damage of a record changes in the target's files.
+    static void damageRecords(Damage d, const std::string& folder, const WrittenData& written, const WrittenEntry& e)
+    {
+        const std::string virtualFile = folder + "/" + kVirtualFile;
+        const std::string chunkIndex = folder + "/" + kChunkIndex;
+        const int64_t vf = e.vfOffset;
+        const auto chunkListAt = [&](int64_t position) {
+            editFile(virtualFile, [&](std::string& bytes) {
+                IndexWriter::putBe64(bytes, static_cast<size_t>(vf), static_cast<uint64_t>(position));
+                signVirtualFileRecord(bytes, vf);
+            });
+        };
+        const int64_t position = e.chunkListPosition;
+        const int64_t record = e.chunks.empty() ? 0 : e.chunks.front().recordOffset;
+        const std::string bucket =
+            e.chunks.empty() ? std::string() : folder + "/" + written.bucketDataPath(e.chunks.front().bucketId);
+        const std::string bucketIndex = bucket.substr(0, bucket.rfind('.') + 1) + "index";
+        switch (d) {
+        case Damage::RecordOverwritten:
+            editFile(virtualFile, [&](std::string& bytes) {
+                flipBytes(bytes, vf, 56);
+                signVirtualFileRecord(bytes, vf);
+            });
+            break;
+        case Damage::RecordFlipped:
+            editFile(virtualFile, [&](std::string& bytes) { flipBytes(bytes, vf + 20, 1); });
+            break;
+        case Damage::ChunkListPastEnd:
+            chunkListAt((position & ~((int64_t(1) << 48) - 1)) | indexEnd(ChunkList(folder, position).index));
+            break;
+        case Damage::ChunkListInMissingPart:
+            chunkListAt((position & ~((int64_t(1) << 48) - 1)) | kMissingPart);
+            break;
+        case Damage::ChunkListOverwritten: {
+            const ChunkList list(folder, position);
+            editFile(list.index, [&](std::string& bytes) {
+                flipBytes(bytes, list.offset, list.length);
+                const uint32_t crc = IndexWriter::crc(bytes.substr(static_cast<size_t>(list.offset),
+                                                                   static_cast<size_t>(list.length)));
+                bytes[static_cast<size_t>(list.crcByteAt())] = static_cast<char>(crc >> 24);
+            });
+            break;
+        }
+        case Damage::ChunkListCrc: {
+            const ChunkList list(folder, position);
+            editFile(list.index, [&](std::string& bytes) { flipBytes(bytes, list.crcByteAt(), 1); });
+            break;
+        }
+        case Damage::ChunkListLength: {
+            const ChunkList list(folder, position);
+            editFile(list.index, [&](std::string& bytes) {
+                IndexWriter::putBe32(bytes, static_cast<size_t>(list.lengthAt()), 0x7FFFFFF8);
+            });
+            break;
+        }
+        case Damage::ChunkListDivider: {
+            const ChunkList list(folder, position);
+            editFile(list.index, [&](std::string& bytes) { flipBytes(bytes, list.magicAt(), 1); });
+            break;
+        }
+        case Damage::ChunkRecordOverwritten:
+            editFile(chunkIndex, [&](std::string& bytes) {
+                flipBytes(bytes, record, 8);
+                signChunkRecord(bytes, record);
+            });
+            break;
+        case Damage::ChunkRecordFlipped:
+            editFile(chunkIndex, [&](std::string& bytes) { flipBytes(bytes, record + 2, 1); });
+            break;
+        case Damage::ChunkRecordToMissingBucket:
+            editFile(chunkIndex, [&](std::string& bytes) {
+                IndexWriter::putBe32(bytes, static_cast<size_t>(record), 999999);
+                signChunkRecord(bytes, record);
+            });
+            break;
+        case Damage::BucketRecordPastEnd:
+            editFile(chunkIndex, [&](std::string& bytes) {
+                IndexWriter::putBe32(bytes, static_cast<size_t>(record + 4),
+                                     static_cast<uint32_t>(indexEnd(bucketIndex)));
+                signChunkRecord(bytes, record);
+            });
+            break;
+        case Damage::BucketRecordOverwritten:
+            editFile(bucketIndex, [&](std::string& bytes) {
+                const int64_t at = e.chunks.front().bucketIndexOffset;
+                flipBytes(bytes, at, 28);
+                signRecord(bytes, at, {{0, 28}}, 28);
+            });
+            break;
+        case Damage::BucketRecordFlipped:
+            editFile(bucketIndex,
+                     [&](std::string& bytes) { flipBytes(bytes, e.chunks.front().bucketIndexOffset + 1, 1); });
+            break;
+        case Damage::BucketCut:
+            editFile(bucket, [](std::string& bytes) { bytes.resize(bytes.size() / 2); });
+            break;
+        default:
+            break;
+        }
     }
 
     BackupVersion localVersion(BackupTarget& target, const std::string& folder, const TargetLayout& t)
@@ -367,102 +673,113 @@ protected:
     bool encrypted = false;
 };
 
-TEST_P(CloudDamageSwift, DISABLED_EachDamageAtEachPlaceEndsOnTheCloudAsOnTheDisk)
+TEST_P(CloudDamageSwift, DISABLED_AtEachPlaceEndsOnTheCloudAsOnTheDisk)
 {
-    for (const DamageCase& d : kDamages) {
-        SCOPED_TRACE(d.what);
-        const std::string id = storedId(std::string(d.kind) + (encrypted ? "-enc" : ""));
-        TargetLayout t = layout(id);
-        WrittenData written;
-        const std::string folder = ImageWriter(home.path() + "/repo").writeTarget(t, written);
-        if (ofRow(d.damage)) {
-            const std::string change = d.damage == Damage::RowDeleted ? "DELETE FROM version_list"
-                                       : d.damage == Damage::IdCut
-                                           ? "UPDATE version_list SET name_id_v2 = substr(name_id_v2, 1, 1)"
-                                           : "UPDATE version_list SET name_id_v2 = zeroblob(length(name_id_v2))";
-            WriterSqlite::Db list(folder + "/" + kList, WriterSqlite::Db::Existing);
-            for (const Place& p : kPlaces) {
-                list.exec(change + " WHERE file_name = '" +
-                          ImageWriter::fileListStoredName(t, entryAt(t, p.damaged)) + "';");
-            }
-        }
-        upload(id, folder);
-        addTarget(t);
-        BackupTarget local;
-        BackupVersion localOne = localVersion(local, folder, t);
-        BackupTarget cloud;
-        BackupVersion cloudOne = openedVersion(cloud, id, encrypted ? QString::fromStdString(t.password) : QString());
-
-        for (const std::string& file : filesTaken(d.damage, written)) {
-            const std::string object = id + "/" + file + "." + std::to_string(kCommitted);
-            const bool lost = d.damage == Damage::ListLost || d.damage == Damage::BucketLost;
-            ASSERT_EQ(lost ? loseData(object) : deleteObject(object), 0) << object;
-            ASSERT_EQ(unlink((folder + "/" + file).c_str()), 0) << file;
-        }
-        if (d.damage == Damage::TargetGone) {
-            ASSERT_EQ(removeFromStore(id), 0);
-            TempDir::removeTree(folder);
-        }
-
-        const auto inCloud = [&](QString text) {
-            return text.replace(QString::fromStdString(folder), QString::fromStdString(id));
-        };
+    const DamageCase& d = std::get<0>(GetParam());
+    if (d.damage == Damage::KeysDamaged && !encrypted) {
+        GTEST_SKIP() << "a plain target has no keys";
+    }
+    const std::string id = storedId(std::string(d.kind) + (encrypted ? "-enc" : ""));
+    TargetLayout t = layout(id);
+    WrittenData written;
+    const std::string folder = ImageWriter(home.path() + "/repo").writeTarget(t, written);
+    {
+        WriterSqlite::Db list(folder + "/" + kList, WriterSqlite::Db::Existing);
         for (const Place& p : kPlaces) {
-            if (!reaches(d.damage, p)) {
+            if (d.lies == Lies::AtNone || !reaches(d, p)) {
                 continue;
             }
-            SCOPED_TRACE(p.what);
-            std::vector<Road> roads = {Road::Handle, Road::WithoutPartial};
-            if (itself(p) && ofOwnId(d.damage)) {
-                roads.push_back(Road::ListedHandle);
+            const WrittenEntry& e = written.entry(1, kShare, p.damaged);
+            const std::string change = rowChange(d.damage, folder, e);
+            if (!change.empty()) {
+                list.exec(change + " WHERE file_name = '" + ImageWriter::fileListStoredName(t, entryAt(t, p.damaged)) +
+                          "';");
             }
-            std::string to = dest + "/" + d.kind + "-" + p.copied;
-            std::replace(to.begin() + static_cast<std::ptrdiff_t>(dest.size()), to.end(), '/', '-');
-            const bool met = meets(d.damage, p);
-            Outcome lookedUp;
-            for (Road road : roads) {
-                SCOPED_TRACE(roadName(road));
-                const Outcome disk = copy(localOne, false, road, p, to);
-                const Outcome fromCloud = copy(cloudOne, true, road, p, to);
-                ASSERT_EQ(disk.messages.size(), met ? 1 : 0) << disk.messages.join("\n").toStdString();
-                ASSERT_EQ(fromCloud.messages.size(), disk.messages.size())
-                    << fromCloud.messages.join("\n").toStdString();
-                if (met) {
-                    EXPECT_EQ(fromCloud.messages.front().toStdString(), inCloud(disk.messages.front()).toStdString());
-                    EXPECT_FALSE(fromCloud.messages.front().contains(QString::fromStdString(cacheRoot())));
-                }
-                EXPECT_EQ(fromCloud.codes, disk.codes);
-                if (road != Road::WithoutPartial || !met) {
-                    // A copy that fails keeps what it made before: the disk's
-                    // walk the folders it passed, the cloud's nothing, as it
-                    // fails while it schedules.
-                    EXPECT_EQ(fromCloud.arrived, disk.arrived);
-                }
+            damageRecords(d.damage, folder, written, e);
+        }
+    }
+    if (d.damage == Damage::KeysDamaged) {
+        writeFileBytes(folder + "/Pool/vkey.db", std::string(4096, 'g'));
+    }
+    upload(id, folder);
+    addTarget(t);
+    BackupTarget local;
+    BackupVersion localOne = localVersion(local, folder, t);
+    BackupTarget cloud;
+    BackupVersion cloudOne = openedVersion(cloud, id, encrypted ? QString::fromStdString(t.password) : QString());
 
-                if (!itself(p) && (ofRow(d.damage) || ofBucket(d.damage))) {
-                    // The rule holds on the disk; the cloud is held to the disk above.
-                    if (road == Road::Handle) {
-                        EXPECT_EQ(disk.names(), arrivingByRule(p)) << "only the damaged entry is left out";
-                        EXPECT_EQ(disk.codes, met ? std::vector<ErrorCode>{ERR_NONE} : std::vector<ErrorCode>{})
-                            << "partial, or whole";
-                    } else if (!met) {
-                        EXPECT_EQ(disk.names(), arrivingByRule(p)) << "whole";
-                    }
-                }
+    for (const std::string& file : filesTaken(d.damage, written)) {
+        const std::string object = id + "/" + file + "." + std::to_string(kCommitted);
+        const bool lost = d.damage == Damage::ListLost || d.damage == Damage::BucketLost;
+        ASSERT_EQ(lost ? loseData(object) : deleteObject(object), 0) << object;
+        ASSERT_EQ(unlink((folder + "/" + file).c_str()), 0) << file;
+    }
+    if (d.damage == Damage::TargetGone) {
+        ASSERT_EQ(removeFromStore(id), 0);
+        TempDir::removeTree(folder);
+    }
+
+    const auto inCloud = [&](QString text) {
+        return text.replace(QString::fromStdString(folder), QString::fromStdString(id));
+    };
+    for (const Place& p : kPlaces) {
+        if (!reaches(d, p)) {
+            continue;
+        }
+        SCOPED_TRACE(p.what);
+        std::vector<Road> roads = {Road::Handle, Road::WithoutPartial};
+        if (itself(p) && ofOwnId(d.damage)) {
+            roads.push_back(Road::ListedHandle);
+        }
+        std::string to = dest + "/" + d.kind + "-" + p.copied;
+        std::replace(to.begin() + static_cast<std::ptrdiff_t>(dest.size()), to.end(), '/', '-');
+        const bool met = meets(d.damage, p);
+        Outcome lookedUp;
+        for (Road road : roads) {
+            SCOPED_TRACE(roadName(road));
+            const Outcome disk = copy(localOne, false, road, p, to);
+            const Outcome fromCloud = copy(cloudOne, true, road, p, to);
+            ASSERT_EQ(disk.messages.size(), met ? 1 : 0)
+                << disk.messages.join("\n").toStdString() << testing::PrintToString(disk.arrived);
+            ASSERT_EQ(fromCloud.messages.size(), disk.messages.size()) << fromCloud.messages.join("\n").toStdString();
+            if (met) {
+                EXPECT_EQ(fromCloud.messages.front().toStdString(), inCloud(disk.messages.front()).toStdString());
+                EXPECT_FALSE(fromCloud.messages.front().contains(QString::fromStdString(cacheRoot())));
+            }
+            EXPECT_EQ(fromCloud.codes, disk.codes);
+            if (road != Road::WithoutPartial || !met) {
+                // A copy that fails keeps what it made before: the disk's
+                // walk the folders it passed, the cloud's nothing, as it
+                // fails while it schedules.
+                EXPECT_EQ(fromCloud.arrived, disk.arrived);
+            }
+
+            if (!(itself(p) && met) && d.lies != Lies::AtNone) {
+                // The rule holds on the disk; the cloud is held to the disk above.
                 if (road == Road::Handle) {
-                    lookedUp = disk;
-                } else if (itself(p) && ofOwnId(d.damage)) {
-                    // Without the lookup the copy names the damage as the lookup does.
-                    EXPECT_EQ(disk.messages, lookedUp.messages);
-                    EXPECT_EQ(disk.codes, lookedUp.codes);
+                    EXPECT_EQ(disk.names(), arrivingByRule(d.damage, p)) << "only the damaged entry is left out";
+                    EXPECT_EQ(disk.codes, met ? std::vector<ErrorCode>{ERR_NONE} : std::vector<ErrorCode>{})
+                        << "partial, or whole";
+                } else if (!met) {
+                    EXPECT_EQ(disk.names(), arrivingByRule(d.damage, p)) << "whole";
                 }
+            }
+            if (road == Road::Handle) {
+                lookedUp = disk;
+            } else if (itself(p) && ofOwnId(d.damage)) {
+                // Without the lookup the copy names the damage as the lookup does.
+                EXPECT_EQ(disk.messages, lookedUp.messages);
+                EXPECT_EQ(disk.codes, lookedUp.codes);
             }
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, CloudDamageSwift, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Encrypted" : "Plain"; });
+INSTANTIATE_TEST_SUITE_P(Targets, CloudDamageSwift, ::testing::Combine(::testing::ValuesIn(kDamages), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<DamageCase, bool>>& p) {
+                             return std::string(std::get<0>(p.param).kind) +
+                                    (std::get<1>(p.param) ? "_Encrypted" : "_Plain");
+                         });
 
 }  // namespace
 }  // namespace ApiTest

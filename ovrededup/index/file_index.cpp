@@ -657,16 +657,16 @@ int FileIndex<KeyT>::getIndexPath(long long offRecord, long long length, std::li
     if (!openedOrLog()) {
         return -1;
     }
-    long long framing = (fixLen_ > 0 ? 0 : LENGTH_SIZE) + (divider_ ? DIVIDER_SIZE : 0);
-    if (offRecord < framing || length < 0 || length > LLONG_MAX - framing) {
-        IMGERR(0, "Error: invalid input offset[%lld] leng[%lld]", offRecord, length);
-        return -1;
-    }
     // A reference outside the records names no part of the index: its reader
     // finds the damage. Nothing past the end is asked for either.
     const long long end = bound();
     if (offRecord < firstRecordOffset() || offRecord >= end) {
         return -2;
+    }
+    long long framing = (fixLen_ > 0 ? 0 : LENGTH_SIZE) + (divider_ ? DIVIDER_SIZE : 0);
+    if (length < 0) {
+        IMGERR(0, "Error: invalid input offset[%lld] leng[%lld]", offRecord, length);
+        return -1;
     }
     length = std::min(length, end - offRecord);
     return readIo_.io->getIndexPath(offRecord - framing, length + framing, paths);

@@ -106,8 +106,8 @@ bool passedByAsDamage(int ret, const char* what, long long offset)
     }
     ImgErrorCode::ErrorInfo damage;
     ImgErrorCode::getError(damage);
-    IMGERR(0, "Warning: %s at %lld is damaged [%s]: the restore of its entry names it", what, offset,
-           damage.opt1.c_str());
+    IMGERR(0, "Warning: %s at %lld is %s: the restore of its entry names it", what, offset,
+           ret == -2 ? "outside its index" : ("damaged [" + damage.opt1 + "]").c_str());
     ImgErrorCode::clearError();
     return true;
 }
@@ -258,10 +258,9 @@ int VirtualFile::parseNeedVirtualFileIndexPath(std::set<std::string>& result)
         }
         const long long offset = StrToInt64(text);
         std::list<std::string> paths;
-        startRecord();
         const int ret = virtualFileAdapter_.getIndexPath(offset, paths);
-        if (ret != 0 && passedByAsDamage(ret, "virtual-file record", offset)) {
-            continue;
+        if (ret == -2) {
+            continue;  // outside the index: the next stage's read names it
         }
         if (ret != 0) {
             IMGERR(0, "Error: parsing virtual-file index path failed (offset=%lld)", offset);

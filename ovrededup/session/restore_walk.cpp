@@ -512,7 +512,8 @@ bool RestoreWalk::countChild(const FolderWalk& walk, const FileBrowseInfo& child
         // looked up through its row when it is scheduled; a folder's row,
         // and one the listing found damaged, is read here.
         ImgErrorCode::clearError();
-        if ((visit.folder || child.is_bad()) && !session_.GetDetailFileInfo(walk.db, visit.path, visit.record)) {
+        if ((visit.folder || child.is_bad()) && !session_.GetDetailFileInfo(walk.db, visit.path, visit.record) &&
+            !attributesLost(visit)) {
             if (!session_.TolerateFailure(visit.dest)) {
                 PROTO_IMGERR("failed to get detail file info of [%s] to [%s]", visit.path.c_str(),
                              visit.dest.c_str());
@@ -530,6 +531,20 @@ bool RestoreWalk::countChild(const FolderWalk& walk, const FileBrowseInfo& child
     }
     session_.addCountedTotal(visit.folder ? kFolderBytes : static_cast<unsigned long long>(child.size()),
                              visit.folder);
+    return true;
+}
+
+bool RestoreWalk::attributesLost(const EntryVisit& visit)
+{
+    // Its row read, a folder whose record fails is created and walked all
+    // the same, as the disk's walk creates it: the schedule's restore of it
+    // meets the damage again and names it there, before what it holds.
+    if (!session_.PartialAllowed() || !RestoreController::IsFolder(visit.record) || !session_.HasErr() ||
+        !RestoreController::IsToleratedResult(session_.GetErr())) {
+        return false;
+    }
+    session_.ClearErr();
+    ImgErrorCode::clearError();
     return true;
 }
 

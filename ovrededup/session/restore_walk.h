@@ -86,6 +86,9 @@ private:
     // cloud restore, its place in the schedule once its row is read; a
     // child left out is marked skipped.
     bool countChild(const FolderWalk& walk, const FileBrowseInfo& child, EntryVisit& visit);
+    // After the counting walk failed to read a child's record: whether only
+    // the attributes of a folder are lost, which leaves it to be walked.
+    bool attributesLost(const EntryVisit& visit);
     // Walks the child folder when its destination lets the walk in.
     bool descendInto(const FolderWalk& walk, const EntryVisit& visit);
 

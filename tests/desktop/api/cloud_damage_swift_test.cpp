@@ -254,14 +254,24 @@ std::vector<EntryLayout> placesEntries()
             EntryLayout::file("a1/in/sub/e.txt", "below a1/in\n")};
 }
 
+// Damage of the virtual-file record a row names, which holds a folder's
+// attributes and a file's chunk list.
+bool ofRecord(Damage d)
+{
+    return d == Damage::RecordPastEnd || d == Damage::RecordInMissingPart || d == Damage::RecordOffGrid ||
+           d == Damage::RecordOverwritten || d == Damage::RecordFlipped;
+}
+
 // The rule: damage that the copy meets inside the copied folder costs that
 // entry and what lies below it, a deleted row costs its own entry, and every
-// other entry arrives (as listTree names them below the destination).
+// other entry arrives (as listTree names them below the destination). A
+// folder whose record is damaged is still created, and what it holds
+// arrives: only its attributes are lost.
 std::vector<std::string> arrivingByRule(Damage d, const Place& p)
 {
     const std::string copied = p.copied;
     const std::string base = copied.substr(0, copied.rfind('/') + 1);
-    const bool lost = inside(p) && (meets(d, p) || d == Damage::RowDeleted);
+    const bool lost = inside(p) && (meets(d, p) || d == Damage::RowDeleted) && !(ofRecord(d) && !p.file);
     std::vector<std::string> names;
     for (const EntryLayout& e : placesEntries()) {
         if (isAtOrBelow(e.path(), copied) && !(lost && isAtOrBelow(e.path(), p.damaged))) {

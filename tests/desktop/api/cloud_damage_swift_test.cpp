@@ -29,12 +29,15 @@
 #include "managers/file_manager_vevaduvor.h"
 #include "managers/image_fm_local.h"
 #include "support/index_writer.h"
+#include "support/pool_file_writer.h"
+#include "support/record_damage.h"
 #include "support/tree_details.h"
 #include "support/writer_sqlite.h"
 #include "support_qt/print_qstring.h"
 
 using namespace OVRE::Backup;
 using namespace TestSupport;
+using namespace TestSupport::RecordDamage;
 
 namespace ApiTest {
 namespace {
@@ -68,6 +71,9 @@ enum class Damage {
     RecordFlipped,
     ChunkListPastEnd,
     ChunkListInMissingPart,
+    AclPastEnd,
+    // its ACL blob in the file-chunk index
+    AclCrc,
     // its chunk list in the file-chunk index
     ChunkListOverwritten,
     ChunkListCrc,
@@ -78,6 +84,9 @@ enum class Damage {
     ChunkRecordFlipped,
     ChunkRecordToMissingBucket,
     BucketRecordPastEnd,
+    // the chunk-index record a later version's chunk cites, and the citation
+    CitationOverwritten,
+    CitedRecordFlipped,
     // the bucket index record and the bucket
     BucketRecordOverwritten,
     BucketRecordFlipped,
@@ -85,6 +94,11 @@ enum class Damage {
     BucketGone,
     BucketLost,
     IndexGone,
+    // a file stored whole in the file pool
+    PoolIdUnknown,
+    PoolFileFlipped,
+    PoolFileGone,
+    PoolFileLost,
     // whole files
     KeysDamaged,
     ListGone,
@@ -117,6 +131,8 @@ const struct DamageCase {
     {Damage::RecordFlipped, "vfcrc", "a virtual-file record's byte flipped", Lies::AtEach},
     {Damage::ChunkListPastEnd, "fcend", "a record's chunk list past the end of the file-chunk index", Lies::AtFiles},
     {Damage::ChunkListInMissingPart, "fcpart", "a record's chunk list in a part the index lacks", Lies::AtFiles},
+    {Damage::AclPastEnd, "aclend", "a record's ACL past the end of the file-chunk index", Lies::AtEach},
+    {Damage::AclCrc, "aclcrc", "an ACL blob's CRC byte flipped", Lies::AtEach},
     {Damage::ChunkListOverwritten, "fcbytes", "a chunk list's entries overwritten, its CRC valid", Lies::AtFiles},
     {Damage::ChunkListCrc, "fccrc", "a chunk list's CRC byte flipped", Lies::AtFiles},
     {Damage::ChunkListLength, "fclength", "a chunk list's length running past the index", Lies::AtFiles},
@@ -127,12 +143,18 @@ const struct DamageCase {
      Lies::AtFiles},
     {Damage::BucketRecordPastEnd, "biend", "a chunk-index record naming a place past its bucket index",
      Lies::AtFiles},
+    {Damage::CitationOverwritten, "citing", "a citing chunk-index record overwritten, its CRC valid", Lies::AtFiles},
+    {Damage::CitedRecordFlipped, "cited", "a cited chunk-index record's byte flipped", Lies::AtFiles},
     {Damage::BucketRecordOverwritten, "bibytes", "a bucket index record overwritten, its CRC valid", Lies::AtFiles},
     {Damage::BucketRecordFlipped, "bicrc", "a bucket index record's byte flipped", Lies::AtFiles},
     {Damage::BucketCut, "bucketcut", "a file's bucket cut short", Lies::AtFiles},
     {Damage::BucketGone, "bucket", "a file's bucket gone from the store", Lies::AtFiles},
     {Damage::BucketLost, "bucket404", "a file's bucket listed but answering 404", Lies::AtFiles},
     {Damage::IndexGone, "index", "the index of a file's bucket gone", Lies::AtFiles},
+    {Damage::PoolIdUnknown, "poolid", "a file's row naming a pool file no one wrote", Lies::AtFiles},
+    {Damage::PoolFileFlipped, "poolcrc", "a pool file's byte flipped", Lies::AtFiles},
+    {Damage::PoolFileGone, "pool", "a pool file gone from the store", Lies::AtFiles},
+    {Damage::PoolFileLost, "pool404", "a pool file listed but answering 404", Lies::AtFiles},
     {Damage::KeysDamaged, "keys", "the key database no database", Lies::AtNone},
     {Damage::ListGone, "listgone", "the share's file list gone from the store", Lies::AtNone},
     {Damage::ListLost, "list404", "the share's file list listed but answering 404", Lies::AtNone},
@@ -147,7 +169,25 @@ bool ofOwnId(Damage d)
 // Damage of the store rather than of bytes: objects taken after the upload.
 bool ofStore(Damage d)
 {
-    return d == Damage::BucketGone || d == Damage::BucketLost || d == Damage::IndexGone;
+    return d == Damage::BucketGone || d == Damage::BucketLost || d == Damage::IndexGone ||
+           d == Damage::PoolFileGone || d == Damage::PoolFileLost;
+}
+
+bool ofAcl(Damage d)
+{
+    return d == Damage::AclPastEnd || d == Damage::AclCrc;
+}
+
+// Kinds whose files the copy reads in a later version, through citations.
+bool ofCitation(Damage d)
+{
+    return d == Damage::CitationOverwritten || d == Damage::CitedRecordFlipped;
+}
+
+bool ofPool(Damage d)
+{
+    return d == Damage::PoolIdUnknown || d == Damage::PoolFileFlipped || d == Damage::PoolFileGone ||
+           d == Damage::PoolFileLost;
 }
 
 // Where the damaged row lies, relative to the copied entry; the places lie
@@ -255,11 +295,11 @@ std::vector<EntryLayout> placesEntries()
 }
 
 // Damage of the virtual-file record a row names, which holds a folder's
-// attributes and a file's chunk list.
+// attributes and a file's chunk list, or of the ACL it names.
 bool ofRecord(Damage d)
 {
     return d == Damage::RecordPastEnd || d == Damage::RecordInMissingPart || d == Damage::RecordOffGrid ||
-           d == Damage::RecordOverwritten || d == Damage::RecordFlipped;
+           d == Damage::RecordOverwritten || d == Damage::RecordFlipped || ofAcl(d);
 }
 
 // The rule: damage that the copy meets inside the copied folder costs that
@@ -281,75 +321,6 @@ std::vector<std::string> arrivingByRule(Damage d, const Place& p)
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// A file of the written target, edited in place.
-void editFile(const std::string& path, const std::function<void(std::string&)>& edit)
-{
-    std::string bytes = readFileBytes(path);
-    edit(bytes);
-    writeFileBytes(path, bytes);
-}
-
-void flipBytes(std::string& bytes, int64_t at, int64_t count)
-{
-    for (int64_t i = at; i < at + count; ++i) {
-        bytes.at(static_cast<size_t>(i)) = static_cast<char>(bytes.at(static_cast<size_t>(i)) ^ 0xFF);
-    }
-}
-
-uint64_t be64At(const std::string& bytes, int64_t at)
-{
-    uint64_t value = 0;
-    for (int64_t i = at; i < at + 8; ++i) {
-        value = (value << 8) | static_cast<unsigned char>(bytes.at(static_cast<size_t>(i)));
-    }
-    return value;
-}
-
-// The end offset an index's header holds.
-int64_t indexEnd(const std::string& path)
-{
-    return static_cast<int64_t>(be64At(readFileBytes(path), 20));
-}
-
-// The CRC of a record's bytes over the ranges it covers, signed at `at`.
-void signRecord(std::string& bytes, int64_t record, const std::vector<std::pair<int, int>>& covered, int at)
-{
-    std::string data;
-    for (const auto& range : covered) {
-        data += bytes.substr(static_cast<size_t>(record + range.first), static_cast<size_t>(range.second - range.first));
-    }
-    IndexWriter::putBe32(bytes, static_cast<size_t>(record + at), IndexWriter::crc(data));
-}
-
-void signVirtualFileRecord(std::string& bytes, int64_t record)
-{
-    signRecord(bytes, record, {{0, 8}, {12, 44}, {48, 56}}, 44);
-}
-
-void signChunkRecord(std::string& bytes, int64_t record)
-{
-    signRecord(bytes, record, {{0, 8}}, 12);
-}
-
-// Where a chunk list lies: its file-chunk index and the offset of its entries,
-// which follow the divider (magic, two status bytes) and the length.
-struct ChunkList {
-    std::string index;
-    int64_t offset = 0;
-    int64_t length = 0;
-
-    ChunkList(const std::string& folder, int64_t position)
-        : index(folder + "/Config/file_chunk" + std::to_string(position >> 48) + ".index/0.idx"),
-          offset(position & ((int64_t(1) << 48) - 1))
-    {
-        const std::string bytes = readFileBytes(index);
-        length = static_cast<int64_t>(be64At(bytes, offset - 8) & 0xFFFFFFFF);
-    }
-    int64_t magicAt() const { return offset - 8; }
-    int64_t crcByteAt() const { return offset - 5; }
-    int64_t lengthAt() const { return offset - 4; }
-};
 
 // What a copy shows: its messages and codes (a refused lookup's, as the
 // browse controller shows it; a failed receive's code and path) and every
@@ -403,7 +374,10 @@ protected:
         encrypted = std::get<1>(GetParam());
     }
 
-    TargetLayout layout(const std::string& id) const
+    // The places' target for a damage: entries with ACLs for an ACL's, files
+    // in the file pool for a pool file's, and a second version whose chunks
+    // cite the first one's for a citation's.
+    TargetLayout layout(const std::string& id, Damage d) const
     {
         TargetLayout t;
         t.id = id;
@@ -411,11 +385,29 @@ protected:
         t.encrypted = encrypted;
         t.data = DataLayout();
         t.data->bucketSize = 1;  // a bucket of its own for each file
+        std::vector<EntryLayout> entries = placesEntries();
+        for (EntryLayout& e : entries) {
+            e.acl = ofAcl(d) ? "acl of " + e.path() : std::string();
+            e.filePool = ofPool(d) && e.kind == EntryKind::File;
+        }
         VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
-        v.shares = {ShareLayout::make(kShare, placesEntries())};
+        v.shares = {ShareLayout::make(kShare, entries)};
         t.versions = {v};
+        if (ofCitation(d)) {
+            IndexFilesLayout files;
+            files.chunkIndexMajor = 1;
+            files.chunkIndexMinor = 0;
+            t.indexFiles = files;
+            t.data->citeRepeats = true;
+            v.id = 2;
+            v.timestamp = kTimeBase + 3600;
+            t.versions.push_back(v);
+        }
         return t;
     }
+
+    // The version that the copies read: the last one.
+    static int copiedVersion(const TargetLayout& t) { return t.versions.back().id; }
 
     static const EntryLayout& entryAt(const TargetLayout& t, const std::string& path)
     {
@@ -438,7 +430,12 @@ protected:
             if (!p.file) {
                 continue;
             }
-            std::string path = written.bucketDataPath(written.entry(1, kShare, p.damaged).chunks.front().bucketId);
+            const WrittenEntry& e = written.entry(1, kShare, p.damaged);
+            if (ofPool(d)) {
+                files.push_back(PoolFileWriter::relativePath(e.poolFileId));
+                continue;
+            }
+            std::string path = written.bucketDataPath(e.chunks.front().bucketId);
             if (d == Damage::IndexGone) {
                 path = path.substr(0, path.rfind('.')) + ".index";
             }
@@ -477,6 +474,8 @@ protected:
             return offset(e.vfOffset + 1);
         case Damage::RecordZero:
             return offset(0);
+        case Damage::PoolIdUnknown:
+            return offset(-999999);
         default:
             return std::string();
         }
@@ -488,9 +487,10 @@ protected:
         const std::string virtualFile = folder + "/" + kVirtualFile;
         const std::string chunkIndex = folder + "/" + kChunkIndex;
         const int64_t vf = e.vfOffset;
-        const auto chunkListAt = [&](int64_t position) {
+        // Moves one of the record's file-chunk positions (at 0: the chunk list, at 48: the ACL).
+        const auto moveTo = [&](int field, int64_t position) {
             editFile(virtualFile, [&](std::string& bytes) {
-                IndexWriter::putBe64(bytes, static_cast<size_t>(vf), static_cast<uint64_t>(position));
+                IndexWriter::putBe64(bytes, static_cast<size_t>(vf + field), static_cast<uint64_t>(position));
                 signVirtualFileRecord(bytes, vf);
             });
         };
@@ -510,42 +510,48 @@ protected:
             editFile(virtualFile, [&](std::string& bytes) { flipBytes(bytes, vf + 20, 1); });
             break;
         case Damage::ChunkListPastEnd:
-            chunkListAt((position & ~((int64_t(1) << 48) - 1)) | indexEnd(ChunkList(folder, position).index));
+            moveTo(0, withOffset(position, indexEnd(FileChunkRecord(folder, position).part)));
             break;
         case Damage::ChunkListInMissingPart:
-            chunkListAt((position & ~((int64_t(1) << 48) - 1)) | kMissingPart);
+            moveTo(0, withOffset(position, kMissingPart));
             break;
+        case Damage::AclPastEnd:
+            moveTo(48, withOffset(e.aclPosition, indexEnd(FileChunkRecord(folder, e.aclPosition).part)));
+            break;
+        case Damage::AclCrc: {
+            const FileChunkRecord blob(folder, e.aclPosition);
+            editFile(blob.part, [&](std::string& bytes) { flipBytes(bytes, blob.crcByteAt(), 1); });
+            break;
+        }
         case Damage::ChunkListOverwritten: {
-            const ChunkList list(folder, position);
-            editFile(list.index, [&](std::string& bytes) {
+            const FileChunkRecord list(folder, position);
+            editFile(list.part, [&](std::string& bytes) {
                 flipBytes(bytes, list.offset, list.length);
-                const uint32_t crc = IndexWriter::crc(bytes.substr(static_cast<size_t>(list.offset),
-                                                                   static_cast<size_t>(list.length)));
-                bytes[static_cast<size_t>(list.crcByteAt())] = static_cast<char>(crc >> 24);
+                list.signCrcByte(bytes);
             });
             break;
         }
         case Damage::ChunkListCrc: {
-            const ChunkList list(folder, position);
-            editFile(list.index, [&](std::string& bytes) { flipBytes(bytes, list.crcByteAt(), 1); });
+            const FileChunkRecord list(folder, position);
+            editFile(list.part, [&](std::string& bytes) { flipBytes(bytes, list.crcByteAt(), 1); });
             break;
         }
         case Damage::ChunkListLength: {
-            const ChunkList list(folder, position);
-            editFile(list.index, [&](std::string& bytes) {
+            const FileChunkRecord list(folder, position);
+            editFile(list.part, [&](std::string& bytes) {
                 IndexWriter::putBe32(bytes, static_cast<size_t>(list.lengthAt()), 0x7FFFFFF8);
             });
             break;
         }
         case Damage::ChunkListDivider: {
-            const ChunkList list(folder, position);
-            editFile(list.index, [&](std::string& bytes) { flipBytes(bytes, list.magicAt(), 1); });
+            const FileChunkRecord list(folder, position);
+            editFile(list.part, [&](std::string& bytes) { flipBytes(bytes, list.magicAt(), 1); });
             break;
         }
         case Damage::ChunkRecordOverwritten:
             editFile(chunkIndex, [&](std::string& bytes) {
                 flipBytes(bytes, record, 8);
-                signChunkRecord(bytes, record);
+                signChunkRecordV02(bytes, record);
             });
             break;
         case Damage::ChunkRecordFlipped:
@@ -554,21 +560,21 @@ protected:
         case Damage::ChunkRecordToMissingBucket:
             editFile(chunkIndex, [&](std::string& bytes) {
                 IndexWriter::putBe32(bytes, static_cast<size_t>(record), 999999);
-                signChunkRecord(bytes, record);
+                signChunkRecordV02(bytes, record);
             });
             break;
         case Damage::BucketRecordPastEnd:
             editFile(chunkIndex, [&](std::string& bytes) {
                 IndexWriter::putBe32(bytes, static_cast<size_t>(record + 4),
                                      static_cast<uint32_t>(indexEnd(bucketIndex)));
-                signChunkRecord(bytes, record);
+                signChunkRecordV02(bytes, record);
             });
             break;
         case Damage::BucketRecordOverwritten:
             editFile(bucketIndex, [&](std::string& bytes) {
                 const int64_t at = e.chunks.front().bucketIndexOffset;
                 flipBytes(bytes, at, 28);
-                signRecord(bytes, at, {{0, 28}}, 28);
+                signBucketRecordV20(bytes, at);
             });
             break;
         case Damage::BucketRecordFlipped:
@@ -577,6 +583,20 @@ protected:
             break;
         case Damage::BucketCut:
             editFile(bucket, [](std::string& bytes) { bytes.resize(bytes.size() / 2); });
+            break;
+        case Damage::CitationOverwritten:
+            editFile(chunkIndex, [&](std::string& bytes) {
+                const int64_t citing = e.chunks.front().chunkIndexOffset;
+                flipBytes(bytes, citing + 1, 8);
+                signChunkRecordV10(bytes, citing);
+            });
+            break;
+        case Damage::CitedRecordFlipped:
+            editFile(chunkIndex, [&](std::string& bytes) { flipBytes(bytes, record + 2, 1); });
+            break;
+        case Damage::PoolFileFlipped:
+            editFile(folder + "/" + PoolFileWriter::relativePath(e.poolFileId),
+                     [](std::string& bytes) { flipBytes(bytes, static_cast<int64_t>(bytes.size()) - 1, 1); });
             break;
         default:
             break;
@@ -587,9 +607,20 @@ protected:
     {
         const QString path = QString::fromStdString(folder);
         EXPECT_TRUE(encrypted ? target.open(path, QString::fromStdString(t.password)) : target.open(path));
+        return versionNumbered(target, copiedVersion(t));
+    }
+
+    static BackupVersion versionNumbered(BackupTarget& target, int id)
+    {
         QList<BackupVersion> versions;
         EXPECT_TRUE(target.listVersionList(ListVersionFilter(), versions));
-        return versions.isEmpty() ? BackupVersion() : versions.front();
+        for (const BackupVersion& v : versions) {
+            if (v.getID() == QString::number(id)) {
+                return v;
+            }
+        }
+        ADD_FAILURE() << "no version " << id;
+        return BackupVersion();
     }
 
     // A copy of docs/`copied` into `to` on one road.
@@ -654,7 +685,7 @@ protected:
         setError(ERR_NONE);
         bool received = false;
         if (cloud) {
-            FileManagerVevaDuvor fm(version.getRepo(), version.getTargetId(), "1");
+            FileManagerVevaDuvor fm(version.getRepo(), version.getTargetId(), version.getID().toStdString());
             Task task;
             task.setTargetId(version.getTargetId());
             task.setName("VWK_" + version.getTargetId());
@@ -668,7 +699,7 @@ protected:
             }
             received = fm.recvEx(copied, to, options, info.uniKey, version.getSessionInfo().password);
         } else {
-            FileManagerImageBrowseLocal fm(version.getRepo(), version.getTargetId(), "1");
+            FileManagerImageBrowseLocal fm(version.getRepo(), version.getTargetId(), version.getID().toStdString());
             if (encrypted) {
                 fm.setDataEnc(true);
                 fm.setBrowseKey(info.uniKey, version.getRestoreKey());
@@ -690,7 +721,7 @@ TEST_P(CloudDamageSwift, DISABLED_AtEachPlaceEndsOnTheCloudAsOnTheDisk)
         GTEST_SKIP() << "a plain target has no keys";
     }
     const std::string id = storedId(std::string(d.kind) + (encrypted ? "-enc" : ""));
-    TargetLayout t = layout(id);
+    TargetLayout t = layout(id, d.damage);
     WrittenData written;
     const std::string folder = ImageWriter(home.path() + "/repo").writeTarget(t, written);
     {
@@ -699,7 +730,7 @@ TEST_P(CloudDamageSwift, DISABLED_AtEachPlaceEndsOnTheCloudAsOnTheDisk)
             if (d.lies == Lies::AtNone || !reaches(d, p)) {
                 continue;
             }
-            const WrittenEntry& e = written.entry(1, kShare, p.damaged);
+            const WrittenEntry& e = written.entry(copiedVersion(t), kShare, p.damaged);
             const std::string change = rowChange(d.damage, folder, e);
             if (!change.empty()) {
                 list.exec(change + " WHERE file_name = '" + ImageWriter::fileListStoredName(t, entryAt(t, p.damaged)) +
@@ -716,11 +747,13 @@ TEST_P(CloudDamageSwift, DISABLED_AtEachPlaceEndsOnTheCloudAsOnTheDisk)
     BackupTarget local;
     BackupVersion localOne = localVersion(local, folder, t);
     BackupTarget cloud;
-    BackupVersion cloudOne = openedVersion(cloud, id, encrypted ? QString::fromStdString(t.password) : QString());
+    openedVersion(cloud, id, encrypted ? QString::fromStdString(t.password) : QString());
+    BackupVersion cloudOne = versionNumbered(cloud, copiedVersion(t));
 
     for (const std::string& file : filesTaken(d.damage, written)) {
         const std::string object = id + "/" + file + "." + std::to_string(kCommitted);
-        const bool lost = d.damage == Damage::ListLost || d.damage == Damage::BucketLost;
+        const bool lost =
+            d.damage == Damage::ListLost || d.damage == Damage::BucketLost || d.damage == Damage::PoolFileLost;
         ASSERT_EQ(lost ? loseData(object) : deleteObject(object), 0) << object;
         ASSERT_EQ(unlink((folder + "/" + file).c_str()), 0) << file;
     }

@@ -5,12 +5,17 @@
 // missing and needed, stage by stage, and afterwards every entry reads back.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
 
 #include "entry_read_fixture.h"
+#include "ovrededup/core/img_error_code.h"
 #include "ovrededup/core/img_layout.h"
+#include "support/index_writer.h"
+#include "support/record_damage.h"
+#include "support/writer_sqlite.h"
 
 using namespace TestSupport;
 namespace fs = std::filesystem;
@@ -79,6 +84,10 @@ protected:
                 EXPECT_EQ(abs.compare(0, root_.size() + 1, root_ + "/"), 0) << abs;
                 const std::string r = abs.substr(root_.size() + 1);
                 EXPECT_FALSE(fs::exists(abs)) << "named although present: " << r;
+                if (!fs::exists(fs::path(full_) / r)) {
+                    ADD_FAILURE() << "named although the target has no such file: " << r;
+                    continue;
+                }
                 fs::create_directories(fs::path(abs).parent_path());
                 fs::copy_file(fs::path(full_) / r, abs);
                 rel.insert(r);
@@ -156,6 +165,100 @@ TEST_F(RestoreLackFileTest, WholeShareNamesExactlyTheRemovedFilesStageByStageThe
             EXPECT_EQ(r.openResult, 0) << path;
             EXPECT_FALSE(r.failed) << path;
         }
+    }
+}
+
+// A record the enumeration cannot read for damage, or a reference outside
+// its index, names no file and ends nothing: the rest of the share is
+// fetched and reads back, and the damaged entry fails as a restore reads it,
+// naming the damage.
+TEST_F(RestoreLackFileTest, OneEntrysDamageLeadsToNothingMoreAndTheRestIsFetched)
+{
+    using namespace RecordDamage;
+    const int64_t missingPart = 3 * IndexFilesLayout().partSize + 64;
+    const std::string virtualFile = "/Config/virtual_file.index/0.idx";
+    const std::string chunkIndex = "/Pool/chunk_index/0.idx";
+    struct Case {
+        const char* what;
+        std::function<void(EntryLayout&)> change;  // of docs/a before the write
+        std::function<void(const WrittenEntry&)> damage;
+    };
+    const Case cases[] = {
+        {"a row's offset in a part the index lacks", [&](EntryLayout& e) { e.storedVfOffset = missingPart; },
+         nullptr},
+        {"a row's offset off the record grid", nullptr,
+         [&](const WrittenEntry&) {
+             WriterSqlite::Db(root_ + "/Config/@Share/data/1.db", WriterSqlite::Db::Existing)
+                 .exec("UPDATE version_list SET off_virtual_file = off_virtual_file + 1 WHERE file_name = 'a';");
+         }},
+        {"a record's byte flipped", nullptr,
+         [&](const WrittenEntry& e) {
+             editFile(root_ + virtualFile, [&](std::string& b) { flipBytes(b, e.vfOffset + 20, 1); });
+         }},
+        {"a chunk list in a part the index lacks", nullptr,
+         [&](const WrittenEntry& e) {
+             editFile(root_ + virtualFile, [&](std::string& b) {
+                 IndexWriter::putBe64(b, static_cast<size_t>(e.vfOffset),
+                                      static_cast<uint64_t>(withOffset(e.chunkListPosition, missingPart)));
+                 signVirtualFileRecord(b, e.vfOffset);
+             });
+         }},
+        {"a chunk list's length past the index", nullptr,
+         [&](const WrittenEntry& e) {
+             const FileChunkRecord list(root_, e.chunkListPosition);
+             editFile(list.part, [&](std::string& b) {
+                 IndexWriter::putBe32(b, static_cast<size_t>(list.lengthAt()), 0x7FFFFFF8);
+             });
+         }},
+        {"a chunk list's entry outside the chunk index", nullptr,
+         [&](const WrittenEntry& e) {
+             const FileChunkRecord list(root_, e.chunkListPosition);
+             editFile(list.part, [&](std::string& b) {
+                 IndexWriter::putBe64(b, static_cast<size_t>(list.offset), static_cast<uint64_t>(missingPart));
+                 list.signCrcByte(b);
+             });
+         }},
+        {"a chunk-index record's byte flipped", nullptr,
+         [&](const WrittenEntry& e) {
+             editFile(root_ + chunkIndex, [&](std::string& b) { flipBytes(b, e.chunks[1].recordOffset + 2, 1); });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir::removeTree(repo_);
+        TempDir::removeTree(tmp_.path() + "/full");
+        TargetLayout t;
+        t.versions = oneVersion();
+        ASSERT_EQ(t.versions[0].shares[0].entries[2].path(), "docs/a");
+        if (c.change) {
+            c.change(t.versions[0].shares[0].entries[2]);
+        }
+        t.indexFiles = IndexFilesLayout();
+        write(t);
+        if (c.damage) {
+            c.damage(written_.entry(1, "data", "docs/a"));
+        }
+        full_ = tmp_.path() + "/full";
+        fs::copy(root_, full_, fs::copy_options::recursive);
+        remove(filesBelow("Config/file_chunk1.index"));
+        ASSERT_EQ(load(1), 0);
+
+        ASSERT_EQ(version_->prepareRestoreRelink(std::list<IMG_LOCAL_DB_INFO>{shareInfo("data")}), 0);
+        std::set<std::string> fetched;
+        for (const auto& call : runEnumeration(false)) {
+            fetched.insert(call.begin(), call.end());
+        }
+        EXPECT_EQ(fetched, std::set<std::string>{"Config/file_chunk1.index/0.idx"});
+        EXPECT_EQ(ImgErrorCode::getErrno(), ImgErrorCode::IMG_ERR_NONE) << "the enumeration leaves nothing recorded";
+        for (const char* path : {"big", "docs/b", "docs/deep/c", "tiny"}) {
+            Read r = readEntry("data", path);
+            EXPECT_EQ(r.openResult, 0) << path;
+            EXPECT_FALSE(r.failed) << path;
+        }
+        ImgErrorCode::clearError();
+        Read damaged = readEntry("data", "docs/a");
+        EXPECT_TRUE(damaged.openResult != 0 || damaged.failed);
+        EXPECT_EQ(ImgErrorCode::getErrno(), ImgErrorCode::IMG_ERR_BAD_FILE);
     }
 }
 

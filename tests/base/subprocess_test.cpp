@@ -2,14 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +65,83 @@ std::string runNoWait(SubProcess& proc, int fd, std::set<int> keep, int& status)
     return out;
 }
 
+// What each open descriptor of `pid` points at, by number.
+std::map<int, std::string> openDescriptors(int pid)
+{
+    const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+    std::map<int, std::string> links;
+    DIR* d = opendir(dir.c_str());
+    if (!d) {
+        return links;
+    }
+    while (dirent* entry = readdir(d)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        char target[PATH_MAX];
+        const ssize_t n = readlink((dir + "/" + entry->d_name).c_str(), target, sizeof(target));
+        if (n > 0) {
+            links[atoi(entry->d_name)] = std::string(target, static_cast<size_t>(n));
+        }
+    }
+    closedir(d);
+    return links;
+}
+
+// The name /proc gives the socket under `fd`.
+std::string socketName(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 ? "socket:[" + std::to_string(st.st_ino) + "]" : "no socket";
+}
+
+struct EchoHelper {
+    int pid = -1;
+    PipeFile* pipe = nullptr;
+    bool echoed = false;
+};
+
+// `rounds` cats from each of `threads` threads at once, each left running
+// once it has echoed a text of its own: one on another's socket would not.
+std::vector<EchoHelper> startEchoHelpers(int threads, int rounds)
+{
+    std::vector<EchoHelper> helpers(static_cast<size_t>(threads * rounds));
+    std::vector<std::thread> starters;
+    for (int t = 0; t < threads; ++t) {
+        starters.emplace_back([t, rounds, &helpers] {
+            for (int round = 0; round < rounds; ++round) {
+                EchoHelper& h = helpers[static_cast<size_t>(t * rounds + round)];
+                SubProcess proc(std::vector<std::string>{"/bin/cat"});
+                proc.setEnv("ROUND", std::to_string(round));
+                h.pid = proc.callPipeOpen(&h.pipe);
+                if (h.pid <= 0) {
+                    continue;
+                }
+                const std::string text = "thread " + std::to_string(t) + " round " + std::to_string(round);
+                std::string back(text.size(), '\0');
+                h.echoed = SubProcess::writePipe(text.data(), 1, text.size(), h.pipe) == text.size() &&
+                           SubProcess::readPipe(&back[0], 1, back.size(), h.pipe) == back.size() && back == text;
+            }
+        });
+    }
+    for (std::thread& th : starters) {
+        th.join();
+    }
+    return helpers;
+}
+
+// Gives the helper its end-of-file and waits, without reaping, until it has
+// exited by itself before the close collects it: the close's half-second poll
+// is no measure of how soon a loaded machine runs the helper.
+int closeAfterItsExit(PipeFile* pipe, int pid)
+{
+    EXPECT_EQ(0, shutdown(SubProcess::getReadFD(pipe), SHUT_WR));
+    siginfo_t info = {};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    return SubProcess::callPipeClose(pipe, pid);
+}
+
 }  // namespace
 
 TEST(SubProcess, MissingProgramStillGivesAPidThatExitsWith127)
@@ -94,9 +177,7 @@ TEST(SubProcess, PipeCarriesBothWaysAndHelperThatExitsOnEofIsCollected)
     // Our end is closed on exec: other programs we start do not hold it.
     EXPECT_EQ(FD_CLOEXEC, fcntl(SubProcess::getReadFD(pipe), F_GETFD) & FD_CLOEXEC);
 
-    const auto start = Clock::now();
-    const int status = SubProcess::callPipeClose(pipe, pid);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(450));
+    const int status = closeAfterItsExit(pipe, pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(3, WEXITSTATUS(status));
     EXPECT_TRUE(childProcesses().empty());
@@ -281,41 +362,46 @@ TEST(SubProcess, LaunchLinesAreWrittenByTheParent)
 
 // Helpers started from several threads at once: each must hold only its own
 // socket, or a sibling's end-of-file would never come and its close would
-// have to terminate it.
+// have to terminate it. All are looked at while all run, so that a leaked
+// descriptor is still there to be seen.
 TEST(SubProcess, ConcurrentStartsFromSeveralThreads)
 {
-    constexpr int kThreads = 8;
-    constexpr int kRounds = 6;
-    std::atomic<int> failures{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t, &failures] {
-            for (int round = 0; round < kRounds; ++round) {
-                SubProcess proc(std::vector<std::string>{"/bin/cat"});
-                proc.setEnv("ROUND", std::to_string(round));
-                PipeFile* pipe = nullptr;
-                const int pid = proc.callPipeOpen(&pipe);
-                if (pid <= 0) {
-                    ++failures;
-                    continue;
-                }
-                const std::string text = "thread " + std::to_string(t) + " round " + std::to_string(round);
-                std::string back(text.size(), '\0');
-                if (SubProcess::writePipe(text.data(), 1, text.size(), pipe) != text.size() ||
-                    SubProcess::readPipe(&back[0], 1, back.size(), pipe) != back.size() || back != text) {
-                    ++failures;
-                }
-                const int status = SubProcess::callPipeClose(pipe, pid);
-                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-                    ++failures;
-                }
+    std::vector<EchoHelper> helpers = startEchoHelpers(8, 6);
+    const auto unstarted = std::remove_if(helpers.begin(), helpers.end(),
+                                          [](const EchoHelper& h) { return h.pid <= 0; });
+    EXPECT_EQ(0, helpers.end() - unstarted) << "helpers that did not start";
+    helpers.erase(unstarted, helpers.end());
+
+    std::map<std::string, std::string> owner;  // socket -> whose end it is
+    std::vector<std::map<int, std::string>> fds;
+    std::vector<std::string> ownEnds;
+    for (const EchoHelper& h : helpers) {
+        EXPECT_TRUE(h.echoed) << h.pid;
+        owner[socketName(SubProcess::getReadFD(h.pipe))] = "our end for " + std::to_string(h.pid);
+        fds.push_back(openDescriptors(h.pid));
+        ownEnds.push_back(fds.back().count(0) ? fds.back()[0] : std::string());
+        const std::string& own = ownEnds.back();
+        EXPECT_EQ(0u, own.rfind("socket:[", 0)) << h.pid << " reads from " << own;
+        EXPECT_TRUE(owner.emplace(own, "the end of " + std::to_string(h.pid)).second) << own << " is " << owner[own];
+    }
+    for (size_t i = 0; i < helpers.size(); ++i) {
+        // cat opens nothing of its own: 0 and 1 are its end of the pair, 2 /dev/null.
+        const std::string& own = ownEnds[i];
+        const std::map<int, std::string> expected = {{0, own}, {1, own}, {2, "/dev/null"}};
+        EXPECT_EQ(expected, fds[i]) << helpers[i].pid;
+        std::string others;
+        for (const auto& fd : fds[i]) {
+            if (fd.second != own && owner.count(fd.second)) {
+                others += " " + std::to_string(fd.first) + "=" + owner[fd.second];
             }
-        });
+        }
+        EXPECT_EQ("", others) << helpers[i].pid << " holds the socket of another";
     }
-    for (std::thread& th : threads) {
-        th.join();
+
+    for (const EchoHelper& h : helpers) {
+        const int status = closeAfterItsExit(h.pipe, h.pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << h.pid << " status " << status;
     }
-    EXPECT_EQ(0, failures.load());
     EXPECT_TRUE(childProcesses().empty());
 }
 

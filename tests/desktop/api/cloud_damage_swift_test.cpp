@@ -161,6 +161,18 @@ const struct DamageCase {
     {Damage::TargetGone, "target", "the whole target gone", Lies::AtNone},
 };
 
+// The ctest a kind runs in: of the row, of the records, of the data, of whole files.
+const char* groupOf(Damage d)
+{
+    if (d <= Damage::RecordZero) {
+        return "row";
+    }
+    if (d <= Damage::ChunkListDivider) {
+        return "record";
+    }
+    return d <= Damage::PoolFileLost ? "data" : "whole";
+}
+
 bool ofOwnId(Damage d)
 {
     return d == Damage::IdCut || d == Damage::IdZeroed;
@@ -782,10 +794,10 @@ TEST_P(CloudDamageSwift, DISABLED_AtEachPlaceEndsOnTheCloudAsOnTheDisk)
             SCOPED_TRACE(roadName(road));
             const Outcome disk = copy(localOne, false, road, p, to);
             const Outcome fromCloud = copy(cloudOne, true, road, p, to);
-            ASSERT_EQ(disk.messages.size(), met ? 1 : 0)
+            EXPECT_EQ(disk.messages.size(), met ? 1 : 0)
                 << disk.messages.join("\n").toStdString() << testing::PrintToString(disk.arrived);
-            ASSERT_EQ(fromCloud.messages.size(), disk.messages.size()) << fromCloud.messages.join("\n").toStdString();
-            if (met) {
+            EXPECT_EQ(fromCloud.messages.size(), disk.messages.size()) << fromCloud.messages.join("\n").toStdString();
+            if (!fromCloud.messages.isEmpty() && fromCloud.messages.size() == disk.messages.size()) {
                 EXPECT_EQ(fromCloud.messages.front().toStdString(), inCloud(disk.messages.front()).toStdString());
                 EXPECT_FALSE(fromCloud.messages.front().contains(QString::fromStdString(cacheRoot())));
             }
@@ -820,7 +832,8 @@ TEST_P(CloudDamageSwift, DISABLED_AtEachPlaceEndsOnTheCloudAsOnTheDisk)
 
 INSTANTIATE_TEST_SUITE_P(Targets, CloudDamageSwift, ::testing::Combine(::testing::ValuesIn(kDamages), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<DamageCase, bool>>& p) {
-                             return std::string(std::get<0>(p.param).kind) +
+                             const DamageCase& d = std::get<0>(p.param);
+                             return std::string(groupOf(d.damage)) + "_" + d.kind +
                                     (std::get<1>(p.param) ? "_Encrypted" : "_Plain");
                          });
 

@@ -54,6 +54,8 @@
 #include "desktop/shell/main_window_fixture.h"
 #include "support/file_util.h"
 #include "support/image_writer.h"
+#include "support/index_writer.h"
+#include "support/record_damage.h"
 #include "support/writer_sqlite.h"
 #include "support_qt/catalogue.h"
 #include "support_qt/print_qstring.h"
@@ -617,12 +619,14 @@ protected:
 
     // Writes the target, applies `edit` to its folder, puts it into the store
     // and makes it the account's only one.
-    void storeTarget(const TestSupport::TargetLayout& target,
-                     const std::function<void(const std::string& folder)>& edit = {})
+    using TargetEdit = std::function<void(const std::string& folder, const TestSupport::WrittenData& written)>;
+
+    void storeTarget(const TestSupport::TargetLayout& target, const TargetEdit& edit = {})
     {
-        const std::string folder = TestSupport::ImageWriter(scratch.path() + "/repo").writeTarget(target);
+        TestSupport::WrittenData written;
+        const std::string folder = TestSupport::ImageWriter(scratch.path() + "/repo").writeTarget(target, written);
         if (edit) {
-            edit(folder);
+            edit(folder, written);
         }
         ASSERT_EQ(runWithStore({QStringLiteral(OVRE_SWIFT_UPLOAD), "--seq", "5", "--target-id",
                                 QString::fromStdString(target.id), QString::fromStdString(folder)}),
@@ -681,6 +685,8 @@ protected:
         return seen;
     }
 
+    void copyFolderHoldingADamagedFile(const std::string& prefix, const TargetEdit& damage, const std::string& shot);
+
     std::map<std::string, std::string> settings;
     TestSupport::TempDir scratch;
     std::string stored;
@@ -736,22 +742,19 @@ TEST_F(WebCloudCopy, DISABLED_AFileCopiedFromTheBrowsedCloudTargetLandsByteIdent
     EXPECT_EQ(page(), 0);
 }
 
-// A folder copied from the cloud that holds a file whose own row in the
-// share's list is damaged: every other file arrives, and the sheet says the
-// copy is partial, for damaged data, naming where that file was to go, as a
-// copy from a disk does.
-TEST_F(WebCloudCopy, DISABLED_AFolderHoldingADamagedRowArrivesButForThatFileAndSaysSo)
+// A folder copied from the cloud that holds a damaged file: every other file
+// arrives, and the sheet says the copy is partial, for damaged data, naming
+// where that file was to go, as a copy from a disk does; in English, then in
+// Japanese, whose texts are the widest. `shot` names the screenshots.
+void WebCloudCopy::copyFolderHoldingADamagedFile(const std::string& prefix, const TargetEdit& damage,
+                                                 const std::string& shot)
 {
     const TestSupport::TargetLayout target = docsTarget(
-        "Damaged",
+        prefix,
         {TestSupport::EntryLayout::folder("notes"), TestSupport::EntryLayout::file("notes/plan.md", "plan\n"),
          TestSupport::EntryLayout::file("notes/keep.txt", "keep\n"), TestSupport::EntryLayout::folder("notes/2024"),
          TestSupport::EntryLayout::file("notes/2024/jan.md", "january\n")});
-    storeTarget(target, [](const std::string& folder) {
-        using TestSupport::WriterSqlite::Db;
-        Db(folder + "/Config/@Share/docs/1.db", Db::Existing)
-            .exec("UPDATE version_list SET name_id_v2 = substr(name_id_v2, 1, 1) WHERE file_name = 'plan.md';");
-    });
+    storeTarget(target, damage);
     if (HasFatalFailure()) {
         return;
     }
@@ -760,7 +763,6 @@ TEST_F(WebCloudCopy, DISABLED_AFolderHoldingADamagedRowArrivesButForThatFileAndS
     doubleClickRow("docs");
     ASSERT_GE(waitForRow("notes"), 0) << tableNames().join(",").toStdString();
 
-    // In English, then in Japanese, whose texts are the widest.
     for (const char* code : {"enu", "jpn"}) {
         const QString language = QString::fromLatin1(code);
         SCOPED_TRACE(language.toStdString());
@@ -773,7 +775,7 @@ TEST_F(WebCloudCopy, DISABLED_AFolderHoldingADamagedRowArrivesButForThatFileAndS
         TestSupport::makeDirs(to);
         QStringList told;
         {
-            auto ok = answerSheet(QMessageBox::Ok, &told, "copy_cloud_folder_with_a_damaged_row_" + language);
+            auto ok = answerSheet(QMessageBox::Ok, &told, QString::fromStdString(shot) + "_" + language);
             copyTo("notes", to);
             EXPECT_TRUE(QTest::qWaitFor([&]() { return !told.isEmpty() && shownSheet() == nullptr; }, 120000));
         }
@@ -787,6 +789,35 @@ TEST_F(WebCloudCopy, DISABLED_AFolderHoldingADamagedRowArrivesButForThatFileAndS
         EXPECT_EQ(TestSupport::readFileBytes(to + "/notes/keep.txt"), "keep\n");
         EXPECT_EQ(TestSupport::readFileBytes(to + "/notes/2024/jan.md"), "january\n");
     }
+}
+
+// The file's own row in the share's list.
+TEST_F(WebCloudCopy, DISABLED_AFolderHoldingADamagedRowArrivesButForThatFileAndSaysSo)
+{
+    copyFolderHoldingADamagedFile(
+        "Damaged",
+        [](const std::string& folder, const TestSupport::WrittenData&) {
+            using TestSupport::WriterSqlite::Db;
+            Db(folder + "/Config/@Share/docs/1.db", Db::Existing)
+                .exec("UPDATE version_list SET name_id_v2 = substr(name_id_v2, 1, 1) WHERE file_name = 'plan.md';");
+        },
+        "copy_cloud_folder_with_a_damaged_row");
+}
+
+// The file's chunk list, whose length runs past its index: the download
+// worker reads it to fetch the folder's indexes.
+TEST_F(WebCloudCopy, DISABLED_AFolderHoldingADamagedChunkListArrivesButForThatFileAndSaysSo)
+{
+    copyFolderHoldingADamagedFile(
+        "ChunkList",
+        [](const std::string& folder, const TestSupport::WrittenData& written) {
+            using namespace TestSupport::RecordDamage;
+            const FileChunkRecord list(folder, written.entry(1, "docs", "notes/plan.md").chunkListPosition);
+            editFile(list.part, [&](std::string& bytes) {
+                TestSupport::IndexWriter::putBe32(bytes, static_cast<size_t>(list.lengthAt()), 0x7FFFFFF8);
+            });
+        },
+        "copy_cloud_folder_with_a_damaged_chunk_list");
 }
 
 // The store refuses the storage log-in of the sign-in (as it does once the

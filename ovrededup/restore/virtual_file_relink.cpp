@@ -106,7 +106,7 @@ bool passedByAsDamage(int ret, const char* what, long long offset)
     }
     ImgErrorCode::ErrorInfo damage;
     ImgErrorCode::getError(damage);
-    IMGERR(0, "Warning: %s at %lld is %s: the restore of its entry names it", what, offset,
+    IMGERR(0, "Warning: %s %lld is %s: the restore of its entry names it", what, offset,
            ret == -2 ? "outside its index" : ("damaged [" + damage.opt1 + "]").c_str());
     ImgErrorCode::clearError();
     return true;

@@ -1,15 +1,19 @@
 // Damage met by copies of one target from the disk and from the cloud's
-// store: every kind of damage (a row deleted too) at every place relative to
-// the copied entry (the entry itself, a file or a folder one level inside
-// it, a file two levels down, a file or a folder beside it, the folder above
-// it), plain and encrypted, through the desktop's handles (the partial option
-// on) and through the same file managers with it off. The cloud's copy ends
-// with the disk's code and message, naming the target's files by their place
-// in the cloud's target, never in the cache, and the same files arrive with
-// the same bytes and attributes. A damaged row or a lost bucket inside the
-// copy costs only itself, and one outside it costs nothing: every other file
-// of the copied folder arrives. A handle that a folder's listing gave names
-// an entry whose own id is damaged as the lookup does, on both roads.
+// store: damage to each record a copy reads for an entry (its row, its
+// virtual-file record and ACL, its chunk list, the chunk-index records and
+// citations of its chunks, their bucket index records and buckets, its pool
+// file; a row deleted too) and to the files every copy reads, at every place
+// relative to the copied entry (the entry itself, a file or a folder one
+// level inside it, a file two levels down, a file or a folder beside it, the
+// folder above it), plain and encrypted, through the desktop's handles (the
+// partial option on) and through the same file managers with it off. The
+// cloud's copy ends with the disk's code and message, naming the target's
+// files by their place in the cloud's target, never in the cache, and the
+// same files arrive with the same bytes and attributes. Damage inside the
+// copy costs only the damaged entry (and what lies below it), and damage
+// outside it costs nothing: every other file of the copied folder arrives.
+// A handle that a folder's listing gave names an entry whose own id is
+// damaged as the lookup does, on both roads.
 
 #include <gtest/gtest.h>
 #include <unistd.h>

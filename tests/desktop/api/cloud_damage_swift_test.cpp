@@ -104,6 +104,7 @@ enum class Damage {
     PoolFileGone,
     PoolFileLost,
     // whole files
+    ChunkListIndexHeader,
     KeysDamaged,
     ListGone,
     ListLost,
@@ -159,6 +160,7 @@ const struct DamageCase {
     {Damage::PoolFileFlipped, "poolcrc", "a pool file's byte flipped", Lies::AtFiles},
     {Damage::PoolFileGone, "pool", "a pool file gone from the store", Lies::AtFiles},
     {Damage::PoolFileLost, "pool404", "a pool file listed but answering 404", Lies::AtFiles},
+    {Damage::ChunkListIndexHeader, "fcheader", "the file-chunk index's header flipped", Lies::AtNone},
     {Damage::KeysDamaged, "keys", "the key database no database", Lies::AtNone},
     {Damage::ListGone, "listgone", "the share's file list gone from the store", Lies::AtNone},
     {Damage::ListLost, "list404", "the share's file list listed but answering 404", Lies::AtNone},
@@ -757,6 +759,9 @@ TEST_P(CloudDamageSwift, DISABLED_AtEachPlaceEndsOnTheCloudAsOnTheDisk)
     }
     if (d.damage == Damage::KeysDamaged) {
         writeFileBytes(folder + "/Pool/vkey.db", std::string(4096, 'g'));
+    }
+    if (d.damage == Damage::ChunkListIndexHeader) {
+        flipByte(folder + "/Config/file_chunk1.index/0.idx", 4);
     }
     upload(id, folder);
     addTarget(t);

@@ -262,6 +262,31 @@ TEST_F(RestoreLackFileTest, OneEntrysDamageLeadsToNothingMoreAndTheRestIsFetched
     }
 }
 
+// The file-chunk index that every chunk list lies in has a damaged header:
+// each record of it is passed by on its own, as often as it comes, and
+// each file fails as a restore reads it.
+TEST_F(RestoreLackFileTest, AFileChunkIndexThatFailsToOpenCostsEachOfItsRecordsAlone)
+{
+    TargetLayout t;
+    t.versions = oneVersion();
+    writeAndStrip(t);
+    flipByte(full_ + "/Config/file_chunk1.index/0.idx", 4);
+    remove(filesBelow("Config/file_chunk1.index"));
+    ASSERT_EQ(load(1), 0);
+    ASSERT_EQ(version_->prepareRestoreRelink(std::list<IMG_LOCAL_DB_INFO>{shareInfo("data")}), 0);
+    std::set<std::string> fetched;
+    for (const auto& call : runEnumeration(false)) {
+        fetched.insert(call.begin(), call.end());
+    }
+    EXPECT_EQ(fetched, std::set<std::string>{"Config/file_chunk1.index/0.idx"});
+    for (const char* path : {"big", "docs/a", "docs/b", "docs/deep/c", "tiny"}) {
+        ImgErrorCode::clearError();
+        Read r = readEntry("data", path);
+        EXPECT_TRUE(r.openResult != 0 || r.failed) << path;
+        EXPECT_EQ(ImgErrorCode::getErrno(), ImgErrorCode::IMG_ERR_BAD_FILE) << path;
+    }
+}
+
 TEST_F(RestoreLackFileTest, NothingMissingGivesEmptySetsUntilTheLastCall)
 {
     TargetLayout t;

@@ -175,32 +175,6 @@ TEST_F(LocalRestoreDamageTest, DamageReportsNameTheDamagedFileOfTheTarget)
     }
 }
 
-// Files go round robin to two file-chunk indexes, and the first one's header
-// is damaged: a partial restore leaves out each file that lists its chunks
-// there, named, and restores the others, however many files of that index
-// come one after the other.
-TEST_F(LocalRestoreDamageTest, ADamagedFileChunkIndexCostsEachFileItListsAndNoOther)
-{
-    std::vector<EntryLayout> entries = {EntryLayout::folder("in")};
-    for (const char* name : {"a", "b", "c", "d", "e", "f"}) {
-        entries.push_back(EntryLayout::file(std::string("in/") + name, std::string(name) + "\n"));
-    }
-    TargetLayout t = dataTarget(entries, 1, false);
-    t.data->fileChunkIndexes = 2;
-    WrittenData written;
-    const std::string root = ImageWriter(repo).writeTarget(t, written);
-    flipByte(root + "/Config/file_chunk1.index/0.idx", 4);
-    std::vector<std::string> kept = {"in/"};
-    for (const WrittenEntry& e : written.entries) {
-        if (e.chunkListPosition != 0 && (e.chunkListPosition >> 48) == 2) {
-            kept.push_back(e.path);
-        }
-    }
-    ASSERT_EQ(kept.size(), 4u);
-    EXPECT_EQ(restore(t, 1, share(true)), Header::ST_PARTIAL);
-    EXPECT_EQ(listTree(dest), kept);
-}
-
 TEST_F(LocalRestoreDamageTest, AReadOnlyDestinationGivesTheReadOnlyResult)
 {
     const TargetLayout t = dataTarget({EntryLayout::folder("in"), EntryLayout::file("in/a.txt", "a\n")}, 1, false);

@@ -209,6 +209,13 @@ int ChunkIndexAdapter::decodeCitation(long long offRecord, const char* buf, int 
         IMGERR(0, "Error: failed to get intra-citation offset [offRecord=%lld ver=%d]", offRecord, ver);
         return -1;
     }
+    // A citation into the header, or below it, names no record: the
+    // citing record is damaged (its reader would take the offset for a
+    // failure of its own).
+    if (cite < _index->firstRecordOffset()) {
+        recordDamage(offRecord, "citation outside the index");
+        return -1;
+    }
     record.isCite = true;
     record.citeOffset = cite;
     return decodeRefCount(offRecord, buf, len, record);

@@ -1,8 +1,8 @@
 // Damage met by copies of one target from the disk and from the cloud's
 // store: damage to each record a copy reads for an entry (its row, its
 // virtual-file record and ACL, its chunk list, the chunk-index records and
-// citations of its chunks, their bucket index records and buckets, its pool
-// file; a row deleted too) and to the files every copy reads, at every place
+// citations of its chunks, their bucket index records and buckets; a row
+// deleted too) and to the files every copy reads, at every place
 // relative to the copied entry (the entry itself, a file or a folder one
 // level inside it, a file two levels down, a file or a folder beside it, the
 // folder above it), plain and encrypted, through the desktop's handles (the
@@ -33,7 +33,6 @@
 #include "managers/file_manager_vevaduvor.h"
 #include "managers/image_fm_local.h"
 #include "support/index_writer.h"
-#include "support/pool_file_writer.h"
 #include "support/record_damage.h"
 #include "support/tree_details.h"
 #include "support/writer_sqlite.h"
@@ -98,11 +97,6 @@ enum class Damage {
     BucketGone,
     BucketLost,
     IndexGone,
-    // a file stored whole in the file pool
-    PoolIdUnknown,
-    PoolFileFlipped,
-    PoolFileGone,
-    PoolFileLost,
     // whole files
     ChunkListIndexHeader,
     KeysDamaged,
@@ -156,10 +150,6 @@ const struct DamageCase {
     {Damage::BucketGone, "bucket", "a file's bucket gone from the store", Lies::AtFiles},
     {Damage::BucketLost, "bucket404", "a file's bucket listed but answering 404", Lies::AtFiles},
     {Damage::IndexGone, "index", "the index of a file's bucket gone", Lies::AtFiles},
-    {Damage::PoolIdUnknown, "poolid", "a file's row naming a pool file no one wrote", Lies::AtFiles},
-    {Damage::PoolFileFlipped, "poolcrc", "a pool file's byte flipped", Lies::AtFiles},
-    {Damage::PoolFileGone, "pool", "a pool file gone from the store", Lies::AtFiles},
-    {Damage::PoolFileLost, "pool404", "a pool file listed but answering 404", Lies::AtFiles},
     {Damage::ChunkListIndexHeader, "fcheader", "the file-chunk index's header flipped", Lies::AtNone},
     {Damage::KeysDamaged, "keys", "the key database no database", Lies::AtNone},
     {Damage::ListGone, "listgone", "the share's file list gone from the store", Lies::AtNone},
@@ -176,7 +166,7 @@ const char* groupOf(Damage d)
     if (d <= Damage::ChunkListDivider) {
         return "record";
     }
-    return d <= Damage::PoolFileLost ? "data" : "whole";
+    return d <= Damage::IndexGone ? "data" : "whole";
 }
 
 bool ofOwnId(Damage d)
@@ -187,8 +177,7 @@ bool ofOwnId(Damage d)
 // Damage of the store rather than of bytes: objects taken after the upload.
 bool ofStore(Damage d)
 {
-    return d == Damage::BucketGone || d == Damage::BucketLost || d == Damage::IndexGone ||
-           d == Damage::PoolFileGone || d == Damage::PoolFileLost;
+    return d == Damage::BucketGone || d == Damage::BucketLost || d == Damage::IndexGone;
 }
 
 bool ofAcl(Damage d)
@@ -200,12 +189,6 @@ bool ofAcl(Damage d)
 bool ofCitation(Damage d)
 {
     return d == Damage::CitationOverwritten || d == Damage::CitedRecordFlipped;
-}
-
-bool ofPool(Damage d)
-{
-    return d == Damage::PoolIdUnknown || d == Damage::PoolFileFlipped || d == Damage::PoolFileGone ||
-           d == Damage::PoolFileLost;
 }
 
 // Where the damaged row lies, relative to the copied entry; the places lie
@@ -392,9 +375,8 @@ protected:
         encrypted = std::get<1>(GetParam());
     }
 
-    // The places' target for a damage: entries with ACLs for an ACL's, files
-    // in the file pool for a pool file's, and a second version whose chunks
-    // cite the first one's for a citation's.
+    // The places' target for a damage: entries with ACLs for an ACL's, and a
+    // second version whose chunks cite the first one's for a citation's.
     TargetLayout layout(const std::string& id, Damage d) const
     {
         TargetLayout t;
@@ -406,7 +388,6 @@ protected:
         std::vector<EntryLayout> entries = placesEntries();
         for (EntryLayout& e : entries) {
             e.acl = ofAcl(d) ? "acl of " + e.path() : std::string();
-            e.filePool = ofPool(d) && e.kind == EntryKind::File;
         }
         VersionLayout v = VersionLayout::make(1, "Complete", kTimeBase);
         v.shares = {ShareLayout::make(kShare, entries)};
@@ -449,10 +430,6 @@ protected:
                 continue;
             }
             const WrittenEntry& e = written.entry(1, kShare, p.damaged);
-            if (ofPool(d)) {
-                files.push_back(PoolFileWriter::relativePath(e.poolFileId));
-                continue;
-            }
             std::string path = written.bucketDataPath(e.chunks.front().bucketId);
             if (d == Damage::IndexGone) {
                 path = path.substr(0, path.rfind('.')) + ".index";
@@ -492,8 +469,6 @@ protected:
             return offset(e.vfOffset + 1);
         case Damage::RecordZero:
             return offset(0);
-        case Damage::PoolIdUnknown:
-            return offset(-999999);
         default:
             return std::string();
         }
@@ -612,10 +587,7 @@ protected:
         case Damage::CitedRecordFlipped:
             editFile(chunkIndex, [&](std::string& bytes) { flipBytes(bytes, record + 2, 1); });
             break;
-        case Damage::PoolFileFlipped:
-            editFile(folder + "/" + PoolFileWriter::relativePath(e.poolFileId),
-                     [](std::string& bytes) { flipBytes(bytes, static_cast<int64_t>(bytes.size()) - 1, 1); });
-            break;
+
         default:
             break;
         }
@@ -773,8 +745,7 @@ TEST_P(CloudDamageSwift, DISABLED_AtEachPlaceEndsOnTheCloudAsOnTheDisk)
 
     for (const std::string& file : filesTaken(d.damage, written)) {
         const std::string object = id + "/" + file + "." + std::to_string(kCommitted);
-        const bool lost =
-            d.damage == Damage::ListLost || d.damage == Damage::BucketLost || d.damage == Damage::PoolFileLost;
+        const bool lost = d.damage == Damage::ListLost || d.damage == Damage::BucketLost;
         ASSERT_EQ(lost ? loseData(object) : deleteObject(object), 0) << object;
         ASSERT_EQ(unlink((folder + "/" + file).c_str()), 0) << file;
     }

@@ -130,6 +130,25 @@ TEST_F(ChunkIndexTest, CitationIsFollowedOnceAndAChainIsDamage)
     EXPECT_EQ(lastError(), 8);
 }
 
+// A citation below the first record names none: the citing record is the
+// damaged one, whatever the offset (a negative one too).
+TEST_F(ChunkIndexTest, ACitationIntoTheHeaderIsDamageOfTheCitingRecord)
+{
+    for (int64_t cited : {int64_t(-65), int64_t(0), int64_t(63)}) {
+        SCOPED_TRACE(cited);
+        ChunkIndexLayout desc;
+        desc.entries = {ChunkIndexEntry::bucket(2049, 96), ChunkIndexEntry::citing(cited)};
+        IndexImage image = write(desc);
+        ChunkIndexAdapter reader;
+        ASSERT_EQ(open(reader), 0);
+        ImgErrorCode::clearError();
+        ChunkIndexRecord r;
+        EXPECT_EQ(reader.getChunkIndexInfo(image.recordOffsets[1], true, r), -1);
+        EXPECT_EQ(lastError(), 8);
+        EXPECT_EQ(lastOpt1(), "Pool/chunk_index:" + std::to_string(image.recordOffsets[1]));
+    }
+}
+
 TEST_F(ChunkIndexTest, RecordCrcCoversTheBucketReferenceOnly)
 {
     for (ChunkIndexVersion v : kVersions) {

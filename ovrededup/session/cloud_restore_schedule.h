@@ -79,8 +79,7 @@ public:
 private:
     // The buckets of a file through its records (the worker fetches them
     // with the batch that restores it).
-    bool prepareBuckets(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest,
-                        bool& leftOut);
+    bool prepareBuckets(const IMG_LOCAL_DB_INFO& db, const std::string& path, const std::string& dest, bool& leftOut);
     // The index files of each selected entry, one request each, so that the
     // image's failure at an entry names it; with the partial option an entry
     // below its share that the image lacks a file for or holds damaged is

@@ -26,7 +26,8 @@ void sign(std::string& bytes, int64_t record, const std::vector<std::pair<int, i
 {
     std::string data;
     for (const auto& range : covered) {
-        data += bytes.substr(static_cast<size_t>(record + range.first), static_cast<size_t>(range.second - range.first));
+        data += bytes.substr(static_cast<size_t>(record + range.first),
+                             static_cast<size_t>(range.second - range.first));
     }
     IndexWriter::putBe32(bytes, static_cast<size_t>(record + at), IndexWriter::crc(data));
 }
@@ -86,8 +87,7 @@ FileChunkRecord::FileChunkRecord(const std::string& targetFolder, int64_t positi
 
 void FileChunkRecord::signCrcByte(std::string& bytes) const
 {
-    const uint32_t crc =
-        IndexWriter::crc(bytes.substr(static_cast<size_t>(offset), static_cast<size_t>(length)));
+    const uint32_t crc = IndexWriter::crc(bytes.substr(static_cast<size_t>(offset), static_cast<size_t>(length)));
     bytes.at(static_cast<size_t>(crcByteAt())) = static_cast<char>(crc >> 24);
 }
 

@@ -366,8 +366,7 @@ const char* roadName(Road road)
     return "";
 }
 
-class CloudDamageSwift : public CloudSwift,
-                         public ::testing::WithParamInterface<std::tuple<DamageCase, bool>> {
+class CloudDamageSwift : public CloudSwift, public ::testing::WithParamInterface<std::tuple<DamageCase, bool>> {
 protected:
     void SetUp() override
     {
@@ -489,8 +488,9 @@ protected:
         };
         const int64_t position = e.chunkListPosition;
         const int64_t record = e.chunks.empty() ? 0 : e.chunks.front().recordOffset;
-        const std::string bucket =
-            e.chunks.empty() ? std::string() : folder + "/" + written.bucketDataPath(e.chunks.front().bucketId);
+        const std::string bucket = e.chunks.empty()
+                                       ? std::string()
+                                       : folder + "/" + written.bucketDataPath(e.chunks.front().bucketId);
         const std::string bucketIndex = bucket.substr(0, bucket.rfind('.') + 1) + "index";
         switch (d) {
         case Damage::RecordOverwritten:
@@ -723,8 +723,8 @@ TEST_P(CloudDamageSwift, DISABLED_AtEachPlaceEndsOnTheCloudAsOnTheDisk)
             const WrittenEntry& e = written.entry(copiedVersion(t), kShare, p.damaged);
             const std::string change = rowChange(d.damage, folder, e);
             if (!change.empty()) {
-                list.exec(change + " WHERE file_name = '" + ImageWriter::fileListStoredName(t, entryAt(t, p.damaged)) +
-                          "';");
+                list.exec(change + " WHERE file_name = '" +
+                          ImageWriter::fileListStoredName(t, entryAt(t, p.damaged)) + "';");
             }
             damageRecords(d.damage, folder, written, e);
         }
@@ -810,7 +810,8 @@ TEST_P(CloudDamageSwift, DISABLED_AtEachPlaceEndsOnTheCloudAsOnTheDisk)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, CloudDamageSwift, ::testing::Combine(::testing::ValuesIn(kDamages), ::testing::Bool()),
+INSTANTIATE_TEST_SUITE_P(Targets, CloudDamageSwift,
+                         ::testing::Combine(::testing::ValuesIn(kDamages), ::testing::Bool()),
                          [](const ::testing::TestParamInfo<std::tuple<DamageCase, bool>>& p) {
                              const DamageCase& d = std::get<0>(p.param);
                              return std::string(groupOf(d.damage)) + "_" + d.kind +

@@ -98,6 +98,17 @@ protected:
         return calls;
     }
 
+    // Every file the relink of the whole share fetches, in all its calls.
+    std::set<std::string> fetchedForShare()
+    {
+        EXPECT_EQ(version_->prepareRestoreRelink(std::list<IMG_LOCAL_DB_INFO>{shareInfo("data")}), 0);
+        std::set<std::string> fetched;
+        for (const auto& call : runEnumeration(false)) {
+            fetched.insert(call.begin(), call.end());
+        }
+        return fetched;
+    }
+
     static std::set<std::string> partsOf(const std::set<std::string>& all, const std::string& folder)
     {
         std::set<std::string> out;
@@ -243,12 +254,7 @@ TEST_F(RestoreLackFileTest, OneEntrysDamageLeadsToNothingMoreAndTheRestIsFetched
         remove(filesBelow("Config/file_chunk1.index"));
         ASSERT_EQ(load(1), 0);
 
-        ASSERT_EQ(version_->prepareRestoreRelink(std::list<IMG_LOCAL_DB_INFO>{shareInfo("data")}), 0);
-        std::set<std::string> fetched;
-        for (const auto& call : runEnumeration(false)) {
-            fetched.insert(call.begin(), call.end());
-        }
-        EXPECT_EQ(fetched, std::set<std::string>{"Config/file_chunk1.index/0.idx"});
+        EXPECT_EQ(fetchedForShare(), std::set<std::string>{"Config/file_chunk1.index/0.idx"});
         EXPECT_EQ(ImgErrorCode::getErrno(), ImgErrorCode::IMG_ERR_NONE) << "the enumeration leaves nothing recorded";
         for (const char* path : {"big", "docs/b", "docs/deep/c", "tiny"}) {
             Read r = readEntry("data", path);
@@ -273,12 +279,7 @@ TEST_F(RestoreLackFileTest, AFileChunkIndexThatFailsToOpenCostsEachOfItsRecordsA
     flipByte(full_ + "/Config/file_chunk1.index/0.idx", 4);
     remove(filesBelow("Config/file_chunk1.index"));
     ASSERT_EQ(load(1), 0);
-    ASSERT_EQ(version_->prepareRestoreRelink(std::list<IMG_LOCAL_DB_INFO>{shareInfo("data")}), 0);
-    std::set<std::string> fetched;
-    for (const auto& call : runEnumeration(false)) {
-        fetched.insert(call.begin(), call.end());
-    }
-    EXPECT_EQ(fetched, std::set<std::string>{"Config/file_chunk1.index/0.idx"});
+    EXPECT_EQ(fetchedForShare(), std::set<std::string>{"Config/file_chunk1.index/0.idx"});
     for (const char* path : {"big", "docs/a", "docs/b", "docs/deep/c", "tiny"}) {
         ImgErrorCode::clearError();
         Read r = readEntry("data", path);

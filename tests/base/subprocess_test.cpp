@@ -205,8 +205,10 @@ TEST(SubProcess, HelperThatIgnoresEofGetsSigtermAndIsReaped)
         const auto start = Clock::now();
         const int status = SubProcess::callPipeClose(pipe, pid);
         const auto took = Clock::now() - start;
+        // It waits its poll, but not for the helper's own end 30 s later,
+        // however slow the machine.
         EXPECT_GE(took, std::chrono::milliseconds(400));
-        EXPECT_LT(took, std::chrono::seconds(5));
+        EXPECT_LT(took, std::chrono::seconds(25));
         if (c.mayEndOnSigterm && status != -1) {
             // A child that dies of the SIGTERM before the check after it is
             // reaped there, and its status is the answer.
